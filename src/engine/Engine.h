@@ -1,0 +1,70 @@
+// The platform layer: what the host offers the game (Framework), what the
+// game offers the host (Engine), and the records that pass between them.
+//
+// Conventions used across the game: pixels are 16-bit words in the screen's
+// channel layout (value 0 is transparent); samples are signed 8- or 16-bit;
+// key codes are the host's key symbols (Return 13, Escape 27, A 97, R 114,
+// Z 122, arrows 273..276).
+#pragma once
+
+#include "engine/Audio.h"
+#include "engine/Video.h"
+
+namespace Game {
+
+struct Event {
+  enum Type : int32_t {
+    NullEvent = 0,
+    KeyPressEvent = 1,
+    KeyReleaseEvent = 2,
+    KeyEvent = 3,
+    PointerMoveEvent = 4,
+    PointerButtonPressedEvent = 5,
+    PointerButtonReleasedEvent = 6,
+    ExitEvent = 7,
+    JoystickButtonEvent = 8,
+    JoystickAxisEvent = 9,
+  };
+
+  Type type;
+  union {
+    struct { int32_t code; } key;
+    struct { int32_t x, y, button; } pointer;
+    struct { int32_t which, button, state; } joyButton;
+    struct { int32_t which, axis, value; } joyAxis;
+  };
+
+  explicit Event(Type t) : type(t) {}
+};
+
+class Framework {
+public:
+  virtual ~Framework() {}
+  virtual void exit() = 0;
+  virtual unsigned int getTickCount() = 0;
+  virtual unsigned int getTicksPerSecond() = 0;
+  // Maps a data-relative file name to a path to open. The result may live in
+  // a buffer that the next call overwrites.
+  virtual const char* findResource(const char* name, bool mustExist);
+  virtual Surface* loadImage(const char* name, PixelFormat* pf);
+  virtual SampleChunk* loadSample(const char* name, SampleFormat* sf);
+};
+
+class Engine {
+public:
+  Framework* framework;
+
+  explicit Engine(Framework* f) : framework(f) {}
+  virtual ~Engine() {}
+  virtual void renderVideo(Surface* screen);
+  virtual void renderAudio(SampleChunk* sample);
+  virtual void handleEvent(Event* event);
+  virtual void configureVideo(Surface* screen);
+  virtual void configureAudio(SampleChunk* sample);
+};
+
+}  // namespace Game
+
+// Defined by the game and exported under its plain symbol name; the host calls
+// it once, with its whole command line.
+extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int argc, char** argv);
