@@ -1,0 +1,227 @@
+#include "TagFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+const unsigned int MaxStoredSize = (1u << 24) - 1;
+const unsigned int MaxId = 15;
+// Below this a zlib stream (6 bytes of wrapper alone) cannot pay for itself.
+const unsigned int MinCompressedSize = 17;
+
+uint32_t decodeWord(const unsigned char* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+void encodeWord(unsigned char* b, uint32_t w) {
+  b[0] = uint8_t(w);
+  b[1] = uint8_t(w >> 8);
+  b[2] = uint8_t(w >> 16);
+  b[3] = uint8_t(w >> 24);
+}
+
+bool readWord(FILE* f, uint32_t* w) {
+  unsigned char b[4];
+  if (fread(b, 1, 4, f) != 4) return false;
+  *w = decodeWord(b);
+  return true;
+}
+
+}  // namespace
+
+TagFile::TagFile(const char* name) : tag{0, 0, 0, 0}, file(nullptr) {
+  file = fopen(name, "rb");
+  if (!file) return;
+  unsigned char magic[4] = {0, 0, 0, 0};
+  size_t got = fread(magic, 1, 4, file);
+  if (got != 4 || magic[0] != 'T' || magic[1] != 'A' || magic[2] != 'G' || magic[3] != '1') {
+    fprintf(stderr, "TagFile: Bad magic: '%s'\n", name);
+    fclose(file);
+    file = nullptr;
+  }
+}
+
+TagFile::~TagFile() {
+  if (file) fclose(file);
+}
+
+int TagFile::readTag() {
+  if (!file) return -1;
+  uint32_t header;
+  uint32_t uncompressed = tag.uncompressedSize;
+  bool whole = readWord(file, &header);
+  // A compressed tag whose length word is cut off is as incomplete as a
+  // missing header: there is nothing after it to deliver.
+  if (whole && ((header >> 28) & FlagCompressed)) whole = readWord(file, &uncompressed);
+  if (!whole) {
+    tag.size = 0;
+    tag.uncompressedSize = 0;
+    return -1;
+  }
+  tag.flags = uint8_t(header >> 28);
+  tag.id = uint8_t((header >> 24) & 0x0F);
+  tag.size = header & MaxStoredSize;
+  tag.uncompressedSize = uncompressed;
+  return tag.id;
+}
+
+unsigned int TagFile::getDataSize() const {
+  return (tag.flags & FlagCompressed) ? tag.uncompressedSize : tag.size;
+}
+
+unsigned int TagFile::readData(unsigned char* data, unsigned int size) {
+  if (!file || tag.size == 0) return 0;
+  unsigned int deliver = getDataSize();
+  if (size < deliver) return 0;
+
+  // Everything goes through a scratch buffer so that a file cut short or a
+  // damaged stream never leaves half a record in the caller's buffer; the
+  // caller's defaults survive instead.
+  unsigned char* stored = static_cast<unsigned char*>(malloc(tag.size));
+  if (!stored) return 0;
+  bool whole = fread(stored, 1, tag.size, file) == tag.size;
+
+  unsigned int result = 0;
+  if (!(tag.flags & FlagCompressed)) {
+    if (whole) {
+      memcpy(data, stored, tag.size);
+      result = 1;
+    }
+  } else if (whole && deliver > 0) {
+    unsigned char* unpacked = static_cast<unsigned char*>(malloc(deliver));
+    if (unpacked) {
+      uLongf produced = deliver;
+      int status = uncompress(unpacked, &produced, stored, tag.size);
+      // A stream that unpacks to anything but the announced length is as
+      // damaged as one zlib rejects.
+      if (status == Z_OK && produced == deliver) {
+        memcpy(data, unpacked, deliver);
+        result = deliver;
+      }
+      free(unpacked);
+    }
+  }
+  free(stored);
+  return result;
+}
+
+WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), failed(false) {
+  // The temporary sits beside the target so that the final rename stays on one
+  // file system and is atomic. O_EXCL keeps two writers (or a stale leftover)
+  // from sharing a temporary; the mode lets the umask decide as fopen would.
+  static std::atomic<unsigned int> serial{0};
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".tmp.%ld.%u", long(getpid()), serial++);
+    temporary = target + suffix;
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    temporary.clear();
+    return;
+  }
+  file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(temporary.c_str());
+    temporary.clear();
+    return;
+  }
+  if (!put("TAG1", 4)) discard();
+}
+
+WriteTagFile::~WriteTagFile() { discard(); }
+
+unsigned int WriteTagFile::getHeader(int id, unsigned int dataSize, int flags) {
+  return (unsigned int)(id) * (1u << 24) + (unsigned int)(flags) * (1u << 28) + dataSize;
+}
+
+bool WriteTagFile::put(const void* bytes, size_t n) {
+  if (n > 0 && fwrite(bytes, 1, n, file) != n) failed = true;
+  return !failed;
+}
+
+bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int dataSize, int flags) {
+  if (!file || failed) return false;
+  if (id < 0 || unsigned(id) > MaxId || flags != 0 || (dataSize > 0 && !data)) {
+    failed = true;
+    return false;
+  }
+
+  // Small tags are never worth a zlib stream; bigger ones are compressed only
+  // when that makes them strictly shorter.
+  unsigned char* packed = nullptr;
+  uLongf packedSize = 0;
+  if (dataSize >= MinCompressedSize) {
+    uLong bound = compressBound(dataSize);
+    packed = static_cast<unsigned char*>(malloc(bound));
+    packedSize = bound;
+    if (!packed || compress(packed, &packedSize, data, dataSize) != Z_OK) packedSize = dataSize;
+  }
+  bool compressed = packed && packedSize < dataSize;
+  if (compressed) flags |= TagFile::FlagCompressed;
+
+  unsigned long storedSize = compressed ? packedSize : dataSize;
+  if (storedSize > MaxStoredSize) {
+    free(packed);
+    failed = true;
+    return false;
+  }
+
+  unsigned char head[8];
+  encodeWord(head, getHeader(id, (unsigned int)(storedSize), flags));
+  bool ok;
+  if (compressed) {
+    encodeWord(head + 4, dataSize);
+    ok = put(head, 8) && put(packed, storedSize);
+  } else {
+    ok = put(head, 4) && put(data, dataSize);
+  }
+  free(packed);
+  return ok;
+}
+
+bool WriteTagFile::commit() {
+  if (!file) return false;
+  // Every step has to succeed before the old file may go: buffered data must
+  // reach the kernel, the kernel must reach the disk, and the close must not
+  // report a late error.
+  bool ok = !failed && fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
+  ok = (fclose(file) == 0) && ok;
+  file = nullptr;
+  if (ok && rename(temporary.c_str(), target.c_str()) == 0) {
+    temporary.clear();
+    // Make the rename itself durable: it lives in the directory.
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+    return true;
+  }
+  failed = true;
+  discard();
+  return false;
+}
+
+void WriteTagFile::discard() {
+  if (file) {
+    fclose(file);
+    file = nullptr;
+  }
+  if (!temporary.empty()) {
+    unlink(temporary.c_str());
+    temporary.clear();
+  }
+}

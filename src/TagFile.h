@@ -1,0 +1,100 @@
+// The tagged container every binary data file of the game uses.
+//
+// A file is the four bytes "TAG1" followed by tags up to the end of the file:
+// no count, no index, no end marker. Each tag is a little-endian header word
+//   bits 0-23 size   bytes of data that follow (for a compressed tag, the
+//                    length of the zlib stream)
+//   bits 24-27 id    0-15, numbered by each file kind from 0
+//   bits 28-31 flags bit 28 is FlagCompressed; the rest are written as 0
+// then, for a compressed tag only, the uncompressed length as a 32-bit word,
+// then the data. A tag is compressed exactly when it is longer than 16 bytes
+// and zlib makes it strictly shorter.
+//
+// Reading: construct; repeat { readTag(); for an id you know, exactly one
+// readData() of that tag } until readTag() returns an id you do not handle
+// (-1 at the end). There is no skip: only readData() moves past a tag's data.
+//
+// Writing: construct; writeTag() per tag; commit(). Nothing replaces the old
+// file until commit() succeeds: the tags go to a temporary file beside the
+// target, which commit() flushes to disk and renames over the target. A writer
+// destroyed without commit(), or one whose writes failed, removes its
+// temporary file and leaves the old file exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class TagFile {
+public:
+  enum Flags { FlagCompressed = 1 };
+
+  struct Header {
+    uint8_t id;
+    uint8_t flags;
+    uint32_t size;              // data bytes stored in the file
+    uint32_t uncompressedSize;  // meaningful only while FlagCompressed is set
+  };
+
+  Header tag;
+  FILE* file;  // null when missing, unreadable or not a tag file
+
+  // Opens name; a file without the magic is reported on standard error and
+  // then treated like a missing one.
+  explicit TagFile(const char* name);
+  ~TagFile();
+
+  TagFile(const TagFile&) = delete;
+  TagFile& operator=(const TagFile&) = delete;
+
+  // The next tag's id (0-15), or -1 at the end of the file, on a header cut
+  // short, or when there is no file. At the end size and uncompressedSize
+  // become 0; id and flags keep their last values.
+  int readTag();
+
+  // What readData() delivers for the current tag.
+  unsigned int getDataSize() const;
+
+  // Delivers the current tag's data into data, whose capacity is size bytes.
+  // Returns 0 and reads nothing for an empty tag or when the capacity is below
+  // getDataSize() (the stream then stays in front of the data). A stored tag
+  // gives 1, a compressed one the number of bytes it unpacked to. A short
+  // read or a damaged stream gives 0 and leaves data untouched; the stored
+  // bytes are consumed either way, so the next readTag() finds the next header.
+  unsigned int readData(unsigned char* data, unsigned int size);
+};
+
+class WriteTagFile {
+public:
+  FILE* file;  // the temporary file; null when it could not be made, or once
+               // committed or failed
+
+  // Starts a new file that will replace name on commit(), and writes the magic.
+  explicit WriteTagFile(const char* name);
+  // Without a successful commit() the old file stays as it was.
+  ~WriteTagFile();
+
+  WriteTagFile(const WriteTagFile&) = delete;
+  WriteTagFile& operator=(const WriteTagFile&) = delete;
+
+  static unsigned int getHeader(int id, unsigned int dataSize, int flags);
+
+  // Appends one tag. Returns false, writes nothing and makes commit() fail
+  // when there is no file, when a write fails, or when the format cannot hold
+  // the tag: an id outside 0-15, a stored length of 2^24 bytes or more, a
+  // flag passed in (compression is the writer's own decision), or no data
+  // for a non-zero size.
+  bool writeTag(int id, const unsigned char* data, unsigned int dataSize, int flags);
+
+  // Flushes the file to disk and puts it in place of the target. True only
+  // when every tag was written and the target now holds the new file.
+  bool commit();
+
+private:
+  std::string target;
+  std::string temporary;
+  bool failed;
+
+  bool put(const void* bytes, size_t n);
+  void discard();
+};
