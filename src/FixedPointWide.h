@@ -1,0 +1,51 @@
+// Fixed-point helpers with a 64-bit intermediate, for the renderer's set-up.
+//
+// FPMul, FPDiv and FPHighPrecDiv keep their intermediates in 32 bits, which is
+// exact for the game's default 176x208 screen but overflows on a larger one
+// (an edge 600 pixels wide does not fit `a << 6`, a projection scale of 1000
+// pixels times 1/z does not fit the pre-shifted product). These forms compute
+// the same expression in 64 bits and keep the low 32 bits of the result: they
+// return exactly what the 32-bit helper returns wherever its intermediate did
+// not overflow, and the true value where it did. Only per-edge, per-span and
+// per-vertex set-up uses them; no inner loop does.
+#pragma once
+
+#include <cstdint>
+
+#include "FixedPointMath.h"
+
+constexpr inline scalar WrapToScalar(scalar64 v) {
+  return static_cast<scalar>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// ((a >> 6) * (b >> 6)) >> 4, the product in 64 bits.
+constexpr inline scalar64 FPMulWide64(scalar a, scalar b) {
+  return (static_cast<scalar64>(a >> 6) * (b >> 6)) >> 4;
+}
+
+constexpr inline scalar FPMulWide(scalar a, scalar b) {
+  return WrapToScalar(FPMulWide64(a, b));
+}
+
+namespace FixedPointDetail {
+
+// (a << shift) / d << 4 in 64 bits; a vanished divisor saturates like FPDiv.
+constexpr inline scalar WideShiftedQuotient(scalar a, int shift, scalar d) {
+  if (d == 0) {
+    return a > 0 ? FP_DIV_SATURATED : a < 0 ? -FP_DIV_SATURATED : 0;
+  }
+  const scalar64 q = (static_cast<scalar64>(a) * (scalar64(1) << shift)) / d;
+  return WrapToScalar(q * 16);
+}
+
+}  // namespace FixedPointDetail
+
+// ((a << 6) / (b >> 6)) << 4 with a 64-bit dividend.
+constexpr inline scalar FPDivWide(scalar a, scalar b) {
+  return FixedPointDetail::WideShiftedQuotient(a, 6, b >> 6);
+}
+
+// ((a << 8) / (b >> 11)) << 4 with a 64-bit dividend.
+constexpr inline scalar FPHighPrecDivWide(scalar a, scalar b) {
+  return FixedPointDetail::WideShiftedQuotient(a, 8, b >> 11);
+}

@@ -1,0 +1,308 @@
+#include "Rasterizer.h"
+
+#include <cstdint>
+
+#include "FixedPointWide.h"
+
+namespace {
+
+typedef Rasterizer::Pixel Pixel;
+
+// Bytes a texture must hold for each way of reading it: 256x256 pixels of 16
+// bits for the texel fillers, 256x256 bytes for the tile map.
+constexpr int TexelTextureBytes = Rasterizer::TextureSize * Rasterizer::TextureSize * 2;
+constexpr int TileMapBytes = Rasterizer::TextureSize * Rasterizer::TextureSize;
+constexpr int TileBytes = Rasterizer::TileSize * Rasterizer::TileSize * 2;
+
+// FPDiv(difference, length) for the per-row and per-pixel steps, taken from
+// 64-bit operands: a difference or length of a whole large screen does not
+// fit the 32-bit pre-shift. length is at least 1.0, so its shift never
+// vanishes.
+inline scalar stepOf(scalar64 difference, scalar64 length) {
+  return WrapToScalar((difference * 64) / (length >> 6) * 16);
+}
+
+// (integer part of p + 1.0) - p: the distance from p to the next pixel
+// boundary, in (0, 1.0].
+inline scalar subpixelFix(scalar p) {
+  return static_cast<scalar>((static_cast<scalar64>(p >> 16) + 1) * 0x10000 - p);
+}
+
+inline scalar wrapAdd(scalar a, scalar b) {
+  return WrapAdd(a, b);
+}
+
+// a + step * n, wrapping: the value n rows or pixels further on.
+inline scalar advance(scalar a, scalar step, int n) {
+  return static_cast<scalar>(static_cast<uint32_t>(a) + static_cast<uint32_t>(step) * static_cast<uint32_t>(n));
+}
+
+// One texel of a 256x256 16-bit texture: row (v mod 256), column (u mod 256).
+struct TexelSampler {
+  const Pixel* texels;
+  void operator()(Pixel* d, uint32_t u, uint32_t v) const {
+    *d = texels[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)];
+  }
+};
+
+// The map cell under (u, v) picks a tile; the top five fraction bits of u and
+// v pick its texel. Tiles without pixels (tile 0) leave the screen as it is.
+struct TileSampler {
+  const uint8_t* map;
+  const Pixel* const* tiles;
+  void operator()(Pixel* d, uint32_t u, uint32_t v) const {
+    const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
+    if (tile) *d = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
+  }
+};
+
+template <class Sampler>
+inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Sampler& sample) {
+  for (; n > 0; n--) {
+    sample(d, u, v);
+    d++;
+    u += du;
+    v += dv;
+  }
+}
+
+}  // namespace
+
+Rasterizer::Rasterizer(Game::Surface* _screen)
+    : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), width(0), height(0) {
+  for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
+  for (const Pixel*& t : tilePixels) t = nullptr;
+  // Only a 16-bit surface with pixel memory can be drawn into; anything else
+  // gets an empty edge table and so is never written.
+  if (screen && screen->pixels && screen->format.bytesPerPixel == 2 && screen->width > 0 && screen->height > 0) {
+    width = screen->width;
+    height = screen->height;
+  }
+  edge = new Scanline[height > 0 ? height : 1];
+  for (int y = 0; y < height; y++) {
+    // The surface's width, not its pitch, is the row stride.
+    edge[y].offset = screen->pixels + static_cast<long>(y) * width;
+  }
+  maxY = height;
+}
+
+Rasterizer::~Rasterizer() {
+  delete[] edge;
+}
+
+void Rasterizer::setTexture(Game::Surface* _texture) {
+  texture = (_texture && _texture->width == TextureSize) ? _texture : nullptr;
+}
+
+void Rasterizer::beginPolygon() {
+  const scalar empty = FPInt(width + 1);
+  for (int y = minY; y < maxY; y++) {
+    edge[y].x1 = empty;
+    edge[y].x2 = -1;
+  }
+  initialEdgeFlag = false;
+  maxY = 0;
+  currentVertex = 0;
+  minY = height;
+}
+
+void Rasterizer::addVertex(scalar sx, scalar sy) {
+  vertex[currentVertex].sx = sx;
+  vertex[currentVertex].sy = sy;
+  finalizeVertex();
+}
+
+void Rasterizer::addVertex(const ScreenVertex* v) {
+  vertex[currentVertex] = *v;
+  finalizeVertex();
+}
+
+// Slot 0 keeps the first vertex for the closing edge; later vertices
+// alternate between slots 1 and 2, each forming an edge with its predecessor.
+void Rasterizer::finalizeVertex() {
+  switch (currentVertex) {
+    case 0:
+      currentVertex = 1;
+      break;
+    case 1:
+      if (!initialEdgeFlag) {
+        addEdge(&vertex[0], &vertex[1]);
+        initialEdgeFlag = true;
+      } else {
+        addEdge(&vertex[2], &vertex[1]);
+      }
+      currentVertex = 2;
+      break;
+    default:
+      addEdge(&vertex[1], &vertex[2]);
+      currentVertex = 1;
+      break;
+  }
+}
+
+void Rasterizer::endPolygon() {
+  if (currentVertex == 0) return;
+  // A lone first vertex has no predecessor to close from (slot 2 would still
+  // hold the previous polygon's vertex); it draws nothing either way.
+  if (currentVertex == 1 && !initialEdgeFlag) return;
+  addEdge(currentVertex == 1 ? &vertex[2] : &vertex[1], &vertex[0]);
+
+  // A texture too small for the way it is addressed would be read past its
+  // end; such a polygon is filled flat like one with an unusable texture.
+  if (!texture) {
+    flatRasterizer();
+  } else if (!(flags & FlagPerspectiveCorrection)) {
+    if (textureHoldsBytes(TexelTextureBytes)) textureRasterizer(); else flatRasterizer();
+  } else if (textureTileList && (flags & FlagTileTexture)) {
+    if (textureHoldsBytes(TileMapBytes)) tileTextureRasterizer(); else flatRasterizer();
+  } else {
+    if (textureHoldsBytes(TexelTextureBytes)) perspectiveTextureRasterizer(); else flatRasterizer();
+  }
+}
+
+bool Rasterizer::textureHoldsBytes(int bytes) const {
+  return texture && texture->pixels && texture->height >= TextureSize && texture->bytes >= bytes;
+}
+
+void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
+  if (v1->sy > v2->sy) {
+    const ScreenVertex* t = v1;
+    v1 = v2;
+    v2 = t;
+  }
+  const scalar64 h = static_cast<scalar64>(v2->sy) - v1->sy;
+  if (h < 0x10000) return;
+
+  const scalar dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, h);
+  const scalar dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, h);
+  const scalar du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, h);
+  const scalar dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, h);
+
+  // Sample at the first row boundary strictly below y1.
+  const scalar fix = subpixelFix(v1->sy);
+  scalar x = wrapAdd(v1->sx, FPMulWide(dx, fix));
+  scalar z = wrapAdd(v1->invz, FPMulWide(dz, fix));
+  scalar u = wrapAdd(v1->uz, FPMulWide(du, fix));
+  scalar v = wrapAdd(v1->vz, FPMulWide(dv, fix));
+
+  int first = v1->sy >> 16;
+  int last = v2->sy >> 16;
+  // Rows above the screen are stepped over, rows below it dropped.
+  if (first < 0) {
+    const int skip = last < 0 ? last - first : -first;
+    x = advance(x, dx, skip);
+    z = advance(z, dz, skip);
+    u = advance(u, du, skip);
+    v = advance(v, dv, skip);
+    first += skip;
+  }
+  if (last > height) last = height;
+  if (first >= last) return;
+  if (first < minY) minY = first;
+  if (last > maxY) maxY = last;
+
+  for (Scanline* s = edge + first; s < edge + last; s++) {
+    if (x < s->x1) {
+      s->x1 = x;
+      s->invz1 = z;
+      s->u1z = u;
+      s->v1z = v;
+    }
+    if (x > s->x2) {
+      s->x2 = x;
+      s->invz2 = z;
+      s->u2z = u;
+      s->v2z = v;
+    }
+    x = wrapAdd(x, dx);
+    z = wrapAdd(z, dz);
+    u = wrapAdd(u, du);
+    v = wrapAdd(v, dv);
+  }
+}
+
+void Rasterizer::flatRasterizer() {
+  const Pixel c = color;
+  for (int y = minY; y < maxY; y++) {
+    const Scanline& s = edge[y];
+    if (s.x2 <= s.x1) continue;
+    // (x2 - x1) >> 16 + 1 pixels from column x1 >> 16, clipped to the row.
+    scalar64 start = s.x1 >> 16;
+    scalar64 end = start + ((static_cast<scalar64>(s.x2) - s.x1) >> 16) + 1;
+    if (start < 0) start = 0;
+    if (end > width) end = width;
+    Pixel* d = s.offset + start;
+    Pixel* stop = s.offset + (end > start ? end : start);
+    while (d < stop) *d++ = c;
+  }
+}
+
+// The span loop shared by the three texture fillers. Per row: the two ends'
+// texture coordinates (divided by the inverse depth in perspective mode), a
+// per-pixel step, a prestep to the first pixel boundary right of x1, and the
+// clip to the screen; per pixel only the sampler and two adds.
+template <bool Perspective, class Sampler>
+void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
+  for (int y = minY; y < maxY; y++) {
+    const Scanline& s = edge[y];
+    const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
+    if (len < 0x10000) continue;
+
+    scalar u1, v1, u2, v2;
+    if (Perspective) {
+      u1 = FPHighPrecDivWide(s.u1z, s.invz1);
+      v1 = FPHighPrecDivWide(s.v1z, s.invz1);
+      u2 = FPHighPrecDivWide(s.u2z, s.invz2);
+      v2 = FPHighPrecDivWide(s.v2z, s.invz2);
+    } else {
+      u1 = s.u1z;
+      v1 = s.v1z;
+      u2 = s.u2z;
+      v2 = s.v2z;
+    }
+    const scalar du = stepOf(static_cast<scalar64>(u2) - u1, len);
+    const scalar dv = stepOf(static_cast<scalar64>(v2) - v1, len);
+    const scalar fix = subpixelFix(s.x1);
+    scalar u = wrapAdd(u1, FPMulWide(du, fix));
+    scalar v = wrapAdd(v1, FPMulWide(dv, fix));
+
+    scalar64 start = s.x1 >> 16;
+    scalar64 count = (len >> 16) + 1;
+    if (start < 0) {
+      // Columns left of the screen are stepped over so that the visible part
+      // shows the same texels as if the whole span were drawn.
+      const scalar64 skip = -start < count ? -start : count;
+      u = advance(u, du, static_cast<int>(skip));
+      v = advance(v, dv, static_cast<int>(skip));
+      count -= skip;
+      start = 0;
+    }
+    if (start + count > width) count = width - start;
+    if (count <= 0) continue;
+    drawSpan(s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+             static_cast<uint32_t>(du), static_cast<uint32_t>(dv), sampler);
+  }
+}
+
+void Rasterizer::textureRasterizer() {
+  fillTexturedSpans<false>(TexelSampler{texture->pixels});
+}
+
+void Rasterizer::perspectiveTextureRasterizer() {
+  fillTexturedSpans<true>(TexelSampler{texture->pixels});
+}
+
+void Rasterizer::tileTextureRasterizer() {
+  // The tile list may change between frames (a track loads its tiles after
+  // handing the list over), so it is checked at each use: a tile that is
+  // missing or not a 32-pixel-wide 16-bit image is left undrawn, like tile 0.
+  tilePixels[0] = nullptr;
+  for (int i = 1; i < 256; i++) {
+    const Game::Surface* t = textureTileList[i];
+    const bool usable = t && t->pixels && t->width == TileSize && t->height >= TileSize &&
+                        t->format.bytesPerPixel == 2 && t->bytes >= TileBytes;
+    tilePixels[i] = usable ? t->pixels : nullptr;
+  }
+  fillTexturedSpans<true>(TileSampler{reinterpret_cast<const uint8_t*>(texture->pixels), tilePixels});
+}

@@ -1,0 +1,109 @@
+// Rasterizer: fills convex screen-space polygons into the 16-bit framebuffer.
+//
+// Conventions:
+// - Screen coordinates are 16.16 scalars, x to the right and y downward, in
+//   pixels; pixel (X, Y) is the integer part of (x, y).
+// - A polygon arrives one vertex at a time (beginPolygon, addVertex...,
+//   endPolygon). Each edge is walked into a per-row table of left and right
+//   extents; every row then spans from the leftmost to the rightmost crossing,
+//   so a concave outline fills its row-wise hull.
+// - Row r receives an edge's values at the line y = r + 1: a polygon covers
+//   the rows from the integer part of its top to one less than the integer
+//   part of its bottom.
+// - Texture coordinates are in texels of a 256x256 texture that repeats both
+//   ways. With FlagPerspectiveCorrection they arrive multiplied by the inverse
+//   depth of the camera's projection, and each span end is divided once.
+// - Tile mode reads the texture as a 256x256 map of 8-bit tile numbers; each
+//   map cell is one unit of texture coordinate and shows a 32x32 tile.
+// - The screen, texture and tiles are not owned.
+//
+// The game's callers only deliver vertices inside the screen. Anything else is
+// still drawn safely: rows and columns are clipped to the surface before each
+// span loop, so no pixel outside the framebuffer is ever written, and a
+// texture or tile too small for its addressing is not read.
+#pragma once
+
+#include "FixedPointMath.h"
+#include "engine/Video.h"
+
+struct ScreenVertex {
+  scalar sx, sy;  // screen position
+  scalar invz;    // inverse depth, in the scale of Camera::project
+  scalar uz, vz;  // texture coordinates, times invz in perspective mode
+};
+
+// One screen row of the edge table.
+struct Scanline {
+  scalar x1, x2;
+  scalar invz1, invz2;
+  scalar u1z, v1z, u2z, v2z;
+  Game::PixelFormat::Pixel* offset;  // first pixel of the row
+};
+
+class Rasterizer {
+public:
+  typedef Game::PixelFormat::Pixel Pixel;
+
+  enum Flags { FlagPerspectiveCorrection = 1, FlagTileTexture = 2 };
+
+  // Texture side and tile side in texels; both are fixed by the addressing.
+  static constexpr int TextureSize = 256;
+  static constexpr int TileSize = 32;
+
+  Game::Surface* screen;
+  Game::Surface* texture;
+  Game::Surface** textureTileList;
+  unsigned short color;
+  int flags;
+  Scanline* edge;
+  int minY, maxY;
+  ScreenVertex vertex[3];
+  int currentVertex;
+  bool initialEdgeFlag;
+
+  explicit Rasterizer(Game::Surface* _screen);
+  ~Rasterizer();
+
+  Rasterizer(const Rasterizer&) = delete;
+  Rasterizer& operator=(const Rasterizer&) = delete;
+
+  // Keeps a texture only if it is exactly 256 pixels wide; anything else
+  // (null included) means flat fill.
+  void setTexture(Game::Surface* _texture);
+  // tiles must have 256 entries, one per tile number.
+  void setTextureTileList(Game::Surface** tiles) { textureTileList = tiles; }
+  void setColor(unsigned short _color) { color = _color; }
+
+  void beginPolygon();
+  void setInvZ(scalar invz) { vertex[currentVertex].invz = invz; }
+  void setTexCoord(scalar u, scalar v) {
+    vertex[currentVertex].uz = u;
+    vertex[currentVertex].vz = v;
+  }
+  void addVertex(scalar sx, scalar sy);
+  void addVertex(const ScreenVertex* v);
+  void endPolygon();
+
+  // The rows and columns this rasterizer may write: the screen's size, or
+  // nothing for a screen that is not a 16-bit surface.
+  int getWidth() const { return width; }
+  int getHeight() const { return height; }
+
+  void finalizeVertex();
+  void addEdge(const ScreenVertex* v1, const ScreenVertex* v2);
+  void flatRasterizer();
+  void textureRasterizer();
+  void perspectiveTextureRasterizer();
+  void tileTextureRasterizer();
+
+private:
+  int width;
+  int height;
+  // Pixel memory of each tile, or null where the tile leaves the screen
+  // untouched (tile 0, and tiles that are missing or not 32x32 16-bit).
+  const Pixel* tilePixels[256];
+
+  template <bool Perspective, class Sampler>
+  void fillTexturedSpans(const Sampler& sampler);
+  bool textureHoldsBytes(int bytes) const;
+};
