@@ -86,7 +86,9 @@ protected:
   static void save(const std::string& name, const Bytes& b) {
     FILE* f = fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(b.data(), 1, b.size(), f), b.size());
+    if (!b.empty()) {
+      ASSERT_EQ(fwrite(b.data(), 1, b.size(), f), b.size());
+    }
     ASSERT_EQ(fclose(f), 0);
   }
 
@@ -472,6 +474,20 @@ TEST_F(TagFileTest, CommitReplacesTheOldFile) {
   unsigned char x = 0;
   EXPECT_FALSE(w.writeTag(0, &x, 1, 0)) << "nothing after the commit";
   EXPECT_EQ(load(path("b.tag")), Magic);
+}
+
+TEST_F(TagFileTest, TwoWritersOfOneFileDoNotShareATemporary) {
+  WriteTagFile first(path("a.tag").c_str());
+  WriteTagFile second(path("a.tag").c_str());
+  unsigned char one = 1, two = 2;
+  EXPECT_TRUE(first.writeTag(0, &one, 1, 0));
+  EXPECT_TRUE(second.writeTag(0, &two, 1, 0));
+  EXPECT_EQ(listing().size(), 2u);
+  EXPECT_TRUE(first.commit());
+  EXPECT_EQ(load(path("a.tag")), (Magic + word(0x00000001) + Bytes{1}));
+  EXPECT_TRUE(second.commit());
+  EXPECT_EQ(load(path("a.tag")), (Magic + word(0x00000001) + Bytes{2}));
+  EXPECT_EQ(listing(), std::vector<std::string>{"a.tag"});
 }
 
 TEST_F(TagFileTest, AbandonedWriterLeavesTheOldFile) {
