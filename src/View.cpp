@@ -1,0 +1,187 @@
+#include "View.h"
+
+#include "FixedPointWide.h"
+
+namespace {
+
+// Screen positions saturate here: far beyond any screen, yet with room for a
+// caller to add an offset of a few thousand pixels without wrapping.
+constexpr scalar64 ScreenLimit = 0x3fffffff;
+
+scalar saturate(scalar64 v) {
+  return static_cast<scalar>(v > ScreenLimit ? ScreenLimit : v < -ScreenLimit ? -ScreenLimit : v);
+}
+
+// ((a >> 6) * (b >> 6)) >> 4 with a 64-bit second operand.
+scalar64 mul64(scalar a, scalar64 b) {
+  return (static_cast<scalar64>(a >> 6) * (b >> 6)) >> 4;
+}
+
+}  // namespace
+
+scalar Plane::intersectRay(const Vector& origin, const Vector& direction) const {
+  const scalar div = normal.dot(direction);
+  if (div >= -0x1000 && div <= 0x1000) return -0x10000;
+  const scalar t = WrapNeg(FPDiv(WrapAdd(normal.dot(origin), dist), div));
+  return t > 0 ? t : -0x10000;
+}
+
+Camera::Camera(Rasterizer* _rasterizer)
+    : target(0, 0, 0), origin(0x10000, 0, 0x10000), clipStackCount(0), aspectRatio(0), fov(0x5a0000),
+      perspective(0), rasterizer(_rasterizer) {
+  for (ClippingPlane& p : clipStack) {
+    p.normal = Vector(0, 0, 0);
+    p.dist = 0;
+  }
+  // The 32-bit FPDiv overflows from 512 rows up; the wide form is identical below.
+  aspectRatio = FPDivWide(FPInt(screenHeight()), FPInt(screenWidth()));
+  configure();
+  update();
+}
+
+void Camera::configure() {
+  // Half the field of view in radians, by the factor 17/1024 per degree.
+  const scalar halfFOV = ((FPDiv(fov, 0x20000) >> 6) * 17) >> 4;
+  // The clip planes lie 512 raw inside the projected field, so that a clipped
+  // vertex always projects inside the screen.
+  const scalar s = FPSin(halfFOV - 512);
+  const scalar c = FPCos(halfFOV - 512);
+  const Vector normals[MaxClippingPlanes] = {
+      Vector(c, 0, s), Vector(WrapNeg(c), 0, s), Vector(0, c, s), Vector(0, WrapNeg(c), s), Vector(0, 0, 0x10000)};
+  for (int i = 0; i < MaxClippingPlanes; i++) {
+    clipStack[i].normal = normals[i];
+    clipStack[i].dist = 0;
+  }
+  clipStack[4].dist = 0x1000;  // near plane at z = 1/16
+  clipStackCount = MaxClippingPlanes;
+  perspective = FPMulWide(FPDiv(FPCos(halfFOV), FPSin(halfFOV)), FPInt(screenWidth() / 2));
+}
+
+void Camera::update() {
+  const Vector dir = target - origin;
+  Matrix lookAt;
+  lookAt.makeLookAt(dir, 0);
+  invRotation = lookAt;
+  rotation = lookAt.transpose3x3();
+  Matrix toEye;
+  toEye.makeTranslation(-origin);
+  transformation = toEye * rotation;
+  Matrix fromEye;
+  fromEye.makeTranslation(origin);
+  invTransformation = invRotation * fromEye;
+}
+
+int Camera::clipPolygon(Vertex* in, int inCount, Vertex* out) const {
+  if (inCount < 0) inCount = 0;
+  if (inCount > MaxVertices) inCount = MaxVertices;
+  if (clipStackCount == 0) {
+    for (int i = 0; i < inCount; i++) out[i] = in[i];
+    return inCount;
+  }
+  // Passes ping-pong between the two buffers: even passes write out, odd
+  // passes write in.
+  Vertex* vIn = in;
+  Vertex* vOut = out;
+  int count = inCount;
+  for (int i = 0; i < clipStackCount && count > 0; i++) {
+    count = clipToPlane(&clipStack[i], vIn, count, vOut);
+    Vertex* t = vIn;
+    vIn = vOut;
+    vOut = t;
+  }
+  if (vIn == in) {
+    for (int i = 0; i < count; i++) out[i] = in[i];
+  }
+  return count;
+}
+
+// Sutherland-Hodgman on the closed outline.
+int Camera::clipToPlane(const ClippingPlane* plane, const Vertex* in, int inCount, Vertex* out) const {
+  int n = 0;
+  for (int i = 0; i < inCount && n < MaxVertices; i++) {
+    const Vertex& v1 = in[i];
+    const Vertex& v2 = in[i + 1 < inCount ? i + 1 : 0];
+    const scalar d1 = plane->pointDistance(v1.pos);
+    const scalar d2 = plane->pointDistance(v2.pos);
+    const bool inside1 = d1 > 0;
+    const bool inside2 = d2 > 0;
+    if (inside1 && inside2) {
+      out[n++] = v1;
+      continue;
+    }
+    if (!inside1 && !inside2) continue;
+    const scalar64 span = static_cast<scalar64>(d1) - d2;
+    // Ends this close to the plane cannot be divided between: the edge gives
+    // no intersection, and its inside end is dropped with it.
+    if (span >= -63 && span <= 63) continue;
+    const scalar t = static_cast<scalar>((static_cast<scalar64>(d1) * 0x10000) / span);
+    if (inside1) out[n++] = v1;
+    if (n == MaxVertices) break;
+    Vertex& cut = out[n++];
+    cut.pos = v1.pos + (v2.pos - v1.pos) * t;
+    cut.u = WrapAdd(v1.u, FPMul(t, WrapSub(v2.u, v1.u)));
+    cut.v = WrapAdd(v1.v, FPMul(t, WrapSub(v2.v, v1.v)));
+  }
+  return n;
+}
+
+void Camera::project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar* vz, scalar* invz) const {
+  const scalar z = v->pos.z < 128 ? 128 : v->pos.z;
+  const scalar p = FPDiv(0x10000, z);
+  if (rasterizer && (rasterizer->flags & Rasterizer::FlagPerspectiveCorrection)) {
+    *uz = FPMulWide(p, v->u);
+    *vz = FPMulWide(v->v, p);
+  } else {
+    *uz = v->u;
+    *vz = v->v;
+  }
+  // The projection scale times 1/z passes 2048.0 on screens wider than the
+  // default one; it is kept in 64 bits, which changes nothing where the 32-bit
+  // products were exact.
+  const scalar64 k = FPMulWide64(perspective, p);
+  const scalar64 kAspect = (static_cast<scalar64>(k >> 6) * (aspectRatio >> 6)) >> 4;
+  *sx = saturate(static_cast<scalar64>(FPInt(screenWidth() >> 1)) + mul64(v->pos.x, k));
+  *sy = saturate(static_cast<scalar64>(FPInt(screenHeight() >> 1)) + mul64(v->pos.y, kAspect));
+  *invz = static_cast<scalar>(INT32_MIN / static_cast<scalar64>(z >> 7));
+}
+
+void Camera::unproject(scalar sx, scalar sy, scalar z, Vertex* v) const {
+  const scalar a = FPDiv(z, perspective);
+  v->pos.x = FPMulWide(WrapSub(sx, FPInt(screenWidth() >> 1)), a);
+  v->pos.y = FPMulWide(WrapSub(sy, FPInt(screenHeight() >> 1)), FPDiv(a, aspectRatio));
+  v->pos.z = z;
+}
+
+View::View(Rasterizer* _rasterizer) : camera(_rasterizer), rasterizer(_rasterizer), vertexCount(0) {
+  for (Vertex& v : vertex) v = Vertex{Vector(0, 0, 0), 0, 0};
+}
+
+void View::setTexCoord(scalar u, scalar v) {
+  if (vertexCount >= Camera::MaxVertices) return;
+  vertex[vertexCount].u = u;
+  vertex[vertexCount].v = v;
+}
+
+void View::addVertex(const Vector& pos) {
+  if (vertexCount >= Camera::MaxVertices) return;
+  vertex[vertexCount].pos = camera.transform(pos);
+  vertexCount++;
+}
+
+void View::addTransformedVertex(const Vertex& v) {
+  if (vertexCount >= Camera::MaxVertices) return;
+  vertex[vertexCount] = v;
+  vertexCount++;
+}
+
+void View::endPolygon() {
+  Vertex clippedVertex[Camera::MaxVertices];
+  vertexCount = camera.clipPolygon(vertex, vertexCount, clippedVertex);
+  rasterizer->beginPolygon();
+  for (int i = 0; i < vertexCount; i++) {
+    ScreenVertex sv;
+    camera.project(&clippedVertex[i], &sv.sx, &sv.sy, &sv.uz, &sv.vz, &sv.invz);
+    rasterizer->addVertex(&sv);
+  }
+  rasterizer->endPolygon();
+}
