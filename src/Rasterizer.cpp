@@ -1,6 +1,7 @@
 #include "Rasterizer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "FixedPointWide.h"
 
@@ -55,6 +56,14 @@ struct TileSampler {
     if (tile) *d = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
   }
 };
+
+// Four pixels a store once the destination is 8-byte aligned.
+inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
+  const uint64_t four = c * 0x0001000100010001ull;
+  while (d < stop && (reinterpret_cast<uintptr_t>(d) & 7)) *d++ = c;
+  for (; stop - d >= 4; d += 4) memcpy(d, &four, sizeof four);
+  while (d < stop) *d++ = c;
+}
 
 template <class Sampler>
 inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Sampler& sample) {
@@ -232,9 +241,7 @@ void Rasterizer::flatRasterizer() {
     scalar64 end = start + ((static_cast<scalar64>(s.x2) - s.x1) >> 16) + 1;
     if (start < 0) start = 0;
     if (end > width) end = width;
-    Pixel* d = s.offset + start;
-    Pixel* stop = s.offset + (end > start ? end : start);
-    while (d < stop) *d++ = c;
+    if (end > start) fillSpan(s.offset + start, s.offset + end, c);
   }
 }
 
