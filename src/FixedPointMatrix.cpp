@@ -1,12 +1,5 @@
 #include "FixedPointMatrix.h"
 
-Matrix Matrix::makeIdentity() {
-  for (int i = 0; i < 16; i++) {
-    m[i] = (i % 5 == 0) ? 0x10000 : 0;
-  }
-  return *this;
-}
-
 Vector Matrix::getRow(int row) const {
   if (static_cast<unsigned>(row) >= 4) {
     return Vector(0, 0, 0);

@@ -36,7 +36,12 @@ public:
   }
   scalar operator[](unsigned int i) const { return i < 16 ? m[i] : 0; }
 
-  Matrix makeIdentity();
+  Matrix makeIdentity() {
+    for (int i = 0; i < 16; i++) {
+      m[i] = (i % 5 == 0) ? 0x10000 : 0;
+    }
+    return *this;
+  }
 
   Vector getTranslation() const { return Vector(m[3], m[7], m[11]); }
   // The first three cells of a row or column 0 .. 3; others read as zero and

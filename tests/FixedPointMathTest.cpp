@@ -44,7 +44,7 @@ scalar refQuotient(int64_t a, int64_t n, int64_t d) {
   if (d == 0) {
     return a > 0 ? 0x7ffffff0 : a < 0 ? -0x7ffffff0 : 0;
   }
-  return wrap32(wrap32(n / d) * 16);
+  return wrap32(int64_t(wrap32(n / d)) * 16);
 }
 
 scalar refDiv(int64_t a, int64_t b) {
