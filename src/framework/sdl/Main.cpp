@@ -1,2 +1,6 @@
-// Placeholder entry point until the SDL host lands.
-int main() { return 0; }
+#include "framework/sdl/SDLFramework.h"
+
+int main(int argc, char** argv) {
+  SDLFramework framework;
+  return framework.run(argc, argv);
+}

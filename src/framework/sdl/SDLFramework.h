@@ -1,0 +1,48 @@
+// The SDL 1.2 host: command line, window, audio device, joystick, the main
+// loop that feeds input to the engine and flips its frames, and the file
+// loaders the game reaches through Game::Framework.
+//
+// The game draws straight into the window's own 16-bit pixel memory and fills
+// SDL's audio buffers itself from the audio thread; the host takes no lock.
+#pragma once
+
+#include <SDL.h>
+
+#include "engine/Engine.h"
+
+class SDLFramework : public Game::Framework {
+public:
+  SDL_Surface* screen;
+  Game::Surface* gameScreen;
+  Game::SampleChunk* gameAudio;
+  Game::Engine* engine;
+  char resourcePath[512];
+  bool done;
+
+  SDLFramework();
+  ~SDLFramework() override;
+
+  SDLFramework(const SDLFramework&) = delete;
+  SDLFramework& operator=(const SDLFramework&) = delete;
+
+  void exit() override;
+  unsigned int getTickCount() override;
+  unsigned int getTicksPerSecond() override;
+  const char* findResource(const char* name, bool mustExist) override;
+  Game::Surface* loadImage(const char* name, Game::PixelFormat* pf) override;
+  Game::SampleChunk* loadSample(const char* name, Game::SampleFormat* sf) override;
+
+  // Runs the whole program and returns its exit status.
+  int run(int argc, char** argv);
+  void printUsage();
+  static void audioCallback(void* userdata, Uint8* stream, int len);
+
+private:
+  bool audioOpen;
+
+  // Sets the video mode and wraps the new screen for the engine; false when
+  // SDL refuses the mode or hands back a screen the game cannot draw into.
+  bool openScreen(int width, int height, Uint32 flags);
+  void openAudio(int rate);
+  void openJoystick(int index);
+};
