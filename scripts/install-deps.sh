@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests need, but only
-# the ones that are missing, so that a second run costs nothing.
+# the ones that are missing, so that a second run costs nothing. Uses sudo when
+# not run as root.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev libpng-dev
   libgtest-dev libbenchmark-dev
+  python3
+  # window tests: a virtual X server, synthetic key presses, Xlib for the
+  # close-window helper, ImageMagick to grab and read the screen
   xvfb xdotool x11-utils libx11-dev imagemagick
-  sox valgrind
+  # loader tests: sox writes and decodes the test sounds
+  sox
+  valgrind
 )
 
 missing=()

@@ -1,0 +1,162 @@
+// The command line of the real game binary: usage text byte for byte, unknown
+// options, the order of "-h" and unknown options, value options without a
+// value, and start-up with SDL's headless drivers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const char* const Usage =
+    "Usage:\n"
+    "-ns, --nosound          Disable audio\n"
+    "-nv, --novideo          Disable video\n"
+    "--xres n                Set horizontal resolution\n"
+    "--yres n                Set vertical resolution\n"
+    "--rate n                Set sound sampling rate\n"
+    "--joynum n              Use joystick n\n";
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the game with the given arguments (already quoted for the shell) and
+// environment assignments; a game that is still running after `seconds` gets
+// SIGINT, which SDL turns into a window close.
+Result runGame(const std::string& args, const std::string& env = "", int seconds = 0) {
+  char dir[] = "/tmp/commandlineXXXXXX";
+  if (!mkdtemp(dir)) return {-1, "", ""};
+  std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  std::string command = "env " + (env.empty() ? std::string() : env + " ");
+  if (seconds) command += "timeout --preserve-status -s INT -k 10 " + std::to_string(seconds) + " ";
+  command += std::string(SKIMMER_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+  int raw = std::system(command.c_str());
+  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  unlink(out.c_str());
+  unlink(err.c_str());
+  rmdir(dir);
+  return r;
+}
+
+// No display at all: proves that these paths open nothing.
+const std::string NoDevices = "-u DISPLAY SDL_VIDEODRIVER=none SDL_AUDIODRIVER=none";
+
+}  // namespace
+
+TEST(CommandLineTest, HelpPrintsTheUsageAndStops) {
+  const char* const cases[] = {"-h", "--help", "--help --bogus", "-h -x --xres", "plain words -h", "-ns -nv -h",
+                               "--xres 320 --yres 240 -h", "--rate abc -h"};
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    Result r = runGame(args, NoDevices);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
+  struct Case {
+    const char* args;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"--bogus -h", "--bogus"},
+      {"-x --help", "-x"},
+      {"-", "-"},
+      {"--nosound=1", "--nosound=1"},
+      {"-NS", "-NS"},
+      {"--help2", "--help2"},
+      {"word -nv -q -h", "-q"},
+      {"-ns -z -y", "-z"},
+      // A value option consumes the next argument whatever it looks like.
+      {"--rate -h --bogus", "--bogus"},
+      // A value option with nothing after it.
+      {"--xres", "--xres"},
+      {"--yres", "--yres"},
+      {"-nv --rate", "--rate"},
+      {"--joynum", "--joynum"},
+      {"--xres 320 --yres", "--yres"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    Result r = runGame(k.args, NoDevices);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("Unknown argument: ") + k.reported + "\n" + Usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// SDL pads the rows of a 16-bit screen of odd width, which the game's
+// surface cannot describe: such widths are refused before anything opens.
+TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
+  const struct {
+    const char* args;
+    int width;
+  } cases[] = {{"--xres 177", 177}, {"--xres 177 -h", 177}, {"--xres 320 --xres -3", -3}, {"--xres 1x", 1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    Result r = runGame(k.args, NoDevices);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Horizontal resolution must be even: " + std::to_string(k.width) + "\n" + Usage);
+  }
+  // A later even value is fine: the help still comes out.
+  EXPECT_EQ(runGame("--xres 178 -h", NoDevices).status, 0);
+}
+
+// The real game on SDL's headless drivers: the start-up lines, then SIGINT,
+// which SDL delivers as a quit event, ends it cleanly.
+TEST(CommandLineTest, StartsOnHeadlessDevices) {
+  const std::string headless = "-u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
+  struct Case {
+    const char* args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"
+           "SDLFramework: 2048 sample audio buffer at 22050 Hz, 1 channels, 16 bits.\n"},
+      {"--xres 320 --yres 240 --rate 44100",
+       "SDLFramework: 320x240 framebuffer, 16 bits per pixel.\n"
+       "SDLFramework: 2048 sample audio buffer at 44100 Hz, 1 channels, 16 bits.\n"},
+      {"-ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--nosound ignored-word --yres 100", "SDLFramework: 176x100 framebuffer, 16 bits per pixel.\n"},
+      {"--xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    Result r = runGame(k.args, headless, 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, k.out);
+    // No joystick is attached in a test run.
+    EXPECT_TRUE(r.err == "" || r.err == "Unable to open joystick 0.\n") << r.err;
+  }
+}
+
+TEST(CommandLineTest, DeviceFailuresAreReportedOnStandardError) {
+  Result r = runGame("--joynum 3", "-u DISPLAY SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=nosuchdriver", 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find("SDLFramework: Unable to init video.\n"), 0u) << r.err;
+  // SDL 1.2 starts its audio subsystem without a usable driver and fails at
+  // the open; either failure must be reported.
+  const bool audioLine = r.err.find("SDLFramework: Unable to init audio.\n") != std::string::npos ||
+                         r.err.find("SDLFramework: Unable to open audio device.\n") != std::string::npos;
+  EXPECT_TRUE(audioLine) << r.err;
+  const bool joystickLine = r.err.find("Unable to open joystick 3.\n") != std::string::npos;
+  const bool noJoystickSubsystem = r.err.find("joystick") == std::string::npos;
+  EXPECT_TRUE(joystickLine || noJoystickSubsystem) << r.err;
+}
