@@ -3,10 +3,13 @@
 // value, and start-up with SDL's headless drivers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -35,17 +38,42 @@ std::string slurp(const std::string& path) {
 }
 
 // Runs the game with the given arguments (already quoted for the shell) and
-// environment assignments; a game that is still running after `seconds` gets
-// SIGINT, which SDL turns into a window close.
-Result runGame(const std::string& args, const std::string& env = "", int seconds = 0) {
+// environment assignments. With `linesBeforeQuit` set the game is left running
+// until it has printed that many lines (on standard error when `watchErrors`
+// is set) and then gets SIGINT, which SDL turns into a quit event when video
+// is on. A game still running after 20 seconds is killed.
+Result runGame(const std::string& args, const std::string& env = "", int linesBeforeQuit = 0,
+               bool watchErrors = false) {
   char dir[] = "/tmp/commandlineXXXXXX";
   if (!mkdtemp(dir)) return {-1, "", ""};
   std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-  std::string command = "env " + (env.empty() ? std::string() : env + " ");
-  if (seconds) command += "timeout --preserve-status -s INT -k 10 " + std::to_string(seconds) + " ";
-  command += std::string(SKIMMER_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null";
-  int raw = std::system(command.c_str());
-  Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  std::string command = "exec env " + (env.empty() ? std::string() : env + " ") + SKIMMER_BINARY + " " + args +
+                        " >" + out + " 2>" + err + " </dev/null";
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  bool ended = false;
+  for (int waited = 0; !ended && waited < 20000; waited += 10) {
+    ended = waitpid(pid, &raw, WNOHANG) == pid;
+    if (ended) break;
+    if (linesBeforeQuit) {
+      std::string so_far = slurp(watchErrors ? err : out);
+      if (std::count(so_far.begin(), so_far.end(), '\n') >= linesBeforeQuit) {
+        kill(pid, SIGINT);
+        linesBeforeQuit = 0;
+      }
+    }
+    usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    raw = -1;
+  }
+  Result r{raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
   unlink(out.c_str());
   unlink(err.c_str());
   rmdir(dir);
@@ -139,7 +167,7 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
-    Result r = runGame(k.args, headless, 1);
+    Result r = runGame(k.args, headless, int(std::count(k.out, k.out + strlen(k.out), '\n')));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, k.out);
     // No joystick is attached in a test run.
@@ -148,7 +176,10 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
 }
 
 TEST(CommandLineTest, DeviceFailuresAreReportedOnStandardError) {
-  Result r = runGame("--joynum 3", "-u DISPLAY SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=nosuchdriver", 1);
+  // Without devices the game polls until interrupted: SIGINT once the three
+  // failures are reported ends it as cleanly as a closed window.
+  Result r = runGame("--joynum 3", "-u DISPLAY SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=nosuchdriver", 3, true);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.find("SDLFramework: Unable to init video.\n"), 0u) << r.err;
   // SDL 1.2 starts its audio subsystem without a usable driver and fails at

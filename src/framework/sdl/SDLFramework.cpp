@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <signal.h>
+
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -29,6 +31,24 @@ void say(const char* fmt, ...) {
 }
 
 void complain(const char* text) { fputs(text, stderr); }
+
+// SDL 1.2's own SIGINT/SIGTERM handler pushes a quit event from inside the
+// signal handler, taking the event queue's lock; arriving while the main
+// thread holds that lock it hangs the game. SDL leaves a handler that is
+// already installed alone, so the host installs one that only raises a flag,
+// and the main loop treats it like a closed window.
+volatile sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+void catchInterrupts() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
 
 struct Options {
   bool audio = true;
@@ -237,6 +257,8 @@ int SDLFramework::run(int argc, char** argv) {
 
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;
+  interrupted = 0;
+  catchInterrupts();
 
   if (options.video) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
@@ -305,6 +327,12 @@ int SDLFramework::run(int argc, char** argv) {
         default:
           break;
       }
+    }
+    if (interrupted) {
+      event.type = Event::ExitEvent;
+      engine->handleEvent(&event);
+      exit();
+      return 0;
     }
     if (screen) {
       engine->renderVideo(gameScreen);
