@@ -146,10 +146,23 @@ void Camera::project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar
 }
 
 void Camera::unproject(scalar sx, scalar sy, scalar z, Vertex* v) const {
-  const scalar a = FPDiv(z, perspective);
-  v->pos.x = FPMulWide(WrapSub(sx, FPInt(screenWidth() >> 1)), a);
-  v->pos.y = FPMulWide(WrapSub(sy, FPInt(screenHeight() >> 1)), FPDiv(a, aspectRatio));
+  const scalar dx = WrapSub(sx, FPInt(screenWidth() >> 1));
+  const scalar dy = WrapSub(sy, FPInt(screenHeight() >> 1));
   v->pos.z = z;
+  if (perspective < 0x800000) {
+    // a = z / perspective per pixel; FPMul keeps only a >> 6 of it.
+    const scalar a = FPDiv(z, perspective);
+    v->pos.x = FPMul(dx, a);
+    v->pos.y = FPMul(dy, FPDivWide(a, aspectRatio));
+    return;
+  }
+  // On a screen whose projection scale passes 128 pixels (wider than about
+  // 236 pixels), a >> 6 has fewer than 8 significant bits left, and none at
+  // 1920 pixels: the ground would be drawn out of shape. There the same
+  // quantities are computed without the dropped bits.
+  const __int128 scale = static_cast<__int128>(perspective) * (aspectRatio > 0 ? aspectRatio : 1);
+  v->pos.x = WrapToScalar(static_cast<scalar64>(dx) * z / perspective);
+  v->pos.y = WrapToScalar(static_cast<scalar64>(static_cast<__int128>(dy) * z * 0x10000 / scale));
 }
 
 View::View(Rasterizer* _rasterizer) : camera(_rasterizer), rasterizer(_rasterizer), vertexCount(0) {

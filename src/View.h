@@ -83,7 +83,10 @@ public:
   // the screen position saturates at +-16384 pixels instead of wrapping.
   void project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar* vz, scalar* invz) const;
   // The camera-space point at depth z under the screen point (sx, sy);
-  // writes v->pos only.
+  // writes v->pos only. It is FPMul(sx - centre, FPDiv(z, perspective)), and
+  // likewise for y, up to a projection scale of 128 pixels (the default
+  // screen's is 95); larger screens, where those truncations would lose the
+  // whole quotient, get the exact quotient.
   void unproject(scalar sx, scalar sy, scalar z, Vertex* v) const;
 
 private:

@@ -167,6 +167,30 @@ TEST(CameraTest, Unproject) {
   EXPECT_EQ(v.pos.z, 0x10000);
 }
 
+// FPDiv(z, perspective) keeps fewer significant bits the wider the screen
+// (at 1920 pixels FPMul would drop all of them); past the default screen's
+// scale unproject computes the exact quotient.
+TEST(CameraTest, UnprojectOnLargeScreens) {
+  const int sizes[][2] = {{320, 240}, {640, 480}, {1920, 1080}};
+  for (const auto& size : sizes) {
+    Scene s(size[0], size[1]);
+    const Camera& cam = s.camera();
+    const double perspective = cam.perspective / 65536.0;
+    for (scalar z : {0x10000, 0x40000}) {
+      const scalar points[][2] = {{0, 0}, {FPInt(size[0] - 1), FPInt(size[1] - 1)}, {FPInt(size[0] / 4), FPInt(3)}};
+      for (const auto& p : points) {
+        Vertex v;
+        cam.unproject(p[0], p[1], z, &v);
+        const double ex = (p[0] / 65536.0 - size[0] / 2) * (z / 65536.0) / perspective;
+        const double ey = (p[1] / 65536.0 - size[1] / 2) * (z / 65536.0) / perspective / (cam.aspectRatio / 65536.0);
+        EXPECT_NEAR(v.pos.x / 65536.0, ex, 0.001) << size[0] << " " << p[0];
+        EXPECT_NEAR(v.pos.y / 65536.0, ey, 0.001) << size[0] << " " << p[1];
+        EXPECT_EQ(v.pos.z, z);
+      }
+    }
+  }
+}
+
 TEST(CameraTest, UpdateBuildsTheLookAt) {
   Scene s(176, 208);
   Camera& cam = s.camera();

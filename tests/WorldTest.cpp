@@ -15,11 +15,13 @@ using Game::Surface;
 
 namespace {
 
+// A host with no files, so an environment finds nothing to load or save.
 class NullFramework : public Game::Framework {
 public:
   void exit() override {}
   unsigned int getTickCount() override { return 0; }
   unsigned int getTicksPerSecond() override { return 1000; }
+  const char* findResource(const char*, bool) override { return nullptr; }
 };
 
 // Fills a rectangle through the world's view, and notes every call.
