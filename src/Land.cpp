@@ -1,0 +1,210 @@
+#include "Land.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Environment.h"
+#include "FixedPointVector.h"
+#include "Rasterizer.h"
+#include "View.h"
+#include "World.h"
+
+namespace {
+
+// The sky row sits 17 rows below the projected horizontal direction, so that
+// the top ground rays point clearly down at the plane.
+constexpr scalar HorizonDrop = 0x110000;
+
+// A ray parameter below this makes the inverse-depth division (z >> 7)
+// divide by zero; the ground is then too close to draw.
+constexpr scalar MinGroundDistance = 128;
+
+// The horizon is projected only where project() computes it exactly: in
+// front of the near plane and no farther off the screen than this many
+// screen heights. Beyond that the answer is a screen edge anyway.
+constexpr scalar MinHorizonDepth = 0x1000;
+constexpr int HorizonReachInScreens = 4;
+
+// The camera-space point at depth 1.0 under a screen point, turned into a
+// normalised world direction (left in v as well).
+Vector cornerRay(Camera& camera, scalar sx, scalar sy, Vertex& v) {
+  camera.unproject(sx, sy, 0x10000, &v);
+  v.pos = camera.inverseTransformDirection(v.pos);
+  v.pos.normalize();
+  return v.pos;
+}
+
+scalar inverseDepth(scalar z) { return static_cast<scalar>(INT32_MIN / (z >> 7)); }
+
+}  // namespace
+
+Land::Land(Game::Surface* _texture, Game::Surface* _skyTexture, int _flags, int _textureScale, scalar _depth)
+    : texture(_texture), skyTexture(_skyTexture), flags(_flags), textureScale(_textureScale),
+      invDepth(FPDiv(0x10000, _depth)), horizon(0) {}
+
+Land::~Land() {}
+
+scalar Land::findHorizon(Camera& camera, int width, int height, scalar w, scalar h) {
+  (void)width;
+  Vertex center{};
+  camera.unproject(w >> 1, h >> 1, 0x10000, &center);
+  Vector ahead = camera.inverseTransformDirection(center.pos);
+  const bool lookingDown = ahead.y < 0;
+  ahead.y = 0;
+  center.pos = camera.transformDirection(ahead);
+  center.u = center.v = 0;
+
+  // Looking (nearly) straight up or down there is no horizontal direction in
+  // front of the eye: the horizon lies beyond the edge the camera turns from.
+  if (center.pos.z < MinHorizonDepth) return lookingDown ? 0 : h;
+  const scalar64 scaleY = (scalar64(camera.perspective) * camera.aspectRatio) >> 16;
+  const scalar64 offset = scalar64(center.pos.y) * scaleY / center.pos.z;
+  const scalar64 reach = scalar64(HorizonReachInScreens) * (scalar64(height) << 16);
+  if (offset > reach) return h;
+  if (offset < -reach) return 0;
+
+  scalar sx, sy, dummy0, dummy1, dummy2;
+  camera.project(&center, &sx, &sy, &dummy0, &dummy1, &dummy2);
+  scalar y = WrapAdd(sy, HorizonDrop);
+  if (y < 0) y = 0;
+  if (y > h) y = h;
+  return y;
+}
+
+void Land::render(World* world) {
+  View* view = world->getEnvironment()->getView();
+  Camera& camera = view->camera;
+  Rasterizer* rasterizer = view->rasterizer;
+  const int width = rasterizer->getWidth();
+  const int height = rasterizer->getHeight();
+  if (width <= 0 || height <= 0) return;
+  const scalar w = FPInt(width - 1);
+  const scalar h = FPInt(height - 1);
+
+  horizon = findHorizon(camera, width, height, w, h);
+
+  // Ground rays. The top corners share the left ray's distance, the bottom
+  // corners the bottom-right ray's.
+  Plane plane;
+  plane.normal = Vector(0, 0x10000, 0);
+  plane.dist = 0;
+  Vector origin = camera.origin;
+  Vertex v0{}, v1{}, v2{}, v3{};
+  Vector dir0 = cornerRay(camera, 0, horizon, v0);
+  scalar z0 = plane.intersectRay(origin, dir0);
+  if (z0 <= 0) {
+    // The rows just below the horizon can run so flat on a tall screen that
+    // the plane counts them as parallel. Move the ground's top edge (and the
+    // sky's bottom edge with it) down to the first row whose ray meets the
+    // plane; rows farther down meet it sooner.
+    int lo = 0, hi = (h - horizon) >> 16;
+    Vertex probe{};
+    Vector dir = cornerRay(camera, 0, horizon + FPInt(hi), probe);
+    if (plane.intersectRay(origin, dir) > 0) {
+      while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        dir = cornerRay(camera, 0, horizon + FPInt(mid), probe);
+        if (plane.intersectRay(origin, dir) > 0) {
+          hi = mid;
+        } else {
+          lo = mid;
+        }
+      }
+      horizon += FPInt(hi);
+      dir0 = cornerRay(camera, 0, horizon, v0);
+      z0 = plane.intersectRay(origin, dir0);
+    }
+  }
+  Vector dir1 = cornerRay(camera, w, horizon, v1);
+  Vector dir2 = cornerRay(camera, w, h, v2);
+  Vector dir3 = cornerRay(camera, 0, h, v3);
+  scalar z2 = plane.intersectRay(origin, dir2);
+
+  if (skyTexture) {
+    Vector d = camera.target - camera.origin;
+    scalar angle;
+    if (FPAbs(d.z) > FPAbs(d.x)) {
+      angle = FPArcTan2(d.z, d.x);
+    } else {
+      angle = WrapSub(PI_OVER_2, FPArcTan2(d.x, d.z));
+    }
+    // About -81.51 texels per radian: a full turn sweeps the sky twice.
+    scalar x = WrapMul(angle >> 6, -83469) >> 4;
+    scalar leftU = WrapAdd(x, 0x1460c80);
+    scalar rightU = WrapAdd(x, 0x1978fa0);
+    scalar topV = 0x400000 - (horizon >> 1);
+    scalar bottomV = 0x400000;
+
+    rasterizer->flags = 0;
+    rasterizer->setTexture(skyTexture);
+    rasterizer->beginPolygon();
+    const scalar sky[4][4] = {
+        {0, 0, leftU, topV}, {w, 0, rightU, topV}, {w, horizon, rightU, bottomV}, {0, horizon, leftU, bottomV}};
+    for (const auto& c : sky) {
+      rasterizer->setInvZ(1);
+      rasterizer->setTexCoord(c[2], c[3]);
+      rasterizer->addVertex(c[0], c[1]);
+    }
+    rasterizer->endPolygon();
+  }
+
+  rasterizer->flags |= flags;
+  rasterizer->setTexture(texture);
+  // A ray that misses the plane, or meets it nearer than the inverse depth
+  // can express, leaves the ground undrawn.
+  if (h - horizon >= 0x10000 && z0 >= MinGroundDistance && z2 >= MinGroundDistance) {
+    const Vector eye = origin * invDepth;
+    v0.pos = dir0 * z0 + eye;
+    v1.pos = dir1 * z0 + eye;
+    v2.pos = dir2 * z2 + eye;
+    v3.pos = dir3 * z2 + eye;
+    const scalar invz0 = inverseDepth(z0);
+    const scalar invz2 = inverseDepth(z2);
+    v0.pos *= invz0;
+    v1.pos *= invz0;
+    v2.pos *= invz2;
+    v3.pos *= invz2;
+
+    rasterizer->beginPolygon();
+    const struct {
+      scalar sx, sy, invz;
+      const Vector& p;
+    } ground[4] = {{0, horizon, invz0, v0.pos}, {w, horizon, invz0, v1.pos}, {w, h, invz2, v2.pos}, {0, h, invz2, v3.pos}};
+    for (const auto& c : ground) {
+      rasterizer->setInvZ(c.invz);
+      rasterizer->setTexCoord(c.p.x >> textureScale, c.p.z >> textureScale);
+      rasterizer->addVertex(c.sx, c.sy);
+    }
+    rasterizer->endPolygon();
+  }
+  rasterizer->flags &= ~flags;
+
+  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16);
+}
+
+void Land::renderHaze(Game::Surface* screen, int width, int height, int y) {
+  if (!screen || !screen->pixels || screen->format.bytesPerPixel != 2) return;
+  const Game::PixelFormat& f = screen->format;
+  const uint32_t rmask = uint32_t(f.rmask), gmask = uint32_t(f.gmask), bmask = uint32_t(f.bmask);
+  for (int i = 0; i < 16; i++) {
+    const int row = y + i;
+    if (row < 0) continue;
+    if (row >= height) break;
+    const uint32_t add = uint32_t(15 - i) >> 1;
+    if (add == 0) continue;
+    // Fields are added in place: a contiguous field overflows its mask
+    // exactly when the sum exceeds the mask.
+    const uint32_t addR = add << f.rshift, addG = add << f.gshift, addB = add << f.bshift;
+    Game::PixelFormat::Pixel* p = screen->pixels + size_t(row) * size_t(screen->width);
+    for (int x = 0; x < width; x++) {
+      const uint32_t pixel = p[x];
+      uint32_t r = (pixel & rmask) + addR;
+      uint32_t g = (pixel & gmask) + addG;
+      uint32_t b = (pixel & bmask) + addB;
+      if (r > rmask) r = rmask;
+      if (g > gmask) g = gmask;
+      if (b > bmask) b = bmask;
+      p[x] = Game::PixelFormat::Pixel((pixel & ~(rmask | gmask | bmask)) | r | g | b);
+    }
+  }
+}

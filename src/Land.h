@@ -1,0 +1,53 @@
+// Land: an endless ground plane (world y = 0) drawn as one screen polygon
+// below the horizon, textured in perspective, with an optional sky band above.
+//
+// The track draws two of them each frame: the far layer with the sky (a plain
+// repeating texture whose scroll is divided by its depth, for parallax), then
+// the track layer (the tile map, whose empty cells let the far layer show
+// through), which also brightens a haze band just below the horizon.
+//
+// Texture coordinates reaching a span are the world coordinate times
+// 2^(7 - textureScale): 32 texels per world unit on the far layer (scale 2),
+// 8 map cells per world unit on the track layer (scale 4). World x drives u,
+// world z drives v. The sky is stretched to two screen rows per texel row,
+// texel row 64 sitting on the horizon, and a full turn sweeps it twice.
+//
+// The camera is meant to be above the ground and not to look straight up or
+// down. Where it does anyway, the horizon goes to the screen edge the camera
+// faces away from, and a ground whose corner rays do not meet the plane at a
+// usable distance is not drawn; nothing is ever drawn outside the screen.
+#pragma once
+
+#include "FixedPointMath.h"
+#include "Renderable.h"
+#include "engine/Video.h"
+
+class World;
+class Camera;
+
+class Land : public Renderable {
+public:
+  Game::Surface* texture;     // ground texture or tile map, 256 wide; not owned
+  Game::Surface* skyTexture;  // 256 wide, or null for a layer without sky; not owned
+  int flags;                  // rasterizer flags added while drawing the ground
+  int textureScale;           // right shift of the ground texture coordinates
+  scalar invDepth;            // 1/depth, applied to the camera position
+
+  Land(Game::Surface* _texture, Game::Surface* _skyTexture, int _flags, int _textureScale, scalar _depth);
+  virtual ~Land();
+
+  virtual void render(World* world) override;
+
+  // Screen row (16.16) where the ground begins, as computed by the latest
+  // render: the sky ends and the haze starts there.
+  scalar getHorizon() const { return horizon; }
+
+  // Brightens the 16 rows from row y down: (15 - i) / 2 added to every
+  // colour field of row y + i, saturating.
+  static void renderHaze(Game::Surface* screen, int width, int height, int y);
+
+private:
+  scalar horizon;
+
+  scalar findHorizon(Camera& camera, int width, int height, scalar w, scalar h);
+};

@@ -1,0 +1,253 @@
+#include "Mesh.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "Environment.h"
+#include "Rasterizer.h"
+#include "TagFile.h"
+#include "World.h"
+
+namespace {
+
+int32_t readInt32(const unsigned char* p) {
+  return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
+int16_t readInt16(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8))); }
+
+// Reads the current tag whole into a new buffer, or gives null when the
+// container could not deliver all of it.
+unsigned char* readWholeTag(TagFile& file, unsigned int size) {
+  unsigned char* data = new unsigned char[size];
+  if (file.readData(data, size) == 0) {
+    delete[] data;
+    return nullptr;
+  }
+  return data;
+}
+
+}  // namespace
+
+Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
+    : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags) {
+  allocateVertices(_vertexCount);
+  allocateFaces(_faceCount);
+}
+
+Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
+    : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags) {
+  if (!load(fileName, texture)) {
+    freeVertices();
+    freeFaces();
+    currentFace = currentVertex = 0;
+  }
+}
+
+Mesh::~Mesh() {
+  freeFaces();
+  freeVertices();
+}
+
+void Mesh::allocateVertices(int n) {
+  freeVertices();
+  if (n <= 0) return;
+  vertex = new Vertex[n]();
+  transformedVertex = new Vertex[n]();
+  vertexCount = n;
+}
+
+void Mesh::allocateFaces(int n) {
+  freeFaces();
+  if (n <= 0) return;
+  // Value-initialised: a slot never begun has no indices and a zero normal,
+  // so it sorts harmlessly and is never drawn.
+  face = new Face[n]();
+  faceCount = n;
+}
+
+void Mesh::freeVertices() {
+  delete[] vertex;
+  delete[] transformedVertex;
+  vertex = transformedVertex = nullptr;
+  vertexCount = 0;
+}
+
+void Mesh::freeFaces() {
+  for (int i = 0; i < faceCount; i++) delete[] face[i].vertex;
+  delete[] face;
+  face = nullptr;
+  faceCount = 0;
+}
+
+bool Mesh::load(const char* fileName, Game::Surface* texture) {
+  if (!fileName) return false;
+  TagFile file(fileName);
+  beginMesh();
+  for (;;) {
+    int id = file.readTag();
+    if (id == TagVertices) {
+      unsigned int size = file.getDataSize();
+      // A partial record cannot be read (the container delivers whole tags
+      // only, and would leave the stream in front of the data).
+      if (size % SerializedVertexSize != 0 || size / SerializedVertexSize > unsigned(MaxVertices)) return false;
+      int n = int(size / SerializedVertexSize);
+      allocateVertices(n);
+      currentVertex = 0;
+      if (n == 0) continue;
+      unsigned char* data = readWholeTag(file, size);
+      if (!data) return false;
+      for (int i = 0; i < n; i++) {
+        const unsigned char* r = data + i * SerializedVertexSize;
+        setTexCoord(readInt32(r + 12), readInt32(r + 16));
+        addVertex(Vector(readInt32(r), readInt32(r + 4), readInt32(r + 8)));
+      }
+      delete[] data;
+    } else if (id == TagTriangles) {
+      unsigned int size = file.getDataSize();
+      if (size % SerializedTriangleSize != 0 || size > 0xffffffu) return false;
+      int n = int(size / SerializedTriangleSize);
+      allocateFaces(n);
+      currentFace = 0;
+      if (n == 0) continue;
+      unsigned char* data = readWholeTag(file, size);
+      if (!data) return false;
+      bool valid = true;
+      for (int i = 0; i < n && valid; i++) {
+        const unsigned char* r = data + i * SerializedTriangleSize;
+        short index[3] = {readInt16(r), readInt16(r + 2), readInt16(r + 4)};
+        beginFace(3);
+        setTexture(texture);
+        for (short k : index) {
+          // The vertex table must already hold every index the triangles
+          // use; anything else would be read outside it every frame.
+          if (k < 0 || k >= vertexCount) valid = false;
+          addFaceVertex(k);
+        }
+        endFace();
+      }
+      delete[] data;
+      if (!valid) return false;
+    } else {
+      endMesh();
+      return true;
+    }
+  }
+}
+
+void Mesh::beginMesh() { currentFace = currentVertex = 0; }
+
+void Mesh::setTexCoord(scalar u, scalar v) {
+  if (currentVertex >= vertexCount) return;
+  vertex[currentVertex].u = u;
+  vertex[currentVertex].v = v;
+}
+
+int Mesh::addVertex(const Vector& pos) {
+  if (currentVertex >= vertexCount) return -1;
+  int index = currentVertex;
+  vertex[index].pos = pos;
+  if (currentVertex < vertexCount - 1) currentVertex++;
+  return index;
+}
+
+void Mesh::beginFace(int count) {
+  if (currentFace >= faceCount) return;
+  if (count < 0) count = 0;
+  if (count > MaxFaceVertices) count = MaxFaceVertices;
+  Face& f = face[currentFace];
+  // The last slot is reused when more faces are added than allocated.
+  delete[] f.vertex;
+  f.vertex = count > 0 ? new short[count] : nullptr;
+  f.capacity = static_cast<signed char>(count);
+  f.vertexCount = 0;
+  f.color = 0xffff;
+  f.texture = nullptr;
+  f.normal = Vector(0, 0, 0);
+  f.mesh = this;
+}
+
+void Mesh::setTexture(Game::Surface* t) {
+  if (currentFace < faceCount) face[currentFace].texture = t;
+}
+
+void Mesh::setColor(unsigned short c) {
+  if (currentFace < faceCount) face[currentFace].color = c;
+}
+
+void Mesh::addFaceVertex(short n) {
+  if (currentFace >= faceCount) return;
+  Face& f = face[currentFace];
+  // Indices outside the vertex table are not taken: the face would read
+  // outside it every frame.
+  if (f.vertexCount >= f.capacity || n < 0 || n >= vertexCount) return;
+  f.vertex[f.vertexCount++] = n;
+}
+
+void Mesh::endFace() {
+  if (currentFace >= faceCount) return;
+  Face& f = face[currentFace];
+  if (f.vertexCount >= 3) {
+    const Vector& v0 = vertex[f.vertex[0]].pos;
+    Vector e1 = vertex[f.vertex[1]].pos - v0;
+    Vector e2 = vertex[f.vertex[2]].pos - v0;
+    f.normal = e1.cross(e2);
+    f.normal.normalize();
+  }
+  if (currentFace < faceCount - 1) currentFace++;
+}
+
+void Mesh::endMesh() {
+  // The counts become the numbers built, but never more than the slots that
+  // exist: a mesh with no slots at all stays empty.
+  if (currentVertex + 1 < vertexCount) vertexCount = currentVertex + 1;
+  if (currentFace + 1 < faceCount) {
+    // Slots past the new count were never begun, but free them anyway.
+    for (int i = currentFace + 1; i < faceCount; i++) {
+      delete[] face[i].vertex;
+      face[i].vertex = nullptr;
+    }
+    faceCount = currentFace + 1;
+  }
+}
+
+int Mesh::sortComparator(const void* _a, const void* _b) {
+  const Face* a = static_cast<const Face*>(_a);
+  const Face* b = static_cast<const Face*>(_b);
+  // A face slot without indices sorts as the nearest; it is never drawn.
+  scalar za = a->vertexCount > 0 ? a->mesh->transformedVertex[a->vertex[0]].pos.z : INT32_MAX;
+  scalar zb = b->vertexCount > 0 ? b->mesh->transformedVertex[b->vertex[0]].pos.z : INT32_MAX;
+  return za <= zb ? 1 : -1;
+}
+
+void Mesh::render(World* world) {
+  if (!vertex || vertexCount <= 0) return;
+  View* view = world->getEnvironment()->getView();
+  Camera& camera = view->camera;
+  Rasterizer* rasterizer = view->rasterizer;
+
+  for (int i = 0; i < vertexCount; i++) {
+    transformedVertex[i] = vertex[i];
+    Vector p = transformation * vertex[i].pos;
+    transformedVertex[i].pos = camera.transform(p);
+  }
+
+  if (faceCount <= 0) return;
+  qsort(face, size_t(faceCount), sizeof(Face), sortComparator);
+
+  rasterizer->flags = flags;
+  for (int i = 0; i < faceCount; i++) {
+    const Face& f = face[i];
+    if (f.vertexCount < 1) continue;
+    Vector modelNormal = transformation.mul3x3(f.normal);
+    Vector n = camera.transformDirection(modelNormal);
+    if (n.dot(transformedVertex[f.vertex[0]].pos) >= 0) continue;
+    view->beginPolygon();
+    rasterizer->setTexture(f.texture);
+    rasterizer->setColor(f.color);
+    for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(transformedVertex[f.vertex[k]]);
+    view->endPolygon();
+  }
+}

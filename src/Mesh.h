@@ -1,0 +1,87 @@
+// Mesh: a polygon model with its own model-to-world transform (the cars).
+//
+// Each frame the vertices are moved into camera space once, the faces are
+// sorted farthest first by the depth of their first vertex (painter's order,
+// in place, so the order carries over to the next frame), faces turned away
+// from the eye are culled, and the rest go through the view as flat or
+// textured polygons. There is no lighting and no depth buffer.
+//
+// Winding: a face is drawn when its model-space normal, (v1 - v0) x (v2 - v0),
+// rotated into camera space points toward the eye. On screen (y down) the
+// drawn faces run counter-clockwise as the viewer sees them.
+//
+// The mesh file is a tag file:
+//   tag 0  vertex table:   20-byte records  x, y, z, u, v  (16.16, little-endian)
+//   tag 1  triangle table:  6-byte records  a, b, c        (signed 16-bit indices)
+// The vertex tag comes first; reading stops at the first other tag id.
+// A file that cannot be used whole (a tag that is not a whole number of
+// records, data that cannot be read, an index outside the vertex table)
+// gives an empty mesh, which draws nothing.
+#pragma once
+
+#include "FixedPointMatrix.h"
+#include "FixedPointVector.h"
+#include "Object.h"
+#include "Renderable.h"
+#include "View.h"
+#include "engine/Video.h"
+
+class Mesh;
+class World;
+
+struct Face {
+  short* vertex;            // indices into the mesh's vertex table, outline order
+  signed char vertexCount;  // indices stored
+  Game::PixelFormat::Pixel color;
+  Game::Surface* texture;   // not owned; null (or not 256 wide) means flat fill
+  Vector normal;            // unit normal in model space
+  Mesh* mesh;               // lets the comparator reach the vertices
+  signed char capacity;     // indices the array has room for
+};
+
+class Mesh : public Object, public Renderable {
+public:
+  enum Tags { TagVertices = 0, TagTriangles = 1 };
+  static constexpr int SerializedVertexSize = 20;
+  static constexpr int SerializedTriangleSize = 6;
+  // Indices are signed 16-bit: a larger vertex table could not be reached.
+  static constexpr int MaxVertices = 32768;
+  // The view holds 64 vertices per polygon.
+  static constexpr int MaxFaceVertices = 64;
+
+  Matrix transformation;  // model -> world; the translation is the position
+  Vertex* vertex;
+  Vertex* transformedVertex;
+  int vertexCount;
+  Face* face;
+  int faceCount;
+  int currentFace, currentVertex;
+  int flags;
+
+  Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags);
+  Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags);
+  virtual ~Mesh();
+
+  void beginMesh();
+  void setTexCoord(scalar u, scalar v);
+  int addVertex(const Vector& pos);
+  void beginFace(int vertexCount);
+  void setTexture(Game::Surface* t);
+  void setColor(unsigned short c);
+  void addFaceVertex(short n);
+  void endFace();
+  void endMesh();
+  void setFlags(int _flags) { flags = _flags; }
+  Vector getOrigin() const { return transformation.getTranslation(); }
+
+  virtual void render(World* world) override;
+
+  static int sortComparator(const void* _a, const void* _b);
+
+private:
+  bool load(const char* fileName, Game::Surface* texture);
+  void allocateVertices(int n);
+  void allocateFaces(int n);
+  void freeVertices();
+  void freeFaces();
+};

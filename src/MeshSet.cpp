@@ -1,0 +1,35 @@
+#include "MeshSet.h"
+
+#include <cstdlib>
+
+#include "Environment.h"
+#include "View.h"
+#include "World.h"
+
+MeshSet::MeshSet() : world(nullptr), sortList(), meshes(MaxSorted, false), sortCount(0) {}
+
+MeshSet::~MeshSet() {}
+
+void MeshSet::render(World* _world) {
+  world = _world;
+  const Vector eye = world->getEnvironment()->getView()->camera.origin;
+
+  sortCount = 0;
+  for (int i = 0; i < meshes.getCount() && sortCount < MaxSorted; i++) {
+    Mesh* m = meshes.getItem(i);
+    if (m && (m->getOrigin() - eye).manhattanNorm() < viewLimit) sortList[sortCount++] = SortItem{this, m};
+  }
+
+  qsort(sortList, size_t(sortCount), sizeof(SortItem), sortComparator);
+
+  for (int i = 0; i < sortCount; i++) sortList[i].mesh->render(world);
+}
+
+int MeshSet::sortComparator(const void* _a, const void* _b) {
+  const SortItem* a = static_cast<const SortItem*>(_a);
+  const SortItem* b = static_cast<const SortItem*>(_b);
+  const Vector eye = a->self->world->getEnvironment()->getView()->camera.origin;
+  Vector distA = a->mesh->getOrigin() - eye;
+  Vector distB = b->mesh->getOrigin() - eye;
+  return distA.lengthSquared() <= distB.lengthSquared() ? 1 : -1;
+}

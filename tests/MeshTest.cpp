@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Mesh.h"
+#include "MeshFile.h"
+#include "SceneFixture.h"
+
+using scenetest::SceneFixture;
+using scenetest::TempFile;
+
+namespace {
+
+// A mesh file assembled byte by byte.
+struct MeshBytes {
+  std::vector<unsigned char> bytes;
+
+  MeshBytes() {
+    const char* magic = "TAG1";
+    bytes.assign(magic, magic + 4);
+  }
+
+  void word(uint32_t w) {
+    for (int i = 0; i < 4; i++) bytes.push_back(static_cast<unsigned char>(w >> (8 * i)));
+  }
+  void half(int16_t h) {
+    bytes.push_back(static_cast<unsigned char>(uint16_t(h)));
+    bytes.push_back(static_cast<unsigned char>(uint16_t(h) >> 8));
+  }
+  // A stored tag header announcing size bytes.
+  void header(int id, uint32_t size) { word((uint32_t(id) << 24) | size); }
+  void vertexTag(const std::vector<std::vector<int32_t>>& records) {
+    header(0, uint32_t(records.size() * 20));
+    for (const auto& r : records)
+      for (int32_t v : r) word(uint32_t(v));
+  }
+  void triangleTag(const std::vector<std::vector<int16_t>>& records) {
+    header(1, uint32_t(records.size() * 6));
+    for (const auto& r : records)
+      for (int16_t v : r) half(v);
+  }
+  // A compressed tag: header with the stream length, the unpacked length, the stream.
+  void compressedTag(int id, const std::vector<unsigned char>& data) {
+    uLongf len = compressBound(uLong(data.size()));
+    std::vector<unsigned char> stream(len);
+    compress(stream.data(), &len, data.data(), uLong(data.size()));
+    word((uint32_t(id) << 24) | (1u << 28) | uint32_t(len));
+    word(uint32_t(data.size()));
+    bytes.insert(bytes.end(), stream.begin(), stream.begin() + long(len));
+  }
+};
+
+const std::vector<std::vector<int32_t>> kTriangleVertices = {
+    {0, 0, 0, 0x10000, 0x20000},
+    {0x10000, 0, 0, -0x8000, 0x7fffffff},
+    {0, 0x20000, 0, 0x1234567, -1},
+};
+
+Mesh* loadBytes(const MeshBytes& m, Game::Surface* texture = nullptr, int flags = 0) {
+  static int serial = 0;
+  TempFile file("mesh_test_" + std::to_string(serial++) + ".mesh");
+  file.write(m.bytes);
+  return new Mesh(nullptr, file.c_str(), texture, flags);
+}
+
+void expectEmpty(const Mesh* mesh) {
+  EXPECT_EQ(mesh->vertexCount, 0);
+  EXPECT_EQ(mesh->faceCount, 0);
+  EXPECT_EQ(mesh->vertex, nullptr);
+  EXPECT_EQ(mesh->face, nullptr);
+}
+
+}  // namespace
+
+TEST(MeshFileLoadTest, ValidFileGivesVerticesAndFace) {
+  MeshBytes m;
+  m.vertexTag(kTriangleVertices);
+  m.triangleTag({{0, 1, 2}});
+  ASSERT_EQ(m.bytes.size(), 4u + 4 + 60 + 4 + 6);
+  Game::PixelFormat f(16);
+  Game::Surface texture(&f, 256, 256);
+  Mesh* mesh = loadBytes(m, &texture, 3);
+  ASSERT_EQ(mesh->vertexCount, 3);
+  ASSERT_EQ(mesh->faceCount, 1);
+  EXPECT_EQ(mesh->flags, 3);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    const auto& r = kTriangleVertices[size_t(i)];
+    EXPECT_EQ(mesh->vertex[i].pos, Vector(r[0], r[1], r[2]));
+    EXPECT_EQ(mesh->vertex[i].u, r[3]);
+    EXPECT_EQ(mesh->vertex[i].v, r[4]);
+  }
+  const Face& face = mesh->face[0];
+  ASSERT_EQ(face.vertexCount, 3);
+  EXPECT_EQ(face.vertex[0], 0);
+  EXPECT_EQ(face.vertex[1], 1);
+  EXPECT_EQ(face.vertex[2], 2);
+  EXPECT_EQ(face.texture, &texture);
+  EXPECT_EQ(face.color, 0xffff);
+  EXPECT_EQ(face.mesh, mesh);
+  // (1, 0, 0) x (0, 2, 0) = (0, 0, 2.0), normalised to exactly (0, 0, 1.0).
+  EXPECT_EQ(face.normal, Vector(0, 0, 0x10000));
+  delete mesh;
+}
+
+TEST(MeshFileLoadTest, NormalIsNormalisedCrossProduct) {
+  MeshBytes m;
+  m.vertexTag({{0x8000, 0, 0, 0, 0}, {0x30000, 0x10000, 0, 0, 0}, {0, 0x4000, 0x20000, 0, 0}});
+  m.triangleTag({{0, 1, 2}, {2, 1, 0}});
+  Mesh* mesh = loadBytes(m);
+  ASSERT_EQ(mesh->faceCount, 2);
+  Vector e1 = Vector(0x30000, 0x10000, 0) - Vector(0x8000, 0, 0);
+  Vector e2 = Vector(0, 0x4000, 0x20000) - Vector(0x8000, 0, 0);
+  Vector n = e1.cross(e2);
+  n.normalize();
+  EXPECT_EQ(mesh->face[0].normal, n);
+  // (2.5, 1, 0) x (-0.5, 0.25, 2) = (2, -5, 1.125), length 5.50: about
+  // (0.3636, -0.9090, 0.2045), with the truncations of the helpers.
+  EXPECT_EQ(n, Vector(0x5d10, -0xe8a0, 0x3450));
+  // The reverse winding points the other way.
+  Vector e3 = Vector(0x30000, 0x10000, 0) - Vector(0, 0x4000, 0x20000);
+  Vector e4 = Vector(0x8000, 0, 0) - Vector(0, 0x4000, 0x20000);
+  Vector r = e3.cross(e4);
+  r.normalize();
+  EXPECT_EQ(mesh->face[1].normal, r);
+  EXPECT_LT(r.dot(n), 0);
+  delete mesh;
+}
+
+TEST(MeshFileLoadTest, CompressedTagsLoadLikeStoredOnes) {
+  // Eight vertices with repeating bytes compress well.
+  std::vector<std::vector<int32_t>> verts;
+  for (int i = 0; i < 8; i++) verts.push_back({0x10000 * (i & 1), 0x10000 * ((i >> 1) & 1), 0x10000 * (i >> 2), 0, 0});
+  MeshBytes stored;
+  stored.vertexTag(verts);
+  stored.triangleTag({{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}});
+  MeshBytes packed;
+  packed.compressedTag(0, std::vector<unsigned char>(stored.bytes.begin() + 8, stored.bytes.begin() + 8 + 160));
+  packed.compressedTag(1, std::vector<unsigned char>(stored.bytes.begin() + 172, stored.bytes.end()));
+  ASSERT_LT(packed.bytes.size(), stored.bytes.size());
+  Mesh* a = loadBytes(stored);
+  Mesh* b = loadBytes(packed);
+  ASSERT_EQ(a->vertexCount, 8);
+  ASSERT_EQ(b->vertexCount, 8);
+  ASSERT_EQ(b->faceCount, 4);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(a->vertex[i].pos, b->vertex[i].pos);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(a->face[i].normal, b->face[i].normal);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(a->face[i].vertex[k], b->face[i].vertex[k]);
+  }
+  delete a;
+  delete b;
+}
+
+// Files the loader must refuse whole: the mesh ends up empty and draws nothing.
+TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
+  struct Case {
+    const char* name;
+    MeshBytes bytes;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto build) {
+    MeshBytes m;
+    build(m);
+    cases.push_back({name, m});
+  };
+  add("vertex tag of 59 bytes", [](MeshBytes& m) {
+    m.header(0, 59);
+    for (int i = 0; i < 59; i++) m.bytes.push_back(0);
+    m.triangleTag({{0, 1, 2}});
+  });
+  add("vertex tag of 61 bytes", [](MeshBytes& m) {
+    m.header(0, 61);
+    for (int i = 0; i < 61; i++) m.bytes.push_back(0);
+  });
+  add("triangle tag of 7 bytes", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.header(1, 7);
+    m.half(0), m.half(1), m.half(2), m.bytes.push_back(0);
+  });
+  add("index past the vertex table", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, 1, 2}, {0, 1, 3}});
+  });
+  add("negative index", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, -1, 2}});
+  });
+  add("index 32767 with 3 vertices", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{32767, 1, 2}});
+  });
+  add("triangles before vertices", [](MeshBytes& m) {
+    m.triangleTag({{0, 1, 2}});
+    m.vertexTag(kTriangleVertices);
+  });
+  add("empty vertex tag, then triangles", [](MeshBytes& m) {
+    m.header(0, 0);
+    m.triangleTag({{0, 1, 2}});
+  });
+  add("vertex data cut short", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.bytes.resize(m.bytes.size() - 7);
+  });
+  add("triangle data cut short", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, 1, 2}});
+    m.bytes.resize(m.bytes.size() - 1);
+  });
+  add("damaged compressed vertex tag", [](MeshBytes& m) {
+    std::vector<unsigned char> data(60, 0);
+    m.compressedTag(0, data);
+    m.bytes[14] ^= 0xff;
+    m.triangleTag({{0, 1, 2}});
+  });
+  add("compressed tag announcing too much data", [](MeshBytes& m) {
+    std::vector<unsigned char> data(60, 0);
+    m.compressedTag(0, data);
+    m.bytes[8] = 80;  // uncompressed length 80: four records promised, three delivered
+  });
+  add("vertex table larger than indices reach", [](MeshBytes& m) {
+    m.header(0, 20 * 32769);
+    m.bytes.resize(m.bytes.size() + 20 * 32769, 0);
+    m.triangleTag({{0, 1, 2}});
+  });
+  add("magic only", [](MeshBytes&) {});
+  add("bad magic", [](MeshBytes& m) {
+    m.bytes[3] = '2';
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, 1, 2}});
+  });
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh* mesh = loadBytes(c.bytes);
+    expectEmpty(mesh);
+    SceneFixture scene(32, 32);
+    scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
+    mesh->render(scene.world());
+    EXPECT_EQ(scene.countPixels(0), 32 * 32);
+    delete mesh;
+  }
+}
+
+TEST(MeshFileLoadTest, MissingFileGivesEmptyMesh) {
+  Mesh* mesh = new Mesh(nullptr, (::testing::TempDir() + "no_such_mesh.mesh").c_str(), nullptr, 0);
+  expectEmpty(mesh);
+  delete mesh;
+  Mesh* unnamed = new Mesh(nullptr, nullptr, nullptr, 0);
+  expectEmpty(unnamed);
+  delete unnamed;
+}
+
+TEST(MeshFileLoadTest, OtherTagIdsEndLoading) {
+  {
+    // A tag id 2 before the vertex tag ends loading at once.
+    MeshBytes m;
+    m.header(2, 4);
+    m.word(0);
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, 1, 2}});
+    Mesh* mesh = loadBytes(m);
+    expectEmpty(mesh);
+    delete mesh;
+  }
+  {
+    // After the tables, another id stops reading and keeps what was read.
+    MeshBytes m;
+    m.vertexTag(kTriangleVertices);
+    m.triangleTag({{0, 1, 2}});
+    m.header(5, 3);
+    m.bytes.insert(m.bytes.end(), {1, 2, 3});
+    m.vertexTag({{0, 0, 0, 0, 0}});
+    Mesh* mesh = loadBytes(m);
+    EXPECT_EQ(mesh->vertexCount, 3);
+    EXPECT_EQ(mesh->faceCount, 1);
+    delete mesh;
+  }
+  {
+    // Vertices without a triangle table: nothing to draw, but no faces to trip over.
+    MeshBytes m;
+    m.vertexTag(kTriangleVertices);
+    Mesh* mesh = loadBytes(m);
+    EXPECT_EQ(mesh->vertexCount, 3);
+    EXPECT_EQ(mesh->faceCount, 0);
+    SceneFixture scene(32, 32);
+    scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
+    mesh->render(scene.world());
+    EXPECT_EQ(scene.countPixels(0), 32 * 32);
+    delete mesh;
+  }
+  {
+    // An empty triangle table is a mesh without faces.
+    MeshBytes m;
+    m.vertexTag(kTriangleVertices);
+    m.header(1, 0);
+    Mesh* mesh = loadBytes(m);
+    EXPECT_EQ(mesh->vertexCount, 3);
+    EXPECT_EQ(mesh->faceCount, 0);
+    delete mesh;
+  }
+}
+
+TEST(MeshFileWriteTest, HullRoundTripsAndFacesOutward) {
+  MeshFile hull = MeshFile::makeHull(10, 11, 0x8000, 0x4000, 0x10000);
+  ASSERT_EQ(hull.triangles.size(), 200u);
+  TempFile file("hull.mesh");
+  ASSERT_TRUE(hull.write(file.c_str()));
+  Mesh mesh(nullptr, file.c_str(), nullptr, 0);
+  ASSERT_EQ(mesh.vertexCount, int(hull.vertices.size()));
+  ASSERT_EQ(mesh.faceCount, 200);
+  for (int i = 0; i < mesh.vertexCount; i++) {
+    const MeshFile::VertexRecord& r = hull.vertices[size_t(i)];
+    ASSERT_EQ(mesh.vertex[i].pos, Vector(r.x, r.y, r.z));
+    ASSERT_EQ(mesh.vertex[i].u, r.u);
+    ASSERT_EQ(mesh.vertex[i].v, r.v);
+  }
+  // Every face of the hull points away from its centre.
+  for (int i = 0; i < mesh.faceCount; i++) {
+    const Face& f = mesh.face[i];
+    Vector c = mesh.vertex[f.vertex[0]].pos + mesh.vertex[f.vertex[1]].pos + mesh.vertex[f.vertex[2]].pos;
+    EXPECT_GT(f.normal.dot(c), 0) << "face " << i;
+  }
+}
+
+TEST(MeshBuildTest, CursorsAndCounts) {
+  Mesh mesh(nullptr, 3, 2, 0);
+  mesh.beginMesh();
+  EXPECT_EQ(mesh.addVertex(Vector(1, 2, 3)), 0);
+  EXPECT_EQ(mesh.addVertex(Vector(4, 5, 6)), 1);
+  mesh.setTexCoord(7, 8);
+  EXPECT_EQ(mesh.addVertex(Vector(9, 10, 11)), 2);
+  // The cursor stays on the last slot: further vertices overwrite it.
+  EXPECT_EQ(mesh.addVertex(Vector(12, 13, 14)), 2);
+  EXPECT_EQ(mesh.vertex[2].pos, Vector(12, 13, 14));
+  EXPECT_EQ(mesh.vertex[2].u, 7);
+
+  mesh.beginFace(4);
+  mesh.setColor(0x0f0);
+  for (short i : {0, 1, 2, 0, 1}) mesh.addFaceVertex(i);  // the fifth exceeds the count
+  EXPECT_EQ(mesh.face[0].vertexCount, 4);
+  mesh.endFace();
+  mesh.beginFace(3);
+  mesh.addFaceVertex(5);  // outside the vertex table: not taken
+  mesh.addFaceVertex(1);
+  EXPECT_EQ(mesh.face[1].vertexCount, 1);
+  mesh.endFace();
+  mesh.endMesh();
+  EXPECT_EQ(mesh.vertexCount, 3);
+  EXPECT_EQ(mesh.faceCount, 2);
+  EXPECT_EQ(mesh.face[0].color, 0x0f0);
+  EXPECT_EQ(mesh.face[1].normal, Vector(0, 0, 0));
+}
+
+TEST(MeshBuildTest, FewerBuiltThanAllocatedAndNoSlots) {
+  Mesh partial(nullptr, 5, 4, 0);
+  partial.addVertex(Vector(0, 0, 0));
+  partial.addVertex(Vector(0x10000, 0, 0));
+  partial.addVertex(Vector(0, 0x10000, 0));
+  partial.beginFace(3);
+  for (short i : {0, 1, 2}) partial.addFaceVertex(i);
+  partial.endFace();
+  partial.endMesh();
+  // The cursors stand one past what was built.
+  EXPECT_EQ(partial.vertexCount, 4);
+  EXPECT_EQ(partial.faceCount, 2);
+  EXPECT_EQ(partial.face[1].vertexCount, 0);
+
+  // With no slots at all, building does nothing and the mesh stays empty.
+  Mesh none(nullptr, 0, 0, 0);
+  none.setTexCoord(1, 2);
+  EXPECT_EQ(none.addVertex(Vector(1, 2, 3)), -1);
+  none.beginFace(3);
+  none.addFaceVertex(0);
+  none.endFace();
+  none.endMesh();
+  EXPECT_EQ(none.vertexCount, 0);
+  EXPECT_EQ(none.faceCount, 0);
+  SceneFixture scene(16, 16);
+  none.render(scene.world());
+  partial.render(scene.world());
+}
+
+TEST(MeshBuildTest, OriginIsTranslationAndChildOfParent) {
+  Object root(nullptr);
+  Mesh* mesh = new Mesh(&root, 1, 1, 0);
+  EXPECT_EQ(root.children.getCount(), 1);
+  mesh->transformation.makeTranslation(Vector(0x10000, -0x20000, 0x30000));
+  EXPECT_EQ(mesh->getOrigin(), Vector(0x10000, -0x20000, 0x30000));
+  mesh->setFlags(2);
+  EXPECT_EQ(mesh->flags, 2);
+  // Deleting the parent deletes the mesh (checked for leaks under the sanitizer).
+}
+
+namespace {
+
+// A camera at the origin looking along +z: camera space is world space turned
+// half a turn about z, so world (-x, -y, z) lands on camera (x, y, z).
+void lookAlongZ(SceneFixture& scene) { scene.look(Vector(0, 0, 0), Vector(0, 0, 0x10000)); }
+
+Mesh* triangleAt(const Vector& a, const Vector& b, const Vector& c, unsigned short color) {
+  Mesh* mesh = new Mesh(nullptr, 3, 1, 0);
+  for (const Vector& p : {a, b, c}) mesh->addVertex(Vector(WrapNeg(p.x), WrapNeg(p.y), p.z));
+  mesh->beginFace(3);
+  mesh->setColor(color);
+  for (short i : {0, 1, 2}) mesh->addFaceVertex(i);
+  mesh->endFace();
+  mesh->endMesh();
+  return mesh;
+}
+
+}  // namespace
+
+TEST(MeshRenderTest, BackFacesAreCulled) {
+  struct Case {
+    Vector a, b, c;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {Vector(0, 0, 0x50000), Vector(0x10000, 0, 0x50000), Vector(0, 0x10000, 0x50000), false},
+      {Vector(0, 0, 0x50000), Vector(0, 0x10000, 0x50000), Vector(0x10000, 0, 0x50000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    SceneFixture scene(64, 64);
+    lookAlongZ(scene);
+    Mesh* mesh = triangleAt(c.a, c.b, c.c, 0x0abc);
+    mesh->render(scene.world());
+    Vertex v = mesh->transformedVertex[0];
+    EXPECT_EQ(v.pos, c.a);
+    if (c.drawn) {
+      EXPECT_GT(scene.countPixels(0x0abc), 10);
+    } else {
+      EXPECT_EQ(scene.countPixels(0x0abc), 0);
+    }
+    delete mesh;
+  }
+  // The culled triangle's camera-space normal is (0, 0, 1.0).
+  SceneFixture scene(64, 64);
+  lookAlongZ(scene);
+  Mesh* mesh = triangleAt(cases[0].a, cases[0].b, cases[0].c, 1);
+  EXPECT_EQ(scene.camera().transformDirection(mesh->face[0].normal), Vector(0, 0, 0x10000));
+  delete mesh;
+}
+
+TEST(MeshRenderTest, FacesDrawFarthestFirstAndStaySorted) {
+  for (bool nearFirst : {true, false}) {
+    SCOPED_TRACE(nearFirst);
+    SceneFixture scene(64, 64);
+    lookAlongZ(scene);
+    // Two front-facing triangles over the screen centre, at depths 3.0 and 7.0.
+    Mesh mesh(nullptr, 6, 2, 0);
+    const scalar depths[2] = {nearFirst ? 0x30000 : 0x70000, nearFirst ? 0x70000 : 0x30000};
+    for (int f = 0; f < 2; f++) {
+      // The far triangle is wider on screen than the near one.
+      scalar z = depths[f], s = z == 0x70000 ? 4 : 1;
+      mesh.addVertex(Vector(0x10000 * s, 0x10000 * s, z));
+      mesh.addVertex(Vector(0x10000 * s, -0x20000 * s, z));
+      mesh.addVertex(Vector(-0x20000 * s, 0x10000 * s, z));
+    }
+    for (int f = 0; f < 2; f++) {
+      mesh.beginFace(3);
+      mesh.setColor(depths[f] == 0x30000 ? 0x0333 : 0x0777);
+      for (short i = 0; i < 3; i++) mesh.addFaceVertex(short(3 * f + i));
+      mesh.endFace();
+    }
+    mesh.endMesh();
+    mesh.render(scene.world());
+    EXPECT_EQ(scene.screen.getPixel(32, 32), 0x0333);
+    EXPECT_GT(scene.countPixels(0x0777), 0);
+    // The array is left sorted: the far face first.
+    EXPECT_EQ(mesh.face[0].color, 0x0777);
+    EXPECT_EQ(mesh.face[1].color, 0x0333);
+  }
+}
+
+TEST(MeshRenderTest, ComparatorOrdersByFirstVertexDepth) {
+  Mesh mesh(nullptr, 3, 3, 0);
+  for (scalar z : {0x30000, 0x70000, 0x30000}) mesh.addVertex(Vector(0, 0, z));
+  for (short i : {0, 1, 2}) {
+    mesh.beginFace(1);
+    mesh.addFaceVertex(i);
+    mesh.endFace();
+  }
+  mesh.endMesh();
+  for (int i = 0; i < 3; i++) mesh.transformedVertex[i] = mesh.vertex[i];
+  // Farther sorts first; equal depths report 1 either way round.
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[1]), 1);
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[1], &mesh.face[0]), -1);
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[2]), 1);
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[2], &mesh.face[0]), 1);
+}
+
+TEST(MeshRenderTest, TexturedFacesUseTheMeshFlags) {
+  Game::PixelFormat f(16);
+  Game::Surface texture(&f, 256, 256);
+  texture.clear(0x0555);
+  Game::Surface narrow(&f, 128, 128);
+  narrow.clear(0x0666);
+  for (Game::Surface* t : {&texture, &narrow}) {
+    SceneFixture scene(64, 64);
+    lookAlongZ(scene);
+    Mesh* mesh = triangleAt(Vector(-0x10000, -0x10000, 0x30000), Vector(-0x10000, 0x10000, 0x30000),
+                            Vector(0x10000, -0x10000, 0x30000), 0x0444);
+    mesh->face[0].texture = t;
+    mesh->setFlags(0);
+    scene.rasterizer()->flags = Rasterizer::FlagPerspectiveCorrection;
+    mesh->render(scene.world());
+    EXPECT_EQ(scene.rasterizer()->flags, 0);
+    // A texture that is not 256 wide falls back to the face colour.
+    EXPECT_GT(scene.countPixels(t == &texture ? 0x0555 : 0x0444), 10);
+    EXPECT_EQ(scene.countPixels(0x0666), 0);
+    delete mesh;
+  }
+}
