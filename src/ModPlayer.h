@@ -1,0 +1,146 @@
+// The game's music: a tracker-module player driven by the mixer's ticker.
+//
+// Songs come from classic 31-instrument module files ("M.K.", "6CHN", "8CHN";
+// read only) or from the packed form kept in a tag file (read and written).
+// Module channel c plays on mixer channel c; only the first MixerVoices module
+// channels get a voice, because the mixer's channels 4 and 5 belong to the
+// engine sound and the effects. Further channels of 6- and 8-channel songs are
+// still stepped (their position and speed effects act) but are never heard.
+//
+// Pitches are Amiga periods; amigaToHz turns them into playback rates with the
+// NTSC clock. All arithmetic is integer. Everything but setVolume runs on the
+// audio thread: the mixer calls tick() from inside its mixing loop, and the
+// environment loads and stops songs between two mixed buffers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Mixer.h"
+#include "engine/Audio.h"
+
+class ModPlayer : public Ticker {
+public:
+  // One instrument: 8-bit signed mono waveform, owned.
+  struct ModSample {
+    Game::SampleChunk* sample;
+    int8_t fineTune;  // 0 … 15, a row of periodTable
+    int8_t volume;    // default volume 0 … 64
+    uint16_t loopStart;
+    uint16_t loopLength;  // 0: plays once
+
+    // The waveform is cleared, so that data a file could not deliver is silence.
+    ModSample(int length, char fineTune, char volume, unsigned short loopStart, unsigned short loopLength);
+    ~ModSample();
+
+    ModSample(const ModSample&) = delete;
+    ModSample& operator=(const ModSample&) = delete;
+  };
+
+  // One cell of a pattern.
+  struct ModNote {
+    uint8_t sampleNumber;  // 1 … 31; 0: no instrument change
+    uint16_t amigaPeriod;  // 0: no note
+    int16_t note;          // index 0 … 35 into a row of periodTable; -1: none
+    uint8_t effectNumber;
+    uint8_t effectParameter;
+  };
+
+  // Playback state of one module channel.
+  struct ModChannel {
+    ModSample* sample = nullptr;
+    int8_t volume = 64;
+    uint16_t amigaPeriod = 0;
+    int16_t note = 0;
+    uint8_t portaSpeed = 0;
+    uint16_t portaTarget = 0;
+    bool glissando = false;
+    int8_t vibratoDepth = 0;
+    int8_t vibratoSpeed = 0;
+    int8_t vibratoPos = 0;
+    int8_t vibratoNeg = 0;
+    int8_t tremoloDepth = 0;
+    int8_t tremoloSpeed = 0;
+    int8_t tremoloPos = 0;
+    int8_t tremoloNeg = 0;
+    int8_t arpeggioCounter = 0;
+    int8_t loopRow = 0;
+    int8_t loopCounter = 0;
+  };
+
+  enum Limits {
+    MaxSamples = 31,
+    Rows = 64,
+    Notes = 36,        // periods per fine-tune row
+    FineTunes = 16,    // rows of periodTable, by the stored nibble 0 … 15
+    MixerVoices = 4,   // mixer channels the music may use: 0 … 3
+    MaxChannels = 8,
+    MaxSampleBytes = 65535,  // what the packed form's 16-bit fields can hold
+    PackedNoteBytes = 7,
+  };
+
+  // The standard periods, FineTunes rows of Notes (C-1 … B-3): row f is fine
+  // tune f of the stored nibble, so rows 8 … 15 are fine tunes -8 … -1.
+  static const uint16_t periodTable[FineTunes * Notes];
+  // Half a sine wave for vibrato and tremolo: floor(255 × sin(π × i / 32)).
+  static const uint8_t sineTable[32];
+
+  Mixer* mixer;
+  ModSample* sample[MaxSamples];
+  ModNote* note;
+  ModChannel* channel;
+  int channels;
+  int8_t* order;
+  int8_t songLength;
+  int8_t songSpeed;
+  int8_t patternCount;
+  int8_t currentOrder;
+  int8_t currentTick;
+  int8_t currentRow;
+  int8_t patternDelay;
+  bool playing;
+  std::atomic<int8_t> volume;  // written by the main thread
+  bool heldPass;  // the row is being replayed by a pattern delay
+
+  explicit ModPlayer(Mixer* mixer);
+  virtual ~ModPlayer();
+
+  ModPlayer(const ModPlayer&) = delete;
+  ModPlayer& operator=(const ModPlayer&) = delete;
+
+  // Loading and saving; the file forms themselves are ModFile's. A name
+  // ending in ".tag" is a packed module.
+  bool load(const char* file);
+  bool loadTagFile(const char* fileName);
+  // False when there is no song or the file could not be written whole.
+  bool save(const char* fileName) const;
+  void unload();
+  static unsigned short bigEndian16(unsigned short x) { return (unsigned short)((x >> 8) | (x << 8)); }
+
+  // Playback.
+  void play();
+  void stop();
+  void tick() override;
+  void setVolume(int volume);
+  int calcVolume(int v) const { return (v * volume.load(std::memory_order_relaxed)) >> 6; }
+  static int amigaToHz(int period) { return period ? 7159090 / (2 * period) : 0; }
+  void playNote(int ch, ModNote* n);
+
+  // Index of period in fine tune 0 (one off either way still matches), or -1.
+  static int noteIndex(int period);
+  // The note of pattern p, row r, module channel c.
+  ModNote* cell(int p, int r, int c) const { return &note[(p * Rows + r) * channels + c]; }
+
+private:
+  // The mixer channel that voices module channel ch, or null when it has none.
+  Channel* voice(int ch) const;
+  void setPitch(int ch, int hz);
+  void setVoiceVolume(int ch, int v);
+  void tickEffect(int ch, ModNote* n);
+  void tickExtended(int ch, ModNote* n);
+  void playExtended(int ch, int x, int y);
+  void portamentoStep(int ch, ModChannel& c);
+  void vibratoStep(int ch, ModChannel& c);
+  void tremoloStep(int ch, ModChannel& c);
+  void volumeSlide(int ch, ModChannel& c, int xy);
+};
