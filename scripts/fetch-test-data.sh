@@ -3,6 +3,8 @@
 # (default build/testdata):
 #   package/  the WAV files of the Debian package sound-icons, fetched with
 #             apt-get download (third-party files: never committed)
+#   modules/  the classic modules of the Debian package tecnoballz-data, for
+#             the module tests (third-party files too)
 #   sox/      WAV files written by sox in the layouts real tools produce
 # and next to every WAV the samples sox itself decodes from it: NAME.s16 (signed
 # 16-bit, machine order) and, for 8-bit files, NAME.s8 (signed 8-bit).
@@ -29,6 +31,22 @@ if [ ! -f "$out/package/.done" ]; then
   touch "$out/package/.done"
 fi
 
+if [ ! -f "$out/modules/.done" ]; then
+  modules=$(mktemp -d)
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  if ! (cd "$modules" && apt-get download tecnoballz-data >/dev/null 2>&1); then
+    $sudo apt-get update -qq
+    (cd "$modules" && apt-get download tecnoballz-data >/dev/null)
+  fi
+  dpkg-deb -x "$modules"/tecnoballz-data_*.deb "$modules/root"
+  rm -rf "$out/modules"
+  mkdir -p "$out/modules"
+  find "$modules/root" -type f -name '*.mod' -exec cp {} "$out/modules/" \;
+  rm -rf "$modules"
+  touch "$out/modules/.done"
+fi
+
 rm -rf "$out/sox"
 mkdir -p "$out/sox"
 cd "$out/sox"
@@ -53,4 +71,4 @@ for dir in "$out/package" "$out/sox"; do
     fi
   done
 done
-echo "test data ready in $out: $(ls "$out/package"/*.wav | wc -l) package files, $(ls "$out/sox"/*.wav | wc -l) sox files"
+echo "test data ready in $out: $(ls "$out/package"/*.wav | wc -l) package files, $(ls "$out/modules"/*.mod | wc -l) modules, $(ls "$out/sox"/*.wav | wc -l) sox files"

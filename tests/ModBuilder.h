@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ModPlayer.h"
+
 struct ModBuilder {
   typedef std::vector<unsigned char> Bytes;
 
@@ -105,3 +107,32 @@ struct TempFile {
   }
   const char* c_str() const { return path.c_str(); }
 };
+
+// Two players hold the same song: order table, cells with their note
+// indexes, instrument settings and waveforms.
+inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
+  ASSERT_EQ(a.channels, b.channels);
+  ASSERT_EQ(a.songLength, b.songLength);
+  ASSERT_EQ(a.patternCount, b.patternCount);
+  EXPECT_EQ(a.songSpeed, b.songSpeed);
+  for (int i = 0; i < a.songLength; i++) EXPECT_EQ(a.order[i], b.order[i]) << i;
+  const size_t cells = size_t(a.patternCount) * 64 * a.channels;
+  for (size_t i = 0; i < cells; i++) {
+    const ModPlayer::ModNote &x = a.note[i], &y = b.note[i];
+    ASSERT_TRUE(x.sampleNumber == y.sampleNumber && x.amigaPeriod == y.amigaPeriod && x.note == y.note &&
+                x.effectNumber == y.effectNumber && x.effectParameter == y.effectParameter)
+        << "cell " << i;
+  }
+  for (int i = 0; i < 31; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(a.sample[i] == nullptr, b.sample[i] == nullptr);
+    if (!a.sample[i]) continue;
+    const ModPlayer::ModSample &x = *a.sample[i], &y = *b.sample[i];
+    EXPECT_EQ(x.fineTune, y.fineTune);
+    EXPECT_EQ(x.volume, y.volume);
+    EXPECT_EQ(x.loopStart, y.loopStart);
+    EXPECT_EQ(x.loopLength, y.loopLength);
+    ASSERT_EQ(x.sample->length, y.sample->length);
+    EXPECT_EQ(memcmp(x.sample->data, y.sample->data, size_t(x.sample->length)), 0);
+  }
+}
