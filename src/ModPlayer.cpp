@@ -7,10 +7,11 @@
 
 #include "ModFile.h"
 
-// The ProTracker periods. Rows 0 and 8 are the original Amiga table; the other
-// rows are equal-tempered steps of 1/8 semitone from it, rounded, with the
-// few irregular entries every tracker of the family shares. periodTableCheck
-// in the tests recomputes the curve and holds each entry to it.
+// The ProTracker periods. Row 0 is the original Amiga table and row 8 the same
+// one semitone lower; the others lie 1/8 semitone apart. The table is not
+// quite a formula (its makers rounded by hand in places), so it is kept as
+// data, and the tests recompute the equal-tempered curve 856 × 2^-(n + f/8)/12
+// and hold every entry to it within the rounding.
 const uint16_t ModPlayer::periodTable[FineTunes * Notes] = {
     // fine tune 0
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
