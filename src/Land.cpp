@@ -11,9 +11,21 @@
 
 namespace {
 
-// The sky row sits 17 rows below the projected horizontal direction, so that
-// the top ground rays point clearly down at the plane.
+// Every screen has the same field of view in both directions (pixels are
+// stretched, not added), so the vertical distances in screen rows below are
+// fixed for the 208-row screen the game was drawn for and scale with the
+// height on any other, which leaves them exact at 208 rows.
+constexpr int ReferenceHeight = 208;
+
+// The sky ends 17 rows below the projected horizontal direction, so that the
+// top ground rays point clearly down at the plane.
 constexpr scalar HorizonDrop = 0x110000;
+
+// Two screen rows per sky texel row.
+constexpr int SkyRowsPerTexel = 2;
+
+// The haze band is 16 rows deep.
+constexpr int HazeRows = 16;
 
 // A ray parameter below this makes the inverse-depth division (z >> 7)
 // divide by zero; the ground is then too close to draw.
@@ -44,8 +56,7 @@ Land::Land(Game::Surface* _texture, Game::Surface* _skyTexture, int _flags, int 
 
 Land::~Land() {}
 
-scalar Land::findHorizon(Camera& camera, int width, int height, scalar w, scalar h) {
-  (void)width;
+scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
   Vertex center{};
   camera.unproject(w >> 1, h >> 1, 0x10000, &center);
   Vector ahead = camera.inverseTransformDirection(center.pos);
@@ -65,7 +76,8 @@ scalar Land::findHorizon(Camera& camera, int width, int height, scalar w, scalar
 
   scalar sx, sy, dummy0, dummy1, dummy2;
   camera.project(&center, &sx, &sy, &dummy0, &dummy1, &dummy2);
-  scalar y = WrapAdd(sy, HorizonDrop);
+  const scalar drop = scalar(scalar64(HorizonDrop) * height / ReferenceHeight);
+  scalar y = WrapAdd(sy, drop);
   if (y < 0) y = 0;
   if (y > h) y = h;
   return y;
@@ -81,7 +93,7 @@ void Land::render(World* world) {
   const scalar w = FPInt(width - 1);
   const scalar h = FPInt(height - 1);
 
-  horizon = findHorizon(camera, width, height, w, h);
+  horizon = findHorizon(camera, height, w, h);
 
   // Ground rays. The top corners share the left ray's distance, the bottom
   // corners the bottom-right ray's.
@@ -92,29 +104,6 @@ void Land::render(World* world) {
   Vertex v0{}, v1{}, v2{}, v3{};
   Vector dir0 = cornerRay(camera, 0, horizon, v0);
   scalar z0 = plane.intersectRay(origin, dir0);
-  if (z0 <= 0) {
-    // The rows just below the horizon can run so flat on a tall screen that
-    // the plane counts them as parallel. Move the ground's top edge (and the
-    // sky's bottom edge with it) down to the first row whose ray meets the
-    // plane; rows farther down meet it sooner.
-    int lo = 0, hi = (h - horizon) >> 16;
-    Vertex probe{};
-    Vector dir = cornerRay(camera, 0, horizon + FPInt(hi), probe);
-    if (plane.intersectRay(origin, dir) > 0) {
-      while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        dir = cornerRay(camera, 0, horizon + FPInt(mid), probe);
-        if (plane.intersectRay(origin, dir) > 0) {
-          hi = mid;
-        } else {
-          lo = mid;
-        }
-      }
-      horizon += FPInt(hi);
-      dir0 = cornerRay(camera, 0, horizon, v0);
-      z0 = plane.intersectRay(origin, dir0);
-    }
-  }
   Vector dir1 = cornerRay(camera, w, horizon, v1);
   Vector dir2 = cornerRay(camera, w, h, v2);
   Vector dir3 = cornerRay(camera, 0, h, v3);
@@ -132,7 +121,9 @@ void Land::render(World* world) {
     scalar x = WrapMul(angle >> 6, -83469) >> 4;
     scalar leftU = WrapAdd(x, 0x1460c80);
     scalar rightU = WrapAdd(x, 0x1978fa0);
-    scalar topV = 0x400000 - (horizon >> 1);
+    // Texel row 64 sits on the horizon; above it the sky is stretched over
+    // the rows (horizon >> 1 on the 208-row screen).
+    scalar topV = 0x400000 - scalar(scalar64(horizon) * ReferenceHeight / SkyRowsPerTexel / height);
     scalar bottomV = 0x400000;
 
     rasterizer->flags = 0;
@@ -179,18 +170,20 @@ void Land::render(World* world) {
   }
   rasterizer->flags &= ~flags;
 
-  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16);
+  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
 }
 
-void Land::renderHaze(Game::Surface* screen, int width, int height, int y) {
-  if (!screen || !screen->pixels || screen->format.bytesPerPixel != 2) return;
+void Land::renderHaze(Game::Surface* screen, int width, int height, int y, int rows) {
+  if (!screen || !screen->pixels || screen->format.bytesPerPixel != 2 || rows <= 0) return;
   const Game::PixelFormat& f = screen->format;
   const uint32_t rmask = uint32_t(f.rmask), gmask = uint32_t(f.gmask), bmask = uint32_t(f.bmask);
-  for (int i = 0; i < 16; i++) {
+  for (int i = 0; i < rows; i++) {
     const int row = y + i;
     if (row < 0) continue;
     if (row >= height) break;
-    const uint32_t add = uint32_t(15 - i) >> 1;
+    // c runs from 15 down to 0 over the band; half of it is added.
+    const int c = HazeRows - 1 - i * HazeRows / rows;
+    const uint32_t add = uint32_t(c) >> 1;
     if (add == 0) continue;
     // Fields are added in place: a contiguous field overflows its mask
     // exactly when the sum exceeds the mask.

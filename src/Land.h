@@ -42,12 +42,13 @@ public:
   // render: the sky ends and the haze starts there.
   scalar getHorizon() const { return horizon; }
 
-  // Brightens the 16 rows from row y down: (15 - i) / 2 added to every
-  // colour field of row y + i, saturating.
-  static void renderHaze(Game::Surface* screen, int width, int height, int y);
+  // Brightens `rows` rows from row y down (16 on the 208-row screen, scaled
+  // with the height elsewhere): c / 2 is added to every colour field,
+  // saturating, with c running from 15 down to 0 over the band.
+  static void renderHaze(Game::Surface* screen, int width, int height, int y, int rows);
 
 private:
   scalar horizon;
 
-  scalar findHorizon(Camera& camera, int width, int height, scalar w, scalar h);
+  scalar findHorizon(Camera& camera, int height, scalar w, scalar h);
 };

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Land.h"
+#include "Rasterizer.h"
+#include "SceneFixture.h"
+
+using Game::PixelFormat;
+using Game::Surface;
+using scenetest::SceneFixture;
+
+namespace {
+
+constexpr int kFarFlags = Rasterizer::FlagPerspectiveCorrection;
+constexpr int kTrackFlags = Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture;
+
+// Textures whose texels name their own position: texel (u, v) holds
+// (v << 8) | u, so a screen pixel tells which texel reached it.
+struct Textures {
+  PixelFormat f16{16}, f8{8};
+  Surface ground{&f16, 256, 256};
+  Surface sky{&f16, 256, 256};
+  Surface map{&f8, 256, 256};
+  Surface narrow{&f16, 128, 256};
+  std::vector<std::unique_ptr<Surface>> tileSurfaces;
+  Surface* tiles[256] = {};
+
+  Textures() {
+    for (int v = 0; v < 256; v++)
+      for (int u = 0; u < 256; u++) {
+        ground.setPixel(u, v, Surface::Pixel((v << 8) | u));
+        sky.setPixel(u, v, Surface::Pixel((v << 8) | u));
+        map.setPixel(u, v, Surface::Pixel(u));  // map column = tile number; column 0 is empty
+      }
+    // Tile t is filled with 0xf000 | t: it cannot be mistaken for a texel.
+    for (int t = 1; t < 256; t++) {
+      tileSurfaces.emplace_back(new Surface(&f16, 32, 32));
+      tileSurfaces.back()->clear(Surface::Pixel(0xf000 | t));
+      tiles[t] = tileSurfaces.back().get();
+    }
+  }
+};
+
+int column(Surface::Pixel p) { return p & 0xff; }
+int row(Surface::Pixel p) { return p >> 8; }
+
+// A camera at height y looking level along heading (radians from +z toward +x).
+void lookLevel(SceneFixture& scene, scalar x, scalar y, scalar z, scalar heading) {
+  Vector origin(x, y, z);
+  Vector dir(FPMul(FPSin(heading), 0x50000), 0, FPMul(FPCos(heading), 0x50000));
+  scene.look(origin, origin + dir);
+}
+
+// Set SKIMMER_DUMP_DIR to look at a test's frames (binary PPM, 8 bits a channel).
+void dumpFrame(const Surface& s, const std::string& name) {
+  const char* dir = std::getenv("SKIMMER_DUMP_DIR");
+  if (!dir) return;
+  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+  if (!f) return;
+  std::fprintf(f, "P6 %d %d 255\n", s.width, s.height);
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      Game::Pixel8 rgb[3];
+      s.format.makeRGB(s.getPixel(x, y), &rgb[0], &rgb[1], &rgb[2]);
+      std::fwrite(rgb, 1, 3, f);
+    }
+  std::fclose(f);
+}
+
+uint32_t hashScreen(const Surface& s) {
+  uint32_t h = 2166136261u;
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      h ^= s.getPixel(x, y);
+      h *= 16777619u;
+    }
+  return h;
+}
+
+struct Resolution {
+  int width, height;
+};
+const Resolution kResolutions[] = {{176, 208}, {320, 240}, {640, 480}, {1920, 1080}};
+
+}  // namespace
+
+TEST(LandTest, LevelCameraPutsHorizonBelowCentre) {
+  Textures tex;
+  for (const Resolution& r : kResolutions) {
+    SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
+    SceneFixture scene(r.width, r.height);
+    lookLevel(scene, 0, 0x10000, 0, 0);
+    Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+    land.render(scene.world());
+    // 17 rows below the centre row on the 208-row screen, the same share of
+    // the height elsewhere.
+    scalar expected = FPInt(r.height / 2) + scalar(scalar64(0x110000) * r.height / 208);
+    EXPECT_EQ(land.getHorizon(), expected);
+    if (r.height == 208) {
+      EXPECT_EQ(land.getHorizon(), FPInt(104 + 17));
+    }
+    // Sky above the horizon row, ground from it down to the second-to-last
+    // row; the last row keeps what was there.
+  }
+}
+
+TEST(LandTest, SkyRowsSitOnTheHorizon) {
+  // Level camera on the 208-row screen: horizon 121.0, so the sky's top v is
+  // 64.0 - 60.5 = 3.5 and each row advances half a texel row; row r shows
+  // the value at y = r + 1.
+  Textures tex;
+  SceneFixture scene(176, 208);
+  lookLevel(scene, 0, 0x10000, 0, 0);
+  Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+  land.render(scene.world());
+  struct Row {
+    int screenRow, texelRow;
+  };
+  const Row rows[] = {{0, 4}, {1, 4}, {2, 5}, {60, 34}, {119, 63}, {120, 64}};
+  for (const Row& r : rows) EXPECT_EQ(row(scene.screen.getPixel(88, r.screenRow)), r.texelRow) << r.screenRow;
+  // Heading 0: left u = 326.05 (column 70), 81.5 texels across the width.
+  EXPECT_EQ(column(scene.screen.getPixel(0, 50)), 70);
+  EXPECT_EQ(column(scene.screen.getPixel(175, 50)), 151);
+}
+
+TEST(LandTest, SkyScrollsWithHeading) {
+  Textures tex;
+  auto skyColumns = [&](scalar heading) {
+    SceneFixture scene(176, 208);
+    lookLevel(scene, 0, 0x10000, 0, heading);
+    Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+    land.render(scene.world());
+    std::vector<int> cols;
+    for (int x = 0; x < 176; x += 25) cols.push_back(column(scene.screen.getPixel(x, 50)));
+    return cols;
+  };
+  std::vector<int> zero = skyColumns(0);
+  std::vector<int> one = skyColumns(0x10000);
+  std::vector<int> half = skyColumns(PI);
+  for (size_t i = 0; i < zero.size(); i++) {
+    SCOPED_TRACE(i);
+    // One radian scrolls about 81.5 texels the other way.
+    int shift = (zero[i] - one[i] + 256) % 256;
+    EXPECT_TRUE(shift == 81 || shift == 82) << shift;
+    // Half a turn scrolls 256.08 texels: the same picture (a full turn shows it twice).
+    int back = (half[i] - zero[i] + 256) % 256;
+    EXPECT_TRUE(back == 0 || back == 1) << back;
+  }
+}
+
+TEST(LandTest, FarLayerScrollsAtOneSixthOfTheCamera) {
+  Textures tex;
+  auto texelAt = [&](scalar x, Surface* texture, Surface** tiles, int flags, int scale, scalar depth, int sx, int sy) {
+    SceneFixture scene(176, 208);
+    scene.rasterizer()->setTextureTileList(tiles);
+    scene.look(Vector(x, 0x8000, 0), Vector(x, 0, 0x20000));
+    Land land(texture, tiles ? nullptr : &tex.sky, flags, scale, depth);
+    land.render(scene.world());
+    return scene.screen.getPixel(sx, sy);
+  };
+  struct Point {
+    int x, y;
+  };
+  for (Point p : {Point{88, 150}, Point{20, 200}, Point{150, 120}}) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    // Far layer: 6.0 along x is one world unit at depth 6.0, 32 texels.
+    Surface::Pixel a = texelAt(0, &tex.ground, nullptr, kFarFlags, 2, 0x60000, p.x, p.y);
+    Surface::Pixel b = texelAt(0x60000, &tex.ground, nullptr, kFarFlags, 2, 0x60000, p.x, p.y);
+    int du = (column(b) - column(a) + 256) % 256;
+    EXPECT_GE(du, 31);
+    EXPECT_LE(du, 33);
+    EXPECT_LE(std::abs(row(b) - row(a)), 1);
+    // Track layer: 6.0 along x is 48 map cells.
+    Surface::Pixel c = texelAt(0, &tex.map, tex.tiles, kTrackFlags, 4, 0x10000, p.x, p.y);
+    Surface::Pixel d = texelAt(0x60000, &tex.map, tex.tiles, kTrackFlags, 4, 0x10000, p.x, p.y);
+    ASSERT_EQ(c & 0xf000, 0xf000);
+    ASSERT_EQ(d & 0xf000, 0xf000);
+    int dc = ((d & 0xff) - (c & 0xff) + 256) % 256;
+    EXPECT_GE(dc, 47);
+    EXPECT_LE(dc, 49);
+  }
+}
+
+TEST(LandTest, EmptyMapCellsLeaveTheFarGroundVisible) {
+  Textures tex;
+  PixelFormat f8(8);
+  Surface emptyMap(&f8, 256, 256);
+  Surface halfMap(&f8, 256, 256);
+  for (int v = 0; v < 256; v++)
+    for (int u = 0; u < 256; u++) halfMap.setPixel(u, v, (u & 1) ? 7 : 0);
+
+  auto frame = [&](Surface* map, bool withTrack, scalar* horizonOut) {
+    auto scene = std::make_unique<SceneFixture>(176, 208);
+    scene->rasterizer()->setTextureTileList(tex.tiles);
+    scene->look(Vector(0x12345, 0x6000, -0x23456), Vector(0x20000, 0, 0x30000));
+    Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+    Land track(map, nullptr, kTrackFlags, 4, 0x10000);
+    far.render(scene->world());
+    if (withTrack) track.render(scene->world());
+    if (horizonOut) *horizonOut = track.getHorizon();
+    return scene;
+  };
+  scalar horizon = 0;
+  auto farOnly = frame(&emptyMap, false, nullptr);
+  auto withEmpty = frame(&emptyMap, true, &horizon);
+  const int hazeTop = horizon >> 16;
+  ASSERT_GT(hazeTop, 0);
+  int hazeChanged = 0;
+  for (int y = 0; y < 208; y++)
+    for (int x = 0; x < 176; x++) {
+      Surface::Pixel a = farOnly->screen.getPixel(x, y), b = withEmpty->screen.getPixel(x, y);
+      if (y < hazeTop || y >= hazeTop + 16) {
+        ASSERT_EQ(a, b) << x << "," << y;
+      } else {
+        hazeChanged += a != b;
+      }
+    }
+  EXPECT_GT(hazeChanged, 0);
+
+  // Half the cells filled: tile 7 where the map is odd, far ground elsewhere.
+  auto withHalf = frame(&halfMap, true, nullptr);
+  int tile = 0, ground = 0;
+  for (int y = hazeTop + 16; y < 207; y++)
+    for (int x = 0; x < 176; x++) {
+      Surface::Pixel p = withHalf->screen.getPixel(x, y);
+      if (p == (0xf000 | 7)) {
+        tile++;
+      } else {
+        ASSERT_EQ(p, farOnly->screen.getPixel(x, y)) << x << "," << y;
+        ground++;
+      }
+    }
+  EXPECT_GT(tile, 1000);
+  EXPECT_GT(ground, 1000);
+  // The ground renderer leaves the rasterizer flags as it found them minus its own.
+  EXPECT_EQ(withHalf->rasterizer()->flags, 0);
+}
+
+TEST(LandTest, HazeTable) {
+  struct Case {
+    const char* name;
+    PixelFormat format;
+    Surface::Pixel fill;
+    int height, top, rows;
+    std::vector<Surface::Pixel> expected;  // rows top .. top + expected.size() - 1
+  };
+  const PixelFormat f444(16);
+  const PixelFormat f565(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0);
+  std::vector<Case> cases = {
+      {"4:4:4, 16 rows", f444, 0x0123, 208, 100, 16,
+       {0x089a, 0x089a, 0x0789, 0x0789, 0x0678, 0x0678, 0x0567, 0x0567, 0x0456, 0x0456, 0x0345, 0x0345, 0x0234,
+        0x0234, 0x0123, 0x0123, 0x0123}},
+      {"4:4:4 saturates each field", f444, 0x0f9c, 208, 0, 16,
+       {0x0fff, 0x0fff, 0x0fff, 0x0fff, 0x0fef, 0x0fef, 0x0fdf, 0x0fdf, 0x0fcf, 0x0fcf, 0x0fbe, 0x0fbe, 0x0fad,
+        0x0fad, 0x0f9c, 0x0f9c}},
+      {"upper bits outside the fields survive", f444, 0xa000, 208, 10, 16,
+       {0xa777, 0xa777, 0xa666, 0xa666, 0xa555, 0xa555, 0xa444, 0xa444, 0xa333, 0xa333, 0xa222, 0xa222, 0xa111,
+        0xa111, 0xa000, 0xa000}},
+      {"5:6:5", f565, 0x0000, 208, 5, 16,
+       {0x38e7, 0x38e7, 0x30c6, 0x30c6, 0x28a5, 0x28a5, 0x2084, 0x2084, 0x1863, 0x1863, 0x1042, 0x1042, 0x0821,
+        0x0821, 0x0000, 0x0000}},
+      {"5:6:5 saturates", f565, 0xffdf, 208, 5, 16,
+       {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff,
+        0xffff, 0xffdf, 0xffdf}},
+      // 240 rows, band from row 230: only rows 230 .. 239 are touched.
+      {"clipped at the bottom", f444, 0x0000, 240, 230, 18,
+       {0x0777, 0x0777, 0x0777, 0x0666, 0x0666, 0x0555, 0x0555, 0x0444, 0x0444, 0x0333}},
+      // A band of 18 rows spreads the same 16 steps: c = 15 - i * 16 / 18.
+      {"18-row band", f444, 0x0000, 240, 0, 18,
+       {0x0777, 0x0777, 0x0777, 0x0666, 0x0666, 0x0555, 0x0555, 0x0444, 0x0444, 0x0333, 0x0333, 0x0333, 0x0222,
+        0x0222, 0x0111, 0x0111, 0x0000, 0x0000, 0x0000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelFormat f = c.format;
+    Surface s(&f, 3, c.height);
+    s.clear(c.fill);
+    Land::renderHaze(&s, 3, c.height, c.top, c.rows);
+    for (int y = 0; y < c.height; y++) {
+      Surface::Pixel want = c.fill;
+      if (y >= c.top && size_t(y - c.top) < c.expected.size()) want = c.expected[size_t(y - c.top)];
+      for (int x = 0; x < 3; x++) ASSERT_EQ(s.getPixel(x, y), want) << "row " << y;
+    }
+  }
+}
+
+TEST(LandTest, NoHazeUnderASkyLayer) {
+  Textures tex;
+  SceneFixture scene(176, 208);
+  lookLevel(scene, 0, 0x10000, 0, 0);
+  PixelFormat f16(16);
+  Surface flat(&f16, 128, 128);  // not 256 wide: flat ground in the rasterizer's colour
+  scene.rasterizer()->setColor(0x0222);
+  Land far(&flat, &tex.sky, kFarFlags, 2, 0x60000);
+  far.render(scene.world());
+  const int top = far.getHorizon() >> 16;
+  for (int y = top; y < 207; y++) ASSERT_EQ(scene.screen.getPixel(10, y), 0x0222) << y;
+  // The same flat ground as a track layer gets the haze.
+  Land track(&flat, nullptr, kFarFlags, 4, 0x10000);
+  track.render(scene.world());
+  EXPECT_EQ(scene.screen.getPixel(10, top), 0x0999);
+  EXPECT_EQ(scene.screen.getPixel(10, top + 16), 0x0222);
+}
+
+// Cameras the game never uses: the renderer must stay inside the screen and
+// draw something sensible or nothing.
+TEST(LandTest, DegenerateCameras) {
+  struct Case {
+    const char* name;
+    Vector origin, target;
+    scalar horizon;  // expected: -1 for the last row, -2 for any
+    bool groundDrawn;
+  };
+  const Case cases[] = {
+      {"pitched far down", Vector(0, 0x50000, 0), Vector(0, 0, 0x10000), 0, true},
+      {"straight down", Vector(0, 0x50000, 0), Vector(0, 0, 0), 0, true},
+      {"straight down, a hair off", Vector(0, 0x50000, 0), Vector(1, 0, 0), 0, true},
+      {"straight up", Vector(0, 0x10000, 0), Vector(0, 0x50000, 0), -1, false},
+      {"pitched far up", Vector(0, 0x10000, 0), Vector(0, 0x50000, 0x8000), -1, false},
+      {"eye on the target", Vector(0, 0x10000, 0), Vector(0, 0x10000, 0), -2, false},
+      {"below the ground", Vector(0, -0x10000, 0), Vector(0, -0x10000, 0x50000), -2, false},
+      // The bottom rays meet the plane nearer than 128 raw: the inverse depth
+      // would divide by zero.
+      {"a hair above the ground", Vector(0, 100, 0), Vector(0, -0x8000, 0x10000), -2, false},
+  };
+  Textures tex;
+  for (const Resolution& r : kResolutions) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(r.width) + "x" + std::to_string(r.height));
+      // Every 16-bit value is some texel, so untouched pixels are found by
+      // drawing over two different backgrounds.
+      std::unique_ptr<SceneFixture> scenes[2];
+      scalar horizon = 0;
+      for (int k = 0; k < 2; k++) {
+        scenes[k] = std::make_unique<SceneFixture>(r.width, r.height);
+        SceneFixture& scene = *scenes[k];
+        scene.screen.clear(k ? 0x1234 : 0xfedc);
+        scene.rasterizer()->setTextureTileList(tex.tiles);
+        scene.look(c.origin, c.target);
+        Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+        far.render(scene.world());
+        horizon = far.getHorizon();
+        Land track(&tex.map, nullptr, kTrackFlags, 4, 0x10000);
+        track.render(scene.world());
+        EXPECT_EQ(track.getHorizon(), horizon);
+      }
+      const scalar h = FPInt(r.height - 1);
+      if (c.horizon != -2) {
+        EXPECT_EQ(horizon, c.horizon == -1 ? h : c.horizon);
+      }
+      EXPECT_GE(horizon, 0);
+      EXPECT_LE(horizon, h);
+      int untouched = 0;
+      for (int y = 0; y < r.height; y++)
+        for (int x = 0; x < r.width; x++) untouched += scenes[0]->screen.getPixel(x, y) != scenes[1]->screen.getPixel(x, y);
+      if (c.groundDrawn) {
+        EXPECT_EQ(untouched, r.width);  // only the last row
+      } else {
+        // Sky rows only; below them nothing is drawn (the haze changes the
+        // background there, so it still differs).
+        EXPECT_EQ(untouched, (r.height - (horizon >> 16)) * r.width);
+      }
+    }
+  }
+}
+
+TEST(LandTest, TexturesOfTheWrongWidthDrawFlat) {
+  PixelFormat f16(16), f8(8);
+  Surface narrowGround(&f16, 255, 256), narrowSky(&f16, 512, 256), shortMap(&f8, 256, 16);
+  Textures tex;
+  SceneFixture scene(176, 208);
+  scene.rasterizer()->setTextureTileList(tex.tiles);
+  scene.rasterizer()->setColor(0x0444);
+  lookLevel(scene, 0, 0x10000, 0, 0x4000);
+  Land far(&narrowGround, &narrowSky, kFarFlags, 2, 0x60000);
+  far.render(scene.world());
+  EXPECT_EQ(scene.countPixels(0x0444), 176 * 207);
+  Land track(&shortMap, nullptr, kTrackFlags, 4, 0x10000);
+  track.render(scene.world());
+  Land none(nullptr, nullptr, kTrackFlags, 4, 0x10000);
+  none.render(scene.world());
+}
+
+// A scene to look at: a checkered far ground with grid lines, a sky with a
+// gradient and posts every 64 texels, and a ring-shaped track of four tile
+// kinds with a striped kerb, centred on map cell (128, 128).
+struct PictureTextures {
+  PixelFormat f16{16}, f8{8};
+  Surface ground{&f16, 256, 256};
+  Surface sky{&f16, 256, 256};
+  Surface map{&f8, 256, 256};
+  std::vector<std::unique_ptr<Surface>> tileSurfaces;
+  Surface* tiles[256] = {};
+
+  PictureTextures() {
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++) {
+        Surface::Pixel g = (((x >> 5) + (y >> 5)) & 1) ? 0x0262 : 0x0373;
+        if ((x & 31) == 0 || (y & 31) == 0) g = 0x0444;
+        ground.setPixel(x, y, g);
+        Surface::Pixel k = Surface::Pixel(((4 + y / 32) << 8) | ((6 + y / 32) << 4) | 15);
+        if (x % 64 == 0) k = 0x0fff;
+        sky.setPixel(x, y, k);
+        const int dx = x - 128, dy = y - 128, d2 = dx * dx + dy * dy;
+        int t = 0;
+        if (d2 >= 40 * 40 && d2 < 56 * 56) t = 1 + ((x + y) & 3);
+        if (d2 >= 38 * 38 && d2 < 40 * 40) t = 5;
+        map.setPixel(x, y, Surface::Pixel(t));
+      }
+    for (int t = 1; t <= 5; t++) {
+      tileSurfaces.emplace_back(new Surface(&f16, 32, 32));
+      Surface* s = tileSurfaces.back().get();
+      for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+          Surface::Pixel p = t == 5 ? (((x + y) & 8) ? 0x0f00 : 0x0fff) : Surface::Pixel(0x0555 + 0x0111 * (t & 1));
+          if (t != 5 && (x == 0 || y == 0)) p = 0x0888;
+          s->setPixel(x, y, p);
+        }
+      tiles[t] = s;
+    }
+  }
+};
+
+// Pictures looked at and judged right, kept as hashes: far ground with sky,
+// then the track layer with its haze, from a chase camera on the ring's
+// inner edge; the same framing at every resolution.
+TEST(LandTest, GoldenFrames) {
+  struct Golden {
+    Resolution res;
+    uint32_t hash;
+  };
+  const Golden goldens[] = {
+      {{176, 208}, 4239734602u},
+      {{320, 240}, 125147460u},
+      {{640, 480}, 2840601454u},
+      {{1920, 1080}, 1460923248u},
+  };
+  PictureTextures tex;
+  for (const Golden& g : goldens) {
+    SCOPED_TRACE(std::to_string(g.res.width) + "x" + std::to_string(g.res.height));
+    SceneFixture scene(g.res.width, g.res.height);
+    scene.rasterizer()->setTextureTileList(tex.tiles);
+    // Map cell (128, 128) is world (16.0, 16.0) on the track layer.
+    scene.look(Vector(0x108000, 0x6000, 0xa8000), Vector(0x118000, 0x1000, 0xb8000));
+    Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
+    Land track(&tex.map, nullptr, kTrackFlags, 4, 0x10000);
+    scene.world()->getRenderableSet().add(&far);
+    scene.world()->getRenderableSet().add(&track);
+    scene.world()->render();
+    dumpFrame(scene.screen, "land_" + std::to_string(g.res.width) + "x" + std::to_string(g.res.height));
+    EXPECT_EQ(hashScreen(scene.screen), g.hash);
+  }
+}
