@@ -3,7 +3,9 @@
 // channel's period, pitch, volume and position checked after every tick.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,6 +166,27 @@ TEST_F(ModPlayerTest, VolumeIsLimitedAndScalesChannels) {
   player.play();
   renderTick();
   EXPECT_EQ(mixer.getChannel(0)->getVolume(), 32);
+}
+
+TEST_F(ModPlayerTest, MusicVolumeChangesWhileTheAudioThreadMixes) {
+  // The main thread sets the music volume while the audio thread ticks the
+  // song; under ThreadSanitizer this shows the volume is shared safely.
+  ModBuilder m = songWith({});
+  for (int r = 0; r < 64; r++)
+    for (int c = 0; c < 4; c++) m.set(0, r, c, 1 + (r + c) % 4, 428, 10, 0x01);
+  ASSERT_TRUE(load(m));
+  player.play();
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int i = 0; i < 400; i++) renderTick();
+    done = true;
+  });
+  for (int v = 0; !done; v = (v + 7) % 80) player.setVolume(v);
+  audio.join();
+  // Every tick of this song sets every channel's volume again.
+  player.setVolume(16);
+  renderTick();
+  for (int ch = 0; ch < 4; ch++) EXPECT_LE(mixer.getChannel(ch)->getVolume(), 16) << ch;
 }
 
 TEST_F(ModPlayerTest, PlayAndStopInstallAndRemoveTheTicker) {
@@ -336,6 +359,10 @@ TEST_F(ModPlayerTest, VibratoAndTremolo) {
         {428, 8342, 64, Any},
         {428, 8334, 63, Any},
         {428, 8342, 62, Any}}},
+      {"vibrato below a silent channel's period 0 never asks for a negative rate",
+       {{0, 0, 0, 0, 0, 4, 0x8F}},
+       {{0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 21, 64, Idle}, {0, 29, 64, Idle}, {0, 21, 64, Idle}, {0, 0, 64, Idle},
+        {0, 0, 64, Idle}}},
       {"784 swings the volume around the channel volume",
        {{0, 0, 0, 4, 428, 7, 0x84}},
        {{428, 8363, 32, 0},
