@@ -1,0 +1,145 @@
+// skimmer_modtool: the game's music as files.
+//
+//   skimmer_modtool pack IN.mod OUT.mod.tag
+//       Converts a classic module to the packed form the game ships
+//       ("music/menu.mod.tag", "tracks/NAME/music.mod.tag").
+//   skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S]
+//       Plays a module of either form through the game's own mixer and player
+//       and writes what the game would output. Without --seconds the whole
+//       song is written, up to where it starts over.
+//   skimmer_modtool info IN
+//       Prints the song's layout.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Mixer.h"
+#include "ModPlayer.h"
+#include "SongRenderer.h"
+#include "WavWriter.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: skimmer_modtool pack IN.mod OUT.mod.tag\n"
+               "       skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S]\n"
+               "       skimmer_modtool info IN\n"
+               "IN is a classic module or, when its name ends in .tag, a packed one.\n");
+  return 2;
+}
+
+bool parseInt(const char* s, long lo, long hi, long& v) {
+  char* end = nullptr;
+  v = std::strtol(s, &end, 10);
+  return end != s && *end == 0 && v >= lo && v <= hi;
+}
+
+int instrumentCount(const ModPlayer& p) {
+  int n = 0;
+  for (const ModPlayer::ModSample* s : p.sample) n += s != nullptr;
+  return n;
+}
+
+void describe(const char* name, const ModPlayer& p) {
+  std::printf("%s: %d channels, %d order entries, %d patterns, %d instruments, speed %d\n", name, p.channels,
+              p.songLength, p.patternCount, instrumentCount(p), p.songSpeed);
+}
+
+int pack(const char* in, const char* out) {
+  Mixer mixer(22050, SongRenderer::MixerChannels);
+  ModPlayer player(&mixer);
+  if (!player.load(in)) {
+    std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
+    return 1;
+  }
+  if (!player.save(out)) {
+    std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
+    return 1;
+  }
+  // Read the packed file back, as the game will.
+  ModPlayer check(&mixer);
+  if (!check.loadTagFile(out) || check.channels != player.channels || check.songLength != player.songLength ||
+      check.patternCount != player.patternCount || instrumentCount(check) != instrumentCount(player)) {
+    std::fprintf(stderr, "skimmer_modtool: '%s' does not read back as the song written\n", out);
+    return 1;
+  }
+  describe(out, check);
+  return 0;
+}
+
+int render(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const char* in = argv[0];
+  const char* out = argv[1];
+  long rate = 22050, bits = 16;
+  double seconds = -1;
+  for (int i = 2; i < argc; ++i) {
+    if (i + 1 >= argc) return usage();
+    const char* opt = argv[i];
+    const char* val = argv[++i];
+    if (!std::strcmp(opt, "--rate")) {
+      if (!parseInt(val, 1000, 384000, rate)) return usage();
+    } else if (!std::strcmp(opt, "--bits")) {
+      if (!parseInt(val, 8, 16, bits) || (bits != 8 && bits != 16)) return usage();
+    } else if (!std::strcmp(opt, "--seconds")) {
+      char* end = nullptr;
+      seconds = std::strtod(val, &end);
+      if (end == val || *end || !(seconds >= 0) || seconds > 24 * 3600) return usage();
+    } else {
+      return usage();
+    }
+  }
+
+  SongRenderer song(int(rate), int(bits));
+  if (!song.load(in)) {
+    std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
+    return 1;
+  }
+  WavWriter wav;
+  if (!wav.open(out, int(rate), int(bits))) {
+    std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
+    return 1;
+  }
+  const int64_t frames = seconds < 0 ? -1 : int64_t(seconds * double(rate) + 0.5);
+  const int64_t written = song.render(frames, wav);
+  if (written < 0 || !wav.close()) {
+    std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
+    return 1;
+  }
+  std::printf("%s: %lld frames, %.2f s at %ld Hz, %ld-bit mono\n", out, (long long)written,
+              double(written) / double(rate), rate, bits);
+  return 0;
+}
+
+int info(const char* in) {
+  Mixer mixer(22050, SongRenderer::MixerChannels);
+  ModPlayer player(&mixer);
+  if (!player.load(in)) {
+    std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
+    return 1;
+  }
+  describe(in, player);
+  std::printf("order:");
+  for (int i = 0; i < player.songLength; ++i) std::printf(" %d", player.order[i]);
+  std::printf("\n");
+  for (int i = 0; i < ModPlayer::MaxSamples; ++i) {
+    const ModPlayer::ModSample* s = player.sample[i];
+    if (s)
+      std::printf("instrument %2d: %5d bytes, volume %2d, fine tune %2d, loop %d+%d\n", i + 1, s->sample->length,
+                  s->volume, s->fineTune, s->loopStart, s->loopLength);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string command = argv[1];
+  if (command == "pack" && argc == 4) return pack(argv[2], argv[3]);
+  if (command == "render") return render(argc - 2, argv + 2);
+  if (command == "info" && argc == 3) return info(argv[2]);
+  return usage();
+}
