@@ -92,7 +92,7 @@ int render(int argc, char** argv) {
     }
   }
 
-  SongRenderer song(int(rate), int(bits));
+  SongRenderer song{int(rate), int(bits)};
   if (!song.load(in)) {
     std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
     return 1;
