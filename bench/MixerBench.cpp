@@ -169,7 +169,10 @@ int registerSongs() {
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) songs.push_back({n.substr(0, n.size() - 4), dir + "/" + n});
   }
+  Mixer mixer(22050, 6);
+  ModPlayer probe(&mixer);
   for (auto& [name, file] : songs) {
+    if (!probe.load(file.c_str())) continue;  // not a classic module, whatever its name
     benchmark::RegisterBenchmark(("Song/" + name).c_str(), renderSong, file)->Arg(22050)->Arg(44100);
   }
   return 0;
