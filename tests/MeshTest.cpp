@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -515,4 +516,47 @@ TEST(MeshRenderTest, TexturedFacesUseTheMeshFlags) {
     EXPECT_EQ(scene.countPixels(0x0666), 0);
     delete mesh;
   }
+}
+
+// The culling decision, made in 16.16 from the normal computed at load time
+// and rotated each frame, against the true facing of each face computed in
+// floating point from the camera position. A hull a unit long sees no
+// disagreement except for faces within a few degrees of edge-on.
+TEST(MeshRenderTest, HullCullingAgreesWithTrueFacing) {
+  MeshFile hull = MeshFile::makeHull(10, 11, 0x8000, 0x4000, 0x10000);
+  TempFile file("cull_hull.mesh");
+  ASSERT_TRUE(hull.write(file.c_str()));
+  Mesh mesh(nullptr, file.c_str(), nullptr, 0);
+  ASSERT_EQ(mesh.faceCount, 200);
+  SceneFixture scene(176, 208);
+  int decisions = 0;
+  for (int step = 0; step < 64; step++) {
+    const double angle = step * 0.1;
+    scene.look(Vector(scalar(std::sin(angle) * 3 * 65536), scalar(1.2 * 65536), scalar(std::cos(angle) * 3 * 65536)),
+               Vector(0, 0, 0));
+    mesh.render(scene.world());
+    Camera& camera = scene.camera();
+    for (int i = 0; i < mesh.faceCount; i++) {
+      const Face& f = mesh.face[i];
+      const Vector n = camera.transformDirection(mesh.transformation.mul3x3(f.normal));
+      const bool drawn = n.dot(mesh.transformedVertex[f.vertex[0]].pos) < 0;
+      double p[3][3];
+      for (int k = 0; k < 3; k++) {
+        const Vector& v = mesh.vertex[f.vertex[k]].pos;
+        p[k][0] = v.x / 65536.0, p[k][1] = v.y / 65536.0, p[k][2] = v.z / 65536.0;
+      }
+      const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+      const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+      const double nn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      const double eye[3] = {p[0][0] - camera.origin.x / 65536.0, p[0][1] - camera.origin.y / 65536.0,
+                             p[0][2] - camera.origin.z / 65536.0};
+      const double cosine = (nn[0] * eye[0] + nn[1] * eye[1] + nn[2] * eye[2]) /
+                            std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]) /
+                            std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+      if (std::fabs(cosine) < 0.1) continue;
+      decisions++;
+      ASSERT_EQ(drawn, cosine < 0) << "step " << step << " face " << i << " cosine " << cosine;
+    }
+  }
+  EXPECT_GT(decisions, 11000);
 }
