@@ -156,6 +156,8 @@ void Land::render(World* world) {
     v2.pos *= invz2;
     v3.pos *= invz2;
 
+    // A shift outside 0 .. 31 is meaningless for a 32-bit coordinate.
+    const int shift = textureScale < 0 ? 0 : textureScale > 31 ? 31 : textureScale;
     rasterizer->beginPolygon();
     const struct {
       scalar sx, sy, invz;
@@ -163,7 +165,7 @@ void Land::render(World* world) {
     } ground[4] = {{0, horizon, invz0, v0.pos}, {w, horizon, invz0, v1.pos}, {w, h, invz2, v2.pos}, {0, h, invz2, v3.pos}};
     for (const auto& c : ground) {
       rasterizer->setInvZ(c.invz);
-      rasterizer->setTexCoord(c.p.x >> textureScale, c.p.z >> textureScale);
+      rasterizer->setTexCoord(c.p.x >> shift, c.p.z >> shift);
       rasterizer->addVertex(c.sx, c.sy);
     }
     rasterizer->endPolygon();

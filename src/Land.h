@@ -12,6 +12,11 @@
 // world z drives v. The sky is stretched to two screen rows per texel row,
 // texel row 64 sitting on the horizon, and a full turn sweeps it twice.
 //
+// Every screen size shows the same field of view, so the distances counted
+// in screen rows (the sky's 17-row reach below the horizontal, its two rows
+// per texel, the 16-row haze) are those of the 208-row screen scaled with
+// the screen's height; at 208 rows they are exact.
+//
 // The camera is meant to be above the ground and not to look straight up or
 // down. Where it does anyway, the horizon goes to the screen edge the camera
 // faces away from, and a ground whose corner rays do not meet the plane at a
