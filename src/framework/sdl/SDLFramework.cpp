@@ -95,6 +95,17 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
   return ParseRun;
 }
 
+// An X server under load can turn a connection away for a moment (its
+// listen queue is full and connect() fails with EAGAIN); SDL then reports
+// that it cannot open the display. A few quick retries ride that out.
+bool initVideo() {
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) == 0) return true;
+    SDL_Delay(50);
+  }
+  return false;
+}
+
 PixelFormat formatOf(const SDL_PixelFormat* f) {
   return PixelFormat(f->BitsPerPixel, int(f->Rmask), f->Rshift, int(f->Gmask), f->Gshift, int(f->Bmask),
                      f->Bshift);
@@ -261,7 +272,7 @@ int SDLFramework::run(int argc, char** argv) {
   catchInterrupts();
 
   if (options.video) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) < 0) {
+    if (!initVideo()) {
       complain("SDLFramework: Unable to init video.\n");
     } else if (!openScreen(options.xres, options.yres, 0)) {
       complain("SDLFramework: Unable to set video mode.\n");
