@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and starts the game.
+# Builds everything (installing missing Debian packages first) and starts the
+# game. The game looks every data file up as "../../data/NAME" relative to its
+# working directory, so it is started in build/run/skimmer, two levels below
+# build/, and reads its data from build/data. Arguments go to the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-exec build/skimmer "$@"
+mkdir -p build/data build/run/skimmer
+cd build/run/skimmer
+exec ../../skimmer "$@"

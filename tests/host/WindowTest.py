@@ -267,6 +267,11 @@ def main():
     server = Xvfb()
     env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
+    # In the sanitizer build: libX11 keeps a few strings for the life of the
+    # process, which LeakSanitizer would report at exit.
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x11-leaks.supp")
+    options = ["suppressions=" + suppressions, "print_suppressions=0", os.environ.get("LSAN_OPTIONS")]
+    env["LSAN_OPTIONS"] = ":".join(filter(None, options))
     try:
         test_engine(args, env)
         test_game(args, env)
