@@ -102,7 +102,8 @@ enum ExtendedEffect {
   PatternDelay = 14,
 };
 
-// The slowest and fastest periods a slide up or down may reach.
+// A slide up stops at the shortest period of the table, B-3; a slide down
+// first brings a period longer than C-1 back to C-1.
 const int SlideUpLimit = 113;
 const int SlideDownLimit = 856;
 // Parameters of effect F: up to this many are ticks per row, above it tempo.
