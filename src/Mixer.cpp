@@ -28,6 +28,13 @@ inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volu
   return int16_t(int32_t(data[index]) * int32_t(int16_t(volume)));
 }
 
+// 8-bit samples at a volume of -255 ... 256, the range every game sound and
+// module uses: the product already fits 16 bits and needs no wrapping.
+struct Narrow8 {};
+inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Narrow8) {
+  return int32_t(data[index]) * volume;
+}
+
 inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, int16_t) {
   int16_t w;
   std::memcpy(&w, data + index * 2, 2);
@@ -37,6 +44,7 @@ inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volu
 // Adds `frames` values of the chunk starting at the 16.16 position p.
 template <typename T>
 void mixRun(const Game::Sample8* data, int64_t p, int64_t step, int32_t volume, Sample32* sum, int frames) {
+#pragma GCC unroll 4
   for (int i = 0; i < frames; ++i) {
     sum[i] += frameValue(data, p >> 16, volume, T());
     p += step;
@@ -227,7 +235,9 @@ void Channel::mix(Sample32* sum, int frames) {
       run = int(std::min(reach, left));
     }
     if (!silent) {
-      if (width == 1)
+      if (width == 1 && vol >= -255 && vol <= 256)
+        mixRun<Narrow8>(data, p, step, vol, sum + i, run);
+      else if (width == 1)
         mixRun<int8_t>(data, p, step, vol, sum + i, run);
       else
         mixRun<int16_t>(data, p, step, vol, sum + i, run);
