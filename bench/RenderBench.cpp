@@ -1,14 +1,23 @@
-// Renderer benchmarks: each span filler over a full screen, and whole frames,
-// at 176x208 (the game's default), 640x480 and 1920x1080.
-//
-// Besides time per frame, every benchmark reports "per_pixel": the time per
-// pixel the fillers visited (the pixel count is fixed by the scene, so this
-// is time per frame divided by it). Instruction counts per pixel, which do
-// not vary from run to run, come from bench/callgrind_fillers.sh.
+// Renderer benchmarks at 176x208 (the game's default), 640x480 and 1920x1080:
+// - BM_Frame/ground: a race frame without cars: sky and far ground, then the
+//   tile-mapped track layer and its haze (the scene tool's demo scene);
+// - BM_Frame/cars: the same frame with 8 textured cars of 200 faces each;
+// - BM_Filler/*: each span filler over one full-screen polygon.
+// Besides time per frame, every benchmark reports "pixels" (pixels the span
+// fillers visited per frame, overdraw included) and "per_pixel" (time per
+// such pixel). Instruction counts per pixel, which do not vary from run to
+// run, come from bench/callgrind_fillers.sh.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "DemoScene.h"
+#include "Environment.h"
 
 #include "FixedPointMath.h"
 #include "Rasterizer.h"
@@ -118,14 +127,58 @@ void BM_Filler(benchmark::State& state, Filler filler) {
   reportPixels(state, double(w) * (h - 1));
 }
 
-void fillerSizes(benchmark::internal::Benchmark* b) {
+void screenSizes(benchmark::internal::Benchmark* b) {
   for (const auto& s : Sizes) b->Args({s[0], s[1]});
   b->Unit(benchmark::kMicrosecond);
 }
 
+// A mesh file for the cars, removed when the benchmarks are done.
+struct MeshFileName {
+  std::string name;
+  MeshFileName() {
+    char path[] = "/tmp/skimmer_bench_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) {
+      close(fd);
+      name = path;
+    }
+  }
+  ~MeshFileName() {
+    if (!name.empty()) unlink(name.c_str());
+  }
+};
+
+void BM_Frame(benchmark::State& state, int meshCount) {
+  static MeshFileName meshFile;
+  DemoScene::Options options;
+  options.width = int(state.range(0));
+  options.height = int(state.range(1));
+  options.meshCount = meshCount;
+  options.meshFile = meshFile.name;
+  DemoScene scene(options);
+  if (!scene.isReady()) {
+    state.SkipWithError("the car mesh could not be written and read back");
+    return;
+  }
+  Rasterizer* rasterizer = scene.getEnvironment()->getRasterizer();
+  scene.render();
+  const unsigned long long before = rasterizer->pixelCount;
+  scene.render(false);
+  const double pixelsPerFrame = double(rasterizer->pixelCount - before);
+  for (auto _ : state) {
+    // As in the game, the layers overwrite the previous frame.
+    scene.render(false);
+    benchmark::ClobberMemory();
+  }
+  reportPixels(state, pixelsPerFrame);
+  state.counters["faces"] = meshCount * scene.getMeshFaceCount();
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Filler, flat, Flat)->Apply(fillerSizes);
-BENCHMARK_CAPTURE(BM_Filler, affine, Affine)->Apply(fillerSizes);
-BENCHMARK_CAPTURE(BM_Filler, perspective, Perspective)->Apply(fillerSizes);
-BENCHMARK_CAPTURE(BM_Filler, tile, Tile)->Apply(fillerSizes);
+BENCHMARK_CAPTURE(BM_Frame, ground, 0)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Frame, cars, 8)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Filler, flat, Flat)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Filler, affine, Affine)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Filler, perspective, Perspective)->Apply(screenSizes);
+BENCHMARK_CAPTURE(BM_Filler, tile, Tile)->Apply(screenSizes);

@@ -34,8 +34,10 @@ constexpr inline scalar WideShiftedQuotient(scalar a, int shift, scalar d) {
   if (d == 0) {
     return a > 0 ? FP_DIV_SATURATED : a < 0 ? -FP_DIV_SATURATED : 0;
   }
-  const scalar64 q = (static_cast<scalar64>(a) * (scalar64(1) << shift)) / d;
-  return WrapToScalar(q * 16);
+  const scalar64 n = static_cast<scalar64>(a) * (scalar64(1) << shift);
+  // A 32-bit division where the dividend fits (the usual case) is cheaper.
+  if (n > INT32_MIN && n <= INT32_MAX) return WrapToScalar(static_cast<scalar64>(static_cast<scalar>(n) / d) * 16);
+  return WrapToScalar(n / d * 16);
 }
 
 }  // namespace FixedPointDetail

@@ -20,7 +20,12 @@ constexpr int TileBytes = Rasterizer::TileSize * Rasterizer::TileSize * 2;
 // fit the 32-bit pre-shift. length is at least 1.0, so its shift never
 // vanishes.
 inline scalar stepOf(scalar64 difference, scalar64 length) {
-  return WrapToScalar((difference * 64) / (length >> 6) * 16);
+  const scalar64 n = difference * 64, d = length >> 6;
+  // A 32-bit division where both fit (the usual case) is cheaper.
+  if (n > INT32_MIN && n <= INT32_MAX && d <= INT32_MAX) {
+    return WrapToScalar(static_cast<scalar64>(static_cast<scalar>(n) / static_cast<scalar>(d)) * 16);
+  }
+  return WrapToScalar(n / d * 16);
 }
 
 // (integer part of p + 1.0) - p: the distance from p to the next pixel
@@ -79,7 +84,7 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), width(0), height(0) {
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
   for (const Pixel*& t : tilePixels) t = nullptr;
   // Only a 16-bit surface with pixel memory can be drawn into; anything else
@@ -241,7 +246,9 @@ void Rasterizer::flatRasterizer() {
     scalar64 end = start + ((static_cast<scalar64>(s.x2) - s.x1) >> 16) + 1;
     if (start < 0) start = 0;
     if (end > width) end = width;
-    if (end > start) fillSpan(s.offset + start, s.offset + end, c);
+    if (end <= start) continue;
+    fillSpan(s.offset + start, s.offset + end, c);
+    pixelCount += static_cast<unsigned long long>(end - start);
   }
 }
 
@@ -287,6 +294,7 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
     }
     if (start + count > width) count = width - start;
     if (count <= 0) continue;
+    pixelCount += static_cast<unsigned long long>(count);
     drawSpan(s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
              static_cast<uint32_t>(du), static_cast<uint32_t>(dv), sampler);
   }

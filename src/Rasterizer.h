@@ -60,6 +60,9 @@ public:
   ScreenVertex vertex[3];
   int currentVertex;
   bool initialEdgeFlag;
+  // Pixels the span fillers have visited since construction (tile pixels left
+  // untouched included): one add per span, for benchmarks and tests.
+  unsigned long long pixelCount;
 
   explicit Rasterizer(Game::Surface* _screen);
   ~Rasterizer();

@@ -74,35 +74,49 @@ void Camera::update() {
 int Camera::clipPolygon(Vertex* in, int inCount, Vertex* out) const {
   if (inCount < 0) inCount = 0;
   if (inCount > MaxVertices) inCount = MaxVertices;
-  if (clipStackCount == 0) {
-    for (int i = 0; i < inCount; i++) out[i] = in[i];
-    return inCount;
-  }
-  // Passes ping-pong between the two buffers: even passes write out, odd
-  // passes write in.
-  Vertex* vIn = in;
-  Vertex* vOut = out;
+  // The planes are applied in order, each pass writing the buffer the previous
+  // one did not. A plane with every vertex inside would copy the polygon
+  // unchanged, so it is passed over; most polygons need no pass at all.
+  Vertex* current = in;
+  Vertex* spare = out;
   int count = inCount;
+  scalar distance[MaxVertices];
   for (int i = 0; i < clipStackCount && count > 0; i++) {
-    count = clipToPlane(&clipStack[i], vIn, count, vOut);
-    Vertex* t = vIn;
-    vIn = vOut;
-    vOut = t;
+    bool allInside = true;
+    for (int k = 0; k < count; k++) {
+      distance[k] = clipStack[i].pointDistance(current[k].pos);
+      allInside = allInside && distance[k] > 0;
+    }
+    if (allInside) continue;
+    count = clipWithDistances(distance, current, count, spare);
+    Vertex* t = current;
+    current = spare;
+    spare = t;
   }
-  if (vIn == in) {
-    for (int i = 0; i < count; i++) out[i] = in[i];
+  if (current != out) {
+    for (int k = 0; k < count; k++) out[k] = current[k];
   }
   return count;
 }
 
-// Sutherland-Hodgman on the closed outline.
 int Camera::clipToPlane(const ClippingPlane* plane, const Vertex* in, int inCount, Vertex* out) const {
+  if (inCount < 0) inCount = 0;
+  if (inCount > MaxVertices) inCount = MaxVertices;
+  scalar distance[MaxVertices];
+  for (int k = 0; k < inCount; k++) distance[k] = plane->pointDistance(in[k].pos);
+  return clipWithDistances(distance, in, inCount, out);
+}
+
+// Sutherland-Hodgman on the closed outline, with each vertex's distance from
+// the plane given.
+int Camera::clipWithDistances(const scalar* distance, const Vertex* in, int inCount, Vertex* out) {
   int n = 0;
   for (int i = 0; i < inCount && n < MaxVertices; i++) {
+    const int next = i + 1 < inCount ? i + 1 : 0;
     const Vertex& v1 = in[i];
-    const Vertex& v2 = in[i + 1 < inCount ? i + 1 : 0];
-    const scalar d1 = plane->pointDistance(v1.pos);
-    const scalar d2 = plane->pointDistance(v2.pos);
+    const Vertex& v2 = in[next];
+    const scalar d1 = distance[i];
+    const scalar d2 = distance[next];
     const bool inside1 = d1 > 0;
     const bool inside2 = d2 > 0;
     if (inside1 && inside2) {

@@ -90,6 +90,7 @@ public:
   void unproject(scalar sx, scalar sy, scalar z, Vertex* v) const;
 
 private:
+  static int clipWithDistances(const scalar* distance, const Vertex* in, int inCount, Vertex* out);
   int screenWidth() const { return rasterizer ? rasterizer->getWidth() : 0; }
   int screenHeight() const { return rasterizer ? rasterizer->getHeight() : 0; }
 };

@@ -139,6 +139,7 @@ TEST(RasterizerTest, FlatTriangleRows) {
   EXPECT_EQ(r.minY, 10);
   EXPECT_EQ(r.maxY, 20);
   EXPECT_EQ(s.at(10, 10), 0x0fff);
+  EXPECT_EQ(r.pixelCount, 54u);  // 10 + 9 + ... + 2
 }
 
 // Fractional tops: the edge is sampled at the next row boundary below y1, so
@@ -228,6 +229,7 @@ TEST(RasterizerTest, ThinPolygons) {
     r.setTexture(c.textured ? texture.get() : nullptr);
     drawPolygon(r, c.outline);
     EXPECT_EQ(s.drawnPixels(), c.pixels) << c.name;
+    EXPECT_EQ(r.pixelCount, static_cast<unsigned long long>(c.pixels)) << c.name;
     if (c.pixels) {
       EXPECT_EQ(s.run(12).first, 10) << c.name;
     }
