@@ -51,3 +51,29 @@ constexpr inline scalar FPDivWide(scalar a, scalar b) {
 constexpr inline scalar FPHighPrecDivWide(scalar a, scalar b) {
   return FixedPointDetail::WideShiftedQuotient(a, 8, b >> 11);
 }
+
+// Truncating division of several dividends by one divisor, at the price of
+// one division for all of them and a multiply for each: with the magic number
+// m = ceil(2^64 / |d|), floor(|n| * m / 2^64) = floor(|n| / |d|) exactly when
+// |n| < 2^40 and 2 <= |d| < 2^24 (m exceeds 2^64 / |d| by less than 1, which
+// moves |n| * m / 2^64 by less than 1/|d| and so never past the next
+// integer). Other operands are divided plainly.
+class ReciprocalDivisor {
+public:
+  explicit ReciprocalDivisor(scalar64 d) : divisor(d), magic(0) {
+    const uint64_t a = d < 0 ? uint64_t(0) - uint64_t(d) : uint64_t(d);
+    if (a >= 2 && a < (uint64_t(1) << 24)) magic = UINT64_MAX / a + 1;
+  }
+
+  // n / d truncated toward zero, as the / operator; d must not be 0.
+  scalar64 divide(scalar64 n) const {
+    const uint64_t a = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    if (magic == 0 || a >= (uint64_t(1) << 40)) return n / divisor;
+    const scalar64 q = static_cast<scalar64>((static_cast<unsigned __int128>(a) * magic) >> 64);
+    return (n < 0) != (divisor < 0) ? -q : q;
+  }
+
+private:
+  scalar64 divisor;
+  uint64_t magic;
+};

@@ -17,15 +17,17 @@ constexpr int TileBytes = Rasterizer::TileSize * Rasterizer::TileSize * 2;
 
 // FPDiv(difference, length) for the per-row and per-pixel steps, taken from
 // 64-bit operands: a difference or length of a whole large screen does not
-// fit the 32-bit pre-shift. length is at least 1.0, so its shift never
-// vanishes.
-inline scalar stepOf(scalar64 difference, scalar64 length) {
-  const scalar64 n = difference * 64, d = length >> 6;
-  // A 32-bit division where both fit (the usual case) is cheaper.
-  if (n > INT32_MIN && n <= INT32_MAX && d <= INT32_MAX) {
-    return WrapToScalar(static_cast<scalar64>(static_cast<scalar>(n) / static_cast<scalar>(d)) * 16);
-  }
-  return WrapToScalar(n / d * 16);
+// fit the 32-bit pre-shift. The divisor is length >> 6, shared by every
+// attribute of an edge or span; length is at least 1.0, so it never vanishes.
+inline scalar stepOf(scalar64 difference, const ReciprocalDivisor& lengthOver64) {
+  return WrapToScalar(lengthOver64.divide(difference * 64) * 16);
+}
+
+// FPHighPrecDiv(a, invz) = ((a << 8) / (invz >> 11)) << 4 with a 64-bit
+// dividend, for both coordinates of one span end.
+inline scalar perspectiveDivide(scalar a, scalar invz, const ReciprocalDivisor& invzOver2048) {
+  if ((invz >> 11) == 0) return FPHighPrecDivWide(a, invz);  // saturates
+  return WrapToScalar(invzOver2048.divide(static_cast<scalar64>(a) * 256) * 16);
 }
 
 // (integer part of p + 1.0) - p: the distance from p to the next pixel
@@ -188,10 +190,11 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   const scalar64 h = static_cast<scalar64>(v2->sy) - v1->sy;
   if (h < 0x10000) return;
 
-  const scalar dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, h);
-  const scalar dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, h);
-  const scalar du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, h);
-  const scalar dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, h);
+  const ReciprocalDivisor perRow(h >> 6);
+  const scalar dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, perRow);
+  const scalar dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, perRow);
+  const scalar du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, perRow);
+  const scalar dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, perRow);
 
   // Sample at the first row boundary strictly below y1.
   const scalar fix = subpixelFix(v1->sy);
@@ -265,18 +268,20 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
 
     scalar u1, v1, u2, v2;
     if (Perspective) {
-      u1 = FPHighPrecDivWide(s.u1z, s.invz1);
-      v1 = FPHighPrecDivWide(s.v1z, s.invz1);
-      u2 = FPHighPrecDivWide(s.u2z, s.invz2);
-      v2 = FPHighPrecDivWide(s.v2z, s.invz2);
+      const ReciprocalDivisor left(s.invz1 >> 11), right(s.invz2 >> 11);
+      u1 = perspectiveDivide(s.u1z, s.invz1, left);
+      v1 = perspectiveDivide(s.v1z, s.invz1, left);
+      u2 = perspectiveDivide(s.u2z, s.invz2, right);
+      v2 = perspectiveDivide(s.v2z, s.invz2, right);
     } else {
       u1 = s.u1z;
       v1 = s.v1z;
       u2 = s.u2z;
       v2 = s.v2z;
     }
-    const scalar du = stepOf(static_cast<scalar64>(u2) - u1, len);
-    const scalar dv = stepOf(static_cast<scalar64>(v2) - v1, len);
+    const ReciprocalDivisor perPixel(len >> 6);
+    const scalar du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
+    const scalar dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
     const scalar fix = subpixelFix(s.x1);
     scalar u = wrapAdd(u1, FPMulWide(du, fix));
     scalar v = wrapAdd(v1, FPMulWide(dv, fix));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FixedPointMath.h"
 #include "FixedPointWide.h"
 
@@ -30,4 +32,36 @@ TEST(FixedPointWideTest, TrueValueWhereThe32BitFormOverflows) {
   EXPECT_EQ(FPHighPrecDivWide(FPInt(-200), -4194304), FPInt(400));
   EXPECT_EQ(FPDivWide(FPInt(5), 63), FP_DIV_SATURATED);
   EXPECT_EQ(FPDivWide(FPInt(-5), 0), -FP_DIV_SATURATED);
+}
+
+// The reciprocal must agree with the / operator for every dividend and
+// divisor, inside the range it multiplies and outside it.
+TEST(FixedPointWideTest, ReciprocalDivisorMatchesDivision) {
+  uint64_t seed = 0x9e3779b97f4a7c15ull;
+  auto next = [&]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<scalar64> divisors = {1, -1, 2, -2, 3, 7, 1023, 1024, 1025, 65535, 65536, (1 << 24) - 1, 1 << 24,
+                                    -((1 << 24) - 1), 1 << 30, INT32_MAX, INT32_MIN};
+  std::vector<scalar64> dividends = {0, 1, -1, 2, 1023, 1024, -1024, (scalar64(1) << 40) - 1, -((scalar64(1) << 40) - 1),
+                                     scalar64(1) << 40, INT32_MAX, INT32_MIN, scalar64(INT32_MAX) * 256,
+                                     scalar64(INT32_MIN) * 256};
+  for (int i = 0; i < 200; i++) divisors.push_back(scalar64(next() % (1 << 25)) - (1 << 24));
+  for (int i = 0; i < 2000; i++) dividends.push_back(scalar64(next() % (scalar64(1) << 42)) - (scalar64(1) << 41));
+  for (scalar64 d : divisors) {
+    if (d == 0) continue;
+    const ReciprocalDivisor r(d);
+    for (scalar64 n : dividends) ASSERT_EQ(r.divide(n), n / d) << n << " / " << d;
+    // Multiples of d and their neighbours, where a rounding error would show.
+    for (scalar64 k : {scalar64(1), scalar64(3), scalar64(1000), scalar64(1) << 15}) {
+      for (scalar64 off : {scalar64(-1), scalar64(0), scalar64(1)}) {
+        const scalar64 n = k * d + off;
+        ASSERT_EQ(r.divide(n), n / d) << n << " / " << d;
+        ASSERT_EQ(r.divide(-n), -n / d) << -n << " / " << d;
+      }
+    }
+  }
 }
