@@ -344,6 +344,8 @@ TEST(ChannelTest, SampleValuesAndVolumes) {
       // Kept to 16 bits: the module player's set-volume can go past 64.
       {8, 127, 300, 38100 - 65536}, {16, -32768, 300, 27136}, {16, 32767, 1000000, int16_t(((32767LL * 1000000) >> 8) & 0xFFFF)},
       {8, 100, -64, -6400},   {8, 77, 0, 0},            {16, -1, 0, 0},
+      // Either side of the volumes whose 8-bit products fit 16 bits unwrapped.
+      {8, -128, -255, 32640}, {8, -128, -256, -32768},  {8, 127, 257, 32639}, {8, -128, 257, 32640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << "-bit " << c.sample << " at volume " << c.volume);
