@@ -105,12 +105,13 @@ bool Channel::read(uint64_t& word, State& s, SampleChunk*& sample, int32_t& loop
     word = state.load(std::memory_order_acquire);
     s = unpack(word);
     const Voice& v = voice[s.voice];
-    sample = v.sample.load(std::memory_order_relaxed);
-    loopStart = v.loopStart.load(std::memory_order_relaxed);
-    loopLength = v.loopLength.load(std::memory_order_relaxed);
     // The record is rewritten only after the word has moved on; if the word
-    // is still the same, what was read belongs to it.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // is still the same, what was read belongs to it. Acquire loads keep the
+    // second look at the word after them, and a value from a rewrite brings
+    // the newer word with it.
+    sample = v.sample.load(std::memory_order_acquire);
+    loopStart = v.loopStart.load(std::memory_order_acquire);
+    loopLength = v.loopLength.load(std::memory_order_acquire);
     if (state.load(std::memory_order_relaxed) == word) return true;
   }
   return false;
