@@ -44,6 +44,7 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
 
-echo "plain and sanitized: $passed passed, $failed failed"
+# Both runs together, in the plain form CI reads.
+echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit $status

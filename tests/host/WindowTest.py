@@ -6,8 +6,9 @@ lines appear, the picture in the window is the engine's pattern pixel for pixel
 (so rows are neither sheared nor offset), key presses sent with xdotool reach
 the engine with SDL's key codes, an odd window width from a resize is rounded
 down to even, and a WM_DELETE_WINDOW message closes the window with status 0,
-exactly one ExitEvent and no frame after it. Then the real game: its empty
-window opens at 176 x 208 and closes the same way.
+exactly one ExitEvent and no frame after it. With "-nv -ns" no window opens, nothing
+is rendered and SIGINT ends the host as a closed window would. Then the real
+game: its empty window opens at 176 x 208 and closes the same way.
 
 Exits 0 when every check passes, 1 when one fails, and 77 (a skip) only when
 no X server can be started and the CI variable is not set.
@@ -16,6 +17,7 @@ import argparse
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -221,6 +223,21 @@ def test_engine(args, env):
     check(not errors, "nothing else on standard error %s" % errors)
 
 
+def test_no_video(args, env):
+    print("--- host with -nv -ns")
+    program = Program([args.engine, "-nv", "-ns"], env)
+    time.sleep(1.5)
+    check(program.process.poll() is None, "without video the host keeps polling")
+    check(run(["xdotool", "search", "--class", os.path.basename(args.engine)], env, tries=1).stdout.strip() == "",
+          "no window is opened")
+    check(not [l for l in program.lines if l.startswith(("SDLFramework", "video", "frame", "audio"))],
+          "no framebuffer, no audio, no frame (%s)" % program.lines)
+    program.process.send_signal(signal.SIGINT)
+    status = program.finish()
+    check(status == 0, "SIGINT ends it with status 0 (status %s)" % status)
+    check(program.lines == ["exit", "engine deleted"], "one ExitEvent, then the engine is deleted (%s)" % program.lines)
+
+
 def test_game(args, env):
     print("--- the game itself")
     # The game looks its data up two levels below the data directory.
@@ -274,6 +291,7 @@ def main():
     env["LSAN_OPTIONS"] = ":".join(filter(None, options))
     try:
         test_engine(args, env)
+        test_no_video(args, env)
         test_game(args, env)
     finally:
         server.stop()
