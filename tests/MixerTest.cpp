@@ -468,6 +468,32 @@ TEST(MixerTest, Construction) {
   EXPECT_EQ(Mixer::EffectChannel, 5);
 }
 
+TEST(MixerTest, PlaySampleFindsAChannel) {
+  auto c = rampChunk(50);
+  Mixer m(22050, 6);
+  // The first idle channel but the last, then the last one over and over.
+  for (int expected : {0, 1, 2, 3, 4, 5, 5}) {
+    Channel* ch = m.playSample(c.get(), 11025, false);
+    ASSERT_EQ(ch, m.getChannel(expected));
+    EXPECT_TRUE(ch->isActive());
+    EXPECT_EQ(ch->getFrequency(), 11025);
+  }
+  m.getChannel(2)->stop();
+  EXPECT_EQ(m.playSample(c.get(), 22050, true), m.getChannel(2));
+  EXPECT_EQ(m.getChannel(2)->getLoopLength(), 50);
+  // A channel given by number is used busy or not; numbers of no channel give null.
+  EXPECT_EQ(m.playSample(c.get(), 22050, false, 0), m.getChannel(0));
+  EXPECT_EQ(m.playSample(c.get(), 22050, false, 6), nullptr);
+  EXPECT_EQ(m.playSample(c.get(), 22050, false, -2), nullptr);
+  Mixer none(22050, 0);
+  EXPECT_EQ(none.playSample(c.get(), 22050, false), nullptr);
+  Mixer negative(22050, -3);
+  EXPECT_EQ(negative.channelCount, 0);
+  EXPECT_EQ(negative.getChannel(0), nullptr);
+  Mixer one(22050, 1);
+  EXPECT_EQ(one.playSample(c.get(), 22050, false), one.getChannel(0));
+}
+
 TEST(MixerTest, MixingSumsAndShifts) {
   struct Case {
     int bits, channels, sample, volume;
