@@ -41,9 +41,12 @@ public:
     if (thread.joinable()) thread.join();
   }
   // Waits until n more buffers have been rendered from now.
+  // Spins first, so that the caller goes on while the audio thread is
+  // already into its next buffer.
   void waitRenders(int n) {
     long target = renders.load(std::memory_order_acquire) + n;
-    while (renders.load(std::memory_order_acquire) < target) std::this_thread::yield();
+    for (int spins = 0; renders.load(std::memory_order_acquire) < target; ++spins)
+      if (spins > 20000) std::this_thread::yield();
   }
 
   Mixer* mixer;
@@ -81,10 +84,10 @@ TEST(MixerThreadTest, StartNeverInheritsThePositionOfTheChunkBeingMixed) {
   AudioThread audio(&mixer, 1024);
   std::mt19937 rng(5);
   int broken = 0;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     ch->start(chunks.oneShot.get(), 22050 + int(rng() % 66150), 0, 0);
     if (rng() % 2) ch->setPosition(1000 + int(rng() % 58000));
-    if (rng() % 2) audio.waitRenders(1);
+    audio.waitRenders(1);
     // Started while the audio thread may be in the middle of the one-shot
     // chunk: an advance written back from that mix would push the looping
     // chunk past its end and silence it.
