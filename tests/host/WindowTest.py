@@ -83,8 +83,11 @@ class Program:
         self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         self.err = []
-        threading.Thread(target=self._read, args=(self.process.stdout, self.lines, True), daemon=True).start()
-        threading.Thread(target=self._read, args=(self.process.stderr, self.err, False), daemon=True).start()
+        self.readers = [
+            threading.Thread(target=self._read, args=(self.process.stdout, self.lines, True), daemon=True),
+            threading.Thread(target=self._read, args=(self.process.stderr, self.err, False), daemon=True)]
+        for reader in self.readers:
+            reader.start()
 
     def _read(self, stream, into, notify):
         for text in stream:
@@ -106,12 +109,16 @@ class Program:
         return True
 
     def finish(self, timeout=30):
+        """Waits for the program to end and for every line it wrote."""
         try:
-            return self.process.wait(timeout)
+            status = self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-            return None
+            status = None
+        for reader in self.readers:
+            reader.join(10)
+        return status
 
 
 def run(command, env, tries=10):
@@ -122,7 +129,7 @@ def run(command, env, tries=10):
                                 timeout=60)
         if result.returncode == 0:
             break
-        time.sleep(0.1)
+        time.sleep(0.3)
     return result
 
 
@@ -166,6 +173,20 @@ def pattern_mismatches(width, height, shot):
     return bad
 
 
+def check_pattern(env, window, size, what):
+    """Grabs the window until it shows the pattern at the given size; a busy
+    machine may not have flipped the frame yet."""
+    deadline = time.time() + 15
+    while True:
+        width, height, shot = grab(env, window)
+        bad = [] if (width, height) == size else ["window is %d x %d" % (width, height)]
+        bad = bad or pattern_mismatches(width, height, shot)
+        if not bad or time.time() > deadline:
+            break
+        time.sleep(0.2)
+    check(not bad, what + " " + "; ".join(bad))
+
+
 def test_engine(args, env):
     print("--- host with the reporting engine")
     program = Program([args.engine], env)
@@ -182,11 +203,7 @@ def test_engine(args, env):
     if not check(window is not None, "the window exists"):
         program.process.kill()
         return
-    time.sleep(0.3)  # a few more flips
-    width, height, shot = grab(env, window)
-    check((width, height) == (176, 208), "the window is 176 x 208 (is %d x %d)" % (width, height))
-    bad = pattern_mismatches(width, height, shot)
-    check(not bad, "the window shows the engine's pixels unchanged " + "; ".join(bad))
+    check_pattern(env, window, (176, 208), "the 176 x 208 window shows the engine's pixels unchanged")
 
     run(["xdotool", "windowfocus", "--sync", window], env)
     run(["xdotool", "key", "--delay", "30", "Escape", "Up", "a", "shift+a"], env)
@@ -204,17 +221,11 @@ def test_engine(args, env):
     # stay exactly width pixels apart.
     run(["xdotool", "windowsize", window, "201", "150"], env)
     if check(program.wait_for("video 200x150"), "a resize to 201 x 150 gives a 200 x 150 surface"):
-        program.wait_for("frame")
-        time.sleep(0.3)
-        width, height, shot = grab(env, window)
-        check((width, height) == (200, 150), "the window is now 200 x 150 (is %d x %d)" % (width, height))
-        bad = pattern_mismatches(width, height, shot)
-        check(not bad, "after the resize the picture is not sheared " + "; ".join(bad))
+        check_pattern(env, window, (200, 150), "after the resize to 200 x 150 the picture is not sheared")
 
     result = run([args.close, window], env)
     check(result.returncode == 0, "WM_DELETE_WINDOW sent " + result.stderr.strip())
     status = program.finish()
-    time.sleep(0.2)
     check(status == 0, "closing the window ends the host with status 0 (status %s)" % status)
     check(program.lines.count("exit") == 1, "exactly one ExitEvent")
     check("render after exit" not in program.lines, "no frame after the ExitEvent")
