@@ -1,9 +1,10 @@
 #include "Mesh.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "Environment.h"
+#include "PainterSort.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
 #include "World.h"
@@ -31,14 +32,14 @@ unsigned char* readWholeTag(TagFile& file, unsigned int size) {
 
 Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
-      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags) {
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
 
 Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
-      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags) {
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -65,6 +66,7 @@ void Mesh::allocateFaces(int n) {
   // Value-initialised: a slot never begun has no indices and a zero normal,
   // so it sorts harmlessly and is never drawn.
   face = new Face[n]();
+  faceDepth = new FaceDepth[2 * size_t(n)];
   faceCount = n;
 }
 
@@ -78,7 +80,9 @@ void Mesh::freeVertices() {
 void Mesh::freeFaces() {
   for (int i = 0; i < faceCount; i++) delete[] face[i].vertex;
   delete[] face;
+  delete[] faceDepth;
   face = nullptr;
+  faceDepth = nullptr;
   faceCount = 0;
 }
 
@@ -213,13 +217,35 @@ void Mesh::endMesh() {
   }
 }
 
-int Mesh::sortComparator(const void* _a, const void* _b) {
-  const Face* a = static_cast<const Face*>(_a);
-  const Face* b = static_cast<const Face*>(_b);
+scalar Mesh::sortDepth(const Face& f) {
   // A face slot without indices sorts as the nearest; it is never drawn.
-  scalar za = a->vertexCount > 0 ? a->mesh->transformedVertex[a->vertex[0]].pos.z : INT32_MAX;
-  scalar zb = b->vertexCount > 0 ? b->mesh->transformedVertex[b->vertex[0]].pos.z : INT32_MAX;
-  return za <= zb ? 1 : -1;
+  return f.vertexCount > 0 ? f.mesh->transformedVertex[f.vertex[0]].pos.z : INT32_MAX;
+}
+
+int Mesh::sortComparator(const void* _a, const void* _b) {
+  return compareDepths(sortDepth(*static_cast<const Face*>(_a)), sortDepth(*static_cast<const Face*>(_b)));
+}
+
+void Mesh::sortFaces() {
+  if (faceCount <= 1) return;
+  FaceDepth* order = faceDepth;
+  for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), i};
+  painterSort(order, faceCount, order + faceCount,
+              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, b.depth); });
+  // order[i].face is the old index of the face that belongs at i. Follow each
+  // cycle of that permutation once, marking the places filled.
+  for (int i = 0; i < faceCount; i++) {
+    if (order[i].face == i) continue;
+    const Face held = face[i];
+    int to = i;
+    for (int from = order[to].face; from != i; from = order[to].face) {
+      face[to] = face[from];
+      order[to].face = to;
+      to = from;
+    }
+    face[to] = held;
+    order[to].face = to;
+  }
 }
 
 void Mesh::render(World* world) {
@@ -235,7 +261,7 @@ void Mesh::render(World* world) {
   }
 
   if (faceCount <= 0) return;
-  qsort(face, size_t(faceCount), sizeof(Face), sortComparator);
+  sortFaces();
 
   rasterizer->flags = flags;
   for (int i = 0; i < faceCount; i++) {

@@ -76,9 +76,27 @@ public:
 
   virtual void render(World* world) override;
 
+  // Puts the faces in painter's order, farthest first, by the camera-space
+  // depth of their first vertex (transformedVertex as the latest render left
+  // it). The order is the one qsort with sortComparator has always given.
+  void sortFaces();
+
   static int sortComparator(const void* _a, const void* _b);
 
 private:
+  // A face's depth and its index before the sort: sorting these small records
+  // and then moving each face once is cheaper than merging whole faces.
+  struct FaceDepth {
+    scalar depth;
+    int face;
+  };
+  // Room for 2 x the face slots, made with them: the order, then the sort's
+  // scratch. render never allocates.
+  FaceDepth* faceDepth;
+
+  static scalar sortDepth(const Face& f);
+  // Equal depths give 1 either way round: see PainterSort.h.
+  static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }
   bool load(const char* fileName, Game::Surface* texture);
   void allocateVertices(int n);
   void allocateFaces(int n);

@@ -1,12 +1,11 @@
 #include "MeshSet.h"
 
-#include <cstdlib>
-
 #include "Environment.h"
+#include "PainterSort.h"
 #include "View.h"
 #include "World.h"
 
-MeshSet::MeshSet() : world(nullptr), sortList(), meshes(MaxSorted, false), sortCount(0) {}
+MeshSet::MeshSet() : world(nullptr), sortList(), meshes(MaxSorted, false), sortCount(0), sortScratch() {}
 
 MeshSet::~MeshSet() {}
 
@@ -20,7 +19,8 @@ void MeshSet::render(World* _world) {
     if (m && (m->getOrigin() - eye).manhattanNorm() < viewLimit) sortList[sortCount++] = SortItem{this, m};
   }
 
-  qsort(sortList, size_t(sortCount), sizeof(SortItem), sortComparator);
+  painterSort(sortList, sortCount, sortScratch,
+              [](const SortItem& a, const SortItem& b) { return sortComparator(&a, &b); });
 
   for (int i = 0; i < sortCount; i++) sortList[i].mesh->render(world);
 }

@@ -44,4 +44,5 @@ public:
 
 private:
   int sortCount;
+  SortItem sortScratch[MaxSorted];  // the sort's room, so render never allocates
 };
