@@ -32,14 +32,16 @@ unsigned char* readWholeTag(TagFile& file, unsigned int size) {
 
 Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
-      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr) {
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
+      projectedVertex(nullptr) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
 
 Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
-      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr) {
+      face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
+      projectedVertex(nullptr) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -57,6 +59,7 @@ void Mesh::allocateVertices(int n) {
   if (n <= 0) return;
   vertex = new Vertex[n]();
   transformedVertex = new Vertex[n]();
+  projectedVertex = new ProjectedVertex[n]();
   vertexCount = n;
 }
 
@@ -73,7 +76,9 @@ void Mesh::allocateFaces(int n) {
 void Mesh::freeVertices() {
   delete[] vertex;
   delete[] transformedVertex;
+  delete[] projectedVertex;
   vertex = transformedVertex = nullptr;
+  projectedVertex = nullptr;
   vertexCount = 0;
 }
 
@@ -264,16 +269,35 @@ void Mesh::render(World* world) {
   sortFaces();
 
   rasterizer->flags = flags;
+  // Faces share their vertices. A face whose vertices all lie inside every
+  // clipping plane leaves clipping unchanged, and then the view would only
+  // project each vertex: that is done here once per vertex, not once for
+  // every face that uses it. Other faces go through the view as they are.
+  for (int i = 0; i < vertexCount; i++) {
+    ProjectedVertex& p = projectedVertex[i];
+    p.inside = camera.insideClipPlanes(transformedVertex[i].pos);
+    if (!p.inside) continue;
+    ScreenVertex& s = p.screen;
+    camera.project(&transformedVertex[i], &s.sx, &s.sy, &s.uz, &s.vz, &s.invz);
+  }
   for (int i = 0; i < faceCount; i++) {
     const Face& f = face[i];
     if (f.vertexCount < 1) continue;
     Vector modelNormal = transformation.mul3x3(f.normal);
     Vector n = camera.transformDirection(modelNormal);
     if (n.dot(transformedVertex[f.vertex[0]].pos) >= 0) continue;
-    view->beginPolygon();
     rasterizer->setTexture(f.texture);
     rasterizer->setColor(f.color);
-    for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(transformedVertex[f.vertex[k]]);
-    view->endPolygon();
+    bool inside = true;
+    for (int k = 0; k < f.vertexCount; k++) inside = inside && projectedVertex[f.vertex[k]].inside;
+    if (inside) {
+      rasterizer->beginPolygon();
+      for (int k = 0; k < f.vertexCount; k++) rasterizer->addVertex(&projectedVertex[f.vertex[k]].screen);
+      rasterizer->endPolygon();
+    } else {
+      view->beginPolygon();
+      for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(transformedVertex[f.vertex[k]]);
+      view->endPolygon();
+    }
   }
 }

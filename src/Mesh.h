@@ -94,6 +94,15 @@ private:
   // scratch. render never allocates.
   FaceDepth* faceDepth;
 
+  // A vertex as this frame's faces use it: whether it lies inside every
+  // clipping plane, and if so where it projects to.
+  struct ProjectedVertex {
+    ScreenVertex screen;
+    bool inside;
+  };
+  // One per vertex, made with the vertex arrays.
+  ProjectedVertex* projectedVertex;
+
   static scalar sortDepth(const Face& f);
   // Equal depths give 1 either way round: see PainterSort.h.
   static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }

@@ -71,6 +71,13 @@ void Camera::update() {
   invTransformation = invRotation * fromEye;
 }
 
+bool Camera::insideClipPlanes(const Vector& p) const {
+  for (int i = 0; i < clipStackCount; i++) {
+    if (clipStack[i].pointDistance(p) <= 0) return false;
+  }
+  return true;
+}
+
 int Camera::clipPolygon(Vertex* in, int inCount, Vertex* out) const {
   if (inCount < 0) inCount = 0;
   if (inCount > MaxVertices) inCount = MaxVertices;

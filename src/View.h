@@ -73,6 +73,10 @@ public:
   Vector inverseTransform(const Vector& v) const { return invTransformation * v; }
   Vector inverseTransformDirection(const Vector& v) const { return invRotation * v; }
 
+  // True when p lies inside every clipping plane. A polygon whose vertices
+  // all do comes out of clipPolygon unchanged.
+  bool insideClipPlanes(const Vector& p) const;
+
   // Clips a camera-space polygon of up to 64 vertices against every plane.
   // The result is in out; in is used as scratch. Returns the vertex count.
   int clipPolygon(Vertex* in, int inCount, Vertex* out) const;

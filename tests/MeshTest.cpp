@@ -560,3 +560,91 @@ TEST(MeshRenderTest, HullCullingAgreesWithTrueFacing) {
   }
   EXPECT_GT(decisions, 11000);
 }
+
+namespace {
+
+// Draws a mesh the plain way: every face that is drawn goes through the
+// view's clipping and projection.
+void renderThroughView(Mesh& mesh, World* world) {
+  View* view = world->getEnvironment()->getView();
+  Camera& camera = view->camera;
+  for (int i = 0; i < mesh.vertexCount; i++) {
+    mesh.transformedVertex[i] = mesh.vertex[i];
+    mesh.transformedVertex[i].pos = camera.transform(mesh.transformation * mesh.vertex[i].pos);
+  }
+  mesh.sortFaces();
+  view->rasterizer->flags = mesh.flags;
+  for (int i = 0; i < mesh.faceCount; i++) {
+    const Face& f = mesh.face[i];
+    const Vector n = camera.transformDirection(mesh.transformation.mul3x3(f.normal));
+    if (n.dot(mesh.transformedVertex[f.vertex[0]].pos) >= 0) continue;
+    view->beginPolygon();
+    view->rasterizer->setTexture(f.texture);
+    view->rasterizer->setColor(f.color);
+    for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(mesh.transformedVertex[f.vertex[k]]);
+    view->endPolygon();
+  }
+}
+
+}  // namespace
+
+// render projects each vertex once per frame and hands the faces that lie
+// inside every clipping plane straight to the rasterizer. The pictures must
+// be those of drawing every face through the view, bit for bit: with the hull
+// whole on screen, cut by the screen's edges and by the near plane, with every
+// filler the meshes use, over frames whose face order carries over.
+TEST(MeshRenderTest, SharedVertexProjectionsDrawAsTheView) {
+  MeshFile hull = MeshFile::makeHull(10, 11, 0x8000, 0x4000, 0x10000);
+  TempFile file("shared_projection_hull.mesh");
+  ASSERT_TRUE(hull.write(file.c_str()));
+  Game::PixelFormat format(16);
+  Game::Surface texture(&format, 256, 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) texture.setPixel(x, y, Game::PixelFormat::Pixel(1 + ((x * 7) ^ (y * 13))));
+  struct Case {
+    const char* name;
+    Game::Surface* texture;
+    int flags;
+  };
+  const Case cases[] = {{"flat", nullptr, 0},
+                        {"affine", &texture, 0},
+                        {"perspective", &texture, Rasterizer::FlagPerspectiveCorrection}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneFixture shared(176, 208), plain(176, 208);
+    Mesh sharedMesh(nullptr, file.c_str(), c.texture, c.flags), plainMesh(nullptr, file.c_str(), c.texture, c.flags);
+    ASSERT_EQ(sharedMesh.faceCount, 200);
+    for (Mesh* m : {&sharedMesh, &plainMesh}) {
+      m->transformation.makeRotation(Vector(0x4000, 0x10000, 0x2000), 0x8000);
+      m->transformation.setColumn(3, Vector(0x8000, 0x2000, -0x4000));
+      // Overlapping faces stay apart in the picture.
+      for (int i = 0; i < m->faceCount; i++) m->face[i].color = static_cast<unsigned short>(0x0101 * (i + 1));
+    }
+    int clippedFrames = 0, wholeFrames = 0;
+    for (int step = 0; step < 48; step++) {
+      SCOPED_TRACE(step);
+      // Round the hull, from 3.0 away to well inside it.
+      const double angle = step * 0.4, distance = 3.0 * std::pow(0.9, step);
+      const Vector eye(scalar(0x8000 + std::sin(angle) * distance * 65536), scalar((0.1 + 0.3 * distance) * 65536),
+                       scalar(-0x4000 + std::cos(angle) * distance * 65536));
+      for (SceneFixture* s : {&shared, &plain}) {
+        s->look(eye, Vector(0x8000, 0, -0x4000));
+        s->screen.clear(0);
+      }
+      sharedMesh.render(shared.world());
+      renderThroughView(plainMesh, plain.world());
+      int differences = 0;
+      for (int y = 0; y < 208; y++)
+        for (int x = 0; x < 176; x++) differences += shared.screen.getPixel(x, y) != plain.screen.getPixel(x, y);
+      ASSERT_EQ(differences, 0);
+      for (int i = 0; i < 200; i++) ASSERT_EQ(sharedMesh.face[i].color, plainMesh.face[i].color) << i;
+      bool clipped = false;
+      for (int i = 0; i < plainMesh.vertexCount; i++)
+        clipped = clipped || !plain.camera().insideClipPlanes(plainMesh.transformedVertex[i].pos);
+      (clipped ? clippedFrames : wholeFrames)++;
+    }
+    // Both ways through render were taken.
+    EXPECT_GT(clippedFrames, 5);
+    EXPECT_GT(wholeFrames, 5);
+  }
+}
