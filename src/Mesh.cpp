@@ -28,12 +28,37 @@ unsigned char* readWholeTag(TagFile& file, unsigned int size) {
   return data;
 }
 
+// A transform with its cells shifted once as FPMul shifts its operands:
+// every product is FPMul's to the bit, without shifting the same cells again
+// for every vertex and face of the frame.
+class ShiftedTransform {
+public:
+  explicit ShiftedTransform(const Matrix& a) : translation(a.getTranslation()) {
+    for (int i = 0; i < 12; i++) cell[i] = a.m[i] >> 6;
+  }
+  // Matrix::mul3x3.
+  Vector rotate(const Vector& v) const {
+    const scalar x = v.x >> 6, y = v.y >> 6, z = v.z >> 6;
+    return Vector(row(0, x, y, z), row(4, x, y, z), row(8, x, y, z));
+  }
+  // Matrix * Vector.
+  Vector transform(const Vector& v) const { return rotate(v) + translation; }
+
+private:
+  scalar cell[12];
+  Vector translation;
+
+  scalar row(int i, scalar x, scalar y, scalar z) const {
+    return WrapAdd(WrapAdd(WrapMul(cell[i], x) >> 4, WrapMul(cell[i + 1], y) >> 4), WrapMul(cell[i + 2], z) >> 4);
+  }
+};
+
 }  // namespace
 
 Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      projectedVertex(nullptr) {
+      drawnFace(nullptr), projectedVertex(nullptr) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
@@ -41,7 +66,7 @@ Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
 Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      projectedVertex(nullptr) {
+      drawnFace(nullptr), projectedVertex(nullptr) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -70,6 +95,7 @@ void Mesh::allocateFaces(int n) {
   // so it sorts harmlessly and is never drawn.
   face = new Face[n]();
   faceDepth = new FaceDepth[2 * size_t(n)];
+  drawnFace = new int[n];
   faceCount = n;
 }
 
@@ -86,8 +112,10 @@ void Mesh::freeFaces() {
   for (int i = 0; i < faceCount; i++) delete[] face[i].vertex;
   delete[] face;
   delete[] faceDepth;
+  delete[] drawnFace;
   face = nullptr;
   faceDepth = nullptr;
+  drawnFace = nullptr;
   faceCount = 0;
 }
 
@@ -259,33 +287,44 @@ void Mesh::render(World* world) {
   Camera& camera = view->camera;
   Rasterizer* rasterizer = view->rasterizer;
 
+  const ShiftedTransform toWorld(transformation);
+  const ShiftedTransform toCamera(camera.transformation);
+  const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) {
     transformedVertex[i] = vertex[i];
-    Vector p = transformation * vertex[i].pos;
-    transformedVertex[i].pos = camera.transform(p);
+    // camera.transform(transformation * position)
+    transformedVertex[i].pos = toCamera.transform(toWorld.transform(vertex[i].pos));
   }
 
   if (faceCount <= 0) return;
   sortFaces();
 
   rasterizer->flags = flags;
+  // Culling first, which tells the vertices the drawn faces use.
+  for (int i = 0; i < vertexCount; i++) projectedVertex[i].used = false;
+  int drawnCount = 0;
+  for (int i = 0; i < faceCount; i++) {
+    const Face& f = face[i];
+    if (f.vertexCount < 1) continue;
+    // camera.transformDirection(transformation.mul3x3(normal))
+    const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
+    if (n.dot(transformedVertex[f.vertex[0]].pos) >= 0) continue;
+    drawnFace[drawnCount++] = i;
+    for (int k = 0; k < f.vertexCount; k++) projectedVertex[f.vertex[k]].used = true;
+  }
   // Faces share their vertices. A face whose vertices all lie inside every
   // clipping plane leaves clipping unchanged, and then the view would only
   // project each vertex: that is done here once per vertex, not once for
   // every face that uses it. Other faces go through the view as they are.
   for (int i = 0; i < vertexCount; i++) {
     ProjectedVertex& p = projectedVertex[i];
-    p.inside = camera.insideClipPlanes(transformedVertex[i].pos);
+    p.inside = p.used && camera.insideClipPlanes(transformedVertex[i].pos);
     if (!p.inside) continue;
     ScreenVertex& s = p.screen;
     camera.project(&transformedVertex[i], &s.sx, &s.sy, &s.uz, &s.vz, &s.invz);
   }
-  for (int i = 0; i < faceCount; i++) {
-    const Face& f = face[i];
-    if (f.vertexCount < 1) continue;
-    Vector modelNormal = transformation.mul3x3(f.normal);
-    Vector n = camera.transformDirection(modelNormal);
-    if (n.dot(transformedVertex[f.vertex[0]].pos) >= 0) continue;
+  for (int d = 0; d < drawnCount; d++) {
+    const Face& f = face[drawnFace[d]];
     rasterizer->setTexture(f.texture);
     rasterizer->setColor(f.color);
     bool inside = true;

@@ -93,11 +93,14 @@ private:
   // Room for 2 x the face slots, made with them: the order, then the sort's
   // scratch. render never allocates.
   FaceDepth* faceDepth;
+  // The faces render draws this frame, in order; made with the faces.
+  int* drawnFace;
 
-  // A vertex as this frame's faces use it: whether it lies inside every
-  // clipping plane, and if so where it projects to.
+  // A vertex as this frame's faces use it: whether a drawn face uses it,
+  // whether it lies inside every clipping plane, and if so where it projects.
   struct ProjectedVertex {
     ScreenVertex screen;
+    bool used;
     bool inside;
   };
   // One per vertex, made with the vertex arrays.

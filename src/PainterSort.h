@@ -3,9 +3,8 @@
 //
 // A top-down merge sort: a run of n items splits into its first n / 2 items
 // and the other n - n / 2, both halves are sorted the same way, and the merge
-// takes from the first half while compare(first, second) <= 0. The rest of
-// the first half is then moved behind; the rest of the second half is already
-// in place.
+// takes from the first half while compare(first, second) <= 0, then the rest
+// of the first half; the rest of the second half is already in place.
 //
 // The renderer's comparators never call two items equal: equal depths compare
 // as 1 either way round, so the merge puts the second half's item first, and
@@ -15,35 +14,65 @@
 // always been drawn in (the C library's merge sort), and being our own it no
 // longer depends on which C library the game runs on.
 //
-// compare(a, b) returns an int, <= 0 when a may go first. scratch must have
-// room for n items; the caller owns it, so that sorting never allocates.
+// Two short cuts give exactly the merge's result, and make a sort of last
+// frame's order, which is nearly sorted, cost little more than one pass:
+// - Halves already in order (the first half's last item may go before the
+//   second half's first) are left as they are: the merge would take the
+//   whole first half, then the second.
+// - Runs of up to InsertionRun items are sorted by insertion, each item
+//   moving in front of every earlier one it does not have to follow.
+// Both hold because compare(a, b) <= 0 depends only on a key of each item,
+// through an order of the keys: either "a's key comes strictly first" (the
+// renderer's comparators: greater depth, greater squared distance) or "a's
+// key does not come after b's" (an ordinary three-way comparison). Then the
+// merge's result is the one ordering of the items by key in which items of
+// equal key keep their order (the second kind) or are reversed (the first),
+// and both short cuts produce that ordering too. compare must be of one of
+// these kinds.
+//
+// scratch must have room for n items; the caller owns it, so that sorting
+// never allocates.
 #pragma once
+
+namespace PainterSortDetail {
+
+constexpr int InsertionRun = 8;
+
+}  // namespace PainterSortDetail
 
 template <class T, class Compare>
 void painterSort(T* items, int n, T* scratch, const Compare& compare) {
-  if (n <= 1) return;
+  if (n <= PainterSortDetail::InsertionRun) {
+    for (int i = 1; i < n; i++) {
+      if (compare(items[i - 1], items[i]) <= 0) continue;
+      const T held = items[i];
+      int j = i;
+      do {
+        items[j] = items[j - 1];
+        j--;
+      } while (j > 0 && compare(items[j - 1], held) > 0);
+      items[j] = held;
+    }
+    return;
+  }
   const int n1 = n / 2;
-  T* first = items;
-  T* second = items + n1;
-  painterSort(first, n1, scratch, compare);
-  painterSort(second, n - n1, scratch, compare);
+  painterSort(items, n1, scratch, compare);
+  painterSort(items + n1, n - n1, scratch, compare);
+  if (compare(items[n1 - 1], items[n1]) <= 0) return;
 
-  int left1 = n1;
-  int left2 = n - n1;
+  const T* first = items;
+  const T* const firstEnd = items + n1;
+  const T* second = firstEnd;
+  const T* const secondEnd = items + n;
   T* out = scratch;
-  while (left1 > 0 && left2 > 0) {
+  while (first < firstEnd && second < secondEnd) {
     if (compare(*first, *second) <= 0) {
       *out++ = *first++;
-      left1--;
     } else {
       *out++ = *second++;
-      left2--;
     }
   }
-  while (left1 > 0) {
-    *out++ = *first++;
-    left1--;
-  }
-  const int merged = n - left2;
+  while (first < firstEnd) *out++ = *first++;
+  const int merged = int(out - scratch);
   for (int i = 0; i < merged; i++) items[i] = scratch[i];
 }
