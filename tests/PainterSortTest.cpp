@@ -145,7 +145,8 @@ TEST(PainterSortTest, FacesComeOutAsQsortOrdersThem) {
     for (int frame = 0; frame < 3; frame++) {
       randomDepths(r, mesh, fewValues);
       std::vector<Face> reference(mesh->face, mesh->face + faces);
-      qsort(reference.data(), reference.size(), sizeof(Face), Mesh::sortComparator);
+      // (qsort takes no null array, not even an empty one.)
+      if (faces > 0) qsort(reference.data(), reference.size(), sizeof(Face), Mesh::sortComparator);
 
       std::vector<Face> merged(mesh->face, mesh->face + faces);
       std::vector<Face> scratch(merged.size());
@@ -187,7 +188,7 @@ TEST(PainterSortTest, MeshesComeOutAsQsortOrdersThem) {
     std::vector<MeshSet::SortItem> reference;
     for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m});
     std::vector<MeshSet::SortItem> merged = reference;
-    qsort(reference.data(), reference.size(), sizeof(MeshSet::SortItem), MeshSet::sortComparator);
+    if (count > 0) qsort(reference.data(), reference.size(), sizeof(MeshSet::SortItem), MeshSet::sortComparator);
 
     std::vector<MeshSet::SortItem> scratch(merged.size());
     painterSort(merged.data(), count, scratch.data(),
