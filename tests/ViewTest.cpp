@@ -323,6 +323,40 @@ TEST(CameraTest, ClippingCases) {
   }
 }
 
+// A point is inside when its distance from every plane is above 0, as
+// clipping counts it: a polygon of such points passes clipping unchanged.
+TEST(CameraTest, InsideEveryClippingPlane) {
+  Scene s(176, 208);
+  const Camera& cam = s.camera();
+  struct Case {
+    const char* name;
+    Vector p;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"ahead on the axis", Vector(0, 0, 0x20000), true},
+      {"on the near plane", Vector(0, 0, 0x1000), false},
+      {"63 raw beyond it, lost to FPMul's shift", Vector(0, 0, 0x103f), false},
+      {"64 raw beyond the near plane", Vector(0, 0, 0x1040), true},
+      {"behind the eye", Vector(0, 0, -0x20000), false},
+      {"31 raw inside the left plane", Vector(-930 * 64, 0, 0x10000), true},
+      {"16 raw outside the left plane", Vector(-931 * 64, 0, 0x10000), false},
+      {"far right", Vector(0x50000, 0, 0x10000), false},
+      {"far down", Vector(0, 0x50000, 0x10000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cam.insideClipPlanes(c.p), c.inside);
+    // A polygon of that point alone is kept whole, or dropped.
+    Vertex in[3] = {vertexAt(c.p.x, c.p.y, c.p.z), vertexAt(c.p.x, c.p.y, c.p.z), vertexAt(c.p.x, c.p.y, c.p.z)};
+    Vertex out[64];
+    EXPECT_EQ(cam.clipPolygon(in, 3, out), c.inside ? 3 : 0);
+  }
+  Camera bare = cam;
+  bare.clipStackCount = 0;
+  EXPECT_TRUE(bare.insideClipPlanes(Vector(0, 0, -0x20000)));
+}
+
 // A 64-vertex polygon cut by a plane gains a vertex; the output stops at 64.
 TEST(CameraTest, ClippingNeverExceeds64Vertices) {
   Scene s(176, 208);
