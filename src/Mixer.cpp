@@ -1,7 +1,6 @@
 #include "Mixer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 using Game::SampleChunk;
