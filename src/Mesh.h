@@ -110,6 +110,10 @@ private:
   // Equal depths give 1 either way round: see PainterSort.h.
   static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }
   bool load(const char* fileName, Game::Surface* texture);
+  // One table of the file, n whole records; false when the triangles name a
+  // vertex outside the table.
+  void loadVertices(const unsigned char* data, int n);
+  bool loadTriangles(const unsigned char* data, int n, Game::Surface* texture);
   void allocateVertices(int n);
   void allocateFaces(int n);
   void freeVertices();
