@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "ContentFiles.h"
@@ -13,6 +12,7 @@
 #include "PixelArt.h"
 #include "SongSource.h"
 #include "SoundSource.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -149,18 +149,16 @@ TEST(ContentSource, SongCellsAndModuleLayout) {
 }
 
 TEST(ContentSource, FailedWriteLeavesNoFile) {
-  char dir[] = "/tmp/skimmer-content-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string good = std::string(dir) + "/a.bin";
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  const std::string good = dir.file("a.bin");
   std::string error;
   ASSERT_TRUE(ContentFiles::writeAtomically(good, {1, 2, 3}, error));
   EXPECT_EQ(access((good + ".part").c_str(), F_OK), -1);
-  const std::string bad = std::string(dir) + "/missing/a.bin";
+  const std::string bad = dir.file("missing/a.bin");
   EXPECT_FALSE(ContentFiles::writeAtomically(bad, {1, 2, 3}, error));
   EXPECT_NE(error.find("missing/a.bin"), std::string::npos);
   EXPECT_EQ(access(bad.c_str(), F_OK), -1);
-  std::remove(good.c_str());
-  rmdir(dir);
 }
 
 TEST(ContentSource, WavHeaderIsThePlain44ByteLayout) {
