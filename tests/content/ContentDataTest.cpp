@@ -57,6 +57,15 @@ struct FontCase {
   int widthOfM;
 };
 
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.file; }
+
+// "fonts/big.png" -> "big"
+std::string baseName(const char* file) {
+  std::string n = file;
+  n = n.substr(n.find('/') + 1);
+  return n.substr(0, n.find('.'));
+}
+
 class ContentFont : public ContentData, public ::testing::WithParamInterface<FontCase> {};
 
 TEST_P(ContentFont, CutsAll95GlyphsWithShadowAndWhiteInk) {
@@ -93,7 +102,8 @@ TEST_P(ContentFont, CutsAll95GlyphsWithShadowAndWhiteInk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ContentFont,
-                         ::testing::Values(FontCase{"fonts/default.png", 10, 4, 6}, FontCase{"fonts/big.png", 18, 7, 11}));
+                         ::testing::Values(FontCase{"fonts/default.png", 10, 4, 6}, FontCase{"fonts/big.png", 18, 7, 11}),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return baseName(info.param.file); });
 
 // The screens' fixed positions must hold the texts they draw.
 TEST_F(ContentData, TextsFitTheScreensAt176x208) {
@@ -166,6 +176,8 @@ struct SoundCase {
   int minFrames, maxFrames;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.file; }
+
 class ContentSound : public ContentData, public ::testing::WithParamInterface<SoundCase> {};
 
 // One-shot effects: 8-bit mono at the rate the game plays them, starting and
@@ -200,7 +212,8 @@ TEST_P(ContentSound, LoadsAsShortCleanOneShot) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, ContentSound,
                          ::testing::Values(SoundCase{"sound/damage.wav", 8192, 2000, 4096},
-                                           SoundCase{"sound/recharge.wav", 11025, 3000, 5512}));
+                                           SoundCase{"sound/recharge.wav", 11025, 3000, 5512}),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) { return baseName(info.param.file); });
 
 TEST_F(ContentData, EngineLoopJoinsSeamlesslyAndSitsInTheEngineRange) {
   auto s = sound("sound/engine-example.wav");
@@ -310,10 +323,6 @@ TEST_P(ContentSong, LeavesHeadroomForEngineAndEffectsAtFullVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, ContentSong,
                          ::testing::Values("music/menu.mod.tag", "music/speedway.mod.tag", "music/nightrun.mod.tag"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string n = info.param;
-                           n = n.substr(6, n.find('.') - 6);
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return baseName(info.param); });
 
 }  // namespace

@@ -38,7 +38,7 @@ struct ErrorCase {
   const char* expected;  // the message starts with this
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.kind << ": " << c.expected; }
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.kind; }
 
 class ContentSourceErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"song", Song + "1: @b C-2/F01\n2: ./F01\n3: ./F01\n4: ./F01\norder p\n", "src.txt:2: pattern 'p' needs two free"},
         ErrorCase{"song", Song + "1: @b C-2/XY\norder p\n", "src.txt:3: effect 'XY'"},
         ErrorCase{"song", Song + "order q\n", "src.txt:3: unknown pattern 'q'"},
-        ErrorCase{"song", Song, "src.txt: a song needs an 'order' line"}));
+        ErrorCase{"song", Song, "src.txt: a song needs an 'order' line"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+      return std::string(info.param.kind) + "_" + std::to_string(info.index);
+    });
 
 TEST(ContentSource, FontImageHasSeparatorsShadowAndRowZeroClear) {
   SourceText source;
