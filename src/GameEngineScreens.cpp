@@ -1,7 +1,8 @@
-// GameEngine: what each state draws. The menu screens with their texts, the
-// car and track choice with their previews, loading and intro, the cameras,
-// and the dispatch that picks a screen by state. The race view and its
-// display are in GameEngineRaceDisplay.cpp.
+// What each state draws, the last step of every frame: the menu screens with
+// their texts, the car and track choice with their previews, loading and
+// intro, and the cameras. The menu screens end with the menu drawing itself
+// over what is behind it. The race view and its display are in
+// GameEngineRaceDisplay.cpp.
 #include "GameEngine.h"
 
 #include <cstdio>
@@ -102,9 +103,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   }
 }
 
-Game::PixelFormat::Pixel16 GameEngine::getEmphasisColor(Game::Surface* s) {
-  unsigned int red = ((1u << s->format.rsize) - 1u) << s->format.rshift;
-  return static_cast<Game::PixelFormat::Pixel16>(red);
+Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {
+  const Game::PixelFormat& f = screen->format;
+  return Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xFFFF);
 }
 
 void GameEngine::formatTime(char* out, int milliseconds) {
@@ -116,18 +117,22 @@ void GameEngine::renderTitle(Game::Surface* s, const char* title) {
   env->bigFont->renderText(s, title, 4, 2, 0xffff);
 }
 
-void GameEngine::renderLines(Game::Surface* s, const ScreenLine* lines, int count, int y) {
-  int h = static_cast<int>(env->font->getHeight());
-  unsigned short emphasis = getEmphasisColor(s);
+namespace {
+
+void renderLines(BitmapFont* font, Game::Surface* s, const ScreenLine* lines, int count, int y,
+                 unsigned short emphasis) {
+  int h = static_cast<int>(font->getHeight());
   for (int i = 0; i < count; i++) {
     if (lines[i].detail) {
-      env->font->renderText(s, lines[i].text, 16, y, emphasis);
+      font->renderText(s, lines[i].text, 16, y, emphasis);
     } else {
-      env->font->renderText(s, lines[i].text, 8, y, 0xffff);
+      font->renderText(s, lines[i].text, 8, y, 0xffff);
     }
     y += h + 2;
   }
 }
+
+}  // namespace
 
 void GameEngine::renderMainMenu(Game::Surface* screen) {
   screen->clear(0);
@@ -146,18 +151,19 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     renderRotatingQuad(env->getView(), logo, WrapSub(FPCos(a), 0x10000));
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
-  renderLines(screen, creditLines, static_cast<int>(sizeof(creditLines) / sizeof(creditLines[0])), 48);
+  renderLines(env->font, screen, creditLines, static_cast<int>(sizeof(creditLines) / sizeof(creditLines[0])), 48,
+              emphasisColor);
   renderTitle(screen, "Credits");
 }
 
 void GameEngine::renderHelp(Game::Surface* screen) {
   screen->clear(0);
   int count = static_cast<int>(sizeof(helpLines) / sizeof(helpLines[0]));
-  renderLines(screen, helpLines, count, 48);
+  renderLines(env->font, screen, helpLines, count, 48, emphasisColor);
   int h = static_cast<int>(env->font->getHeight());
   int extraTop = 48 + count * (h + 2);
   if (extraTop + 2 * h + 2 <= screen->height) {
-    renderLines(screen, helpSelfDriving, 2, extraTop);
+    renderLines(env->font, screen, helpSelfDriving, 2, extraTop, emphasisColor);
   }
   renderTitle(screen, "Help");
 }

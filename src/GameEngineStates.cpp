@@ -1,7 +1,8 @@
-// GameEngine: the state machine. Entering and leaving actions of every state,
-// the menu actions, and the directory lists behind the car and track menus.
-// The race's own work (spawning, keys, per-step logic, records) is in
-// GameEngineRace.cpp; what each state draws is in GameEngineScreens.cpp.
+// The state machine: what entering and leaving each state does, what menu
+// actions and keys do in each state, and each state's work in a fixed step.
+// Every switch lists the states in their declared order. The race's own work
+// (spawning, its keys, its steps, records) is in GameEngineRace.cpp; what
+// each state draws is in GameEngineScreens.cpp and GameEngineRaceDisplay.cpp.
 #include "GameEngine.h"
 
 #include <cstdio>
@@ -16,6 +17,10 @@
 
 namespace {
 
+bool isKeyPress(const Game::Event* event, int32_t code) {
+  return event->type == Game::Event::KeyPressEvent && event->key.code == code;
+}
+
 void deleteCarsIn(Set<Car*>& cars) {
   for (int i = 0; i < cars.getCount(); i++) {
     delete cars.getItem(i);
@@ -28,9 +33,7 @@ void deleteCarsIn(Set<Car*>& cars) {
 }  // namespace
 
 void GameEngine::setState(State newState) {
-  if (newState == state) {
-    return;
-  }
+  if (newState == state) return;
   oldState = state;
   leaveState(state);
   stateChangeTime = static_cast<int>(framework->getTickCount());
@@ -41,10 +44,21 @@ void GameEngine::setState(State newState) {
 
 void GameEngine::leaveState(State leaving) {
   switch (leaving) {
+  case IdleState:
+  case LoadingState:
+    break;
   case MainMenuState:
   case CreditsState:
     delete logo;
     logo = nullptr;
+    break;
+  case HelpState:
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+  case RaceIntroState:
+  case RaceCountDownState:
     break;
   case RaceMenuState:
     if (raceSuspendTime != 0) {
@@ -57,7 +71,9 @@ void GameEngine::leaveState(State leaving) {
     }
     env->muteSoundEffects(false);
     break;
-  default:
+  case RaceOutroState:
+  case RaceState:
+  case QuitState:
     break;
   }
 }
@@ -286,7 +302,81 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     }
     break;
 
-  default:
+  case IdleState:
+  case LoadingState:
+  case CreditsState:
+  case HelpState:
+  case RaceLoadingState:
+  case RaceIntroState:
+  case RaceCountDownState:
+  case RaceOutroState:
+  case RaceState:
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::handleStateEvent(Game::Event* event) {
+  switch (state) {
+  case IdleState:
+    if (isKeyPress(event, KeyEscape)) framework->exit();
+    break;
+  case LoadingState:
+  case MainMenuState:
+    break;
+  case CreditsState:
+  case HelpState:
+    if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA)) setState(MainMenuState);
+    break;
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+    break;
+  case RaceIntroState:
+    if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
+    break;
+  case RaceCountDownState:
+    handleRaceEvent(event);
+    break;
+  case RaceMenuState:
+    break;
+  case RaceOutroState:
+    handleRaceOutroEvent(event);
+    break;
+  case RaceState:
+    handleRaceEvent(event);
+    break;
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::atomicStep() {
+  switch (state) {
+  case IdleState:
+  case LoadingState:
+  case MainMenuState:
+  case CreditsState:
+  case HelpState:
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+  case RaceIntroState:
+    break;
+  case RaceCountDownState:
+    stepCountDown();
+    break;
+  case RaceMenuState:
+    break;
+  case RaceOutroState:
+    stepRaceOutro();
+    break;
+  case RaceState:
+    stepRace();
+    break;
+  case QuitState:
     break;
   }
 }
