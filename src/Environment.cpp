@@ -9,6 +9,7 @@
 #include "ModPlayer.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
+#include "Track.h"
 #include "View.h"
 #include "World.h"
 
@@ -48,6 +49,8 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
 
   world = new World(this, this);
   world->getRenderableSet().add(&meshPool);
+
+  track = new Track(this, this);
 
   menu = new Menu(this, this);
 
