@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Car.h"
 #include "Environment.h"
+#include "Track.h"
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
