@@ -135,6 +135,12 @@ void Menu::animate() {
   // Unsigned difference: the clock wraps at 2^32 and the step count still
   // comes out right across the wrap.
   const int32_t elapsed = static_cast<int32_t>(now - static_cast<unsigned int>(lastTime));
+  // A clock that went back (the host's tick counter wrapping) starts the
+  // count again from now instead of waiting for the old reading.
+  if (elapsed < 0) {
+    lastTime = static_cast<int>(now);
+    return;
+  }
   if (elapsed < StepTime) return;
   for (int32_t n = elapsed / StepTime; n > 0; n--) atomicStep();
   lastTime = static_cast<int>(now);
