@@ -70,7 +70,26 @@ GameTestData::GameTestData(const Options& options) {
   }
   if (!options.cars.empty()) TrackBuilder::makeDirectories(file("cars"));
   for (const std::string& car : options.cars) addCar(car);
-  if (!options.tracks.empty()) TrackBuilder::makeDirectories(file("tracks"));
+  if (!options.tracks.empty()) {
+    TrackBuilder::makeDirectories(file("tracks"));
+    // The shared ground and sky every track falls back to: grass in a
+    // checker and a sky darkening upwards, so that white text stands out.
+    std::vector<unsigned char> ground;
+    for (int y = 0; y < 256; y++) {
+      for (int x = 0; x < 256; x++) {
+        bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+        ground.insert(ground.end(), {32, static_cast<unsigned char>(dark ? 96 : 128), 32, 255});
+      }
+    }
+    writePng(file("tracks/ground.png"), 256, 256, ground);
+    std::vector<unsigned char> sky;
+    for (int y = 0; y < 64; y++) {
+      for (int x = 0; x < 256; x++) {
+        sky.insert(sky.end(), {static_cast<unsigned char>(40 + y), static_cast<unsigned char>(60 + y * 2), 200, 255});
+      }
+    }
+    writePng(file("tracks/sky.png"), 256, 64, sky);
+  }
   for (const std::string& track : options.tracks) {
     addTrack(track);
     if (options.music) write("tracks/" + track + "/music.mod.tag", {'n', 'o', 'n', 'e'});
@@ -108,7 +127,7 @@ bool GameTestData::writePng(const std::string& name, int width, int height, cons
 void GameTestData::addCar(const std::string& name) const {
   std::string dir = file("cars/" + name);
   TrackBuilder::makeDirectories(dir);
-  MeshFile::makeHull(10, 11, 0x0c00, 0x0600, 0x1800).write((dir + "/mesh.mesh").c_str());
+  MeshFile::makeHull(10, 11, 0x0600, 0x0300, 0x0c00).write((dir + "/mesh.mesh").c_str());
   // A texture in two colours picked from the name, so cars tell apart.
   unsigned char tint = static_cast<unsigned char>(name.empty() ? 0 : name[0] * 37);
   std::vector<unsigned char> rgba;
