@@ -149,4 +149,21 @@ void GameTestData::addCar(const std::string& name) const {
 void GameTestData::addTrack(const std::string& name) const {
   TrackBuilder builder;
   builder.write(path, name);
+  // The rasterizer draws tiles of 32 x 32 texels: give every tile id the
+  // map uses a tile image of that size, with a grain so the road shows
+  // speed, in the builder's colour for that id.
+  bool used[256] = {};
+  for (unsigned char t : builder.tiles) used[t] = true;
+  for (int t = 1; t < 256; t++) {
+    if (!used[t]) continue;
+    std::vector<unsigned char> rgba;
+    for (int y = 0; y < 32; y++) {
+      for (int x = 0; x < 32; x++) {
+        int shade = ((x / 4 + y / 4) % 2) ? 0 : 24;
+        auto channel = [shade](int v) { return static_cast<unsigned char>(v > shade ? v - shade : v + shade); };
+        rgba.insert(rgba.end(), {channel((t * 73) & 255), channel((t * 151) & 255), channel((t * 29) & 255), 255});
+      }
+    }
+    writePng(file("tracks/tile" + std::to_string(t) + ".png"), 32, 32, rgba);
+  }
 }
