@@ -39,8 +39,14 @@ std::vector<unsigned char> solid(int w, int h, unsigned char r, unsigned char g,
 GameTestData::GameTestData() : GameTestData(Options()) {}
 
 GameTestData::GameTestData(const Options& options) {
-  char pattern[] = "/tmp/skimmer-game-XXXXXX";
-  if (mkdtemp(pattern)) path = pattern;
+  if (!options.directory.empty()) {
+    path = options.directory;
+    keep = true;
+    TrackBuilder::makeDirectories(path);
+  } else {
+    char pattern[] = "/tmp/skimmer-game-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
   if (path.empty()) return;
 
   if (options.fonts) {
@@ -97,7 +103,7 @@ GameTestData::GameTestData(const Options& options) {
 }
 
 GameTestData::~GameTestData() {
-  if (path.empty()) return;
+  if (path.empty() || keep) return;
   std::string command = "rm -rf '" + path + "'";
   if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path.c_str());
 }

@@ -16,9 +16,13 @@ public:
     bool dots = true;
     bool logo = true;
     bool music = true;   // placeholder module files, so music requests can be seen
+    // Where to write; empty: a fresh temporary directory, removed at the end.
+    // A named directory is kept.
+    std::string directory;
   };
 
   std::string path;
+  bool keep = false;
 
   GameTestData();
   explicit GameTestData(const Options& options);
