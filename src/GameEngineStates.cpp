@@ -235,6 +235,9 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   MenuItem* item = menu->getSelection();
 
   switch (state) {
+  case IdleState:
+  case LoadingState:
+    break;
   case MainMenuState:
     if (action != Menu::Select) {
       break;
@@ -252,6 +255,9 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     }
     break;
 
+  case CreditsState:
+  case HelpState:
+    break;
   case SettingsMenuState:
     if (action == Menu::Select || action == Menu::GoBack) {
       setState(oldState);
@@ -286,6 +292,10 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     }
     break;
 
+  case RaceLoadingState:
+  case RaceIntroState:
+  case RaceCountDownState:
+    break;
   case RaceMenuState:
     if (action == Menu::Select) {
       if (item == &menuItemContinue) {
@@ -302,13 +312,6 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     }
     break;
 
-  case IdleState:
-  case LoadingState:
-  case CreditsState:
-  case HelpState:
-  case RaceLoadingState:
-  case RaceIntroState:
-  case RaceCountDownState:
   case RaceOutroState:
   case RaceState:
   case QuitState:
