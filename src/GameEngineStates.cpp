@@ -200,6 +200,7 @@ void GameEngine::enterMainMenuState() {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
   deleteCarsIn(env->carPool);
+  delete logo;
   logo = env->loadImage("logo.png");
 }
 

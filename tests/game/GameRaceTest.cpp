@@ -321,6 +321,21 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   EXPECT_TRUE(g.data.exists("tracks/oval/times.tag"));
 }
 
+TEST(GameRace, ClosingTheGameInAnyRaceStateFreesEverything) {
+  // The sanitizer build checks that nothing is used after it is freed and
+  // nothing leaks when the host deletes the engine mid-race.
+  for (int stage = 0; stage < 4; stage++) {
+    GameFixture g;
+    g.start();
+    g.startRace();
+    if (stage >= 1) g.choose(E::KeyReturn);
+    if (stage >= 2) g.frames(140);
+    if (stage >= 3) g.choose(E::KeyEscape);
+    g.host.stop();
+    EXPECT_EQ(g.host.engine, nullptr);
+  }
+}
+
 TEST(GameRace, NameSurvivesARestartThroughTheSettingsFile) {
   GameFixture g;
   g.start();
