@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BitmapFont.h"
+#include "Car.h"
 #include "Menu.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
