@@ -33,7 +33,7 @@ int getLE32(const unsigned char* in) {
 Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen)
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
-      carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
+      menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
       world(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
       sfxVolume(16), musicVolume(16), aiCount(3) {
   rasterizer = new Rasterizer(screen);

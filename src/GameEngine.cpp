@@ -9,7 +9,7 @@ GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
       lastTime(0), rotateCamera(false), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
       menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
-      logo(nullptr), allCars(8, true), allTracks(8, true), raceCountDown(0), stateChangeTime(0),
+      logo(nullptr), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
       menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
@@ -18,8 +18,8 @@ GameEngine::GameEngine(Game::Framework* f)
   memset(selectedTrack, 0, sizeof selectedTrack);
 }
 
-// The sets free the cars, tracks and menu entries (in reverse order of
-// declaration) before the Object base deletes the environment they use.
+// The menu entries of menuItemList go with their set before the Object base
+// deletes the environment.
 GameEngine::~GameEngine() { delete logo; }
 
 void GameEngine::configureVideo(Game::Surface* screen) {

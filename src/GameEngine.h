@@ -22,9 +22,7 @@
 #include "Set.h"
 #include "engine/Engine.h"
 
-class Car;
 class Environment;
-class Track;
 
 class GameEngine : public Game::Engine, public Object {
 public:
@@ -63,8 +61,6 @@ public:
   bool raceLoaded;
   MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
   Game::Surface* logo;
-  Set<Car*> allCars;
-  Set<Track*> allTracks;
   int raceCountDown;
   int stateChangeTime;
   int raceSuspendTime;

@@ -202,9 +202,11 @@ TEST_F(EnvironmentAudioTest, DestroyingCarriesOutWhatIsPending) {
 
 // The audio thread renders buffers while the main thread asks for music and
 // hands over samples, as in a game switching screens. Run under the thread
-// and address sanitizers, it shows the hand-over safe; the counts show every
+// and address sanitizers (its suite name puts it in the ThreadSanitizer run), it shows the hand-over safe; the counts show every
 // sample freed exactly once and every accepted music request carried out.
-TEST_F(EnvironmentAudioTest, HandOverUnderAnAudioThread) {
+using EnvironmentAudioThreadTest = EnvironmentAudioTest;
+
+TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
   startAudio();
   const int Samples = 2000;
   std::vector<std::atomic<int>> freed(Samples);

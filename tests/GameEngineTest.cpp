@@ -144,8 +144,6 @@ TEST_F(GameEngineTest, CreatedIdle) {
   EXPECT_STREQ(e->menuItemPractice.getText(), "Single Race");
   EXPECT_STREQ(e->menuItemRestart.getText(), "Restart Race");
   EXPECT_STREQ(e->menuItemAiCount.getText(), "");
-  EXPECT_TRUE(e->allCars.autoDelete);
-  EXPECT_TRUE(e->allTracks.autoDelete);
   EXPECT_TRUE(e->menuItemList.autoDelete);
 }
 
