@@ -127,6 +127,7 @@ unsigned int Menu::clockTime(unsigned int ticks, unsigned int ticksPerSecond) {
 
 void Menu::animate() {
   Game::Framework* framework = env->getFramework();
+  if (!framework) return;
   const unsigned int now = clockTime(framework->getTickCount(), framework->getTicksPerSecond());
   if (lastTime == 0) {
     lastTime = static_cast<int>(now);
