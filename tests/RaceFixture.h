@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Car.h"
@@ -27,8 +28,9 @@ inline std::string makeTempDirectory() {
 }
 
 inline void removeTree(const std::string& path) {
-  const std::string command = "rm -rf '" + path + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  EXPECT_FALSE(error) << path;
 }
 
 struct RaceFixture {
