@@ -13,9 +13,6 @@
 
 namespace {
 
-// A triangle table is bounded by the longest data a tag can hold.
-const unsigned int MaxTriangles = 0xFFFFFFu / Mesh::SerializedTriangleSize;
-
 int32_t readInt32(const unsigned char* p) { return int32_t(ByteOrder::readLE32(p)); }
 int16_t readInt16(const unsigned char* p) { return int16_t(ByteOrder::readLE16(p)); }
 
@@ -122,7 +119,7 @@ bool Mesh::load(const char* fileName, Game::Surface* texture) {
     // A partial record cannot be read (the container delivers whole tags
     // only, and would leave the stream in front of the data).
     const unsigned int recordSize = vertices ? SerializedVertexSize : SerializedTriangleSize;
-    const unsigned int maxRecords = vertices ? unsigned(MaxVertices) : MaxTriangles;
+    const unsigned int maxRecords = vertices ? unsigned(MaxVertices) : unsigned(MaxFaces);
     const unsigned int size = file.getDataSize();
     if (size % recordSize != 0 || size / recordSize > maxRecords || !file.readWhole(data, size)) return false;
     const int n = int(size / recordSize);

@@ -46,6 +46,10 @@ public:
   static constexpr int SerializedTriangleSize = 6;
   // Indices are signed 16-bit: a larger vertex table could not be reached.
   static constexpr int MaxVertices = 32768;
+  // A closed triangle mesh over MaxVertices vertices has at most
+  // 2 * MaxVertices - 4 faces; a file asking for more is not a model but a
+  // damaged table that would be allocated and sorted every frame.
+  static constexpr int MaxFaces = 2 * MaxVertices;
   // The view holds 64 vertices per polygon.
   static constexpr int MaxFaceVertices = 64;
 

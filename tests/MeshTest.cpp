@@ -226,6 +226,12 @@ TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
     m.bytes.resize(m.bytes.size() + 20 * 32769, 0);
     m.triangleTag({{0, 1, 2}});
   });
+  // A compressed tag of zeros a few kilobytes long declared millions of
+  // faces, which were allocated and then sorted every frame.
+  add("compressed triangle tag of zeros past the face limit", [](MeshBytes& m) {
+    m.vertexTag(kTriangleVertices);
+    m.compressedTag(1, std::vector<unsigned char>(size_t(Mesh::MaxFaces + 1) * 6, 0));
+  });
   add("magic only", [](MeshBytes&) {});
   add("bad magic", [](MeshBytes& m) {
     m.bytes[3] = '2';
@@ -243,6 +249,19 @@ TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
     EXPECT_EQ(scene.countPixels(0), 32 * 32);
     delete mesh;
   }
+}
+
+TEST(MeshFileLoadTest, FaceLimitItselfLoads) {
+  MeshBytes m;
+  m.vertexTag(kTriangleVertices);
+  std::vector<unsigned char> triangles;
+  for (int i = 0; i < Mesh::MaxFaces; i++)
+    for (int k : {0, 1, 2}) triangles.insert(triangles.end(), {static_cast<unsigned char>(k), 0});
+  m.compressedTag(1, triangles);
+  Mesh* mesh = loadBytes(m);
+  EXPECT_EQ(mesh->vertexCount, 3);
+  EXPECT_EQ(mesh->faceCount, Mesh::MaxFaces);
+  delete mesh;
 }
 
 TEST(MeshFileLoadTest, MissingFileGivesEmptyMesh) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PngBuilder.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::PixelFormat;
@@ -199,9 +200,35 @@ TEST_F(ImageFileTest, MissingOrDamagedFilesGiveNull) {
   FILE* out = fopen(cut.c_str(), "wb");
   fwrite(bytes.data(), 1, n / 2, out);
   fclose(out);
-  auto s = load(cut, &Screen565);
-  if (s) {  // SDL_image may keep the rows it could decode; the size stays right
-    EXPECT_EQ(s->width, 64);
-    EXPECT_EQ(s->height, 64);
+  // The structure check refuses it before the decoder could keep half an image.
+  EXPECT_FALSE(load(cut, &Screen565));
+}
+
+// A file cut inside a chunk before the image data made the decoder loop for
+// ever on CRC warnings, filling standard error. Every cut now gives null at
+// once, and the decoder's own warnings never reach standard error.
+TEST_F(ImageFileTest, FileCutBeforeTheImageDataGivesNullQuietly) {
+  const PngBuilder png = PngBuilder::typical(8, 8);
+  const std::vector<unsigned char> file = png.bytes();
+  const std::string cut = path("cut-early.png");
+  testing::internal::CaptureStderr();
+  for (size_t length = png.offsetOf(1); length < png.offsetOf(4); length++) {
+    FILE* out = fopen(cut.c_str(), "wb");
+    ASSERT_TRUE(out);
+    fwrite(file.data(), 1, length, out);
+    fclose(out);
+    EXPECT_FALSE(load(cut, &Screen565)) << "cut at " << length;
   }
+  // A whole file with the same chunks loads.
+  const std::string whole = path("whole-typical.png");
+  FILE* out = fopen(whole.c_str(), "wb");
+  ASSERT_TRUE(out);
+  fwrite(file.data(), 1, file.size(), out);
+  fclose(out);
+  auto s = load(whole, &Screen565);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(s);
+  unsigned char rgb[3];
+  PngBuilder::colour(7, 5, rgb);
+  EXPECT_EQ(s->getPixel(7, 5), rgb565(RGB{rgb[0], rgb[1], rgb[2]}));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PngCheck.h"
 #include "framework/sdl/WaveReader.h"
 
 using Game::Event;
@@ -49,10 +50,13 @@ const char* HeadlessFramework::findResource(const char* name, bool) {
 
 Surface* HeadlessFramework::loadImage(const char* name, PixelFormat* pf) {
   if (!name || !name[0]) return nullptr;
+  // A damaged file is refused before libpng sees it (see PngCheck).
+  std::vector<unsigned char> file;
+  if (!PngCheck::readFile(name, file)) return nullptr;
   png_image image;
   memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, name)) return nullptr;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return nullptr;
   // Sizes the game's int byte counts cannot hold are refused.
   if (image.width == 0 || image.height == 0 || uint64_t(image.width) * image.height * 4 > uint64_t(INT_MAX)) {
     png_image_free(&image);

@@ -2,14 +2,18 @@
 
 #include <SDL_image.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "PngCheck.h"
 #include "framework/sdl/WaveReader.h"
 
 using Game::Event;
@@ -135,6 +139,33 @@ int paletteIndex(const Uint8* row, int x, int bitsPerPixel) {
   int shift = 8 - bitsPerPixel - (bit & 7);
   return (row[bit >> 3] >> shift) & ((1 << bitsPerPixel) - 1);
 }
+
+// Keeps a library's own printing off standard error while it lives: the
+// image decoder writes warnings about files the game then handles (or refuses)
+// itself, and the game prints only its own lines. Only the main thread loads
+// images; the audio thread prints nothing while it plays.
+class QuietStandardError {
+public:
+  QuietStandardError() : saved(-1) {
+    fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved >= 0) dup2(null, STDERR_FILENO);
+    close(null);
+  }
+  ~QuietStandardError() {
+    if (saved < 0) return;
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+  int saved;
+};
 
 }  // namespace
 
@@ -363,13 +394,24 @@ const char* SDLFramework::findResource(const char* name, bool) {
 }
 
 Surface* SDLFramework::loadImage(const char* name, PixelFormat* pf) {
-  SDL_Surface* image = IMG_Load(name);
-  if (!image) return nullptr;
-  // Sizes the game's int byte counts cannot hold are refused.
-  if (image->w <= 0 || image->h <= 0 || static_cast<long long>(image->w) * image->h * 4 > INT_MAX) {
-    SDL_FreeSurface(image);
-    return nullptr;
+  // A damaged file is refused before the decoder sees it (see PngCheck), and
+  // the decoder's own warnings stay off standard error.
+  std::vector<unsigned char> file;
+  if (!PngCheck::readFile(name, file)) return nullptr;
+  SDL_Surface* image;
+  {
+    QuietStandardError quiet;
+    image = IMG_Load_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1);
   }
+  if (!image) return nullptr;
+  Surface* result = convertImage(image, pf);
+  SDL_FreeSurface(image);
+  return result;
+}
+
+Surface* SDLFramework::convertImage(SDL_Surface* image, PixelFormat* pf) {
+  // Sizes the game's int byte counts cannot hold are refused.
+  if (image->w <= 0 || image->h <= 0 || static_cast<long long>(image->w) * image->h * 4 > INT_MAX) return nullptr;
   if (SDL_MUSTLOCK(image)) SDL_LockSurface(image);
   PixelFormat imageFormat = formatOf(image->format);
   Surface* result = new Surface(pf ? pf : &imageFormat, image->w, image->h);
@@ -403,7 +445,6 @@ Surface* SDLFramework::loadImage(const char* name, PixelFormat* pf) {
     }
   }
   if (SDL_MUSTLOCK(image)) SDL_UnlockSurface(image);
-  SDL_FreeSurface(image);
   return result;
 }
 

@@ -31,6 +31,10 @@ public:
   const char* findResource(const char* name, bool mustExist) override;
   Game::Surface* loadImage(const char* name, Game::PixelFormat* pf) override;
   Game::SampleChunk* loadSample(const char* name, Game::SampleFormat* sf) override;
+  // A decoded image in pf's format (the image's own when pf is null); null
+  // for an image of no pixels or more than the game's int sizes can count.
+  // The image stays the caller's.
+  static Game::Surface* convertImage(SDL_Surface* image, Game::PixelFormat* pf);
 
   // Runs the whole program and returns its exit status.
   int run(int argc, char** argv);
