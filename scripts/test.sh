@@ -44,7 +44,20 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
 
-# Both runs together, in the plain form CI reads.
+# A few seconds of every fuzzing harness, each counted as one test
+# (scripts/fuzz.sh runs them for longer).
+echo "=== build-fuzz: short run of every harness"
+fuzzlog=$(mktemp)
+bash scripts/fuzz.sh 3 2>&1 | tee "$fuzzlog"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fuzz_ok=$(grep -cE ' executions .* ok$' "$fuzzlog" || true)
+fuzz_bad=$(grep -cE 'FAILED' "$fuzzlog" || true)
+rm -f "$fuzzlog"
+# Each harness's line appears twice (as it runs and in the closing table).
+passed=$((passed + fuzz_ok / 2))
+failed=$((failed + (fuzz_bad + 1) / 2))
+
+# Everything together, in the plain form CI reads.
 echo "total: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] || status=1
 exit $status

@@ -1,0 +1,123 @@
+// skimmer_soak [--races N] [--race-seconds S]
+//
+// The whole game on the headless framework, fast-forwarded through a long
+// series of races over the test data: main menu, car and track choice (each
+// race another pair), the intro and countdown, the player's car driving
+// itself, and on the way restarts, settings changes from the race menu and
+// back to the main menu. After each race, back at the main menu, the heap in
+// use is measured; from the tenth race on it must stay flat. Run under
+// AddressSanitizer, the leak check at exit covers the rest.
+//
+// Defaults: 24 races of 150 s of game time each, an hour of play.
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "GameFixture.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_ASAN 1
+#endif
+#ifdef SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+typedef GameEngine E;
+
+// Bytes the allocator has handed out and not had back.
+size_t heapInUse() {
+#ifdef SOAK_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// From race ten on the heap may move by the odd buffer, not grow.
+const size_t FlatTolerance = 64 * 1024;
+const int FirstMeasuredRace = 10;
+const int FramesPerSecond = 1000 / GameFixture::FrameTicks;
+
+// Runs frames until the engine is in state, at most limit frames.
+bool runUntil(GameFixture& g, E::State state, int limit) {
+  for (int i = 0; i < limit && g.engine()->state != state; i++) g.frames(1);
+  return g.engine()->state == state;
+}
+
+// From the race menu: one settings value stepped and stepped back, then back.
+void changeSettings(GameFixture& g, int race) {
+  g.choose(E::KeyEscape);
+  g.chooseEntry(2);
+  for (int i = 0; i < race % 3; i++) g.choose(E::KeyDown);
+  g.choose(race % 2 ? E::KeyRight : E::KeyLeft);
+  g.choose(race % 2 ? E::KeyLeft : E::KeyRight);
+  g.choose(E::KeyEscape);  // back to the race menu
+  g.chooseEntry(0);        // continue
+}
+
+bool oneRace(GameFixture& g, int race, int raceSeconds) {
+  g.startRace(race % 2, 0);
+  g.choose(E::KeyReturn);
+  if (!runUntil(g, E::RaceState, 4 * FramesPerSecond)) return false;
+  g.host.pressAndReleaseKey(E::KeyR);  // the player's car drives itself
+  const int frames = raceSeconds * FramesPerSecond;
+  for (int done = 0; done < frames && g.engine()->state == E::RaceState; done += FramesPerSecond) {
+    g.frames(FramesPerSecond);
+    if (done == frames / 3 && race % 3 == 0) {
+      g.choose(E::KeyEscape);
+      g.chooseEntry(1);  // restart
+      if (!runUntil(g, E::RaceState, 4 * FramesPerSecond)) return false;
+      g.host.pressAndReleaseKey(E::KeyR);
+    }
+    if (done == frames / 2 && race % 4 == 1) changeSettings(g, race);
+  }
+  if (g.engine()->state == E::RaceState) {
+    g.choose(E::KeyEscape);
+    g.chooseEntry(3);  // main menu
+  } else {
+    // The race ended: results, maybe name entry, each confirmed.
+    for (int i = 0; i < 20 && g.engine()->state != E::MainMenuState; i++) g.choose(E::KeyReturn);
+  }
+  return runUntil(g, E::MainMenuState, 2 * FramesPerSecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int races = 24, raceSeconds = 150;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!strcmp(argv[i], "--races")) races = atoi(argv[i + 1]);
+    else if (!strcmp(argv[i], "--race-seconds")) raceSeconds = atoi(argv[i + 1]);
+  }
+  if (races <= FirstMeasuredRace || raceSeconds < 10) {
+    fprintf(stderr, "usage: skimmer_soak [--races N (over %d)] [--race-seconds S (10 or more)]\n", FirstMeasuredRace);
+    return 2;
+  }
+  GameFixture g;
+  g.start();
+  std::vector<size_t> heap;
+  for (int race = 1; race <= races; race++) {
+    if (!oneRace(g, race, raceSeconds)) {
+      printf("race %d: stuck in state %d\n", race, int(g.engine()->state));
+      return 1;
+    }
+    heap.push_back(heapInUse());
+    printf("race %2d: heap in use %zu bytes, game time %u s\n", race, heap.back(), g.host.ticks / 1000);
+  }
+  const size_t base = heap[FirstMeasuredRace - 1];
+  size_t highest = base;
+  for (size_t i = FirstMeasuredRace; i < heap.size(); i++) highest = std::max(highest, heap[i]);
+  printf("soak: %d races, %u s of game time, heap growth from race %d on: %zu bytes\n", races,
+         g.host.ticks / 1000, FirstMeasuredRace, highest - base);
+  return highest - base > FlatTolerance ? 1 : 0;
+}
