@@ -11,6 +11,7 @@
 // to its own format.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/sdl/SDLFramework.h"

@@ -9,7 +9,7 @@ namespace {
 int64_t touch(Game::SampleChunk* chunk) {
   if (!chunk) return 0;
   int64_t sum = 0;
-  const unsigned char* p = static_cast<const unsigned char*>(chunk->data);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk->data);
   for (int64_t i = 0; i < int64_t(chunk->bytes); i++) sum += p[i];
   delete chunk;
   return sum;
