@@ -43,6 +43,9 @@ for f in "$dir"/data/*.png "$dir"/data/fonts/*.png; do cp "$f" "$dir/seeds/PngFu
 for f in "$dir"/data/sound/*.wav; do cp "$f" "$dir/seeds/WaveFuzz/"; done
 for f in "$dir"/data/music/*.mod.tag; do cp "$f" "$dir/seeds/PackedModuleFuzz/"; done
 
+# The harnesses write each input to a file for the game's loaders to read:
+# memory-backed when the machine has it.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 status=0
 summary=()
 for name in "${harnesses[@]}"; do

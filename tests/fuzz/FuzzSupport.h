@@ -22,25 +22,29 @@
 namespace fuzz {
 
 inline const std::string& scratchDirectory() {
-  static const std::string dir = [] {
+  // Never freed: the removal at exit runs after static destructors.
+  static const std::string* dir = [] {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/skimmer-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) abort();
+    std::string* pattern = new std::string(std::string(base && base[0] ? base : "/tmp") + "/skimmer-fuzz-XXXXXX");
+    if (!mkdtemp(pattern->data())) abort();
     atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(scratchDirectory(), ignored);
     });
     return pattern;
   }();
-  return dir;
+  return *dir;
 }
 
 // Writes the bytes to name under the scratch directory (making the
 // directories on the way) and gives the full path.
 inline std::string writeFile(const std::string& name, const uint8_t* data, size_t size) {
   const std::filesystem::path path = std::filesystem::path(scratchDirectory()) / name;
-  std::filesystem::create_directories(path.parent_path());
   FILE* f = fopen(path.c_str(), "wb");
+  if (!f) {
+    std::filesystem::create_directories(path.parent_path());
+    f = fopen(path.c_str(), "wb");
+  }
   if (!f) abort();
   if (size && fwrite(data, 1, size, f) != size) abort();
   fclose(f);
