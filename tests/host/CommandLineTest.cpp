@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+#include "TempDirectory.h"
+
 namespace {
 
 const char* const Usage =
@@ -44,9 +46,9 @@ std::string slurp(const std::string& path) {
 // is on. A game still running after 20 seconds is killed.
 Result runGame(const std::string& args, const std::string& env = "", int linesBeforeQuit = 0,
                bool watchErrors = false) {
-  char dir[] = "/tmp/commandlineXXXXXX";
-  if (!mkdtemp(dir)) return {-1, "", ""};
-  std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  TempDirectory dir;
+  if (!dir.isReady()) return {-1, "", ""};
+  std::string out = dir.file("out"), err = dir.file("err");
   std::string command = "exec env " + (env.empty() ? std::string() : env + " ") + SKIMMER_BINARY + " " + args +
                         " >" + out + " 2>" + err + " </dev/null";
   pid_t pid = fork();
@@ -73,11 +75,7 @@ Result runGame(const std::string& args, const std::string& env = "", int linesBe
     waitpid(pid, &raw, 0);
     raw = -1;
   }
-  Result r{raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-  unlink(out.c_str());
-  unlink(err.c_str());
-  rmdir(dir);
-  return r;
+  return {raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 // No display at all: proves that these paths open nothing.
