@@ -150,11 +150,8 @@ int paletteIndex(const Uint8* row, int x, int bitsPerPixel) {
 bool translateEvent(const SDL_Event& e, Event* event) {
   switch (e.type) {
     case SDL_KEYDOWN:
-      event->type = Event::KeyPressEvent;
-      event->key.code = e.key.keysym.sym;
-      return true;
     case SDL_KEYUP:
-      event->type = Event::KeyReleaseEvent;
+      event->type = e.type == SDL_KEYDOWN ? Event::KeyPressEvent : Event::KeyReleaseEvent;
       event->key.code = e.key.keysym.sym;
       return true;
     case SDL_JOYAXISMOTION:
