@@ -41,8 +41,8 @@ std::string slurp(const std::string& path) {
 // Runs the game with the given arguments (already quoted for the shell) and
 // environment assignments. With `linesBeforeQuit` set the game is left running
 // until it has printed that many lines (on standard error when `watchErrors`
-// is set) and then gets SIGINT, which SDL turns into a quit event when video
-// is on. A game still running after 20 seconds is killed.
+// is set) and then gets SIGINT, which the host takes as a closed window
+// whether or not video is on. A game still running after 20 seconds is killed.
 Result runGame(const std::string& args, const std::string& env = "", int linesBeforeQuit = 0,
                bool watchErrors = false) {
   TempDirectory dir;
@@ -153,7 +153,7 @@ TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
 }
 
 // The real game on SDL's headless drivers: the start-up lines, then SIGINT,
-// which SDL delivers as a quit event, ends it cleanly.
+// which the host takes as a closed window, ends it cleanly.
 TEST(CommandLineTest, StartsOnHeadlessDevices) {
   const std::string headless = "-u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
   struct Case {
