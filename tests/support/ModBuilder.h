@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ModPlayer.h"
+#include "ModSong.h"
 #include "TempFile.h"
 
 struct ModBuilder {
@@ -89,7 +89,7 @@ struct ModBuilder {
 
 // Two players hold the same song: order table, cells with their note
 // indexes, instrument settings and waveforms.
-inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
+inline void expectSameSong(const ModSong& a, const ModSong& b) {
   ASSERT_EQ(a.channels, b.channels);
   ASSERT_EQ(a.songLength, b.songLength);
   ASSERT_EQ(a.patternCount, b.patternCount);
@@ -97,7 +97,7 @@ inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
   for (int i = 0; i < a.songLength; i++) EXPECT_EQ(a.order[i], b.order[i]) << i;
   const size_t cells = size_t(a.patternCount) * 64 * a.channels;
   for (size_t i = 0; i < cells; i++) {
-    const ModPlayer::ModNote &x = a.note[i], &y = b.note[i];
+    const ModSong::ModNote &x = a.note[i], &y = b.note[i];
     ASSERT_TRUE(x.sampleNumber == y.sampleNumber && x.amigaPeriod == y.amigaPeriod && x.note == y.note &&
                 x.effectNumber == y.effectNumber && x.effectParameter == y.effectParameter)
         << "cell " << i;
@@ -106,7 +106,7 @@ inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
     SCOPED_TRACE(i);
     ASSERT_EQ(a.sample[i] == nullptr, b.sample[i] == nullptr);
     if (!a.sample[i]) continue;
-    const ModPlayer::ModSample &x = *a.sample[i], &y = *b.sample[i];
+    const ModSong::ModSample &x = *a.sample[i], &y = *b.sample[i];
     EXPECT_EQ(x.fineTune, y.fineTune);
     EXPECT_EQ(x.volume, y.volume);
     EXPECT_EQ(x.loopStart, y.loopStart);
