@@ -94,6 +94,7 @@ void Mesh::allocateFaces(int n) {
   // Value-initialised: a slot never begun has no indices and a zero normal,
   // so it sorts harmlessly and is never drawn.
   face = new Face[n]();
+  for (int i = 0; i < n; i++) face[i].index = i;
   faceDepth = new FaceDepth[2 * size_t(n)];
   drawnFace = new int[n];
   faceCount = n;
@@ -256,15 +257,17 @@ scalar Mesh::sortDepth(const Face& f) {
 }
 
 int Mesh::sortComparator(const void* _a, const void* _b) {
-  return compareDepths(sortDepth(*static_cast<const Face*>(_a)), sortDepth(*static_cast<const Face*>(_b)));
+  const Face& a = *static_cast<const Face*>(_a);
+  const Face& b = *static_cast<const Face*>(_b);
+  return compareDepths(sortDepth(a), a.index, sortDepth(b), b.index);
 }
 
 void Mesh::sortFaces() {
   if (faceCount <= 1) return;
   FaceDepth* order = faceDepth;
-  for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), i};
+  for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), face[i].index, i};
   painterSort(order, faceCount, order + faceCount,
-              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, b.depth); });
+              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, a.index, b.depth, b.index); });
   // order[i].face is the old index of the face that belongs at i. Follow each
   // cycle of that permutation once, marking the places filled.
   for (int i = 0; i < faceCount; i++) {

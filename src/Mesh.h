@@ -2,8 +2,8 @@
 //
 // Each frame the vertices are moved into camera space once, the faces are
 // sorted farthest first by the depth of their first vertex (painter's order,
-// in place, so the order carries over to the next frame), faces turned away
-// from the eye are culled, and the rest go through the view as flat or
+// in place; faces of equal depth in the order they were built), faces turned
+// away from the eye are culled, and the rest go through the view as flat or
 // textured polygons. There is no lighting and no depth buffer.
 //
 // Winding: a face is drawn when its model-space normal, (v1 - v0) x (v2 - v0),
@@ -37,6 +37,7 @@ struct Face {
   Vector normal;            // unit normal in model space
   Mesh* mesh;               // lets the comparator reach the vertices
   signed char capacity;     // indices the array has room for
+  int index;                // slot the face was built in: faces of equal depth are drawn in this order
 };
 
 class Mesh : public Object, public Renderable {
@@ -78,7 +79,7 @@ public:
 
   // Puts the faces in painter's order, farthest first, by the camera-space
   // depth of their first vertex (transformedVertex as the latest render left
-  // it). The order is the one qsort with sortComparator has always given.
+  // it), equal depths by Face::index: the order sortComparator gives.
   void sortFaces();
 
   static int sortComparator(const void* _a, const void* _b);
@@ -88,6 +89,7 @@ private:
   // and then moving each face once is cheaper than merging whole faces.
   struct FaceDepth {
     scalar depth;
+    int index;  // Face::index, which breaks ties
     int face;
   };
   // Room for 2 x the face slots, made with them: the order, then the sort's
@@ -119,8 +121,12 @@ private:
   void drawFaces(View* view, int drawnCount);
 
   static scalar sortDepth(const Face& f);
-  // Equal depths give 1 either way round: see PainterSort.h.
-  static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }
+  // Farthest first; equal depths in the order the faces were built, so that
+  // the order is the same every frame (see PainterSort.h).
+  static int compareDepths(scalar a, int indexA, scalar b, int indexB) {
+    if (a != b) return a < b ? 1 : -1;
+    return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
+  }
   bool load(const char* fileName, Game::Surface* texture);
   void allocateVertices(int n);
   void allocateFaces(int n);

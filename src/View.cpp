@@ -135,13 +135,20 @@ int Camera::clipWithDistances(const scalar* distance, const Vertex* in, int inCo
     // Ends this close to the plane cannot be divided between: the edge gives
     // no intersection, and its inside end is dropped with it.
     if (span >= -63 && span <= 63) continue;
-    const scalar t = static_cast<scalar>((static_cast<scalar64>(d1) * 0x10000) / span);
     if (inside1) out[n++] = v1;
     if (n == MaxVertices) break;
+    // The cut is measured from the inside end, whichever way the outline
+    // runs: the neighbouring polygon walks the same edge the other way, and
+    // must meet the plane at the very same point or a crack opens between.
+    const Vertex& in1 = inside1 ? v1 : v2;
+    const Vertex& out1 = inside1 ? v2 : v1;
+    const scalar dIn = inside1 ? d1 : d2;
+    const scalar64 across = inside1 ? span : -span;
+    const scalar t = static_cast<scalar>((static_cast<scalar64>(dIn) * 0x10000) / across);
     Vertex& cut = out[n++];
-    cut.pos = v1.pos + (v2.pos - v1.pos) * t;
-    cut.u = WrapAdd(v1.u, FPMul(t, WrapSub(v2.u, v1.u)));
-    cut.v = WrapAdd(v1.v, FPMul(t, WrapSub(v2.v, v1.v)));
+    cut.pos = in1.pos + (out1.pos - in1.pos) * t;
+    cut.u = WrapAdd(in1.u, FPMul(t, WrapSub(out1.u, in1.u)));
+    cut.v = WrapAdd(in1.v, FPMul(t, WrapSub(out1.v, in1.v)));
   }
   return n;
 }
