@@ -39,7 +39,7 @@ constexpr scalar MinHorizonDepth = 0x1000;
 constexpr int HorizonReachInScreens = 4;
 
 // The sky's texture coordinates: about -81.51 texels per radian of heading
-// (times 1/1024, applied as FPMul applies it), so a full turn sweeps the sky
+// (an operand already shifted as FPMul shifts it), so a full turn sweeps the sky
 // twice; the left and right screen edges sit 326.05 and 407.56 texels on,
 // about 81.5 texels apart; texel row 64 sits on the horizon.
 constexpr scalar SkyScroll = -83469;
@@ -80,7 +80,8 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
   // Looking (nearly) straight up or down there is no horizontal direction in
   // front of the eye: the horizon lies beyond the edge the camera turns from.
   if (center.pos.z < MinHorizonDepth) return lookingDown ? 0 : h;
-  const scalar64 scaleY = (scalar64(camera.perspective) * camera.aspectRatio) >> 16;
+  // The vertical projection scale, as project() forms it.
+  const scalar64 scaleY = FPMulWide64(camera.perspective, camera.aspectRatio);
   const scalar64 offset = scalar64(center.pos.y) * scaleY / center.pos.z;
   const scalar64 reach = scalar64(HorizonReachInScreens) * (scalar64(height) << 16);
   if (offset > reach) return h;
@@ -122,7 +123,7 @@ void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right)
   const Vector d = camera.target - camera.origin;
   const scalar angle =
       FPAbs(d.z) > FPAbs(d.x) ? FPArcTan2(d.z, d.x) : WrapSub(PI_OVER_2, FPArcTan2(d.x, d.z));
-  const scalar x = WrapMul(angle >> 6, SkyScroll) >> 4;
+  const scalar x = FPMulShifted(angle >> FPMulOperandShift, SkyScroll);
   const scalar leftU = WrapAdd(x, SkyLeftU);
   const scalar rightU = WrapAdd(x, SkyRightU);
   // Above the horizon row the sky is stretched over the rows (horizon >> 1

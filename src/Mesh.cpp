@@ -34,11 +34,11 @@ unsigned char* readWholeTag(TagFile& file, unsigned int size) {
 class ShiftedTransform {
 public:
   explicit ShiftedTransform(const Matrix& a) : translation(a.getTranslation()) {
-    for (int i = 0; i < 12; i++) cell[i] = a.m[i] >> 6;
+    for (int i = 0; i < 12; i++) cell[i] = a.m[i] >> FPMulOperandShift;
   }
   // Matrix::mul3x3.
   Vector rotate(const Vector& v) const {
-    const scalar x = v.x >> 6, y = v.y >> 6, z = v.z >> 6;
+    const scalar x = v.x >> FPMulOperandShift, y = v.y >> FPMulOperandShift, z = v.z >> FPMulOperandShift;
     return Vector(row(0, x, y, z), row(4, x, y, z), row(8, x, y, z));
   }
   // Matrix * Vector.
@@ -49,7 +49,7 @@ private:
   Vector translation;
 
   scalar row(int i, scalar x, scalar y, scalar z) const {
-    return WrapAdd(WrapAdd(WrapMul(cell[i], x) >> 4, WrapMul(cell[i + 1], y) >> 4), WrapMul(cell[i + 2], z) >> 4);
+    return WrapAdd(WrapAdd(FPMulShifted(cell[i], x), FPMulShifted(cell[i + 1], y)), FPMulShifted(cell[i + 2], z));
   }
 };
 

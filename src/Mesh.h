@@ -45,10 +45,12 @@ public:
   enum Tags { TagVertices = 0, TagTriangles = 1 };
   static constexpr int SerializedVertexSize = 20;
   static constexpr int SerializedTriangleSize = 6;
-  // Indices are signed 16-bit: a larger vertex table could not be reached.
+  // Vertices in the vertex table: indices are signed 16-bit, so a larger
+  // table could not be reached. (Camera::MaxPolygonVertices is the other
+  // limit, on one polygon.)
   static constexpr int MaxVertices = 32768;
-  // The view holds 64 vertices per polygon.
-  static constexpr int MaxFaceVertices = 64;
+  // A face is drawn as one view polygon.
+  static constexpr int MaxFaceVertices = Camera::MaxPolygonVertices;
 
   Matrix transformation;  // model -> world; the translation is the position
   Vertex* vertex;
