@@ -130,6 +130,10 @@ private:
     return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
   }
   bool load(const char* fileName, Game::Surface* texture);
+  // One table of the file, n whole records; false when the triangles name a
+  // vertex outside the table.
+  void loadVertices(const unsigned char* data, int n);
+  bool loadTriangles(const unsigned char* data, int n, Game::Surface* texture);
   void allocateVertices(int n);
   void allocateFaces(int n);
   void freeVertices();
