@@ -128,7 +128,7 @@ TEST(SceneGoldenTest, UnusualCamerasDrawSafely) {
 // depth keep one order (they used to swap places every frame, and 412 pixels
 // of the flat-filled scene at 640x480 flickered).
 TEST(SceneGoldenTest, StillCameraDrawsTheSameFrameTwice) {
-  TempFile meshFile;
+  TempFile meshFile("car.mesh");
   const int sizes[][2] = {{176, 208}, {640, 480}, {1920, 1080}};
   for (const auto& size : sizes) {
     for (DemoScene::MeshFill fill : {DemoScene::MeshFlat, DemoScene::MeshTextured}) {
@@ -138,7 +138,7 @@ TEST(SceneGoldenTest, StillCameraDrawsTheSameFrameTwice) {
       options.height = size[1];
       options.meshCount = 8;
       options.meshFill = fill;
-      options.meshFile = meshFile.name;
+      options.meshFile = meshFile.path();
       DemoScene scene(options);
       ASSERT_TRUE(scene.isReady());
       scene.render();
