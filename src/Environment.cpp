@@ -5,11 +5,13 @@
 
 #include "BitmapFont.h"
 #include "ByteOrder.h"
+#include "Car.h"
 #include "Menu.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
+#include "Track.h"
 #include "View.h"
 #include "World.h"
 
@@ -24,7 +26,7 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen)
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
-      menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
+      carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
       world(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
       sfxVolume(16), musicVolume(16), aiCount(3) {
   rasterizer = new Rasterizer(screen);
@@ -39,6 +41,8 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
 
   world = new World(this, this);
   world->getRenderableSet().add(&meshPool);
+
+  track = new Track(this, this);
 
   menu = new Menu(this, this);
 

@@ -6,7 +6,7 @@
 //
 // The engine builds exactly one, as its child, once the host has a screen.
 // The environment owns everything it builds; the screen and the framework
-// belong to the host.
+// belong to the host, the cars in carPool to the engine's race logic.
 //
 // Two threads meet here. The main thread changes what the mixer reads either
 // by a plain value write (volumes, pitches) or by a request that the audio
@@ -31,6 +31,7 @@
 #include "engine/Engine.h"
 
 class BitmapFont;
+class Car;
 class Channel;
 class Menu;
 class Mixer;
@@ -68,6 +69,7 @@ public:
   ModPlayer* modplayer;  // null without audio
   MeshSet meshPool;
   Set<Game::Surface*> texturePool;  // frees its images (the font images)
+  Set<Car*> carPool;                // the race's cars, player first; frees nothing
   char playerName[PlayerNameLength];  // not terminated when all 8 are used
   Menu* menu;
   Game::Surface* screen;       // the host's framebuffer; not owned
