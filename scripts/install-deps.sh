@@ -15,6 +15,8 @@ packages=(
   # loader tests: sox writes and decodes the test sounds
   sox
   valgrind
+  # the test builds cache their compiles
+  ccache
   # fuzzing harnesses: clang and its libFuzzer runtime
   clang libclang-rt-dev
 )
