@@ -1,5 +1,7 @@
 // Font cutting: a font image of any size and content cut into glyphs, then
-// every glyph drawn on the screen, inside it and across each of its edges.
+// every glyph drawn once on the screen, inside it or across one of its edges
+// (each glyph at another of sixteen places: drawing every glyph at every
+// place made a wide font's input take seconds under the sanitizers).
 // The input is the image: byte 0 and 1 its width - 1 (little-endian, up to
 // 2048), byte 2 its height - 1 (up to 64), then its 5:6:5 pixels, two bytes
 // each, zero where the input runs out.
@@ -22,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int c = 1; c < 256; c++) {
     text[0] = char(c);
     font.getTextWidth(text);
-    for (int x : xs)
-      for (int y : ys) font.renderText(&g.screen, text, x, y, 0xffff);
+    font.renderText(&g.screen, text, xs[c % 4], ys[(c / 4) % 4], 0xffff);
   }
   return 0;
 }
