@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "GameFixture.h"
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
       printf("race %d: stuck in state %d\n", race, int(g.engine()->state));
       return 1;
     }
+    // The headless host keeps every name looked up for the tests to read; that
+    // list is the host's, not the game's, and would grow by each race's names.
+    std::vector<std::string>().swap(g.host.lookups);
     heap.push_back(heapInUse());
     printf("race %2d: heap in use %zu bytes, game time %u s\n", race, heap.back(), g.host.ticks / 1000);
   }
