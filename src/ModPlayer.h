@@ -45,6 +45,7 @@ public:
     int8_t arpeggioCounter = 0;
     int8_t loopRow = 0;
     int8_t loopCounter = 0;
+    uint8_t sampleOffset = 0;  // the last parameter of effect 9
   };
 
   enum Limits {
@@ -69,6 +70,10 @@ public:
   bool playing;
   std::atomic<int8_t> volume;  // written by the main thread
   bool heldPass;  // the row is being replayed by a pattern delay
+  // Where the song goes when the current row has played out, set by position
+  // jumps, pattern breaks and pattern loops; -1: on to the next row.
+  int8_t jumpOrder;
+  int8_t jumpRow;
 
   explicit ModPlayer(Mixer* mixer);
   virtual ~ModPlayer();
@@ -109,6 +114,10 @@ private:
   void tickEffect(int ch, ModNote* n);
   void tickExtended(int ch, ModNote* n);
   void playExtended(int ch, int x, int y);
+  void nextRow();
+  void arpeggioStep(int ch, ModChannel& c, int xy);
+  void retrigger(int ch, ModChannel& c);
+  void cut(int ch, ModChannel& c);
   void portamentoStep(int ch, ModChannel& c);
   void vibratoStep(int ch, ModChannel& c);
   void tremoloStep(int ch, ModChannel& c);

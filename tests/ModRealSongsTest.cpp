@@ -110,8 +110,8 @@ TEST_P(ModRealSongsTest, LoadsPacksAndPlaysAMinute) {
   ModPlayer classic(&classicMixer), repacked(&packedMixer);
   ASSERT_TRUE(classic.load(path.c_str()));
   ASSERT_TRUE(repacked.load(packed.c_str()));
-  // The packed form stores the speed the song had when it was saved.
-  classic.songSpeed = repacked.songSpeed;
+  // The packed form stores the speed the song starts at.
+  EXPECT_EQ(repacked.songSpeed, classic.songSpeed);
   classic.play();
   repacked.play();
   EXPECT_EQ(render(classicMixer, 10), render(packedMixer, 10));
