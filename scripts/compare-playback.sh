@@ -4,7 +4,7 @@
 # renderings: their durations must agree within one row of the song, and their
 # loudness envelopes (RMS over half-second windows) must correlate. Prints one
 # table row per module and exits 1 when any module fails.
-#   compare-openmpt.sh [BUILD_DIR]     (default: build)
+#   compare-playback.sh [BUILD_DIR]     (default: build)
 # openmpt123 is a test-only dependency (scripts/install-deps.sh).
 set -euo pipefail
 build=$(cd "${1:-"$(dirname "$0")/../build"}" && pwd)
@@ -53,17 +53,23 @@ def correlation(a, b):
     vb = math.sqrt(sum((y - mb) ** 2 for y in b))
     return cov / (va * vb) if va and vb else 0.0
 
+# openmpt123 writes 100 ms more than the song itself into every rendering, at
+# any speed and tempo (measured on these modules: always 2205 frames at
+# 22050 Hz), so that much is taken off its length before the comparison.
+TAIL_SECONDS = 0.1
+
 failed = 0
-print(f"{'module':36} {'ours s':>8} {'openmpt s':>9} {'row s':>6} {'length':>7} {'RMS corr':>8}")
+print(f"{'module':36} {'ours s':>8} {'openmpt s':>9} {'diff frames':>11} {'row frames':>10} {'length':>7} {'RMS corr':>8}")
 for name in names:
     ours, rate = samples(f"{work}/{name}.ours.wav")
     theirs, _ = samples(f"{work}/{name}.mod.wav")
     row = int(re.search(r"rows of up to (\d+) frames", open(f"{work}/{name}.log").read()).group(1))
-    length_ok = abs(len(ours) - len(theirs)) <= row
+    diff = len(theirs) - round(TAIL_SECONDS * rate) - len(ours)
+    length_ok = abs(diff) <= row
     r = correlation(envelope(ours, rate), envelope(theirs, rate))
     ok = length_ok and r >= 0.8
     failed += not ok
-    print(f"{name:36} {len(ours) / rate:8.2f} {len(theirs) / rate:9.2f} {row / rate:6.2f} "
+    print(f"{name:36} {len(ours) / rate:8.2f} {len(theirs) / rate:9.2f} {diff:11d} {row:10d} "
           f"{'ok' if length_ok else 'DIFFERS':>7} {r:8.3f}{'' if ok else '  FAIL'}")
 sys.exit(1 if failed else 0)
 PY
