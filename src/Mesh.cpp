@@ -275,23 +275,29 @@ void Mesh::sortFaces() {
 void Mesh::render(World* world) {
   if (!vertex || vertexCount <= 0) return;
   View* view = world->getEnvironment()->getView();
-  Camera& camera = view->camera;
-  Rasterizer* rasterizer = view->rasterizer;
+  transformVertices(view->camera);
+  if (faceCount <= 0) return;
+  sortFaces();
+  const int drawnCount = cullFaces(view->camera);
+  // Projection reads the flags (perspective or affine texture coordinates).
+  view->rasterizer->flags = flags;
+  projectVertices(view->camera);
+  drawFaces(view, drawnCount);
+}
 
+void Mesh::transformVertices(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform toCamera(camera.transformation);
-  const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) {
     transformedVertex[i] = vertex[i];
     // camera.transform(transformation * position)
     transformedVertex[i].pos = toCamera.transform(toWorld.transform(vertex[i].pos));
   }
+}
 
-  if (faceCount <= 0) return;
-  sortFaces();
-
-  rasterizer->flags = flags;
-  // Culling first, which tells the vertices the drawn faces use.
+int Mesh::cullFaces(const Camera& camera) {
+  const ShiftedTransform toWorld(transformation);
+  const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) projectedVertex[i].used = false;
   int drawnCount = 0;
   for (int i = 0; i < faceCount; i++) {
@@ -303,10 +309,14 @@ void Mesh::render(World* world) {
     drawnFace[drawnCount++] = i;
     for (int k = 0; k < f.vertexCount; k++) projectedVertex[f.vertex[k]].used = true;
   }
+  return drawnCount;
+}
+
+void Mesh::projectVertices(const Camera& camera) {
   // Faces share their vertices. A face whose vertices all lie inside every
   // clipping plane leaves clipping unchanged, and then the view would only
   // project each vertex: that is done here once per vertex, not once for
-  // every face that uses it. Other faces go through the view as they are.
+  // every face that uses it.
   for (int i = 0; i < vertexCount; i++) {
     ProjectedVertex& p = projectedVertex[i];
     p.inside = p.used && camera.insideClipPlanes(transformedVertex[i].pos);
@@ -314,6 +324,10 @@ void Mesh::render(World* world) {
     ScreenVertex& s = p.screen;
     camera.project(&transformedVertex[i], &s.sx, &s.sy, &s.uz, &s.vz, &s.invz);
   }
+}
+
+void Mesh::drawFaces(View* view, int drawnCount) {
+  Rasterizer* rasterizer = view->rasterizer;
   for (int d = 0; d < drawnCount; d++) {
     const Face& f = face[drawnFace[d]];
     rasterizer->setTexture(f.texture);
@@ -325,6 +339,7 @@ void Mesh::render(World* world) {
       for (int k = 0; k < f.vertexCount; k++) rasterizer->addVertex(&projectedVertex[f.vertex[k]].screen);
       rasterizer->endPolygon();
     } else {
+      // Faces that cross a clipping plane go through the view's clipping.
       view->beginPolygon();
       for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(transformedVertex[f.vertex[k]]);
       view->endPolygon();

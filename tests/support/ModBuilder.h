@@ -2,15 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ModSong.h"
+#include "TempFile.h"
 
 struct ModBuilder {
   typedef std::vector<unsigned char> Bytes;
@@ -86,26 +85,6 @@ struct ModBuilder {
       for (size_t k = 0; k < size_t(instrument[i].words) * 2; k++) b.push_back(waveByte(i, k));
     return b;
   }
-};
-
-// A file in the test's temporary directory, removed at the end of the test.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = ::testing::TempDir() + "skimmer_" + std::to_string(getpid()) + "_" + t->test_suite_name() + "_" + t->name() +
-           "_" + name;
-    for (char& c : path)
-      if (c == '/' && &c > &path[::testing::TempDir().size() - 1]) c = '_';
-  }
-  ~TempFile() { remove(path.c_str()); }
-  bool write(const std::vector<unsigned char>& b) const {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok;
-  }
-  const char* c_str() const { return path.c_str(); }
 };
 
 // Two players hold the same song: order table, cells with their note
