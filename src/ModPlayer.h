@@ -7,6 +7,13 @@
 // engine sound and the effects. Further channels of 6- and 8-channel songs are
 // still stepped (their position and speed effects act) but are never heard.
 //
+// Effects that remember their parameter, so that 0 continues with the last
+// one: 3 (the speed; its target comes from each note), 4 and 7 (speed and
+// depth each on its own: 4x0 sets only the speed), 9 (the offset); 5 and 6
+// continue 3 and 4 with their memories. Slides 1, 2, A, E1, E2, EA and EB have
+// none: with 0 they do nothing, as every player of the classic format has it.
+// Jumps, breaks and pattern loops take effect when their row has played out.
+//
 // Pitches are Amiga periods; amigaToHz turns them into playback rates with the
 // NTSC clock. All arithmetic is integer. Everything but setVolume runs on the
 // audio thread: the mixer calls tick() from inside its mixing loop, and the

@@ -16,18 +16,11 @@
 #include "ModBuilder.h"
 #include "ModFile.h"
 #include "ModPlayer.h"
+#include "RealModules.h"
 
 namespace {
 
-const std::string MusicDir = std::string(SKIMMER_FETCHED_DATA_DIR) + "/modules/";
-
-const char* const Songs[] = {
-    "area1-game.mod",         "area2-game.mod",   "area3-game.mod",
-    "area4-game.mod",         "area5-game.mod",   "fridge-in-space_from_reg-zbb.mod",
-    "gardien-go.mod",         "high-score.mod",   "in-game-music-1_reg.mod",
-    "mon-lapin_reg-zbb.mod",  "over-theme.mod",   "tecno-winn.mod",
-    "tecnoballz.mod",         "termigator_reg-zbb.mod",
-};
+const std::string& MusicDir = RealModuleDir;
 
 bool exists(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -117,7 +110,7 @@ TEST_P(ModRealSongsTest, LoadsPacksAndPlaysAMinute) {
   EXPECT_EQ(render(classicMixer, 10), render(packedMixer, 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(Songs),
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(RealModules),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c && *c != '.'; c++)

@@ -13,19 +13,11 @@
 
 #include "Mixer.h"
 #include "ModPlayer.h"
+#include "RealModules.h"
 
 namespace {
 
-const std::string MusicDir = std::string(SKIMMER_FETCHED_DATA_DIR) + "/modules/";
 const int Ticks = 4000;
-
-const char* const Songs[] = {
-    "area1-game.mod",         "area2-game.mod",   "area3-game.mod",
-    "area4-game.mod",         "area5-game.mod",   "fridge-in-space_from_reg-zbb.mod",
-    "gardien-go.mod",         "high-score.mod",   "in-game-music-1_reg.mod",
-    "mon-lapin_reg-zbb.mod",  "over-theme.mod",   "tecno-winn.mod",
-    "tecnoballz.mod",         "termigator_reg-zbb.mod",
-};
 
 class Xmp {
 public:
@@ -57,7 +49,7 @@ private:
 class ModTimelineTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ModTimelineTest, FollowsLibxmpTickByTick) {
-  const std::string path = MusicDir + GetParam();
+  const std::string path = RealModuleDir + GetParam();
   Xmp reference;
   ASSERT_TRUE(reference.load(path)) << path << ": run scripts/fetch-test-data.sh";
   Mixer mixer(22050, 6);
@@ -90,7 +82,7 @@ TEST_P(ModTimelineTest, FollowsLibxmpTickByTick) {
   EXPECT_GT(volumeRows, Ticks / 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModTimelineTest, ::testing::ValuesIn(Songs),
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModTimelineTest, ::testing::ValuesIn(RealModules),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c && *c != '.'; c++)
