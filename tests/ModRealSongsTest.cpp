@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,13 +109,7 @@ TEST_P(ModRealSongsTest, LoadsPacksAndPlaysAMinute) {
   EXPECT_EQ(render(classicMixer, 10), render(packedMixer, 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(RealModules),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; c++)
-                             name += std::isalnum((unsigned char)*c) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(RealModules), realModuleName);
 
 TEST(ModRealSongsOther, ExtendedModuleIsRefused) {
   // The package's one file in a later tracker's format is no classic module.

@@ -3,7 +3,10 @@
 // scripts/fetch-test-data.sh (third-party files, never committed).
 #pragma once
 
+#include <cctype>
 #include <string>
+
+#include <gtest/gtest.h>
 
 inline const std::string RealModuleDir = std::string(SKIMMER_FETCHED_DATA_DIR) + "/modules/";
 
@@ -14,3 +17,11 @@ inline const char* const RealModules[] = {
     "mon-lapin_reg-zbb.mod",  "over-theme.mod",   "tecno-winn.mod",
     "tecnoballz.mod",         "termigator_reg-zbb.mod",
 };
+
+// A test name for a module: its file name up to the first dot, with letters
+// and digits kept and anything else made an underscore.
+inline std::string realModuleName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c && *c != '.'; c++) name += std::isalnum((unsigned char)*c) ? *c : '_';
+  return name;
+}

@@ -7,7 +7,6 @@
 
 #include <xmp.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -82,12 +81,6 @@ TEST_P(ModTimelineTest, FollowsLibxmpTickByTick) {
   EXPECT_GT(volumeRows, Ticks / 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModTimelineTest, ::testing::ValuesIn(RealModules),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; c++)
-                             name += std::isalnum((unsigned char)*c) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModTimelineTest, ::testing::ValuesIn(RealModules), realModuleName);
 
 }  // namespace
