@@ -16,8 +16,10 @@ packages=(
   sox
   valgrind
   # module playback checked against other players (tests only): libxmp for
-  # the timeline test, openmpt123 for scripts/compare-openmpt.sh
+  # the timeline test, openmpt123 for scripts/compare-playback.sh
   libxmp-dev openmpt123
+  # the test builds cache their compiles
+  ccache
 )
 
 missing=()
