@@ -130,7 +130,7 @@ bool Track::readTrackFile(const char* path) {
       std::vector<unsigned char> nodes(size);
       if (n > 0 && !file.readData(nodes.data(), size)) return false;
       delete[] aiPath;
-      aiPath = new LineSegment[n];
+      aiPath = n ? new LineSegment[n] : nullptr;
       aiPathLength = n;
       // Nodes stand for the centres of their cells.
       const Vector halfTile(4096, 0, 4096);

@@ -11,10 +11,18 @@
 
 namespace {
 
+// The largest r with r * r <= v, by bisection.
 int isqrt(int64_t v) {
-  int64_t r = 0;
-  while ((r + 1) * (r + 1) <= v) r++;
-  return static_cast<int>(r);
+  int64_t low = 0, high = 1 << 16;
+  while (low < high) {
+    const int64_t mid = (low + high + 1) / 2;
+    if (mid * mid <= v) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return static_cast<int>(low);
 }
 
 // A cell-unit coordinate (16.16) to the cell that contains it.
