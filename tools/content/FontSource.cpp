@@ -25,6 +25,12 @@ bool FontSource::load(const std::string& fileName) {
 }
 
 bool FontSource::parse(SourceText& source) {
+  const bool ok = parseLines(source);
+  if (!ok) error = source.getError();
+  return ok;
+}
+
+bool FontSource::parseLines(SourceText& source) {
   glyphs.clear();
   height = 0;
   Glyph* current = nullptr;

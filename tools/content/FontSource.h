@@ -53,5 +53,6 @@ public:
   std::vector<Glyph> glyphs;  // codes 33 ... 127
 
 private:
+  bool parseLines(SourceText& source);
   std::string error;
 };
