@@ -233,18 +233,18 @@ TEST_P(ContentSong, PlaysAMinuteAndLoopsToItsStart) {
   Mixer mixer(22050, 6);
   ModPlayer player(&mixer);
   ASSERT_TRUE(player.loadTagFile(dataPath(GetParam()).c_str()));
-  EXPECT_EQ(player.channels, 4);
-  EXPECT_EQ(player.songSpeed, 6);
-  for (int p = 0; p < player.patternCount; ++p) {
+  EXPECT_EQ(player.song.channels, 4);
+  EXPECT_EQ(player.song.songSpeed, 6);
+  for (int p = 0; p < player.song.patternCount; ++p) {
     bool speed = false, tempo = false;
     for (int c = 0; c < 4; ++c) {
-      const ModPlayer::ModNote& n = player.note[size_t(p * 64 * 4 + c)];
+      const ModSong::ModNote& n = player.song.note[size_t(p * 64 * 4 + c)];
       speed |= n.effectNumber == 15 && n.effectParameter == 6;
       tempo |= n.effectNumber == 15 && n.effectParameter >= 32;
     }
     EXPECT_TRUE(speed && tempo) << "pattern " << p;
     for (int i = 0; i < 64 * 4; ++i) {
-      const ModPlayer::ModNote& n = player.note[size_t(p * 64 * 4 + i)];
+      const ModSong::ModNote& n = player.song.note[size_t(p * 64 * 4 + i)];
       const int e = n.effectNumber, x = n.effectParameter;
       const bool allowed = (e == 0) || (e == 4 && (x >> 4) && (x & 15)) || (e == 12 && x == 0) || e == 15;
       EXPECT_TRUE(allowed) << "pattern " << p << " cell " << i << ": effect " << e << " " << x;
@@ -254,7 +254,7 @@ TEST_P(ContentSong, PlaysAMinuteAndLoopsToItsStart) {
       }
     }
   }
-  for (int i = 0; i < player.songLength; ++i) EXPECT_LT(player.order[i], player.patternCount);
+  for (int i = 0; i < player.song.songLength; ++i) EXPECT_LT(player.song.order[i], player.song.patternCount);
 
   // Play it through the mixer, a tick at a time, until the order list wraps.
   player.play();
@@ -273,7 +273,7 @@ TEST_P(ContentSong, PlaysAMinuteAndLoopsToItsStart) {
     lastOrder = player.currentOrder;
   }
   ASSERT_TRUE(wrapped);
-  EXPECT_EQ(lastOrder, player.songLength - 1) << "every order entry played before the wrap";
+  EXPECT_EQ(lastOrder, player.song.songLength - 1) << "every order entry played before the wrap";
   EXPECT_EQ(player.currentOrder, 0);
   EXPECT_EQ(player.currentRow, 0);
   EXPECT_GE(frames, 60L * 22050) << "at least a minute before the song starts over";

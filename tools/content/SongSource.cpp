@@ -232,15 +232,15 @@ bool SongSource::writePacked(const std::string& fileName, std::string& err) cons
   ModPlayer player(&mixer);
   const bool loaded = player.load(classic.c_str());
   std::remove(classic.c_str());
-  if (!loaded || player.channels != Channels) {
+  if (!loaded || player.song.channels != Channels) {
     err = fileName + ": the module written does not read back";
     return false;
   }
   // The classic form has no speed field; the packed one starts at the song's.
-  player.songSpeed = int8_t(speed);
+  player.song.songSpeed = int8_t(speed);
   player.save(part.c_str());
   ModPlayer check(&mixer);
-  if (!check.loadTagFile(part.c_str()) || check.songLength != int(order.size())) {
+  if (!check.loadTagFile(part.c_str()) || check.song.songLength != int(order.size())) {
     std::remove(part.c_str());
     err = fileName + ": the packed module does not read back";
     return false;
