@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%s %016" PRIx64 "\n", name.c_str(), sum);
   }
-  // The world is the cars' parent; the environment takes them along.
+  // Cars go before the world they hang in: a car leaving asks its world for
+  // the environment, which a world half torn down can no longer answer.
+  for (Car* car : cars) delete car;
   delete env;
   return status;
 }
