@@ -4,24 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "RaceRunner.h"
+#include "TempDirectory.h"
 #include "TrackBuilder.h"
 
 namespace {
 
 // The builder's track, written once into a temporary data directory.
 const std::string& dataDirectory() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skimmer_race_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || !TrackBuilder().write(pattern, "ring")) std::abort();
-    std::atexit([] { std::filesystem::remove_all(dataDirectory()); });
-    return pattern;
-  }();
-  return path;
+  static TempDirectory directory("RaceBench");
+  static const bool written = directory.isReady() && TrackBuilder().write(directory.path(), "ring");
+  if (!written) std::abort();
+  return directory.path();
 }
 
 RaceRunner::Options raceOptions() {
