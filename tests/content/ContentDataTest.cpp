@@ -57,6 +57,15 @@ struct FontCase {
   int widthOfM;
 };
 
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.file; }
+
+// "fonts/big.png" -> "big"
+std::string baseName(const char* file) {
+  std::string n = file;
+  n = n.substr(n.find('/') + 1);
+  return n.substr(0, n.find('.'));
+}
+
 class ContentFont : public ContentData, public ::testing::WithParamInterface<FontCase> {};
 
 TEST_P(ContentFont, CutsAll95GlyphsWithShadowAndWhiteInk) {
@@ -93,7 +102,8 @@ TEST_P(ContentFont, CutsAll95GlyphsWithShadowAndWhiteInk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ContentFont,
-                         ::testing::Values(FontCase{"fonts/default.png", 10, 4, 6}, FontCase{"fonts/big.png", 18, 7, 11}));
+                         ::testing::Values(FontCase{"fonts/default.png", 10, 4, 6}, FontCase{"fonts/big.png", 18, 7, 11}),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return baseName(info.param.file); });
 
 // The screens' fixed positions must hold the texts they draw.
 TEST_F(ContentData, TextsFitTheScreensAt176x208) {
@@ -166,6 +176,8 @@ struct SoundCase {
   int minFrames, maxFrames;
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.file; }
+
 class ContentSound : public ContentData, public ::testing::WithParamInterface<SoundCase> {};
 
 // One-shot effects: 8-bit mono at the rate the game plays them, starting and
@@ -200,7 +212,8 @@ TEST_P(ContentSound, LoadsAsShortCleanOneShot) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, ContentSound,
                          ::testing::Values(SoundCase{"sound/damage.wav", 8192, 2000, 4096},
-                                           SoundCase{"sound/recharge.wav", 11025, 3000, 5512}));
+                                           SoundCase{"sound/recharge.wav", 11025, 3000, 5512}),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) { return baseName(info.param.file); });
 
 TEST_F(ContentData, EngineLoopJoinsSeamlesslyAndSitsInTheEngineRange) {
   auto s = sound("sound/engine-example.wav");
@@ -238,13 +251,13 @@ TEST_P(ContentSong, PlaysAMinuteAndLoopsToItsStart) {
   for (int p = 0; p < player.song.patternCount; ++p) {
     bool speed = false, tempo = false;
     for (int c = 0; c < 4; ++c) {
-      const ModSong::ModNote& n = player.song.note[size_t(p * 64 * 4 + c)];
+      const ModPlayer::ModNote& n = player.song.note[size_t(p * 64 * 4 + c)];
       speed |= n.effectNumber == 15 && n.effectParameter == 6;
       tempo |= n.effectNumber == 15 && n.effectParameter >= 32;
     }
     EXPECT_TRUE(speed && tempo) << "pattern " << p;
     for (int i = 0; i < 64 * 4; ++i) {
-      const ModSong::ModNote& n = player.song.note[size_t(p * 64 * 4 + i)];
+      const ModPlayer::ModNote& n = player.song.note[size_t(p * 64 * 4 + i)];
       const int e = n.effectNumber, x = n.effectParameter;
       const bool allowed = (e == 0) || (e == 4 && (x >> 4) && (x & 15)) || (e == 12 && x == 0) || e == 15;
       EXPECT_TRUE(allowed) << "pattern " << p << " cell " << i << ": effect " << e << " " << x;
@@ -310,10 +323,6 @@ TEST_P(ContentSong, LeavesHeadroomForEngineAndEffectsAtFullVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, ContentSong,
                          ::testing::Values("music/menu.mod.tag", "music/speedway.mod.tag", "music/nightrun.mod.tag"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string n = info.param;
-                           n = n.substr(6, n.find('.') - 6);
-                           return n;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return baseName(info.param); });
 
 }  // namespace

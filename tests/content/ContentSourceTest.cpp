@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "ContentFiles.h"
@@ -13,6 +12,7 @@
 #include "PixelArt.h"
 #include "SongSource.h"
 #include "SoundSource.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct ErrorCase {
   const char* expected;  // the message starts with this
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.kind << ": " << c.expected; }
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.kind; }
 
 class ContentSourceErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -83,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"song", Song + "1: @b C-2/F01\n2: ./F01\n3: ./F01\n4: ./F01\norder p\n", "src.txt:2: pattern 'p' needs two free"},
         ErrorCase{"song", Song + "1: @b C-2/XY\norder p\n", "src.txt:3: effect 'XY'"},
         ErrorCase{"song", Song + "order q\n", "src.txt:3: unknown pattern 'q'"},
-        ErrorCase{"song", Song, "src.txt: a song needs an 'order' line"}));
+        ErrorCase{"song", Song, "src.txt: a song needs an 'order' line"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+      return std::string(info.param.kind) + "_" + std::to_string(info.index);
+    });
 
 TEST(ContentSource, FontImageHasSeparatorsShadowAndRowZeroClear) {
   SourceText source;
@@ -149,18 +152,16 @@ TEST(ContentSource, SongCellsAndModuleLayout) {
 }
 
 TEST(ContentSource, FailedWriteLeavesNoFile) {
-  char dir[] = "/tmp/skimmer-content-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string good = std::string(dir) + "/a.bin";
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  const std::string good = dir.file("a.bin");
   std::string error;
   ASSERT_TRUE(ContentFiles::writeAtomically(good, {1, 2, 3}, error));
   EXPECT_EQ(access((good + ".part").c_str(), F_OK), -1);
-  const std::string bad = std::string(dir) + "/missing/a.bin";
+  const std::string bad = dir.file("missing/a.bin");
   EXPECT_FALSE(ContentFiles::writeAtomically(bad, {1, 2, 3}, error));
   EXPECT_NE(error.find("missing/a.bin"), std::string::npos);
   EXPECT_EQ(access(bad.c_str(), F_OK), -1);
-  std::remove(good.c_str());
-  rmdir(dir);
 }
 
 TEST(ContentSource, WavHeaderIsThePlain44ByteLayout) {
