@@ -94,6 +94,7 @@ void Environment::setScreen(Game::Surface* newScreen) {
 }
 
 Game::Surface* Environment::loadImage(const char* name) {
+  if (!framework) return nullptr;
   const char* path = framework->findResource(name, true);
   if (!path || !path[0]) return nullptr;
   return framework->loadImage(path, &screen->format);
@@ -102,7 +103,7 @@ Game::Surface* Environment::loadImage(const char* name) {
 void Environment::initializeSound(Game::SampleChunk* sample) {
   // The host opens its audio device once; a second call, or one without a
   // buffer to take the rate from, leaves things as they are.
-  if (mixer || !sample) return;
+  if (mixer || !sample || !framework) return;
   mixer = new Mixer(sample->rate, MixerChannels);
   modplayer = new ModPlayer(mixer);
   const char* path = framework->findResource("sound/damage.wav", true);
@@ -209,10 +210,12 @@ unsigned int Environment::timeInMs(unsigned int ticks, unsigned int ticksPerSeco
 }
 
 int Environment::getTimeInMs() {
+  if (!framework) return 0;
   return static_cast<int>(timeInMs(framework->getTickCount(), framework->getTicksPerSecond()));
 }
 
 void Environment::loadSettings() {
+  if (!framework) return;
   const char* path = framework->findResource("settings.tag", true);
   if (!path || !path[0]) return;
   TagFile file(path);
@@ -246,6 +249,7 @@ void Environment::loadSettings() {
 }
 
 bool Environment::saveSettings() {
+  if (!framework) return false;
   const char* path = framework->findResource("settings.tag", false);
   if (!path || !path[0]) return false;
   WriteTagFile file(path);

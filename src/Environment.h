@@ -16,6 +16,9 @@
 // destructor, once the host has stopped audio); the main thread only sets its
 // volume.
 //
+// An environment built without a framework (the renderer's tests and tools
+// draw scenes with no host) loads and saves nothing and its clock stands at 0.
+//
 // Units: volumes 0..64; times in whole milliseconds of getTimeInMs.
 #pragma once
 
