@@ -22,6 +22,7 @@
 
 #include "Mixer.h"
 #include "ModPlayer.h"
+#include "TempFile.h"
 
 using Game::SampleChunk;
 using Game::SampleFormat;
@@ -104,23 +105,11 @@ std::vector<uint8_t> builtModule() {
 }
 
 // The built song lives in a temporary file for the length of the run.
-struct TempFile {
-  std::string name;
-  ~TempFile() {
-    if (!name.empty()) unlink(name.c_str());
-  }
-};
-TempFile builtFile;
+TempFile builtFile("built.mod");
 
 std::string writeBuiltModule() {
-  char name[] = "/tmp/mixer-bench-XXXXXX.mod";
-  int fd = mkstemps(name, 4);
-  if (fd < 0) return "";
-  builtFile.name = name;
-  std::vector<uint8_t> f = builtModule();
-  bool ok = write(fd, f.data(), f.size()) == ssize_t(f.size());
-  close(fd);
-  return ok ? builtFile.name : "";
+  std::vector<unsigned char> f = builtModule();
+  return builtFile.write(f) ? builtFile.path() : "";
 }
 
 std::string testDataDir() {

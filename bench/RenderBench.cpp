@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "DemoScene.h"
@@ -21,6 +20,7 @@
 
 #include "FixedPointMath.h"
 #include "Rasterizer.h"
+#include "TempFile.h"
 #include "engine/Video.h"
 
 using Game::PixelFormat;
@@ -132,29 +132,14 @@ void screenSizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-// A mesh file for the cars, removed when the benchmarks are done.
-struct MeshFileName {
-  std::string name;
-  MeshFileName() {
-    char path[] = "/tmp/skimmer_bench_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-      close(fd);
-      name = path;
-    }
-  }
-  ~MeshFileName() {
-    if (!name.empty()) unlink(name.c_str());
-  }
-};
-
 void BM_Frame(benchmark::State& state, int meshCount) {
-  static MeshFileName meshFile;
+  // The cars' mesh file, removed when the benchmarks are done.
+  static TempFile meshFile("car.mesh");
   DemoScene::Options options;
   options.width = int(state.range(0));
   options.height = int(state.range(1));
   options.meshCount = meshCount;
-  options.meshFile = meshFile.name;
+  options.meshFile = meshFile.path();
   DemoScene scene(options);
   if (!scene.isReady()) {
     state.SkipWithError("the car mesh could not be written and read back");

@@ -77,40 +77,9 @@ int BitmapFont::getTextWidth(const char* text) {
 
 unsigned int BitmapFont::getHeight() { return texture ? static_cast<unsigned int>(texture->height) : 0; }
 
-// Clipping is settled before the loop; each pixel is a load, a test against
-// the transparent value, an AND and a store. Offsets into both buffers are
-// applied only once the clipped rectangle is known to be non-empty.
+// The glyph is a rectangle of the font image, drawn like any transparent blit.
 template <typename T>
 void BitmapFont::renderGlyph(Surface* screen, const Glyph* g, int x, int y, unsigned short colorMask) {
-  int w = g->width;
-  int h = g->height;
-  const long srcPitch = texture->width;
-  const long dstPitch = screen->width;
-  long srcOffset = 0;
-
-  if (y < 0) {
-    srcOffset += long(-y) * srcPitch;
-    h += y;
-    y = 0;
-  }
-  if (y + h > screen->height - 1) h = screen->height - y;
-  if (x < 0) {
-    srcOffset += -long(x);
-    w += x;
-    x = 0;
-  }
-  if (x + w > screen->width - 1) w = screen->width - x;
-  if (w <= 0 || h <= 0) return;
-
-  const T* src = reinterpret_cast<const T*>(g->pixels) + srcOffset;
-  T* dest = reinterpret_cast<T*>(screen->pixels) + long(y) * dstPitch + x;
-  const T mask = T(colorMask);
-  for (int row = 0; row < h; row++) {
-    const T* s = src + row * srcPitch;
-    T* d = dest + row * dstPitch;
-    for (int col = 0; col < w; col++) {
-      T p = s[col];
-      if (p != 0) d[col] = T(p & mask);
-    }
-  }
+  Game::blitTransparent(reinterpret_cast<const T*>(g->pixels), texture->width, g->width, g->height, screen, x, y,
+                        T(colorMask));
 }

@@ -11,6 +11,13 @@ constexpr scalar CK2 = 32551;
 // Tangent: x * (1 + 0.31755 x^2 + 0.20330 x^4) on -PI/4 .. PI/4.
 constexpr scalar TK1 = 13323;
 constexpr scalar TK2 = 20810;
+// Arc tangent: x * (0.99987 - 0.33030 x^2 + 0.18013 x^4 - 0.08513 x^6 + 0.02051 x^8)
+// on -1 .. 1, evaluated from the highest power down (AT1 is 0.02051).
+constexpr scalar AT1 = 1344;
+constexpr scalar AT2 = 5579;
+constexpr scalar AT3 = 11805;
+constexpr scalar AT4 = 21646;
+constexpr scalar AT5 = 0xfff7;
 // arccos x ~ sqrt(1 - x) * (1.5707288 - 0.2121144 x + 0.0742610 x^2 - 0.0187293 x^3).
 constexpr scalar AS1 = -1228;
 constexpr scalar AS2 = 4866;
@@ -62,10 +69,10 @@ scalar FPTan(scalar f) {
 
 scalar FPArcTan(scalar f) {
   const scalar s = FPMul(f, f);
-  scalar t = FPMul(s, 1344) - 5579;
-  t = FPMul(t, s) + 11805;
-  t = FPMul(t, s) - 21646;
-  t = FPMul(t, s) + 65527;
+  scalar t = FPMul(s, AT1) - AT2;
+  t = FPMul(t, s) + AT3;
+  t = FPMul(t, s) - AT4;
+  t = FPMul(t, s) + AT5;
   return FPMul(t, f);
 }
 

@@ -37,15 +37,26 @@ constexpr scalar MinGroundDistance = 128;
 constexpr scalar MinHorizonDepth = 0x1000;
 constexpr int HorizonReachInScreens = 4;
 
-// The camera-space point at depth 1.0 under a screen point, turned into a
-// normalised world direction (left in v as well).
-Vector cornerRay(Camera& camera, scalar sx, scalar sy, Vertex& v) {
+// The sky's texture coordinates: about -81.51 texels per radian of heading
+// (times 1/1024, applied as FPMul applies it), so a full turn sweeps the sky
+// twice; the left and right screen edges sit 326.05 and 407.56 texels on,
+// about 81.5 texels apart; texel row 64 sits on the horizon.
+constexpr scalar SkyScroll = -83469;
+constexpr scalar SkyLeftU = 0x1460c80;
+constexpr scalar SkyRightU = 0x1978fa0;
+constexpr scalar SkyHorizonV = 0x400000;
+
+// The world direction under a screen point: the camera-space point at depth
+// 1.0 there, turned into world space and normalised.
+Vector cornerRay(const Camera& camera, scalar sx, scalar sy) {
+  Vertex v{};
   camera.unproject(sx, sy, 0x10000, &v);
-  v.pos = camera.inverseTransformDirection(v.pos);
-  v.pos.normalize();
-  return v.pos;
+  Vector dir = camera.inverseTransformDirection(v.pos);
+  dir.normalize();
+  return dir;
 }
 
+// The camera's inverse depth, -2^31 / (z >> 7), for a distance z along a ray.
 scalar inverseDepth(scalar z) { return static_cast<scalar>(INT32_MIN / (z >> 7)); }
 
 }  // namespace
@@ -90,71 +101,75 @@ void Land::render(World* world) {
   const int width = rasterizer->getWidth();
   const int height = rasterizer->getHeight();
   if (width <= 0 || height <= 0) return;
+  // The last pixel column and row.
   const scalar w = FPInt(width - 1);
   const scalar h = FPInt(height - 1);
 
   horizon = findHorizon(camera, height, w, h);
+  if (skyTexture) renderSky(camera, rasterizer, w);
+  renderGround(camera, rasterizer, w, h);
+  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
+}
 
-  // Ground rays. The top corners share the left ray's distance, the bottom
-  // corners the bottom-right ray's.
-  Plane plane;
-  plane.normal = Vector(0, 0x10000, 0);
-  plane.dist = 0;
-  Vector origin = camera.origin;
-  Vertex v0{}, v1{}, v2{}, v3{};
-  Vector dir0 = cornerRay(camera, 0, horizon, v0);
-  scalar z0 = plane.intersectRay(origin, dir0);
-  Vector dir1 = cornerRay(camera, w, horizon, v1);
-  Vector dir2 = cornerRay(camera, w, h, v2);
-  Vector dir3 = cornerRay(camera, 0, h, v3);
-  scalar z2 = plane.intersectRay(origin, dir2);
+void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w) {
+  // The heading, from +z toward +x. FPArcTan2 is accurate only for the
+  // smaller coordinate over the larger, so the arguments swap past 45 degrees.
+  const Vector d = camera.target - camera.origin;
+  const scalar angle =
+      FPAbs(d.z) > FPAbs(d.x) ? FPArcTan2(d.z, d.x) : WrapSub(PI_OVER_2, FPArcTan2(d.x, d.z));
+  const scalar x = WrapMul(angle >> 6, SkyScroll) >> 4;
+  const scalar leftU = WrapAdd(x, SkyLeftU);
+  const scalar rightU = WrapAdd(x, SkyRightU);
+  // Above the horizon row the sky is stretched over the rows (horizon >> 1
+  // texel rows on the 208-row screen).
+  const int height = rasterizer->getHeight();
+  const scalar topV = SkyHorizonV - scalar(scalar64(horizon) * ReferenceHeight / SkyRowsPerTexel / height);
 
-  if (skyTexture) {
-    Vector d = camera.target - camera.origin;
-    scalar angle;
-    if (FPAbs(d.z) > FPAbs(d.x)) {
-      angle = FPArcTan2(d.z, d.x);
-    } else {
-      angle = WrapSub(PI_OVER_2, FPArcTan2(d.x, d.z));
-    }
-    // About -81.51 texels per radian: a full turn sweeps the sky twice.
-    scalar x = WrapMul(angle >> 6, -83469) >> 4;
-    scalar leftU = WrapAdd(x, 0x1460c80);
-    scalar rightU = WrapAdd(x, 0x1978fa0);
-    // Texel row 64 sits on the horizon; above it the sky is stretched over
-    // the rows (horizon >> 1 on the 208-row screen).
-    scalar topV = 0x400000 - scalar(scalar64(horizon) * ReferenceHeight / SkyRowsPerTexel / height);
-    scalar bottomV = 0x400000;
-
-    rasterizer->flags = 0;
-    rasterizer->setTexture(skyTexture);
-    rasterizer->beginPolygon();
-    const scalar sky[4][4] = {
-        {0, 0, leftU, topV}, {w, 0, rightU, topV}, {w, horizon, rightU, bottomV}, {0, horizon, leftU, bottomV}};
-    for (const auto& c : sky) {
-      rasterizer->setInvZ(1);
-      rasterizer->setTexCoord(c[2], c[3]);
-      rasterizer->addVertex(c[0], c[1]);
-    }
-    rasterizer->endPolygon();
+  rasterizer->flags = 0;
+  rasterizer->setTexture(skyTexture);
+  rasterizer->beginPolygon();
+  const scalar corners[4][4] = {{0, 0, leftU, topV},
+                                {w, 0, rightU, topV},
+                                {w, horizon, rightU, SkyHorizonV},
+                                {0, horizon, leftU, SkyHorizonV}};
+  for (const auto& c : corners) {
+    rasterizer->setInvZ(1);  // the affine filler does not read it
+    rasterizer->setTexCoord(c[2], c[3]);
+    rasterizer->addVertex(c[0], c[1]);
   }
+  rasterizer->endPolygon();
+}
+
+void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, scalar h) {
+  // Rays under the four corners of the ground quad. The top corners share the
+  // left ray's distance to the plane, the bottom corners the bottom-right
+  // ray's.
+  Plane ground;
+  ground.normal = Vector(0, 0x10000, 0);
+  ground.dist = 0;
+  const Vector origin = camera.origin;
+  const Vector dir0 = cornerRay(camera, 0, horizon);
+  const Vector dir1 = cornerRay(camera, w, horizon);
+  const Vector dir2 = cornerRay(camera, w, h);
+  const Vector dir3 = cornerRay(camera, 0, h);
+  const scalar z0 = ground.intersectRay(origin, dir0);
+  const scalar z2 = ground.intersectRay(origin, dir2);
 
   rasterizer->flags |= flags;
   rasterizer->setTexture(texture);
   // A ray that misses the plane, or meets it nearer than the inverse depth
   // can express, leaves the ground undrawn.
   if (h - horizon >= 0x10000 && z0 >= MinGroundDistance && z2 >= MinGroundDistance) {
+    // The ground points, with the camera's position divided by the layer's
+    // depth (parallax), then multiplied by the inverse depth for the
+    // perspective filler.
     const Vector eye = origin * invDepth;
-    v0.pos = dir0 * z0 + eye;
-    v1.pos = dir1 * z0 + eye;
-    v2.pos = dir2 * z2 + eye;
-    v3.pos = dir3 * z2 + eye;
     const scalar invz0 = inverseDepth(z0);
     const scalar invz2 = inverseDepth(z2);
-    v0.pos *= invz0;
-    v1.pos *= invz0;
-    v2.pos *= invz2;
-    v3.pos *= invz2;
+    const Vector p0 = (dir0 * z0 + eye) * invz0;
+    const Vector p1 = (dir1 * z0 + eye) * invz0;
+    const Vector p2 = (dir2 * z2 + eye) * invz2;
+    const Vector p3 = (dir3 * z2 + eye) * invz2;
 
     // A shift outside 0 .. 31 is meaningless for a 32-bit coordinate.
     const int shift = textureScale < 0 ? 0 : textureScale > 31 ? 31 : textureScale;
@@ -162,8 +177,8 @@ void Land::render(World* world) {
     const struct {
       scalar sx, sy, invz;
       const Vector& p;
-    } ground[4] = {{0, horizon, invz0, v0.pos}, {w, horizon, invz0, v1.pos}, {w, h, invz2, v2.pos}, {0, h, invz2, v3.pos}};
-    for (const auto& c : ground) {
+    } corners[4] = {{0, horizon, invz0, p0}, {w, horizon, invz0, p1}, {w, h, invz2, p2}, {0, h, invz2, p3}};
+    for (const auto& c : corners) {
       rasterizer->setInvZ(c.invz);
       rasterizer->setTexCoord(c.p.x >> shift, c.p.z >> shift);
       rasterizer->addVertex(c.sx, c.sy);
@@ -171,8 +186,6 @@ void Land::render(World* world) {
     rasterizer->endPolygon();
   }
   rasterizer->flags &= ~flags;
-
-  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
 }
 
 void Land::renderHaze(Game::Surface* screen, int width, int height, int y, int rows) {

@@ -29,6 +29,7 @@
 
 class World;
 class Camera;
+class Rasterizer;
 
 class Land : public Renderable {
 public:
@@ -55,5 +56,12 @@ public:
 private:
   scalar horizon;
 
+  // The screen row (16.16) where the ground begins: 17 rows (on the 208-row
+  // screen) below the projected horizontal direction ahead, within 0 .. h.
   scalar findHorizon(Camera& camera, int height, scalar w, scalar h);
+  // The sky band above the horizon, affine, scrolled by the heading.
+  void renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w);
+  // The ground quad from the horizon to the last row, in perspective, with
+  // this layer's flags added while it is drawn.
+  void renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, scalar h);
 };

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "ByteOrder.h"
 #include "Environment.h"
 #include "PainterSort.h"
 #include "Rasterizer.h"
@@ -11,22 +13,11 @@
 
 namespace {
 
-int32_t readInt32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-}
+// A triangle table is bounded by the longest data a tag can hold.
+const unsigned int MaxTriangles = 0xFFFFFFu / Mesh::SerializedTriangleSize;
 
-int16_t readInt16(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8))); }
-
-// Reads the current tag whole into a new buffer, or gives null when the
-// container could not deliver all of it.
-unsigned char* readWholeTag(TagFile& file, unsigned int size) {
-  unsigned char* data = new unsigned char[size];
-  if (file.readData(data, size) == 0) {
-    delete[] data;
-    return nullptr;
-  }
-  return data;
-}
+int32_t readInt32(const unsigned char* p) { return int32_t(ByteOrder::readLE32(p)); }
+int16_t readInt16(const unsigned char* p) { return int16_t(ByteOrder::readLE16(p)); }
 
 // A transform with its cells shifted once as FPMul shifts its operands:
 // every product is FPMul's to the bit, without shifting the same cells again
@@ -123,55 +114,55 @@ bool Mesh::load(const char* fileName, Game::Surface* texture) {
   if (!fileName) return false;
   TagFile file(fileName);
   beginMesh();
+  std::vector<unsigned char> data;
   for (;;) {
-    int id = file.readTag();
-    if (id == TagVertices) {
-      unsigned int size = file.getDataSize();
-      // A partial record cannot be read (the container delivers whole tags
-      // only, and would leave the stream in front of the data).
-      if (size % SerializedVertexSize != 0 || size / SerializedVertexSize > unsigned(MaxVertices)) return false;
-      int n = int(size / SerializedVertexSize);
-      allocateVertices(n);
-      currentVertex = 0;
-      if (n == 0) continue;
-      unsigned char* data = readWholeTag(file, size);
-      if (!data) return false;
-      for (int i = 0; i < n; i++) {
-        const unsigned char* r = data + i * SerializedVertexSize;
-        setTexCoord(readInt32(r + 12), readInt32(r + 16));
-        addVertex(Vector(readInt32(r), readInt32(r + 4), readInt32(r + 8)));
-      }
-      delete[] data;
-    } else if (id == TagTriangles) {
-      unsigned int size = file.getDataSize();
-      if (size % SerializedTriangleSize != 0 || size > 0xffffffu) return false;
-      int n = int(size / SerializedTriangleSize);
-      allocateFaces(n);
-      currentFace = 0;
-      if (n == 0) continue;
-      unsigned char* data = readWholeTag(file, size);
-      if (!data) return false;
-      bool valid = true;
-      for (int i = 0; i < n && valid; i++) {
-        const unsigned char* r = data + i * SerializedTriangleSize;
-        short index[3] = {readInt16(r), readInt16(r + 2), readInt16(r + 4)};
-        beginFace(3);
-        setTexture(texture);
-        for (short k : index) {
-          // The vertex table must already hold every index the triangles
-          // use; anything else would be read outside it every frame.
-          if (k < 0 || k >= vertexCount) valid = false;
-          addFaceVertex(k);
-        }
-        endFace();
-      }
-      delete[] data;
-      if (!valid) return false;
-    } else {
-      endMesh();
-      return true;
-    }
+    const int id = file.readTag();
+    if (id != TagVertices && id != TagTriangles) break;
+    const bool vertices = id == TagVertices;
+    // A partial record cannot be read (the container delivers whole tags
+    // only, and would leave the stream in front of the data).
+    const unsigned int recordSize = vertices ? SerializedVertexSize : SerializedTriangleSize;
+    const unsigned int maxRecords = vertices ? unsigned(MaxVertices) : MaxTriangles;
+    const unsigned int size = file.getDataSize();
+    if (size % recordSize != 0 || size / recordSize > maxRecords || !file.readWhole(data, size)) return false;
+    const int n = int(size / recordSize);
+    if (vertices)
+      loadVertices(data.data(), n);
+    else if (!loadTriangles(data.data(), n, texture))
+      return false;
   }
+  endMesh();
+  return true;
+}
+
+void Mesh::loadVertices(const unsigned char* data, int n) {
+  allocateVertices(n);
+  currentVertex = 0;
+  for (int i = 0; i < n; i++) {
+    const unsigned char* r = data + i * SerializedVertexSize;
+    setTexCoord(readInt32(r + 12), readInt32(r + 16));
+    addVertex(Vector(readInt32(r), readInt32(r + 4), readInt32(r + 8)));
+  }
+}
+
+bool Mesh::loadTriangles(const unsigned char* data, int n, Game::Surface* texture) {
+  allocateFaces(n);
+  currentFace = 0;
+  bool valid = true;
+  for (int i = 0; i < n && valid; i++) {
+    const unsigned char* r = data + i * SerializedTriangleSize;
+    short index[3] = {readInt16(r), readInt16(r + 2), readInt16(r + 4)};
+    beginFace(3);
+    setTexture(texture);
+    for (short k : index) {
+      // The vertex table must already hold every index the triangles use;
+      // anything else would be read outside it every frame.
+      if (k < 0 || k >= vertexCount) valid = false;
+      addFaceVertex(k);
+    }
+    endFace();
+  }
+  return valid;
 }
 
 void Mesh::beginMesh() { currentFace = currentVertex = 0; }
@@ -284,23 +275,29 @@ void Mesh::sortFaces() {
 void Mesh::render(World* world) {
   if (!vertex || vertexCount <= 0) return;
   View* view = world->getEnvironment()->getView();
-  Camera& camera = view->camera;
-  Rasterizer* rasterizer = view->rasterizer;
+  transformVertices(view->camera);
+  if (faceCount <= 0) return;
+  sortFaces();
+  const int drawnCount = cullFaces(view->camera);
+  // Projection reads the flags (perspective or affine texture coordinates).
+  view->rasterizer->flags = flags;
+  projectVertices(view->camera);
+  drawFaces(view, drawnCount);
+}
 
+void Mesh::transformVertices(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform toCamera(camera.transformation);
-  const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) {
     transformedVertex[i] = vertex[i];
     // camera.transform(transformation * position)
     transformedVertex[i].pos = toCamera.transform(toWorld.transform(vertex[i].pos));
   }
+}
 
-  if (faceCount <= 0) return;
-  sortFaces();
-
-  rasterizer->flags = flags;
-  // Culling first, which tells the vertices the drawn faces use.
+int Mesh::cullFaces(const Camera& camera) {
+  const ShiftedTransform toWorld(transformation);
+  const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) projectedVertex[i].used = false;
   int drawnCount = 0;
   for (int i = 0; i < faceCount; i++) {
@@ -312,10 +309,14 @@ void Mesh::render(World* world) {
     drawnFace[drawnCount++] = i;
     for (int k = 0; k < f.vertexCount; k++) projectedVertex[f.vertex[k]].used = true;
   }
+  return drawnCount;
+}
+
+void Mesh::projectVertices(const Camera& camera) {
   // Faces share their vertices. A face whose vertices all lie inside every
   // clipping plane leaves clipping unchanged, and then the view would only
   // project each vertex: that is done here once per vertex, not once for
-  // every face that uses it. Other faces go through the view as they are.
+  // every face that uses it.
   for (int i = 0; i < vertexCount; i++) {
     ProjectedVertex& p = projectedVertex[i];
     p.inside = p.used && camera.insideClipPlanes(transformedVertex[i].pos);
@@ -323,6 +324,10 @@ void Mesh::render(World* world) {
     ScreenVertex& s = p.screen;
     camera.project(&transformedVertex[i], &s.sx, &s.sy, &s.uz, &s.vz, &s.invz);
   }
+}
+
+void Mesh::drawFaces(View* view, int drawnCount) {
+  Rasterizer* rasterizer = view->rasterizer;
   for (int d = 0; d < drawnCount; d++) {
     const Face& f = face[drawnFace[d]];
     rasterizer->setTexture(f.texture);
@@ -334,6 +339,7 @@ void Mesh::render(World* world) {
       for (int k = 0; k < f.vertexCount; k++) rasterizer->addVertex(&projectedVertex[f.vertex[k]].screen);
       rasterizer->endPolygon();
     } else {
+      // Faces that cross a clipping plane go through the view's clipping.
       view->beginPolygon();
       for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(transformedVertex[f.vertex[k]]);
       view->endPolygon();

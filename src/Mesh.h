@@ -106,10 +106,26 @@ private:
   // One per vertex, made with the vertex arrays.
   ProjectedVertex* projectedVertex;
 
+  // The steps of render, in order. Every vertex to camera space:
+  void transformVertices(const Camera& camera);
+  // (sortFaces), then the faces that look toward the eye into drawnFace, in
+  // painter's order, marking the vertices they use; returns their number.
+  int cullFaces(const Camera& camera);
+  // The used vertices inside every clipping plane, projected once each.
+  void projectVertices(const Camera& camera);
+  // The first drawnCount faces of drawnFace, through the rasterizer directly
+  // when all their vertices were projected, through the view's clipping
+  // otherwise.
+  void drawFaces(View* view, int drawnCount);
+
   static scalar sortDepth(const Face& f);
   // Equal depths give 1 either way round: see PainterSort.h.
   static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }
   bool load(const char* fileName, Game::Surface* texture);
+  // One table of the file, n whole records; false when the triangles name a
+  // vertex outside the table.
+  void loadVertices(const unsigned char* data, int n);
+  bool loadTriangles(const unsigned char* data, int n, Game::Surface* texture);
   void allocateVertices(int n);
   void allocateFaces(int n);
   void freeVertices();

@@ -2,20 +2,21 @@
 
 #include <cstdint>
 
+#include "ByteOrder.h"
 #include "Mesh.h"
 #include "TagFile.h"
 
 namespace {
 
-void putInt32(std::vector<unsigned char>& out, int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; i++) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
+using ByteOrder::writeLE16;
+using ByteOrder::writeLE32;
 
-void putInt16(std::vector<unsigned char>& out, int16_t value) {
-  uint16_t v = static_cast<uint16_t>(value);
-  out.push_back(static_cast<unsigned char>(v));
-  out.push_back(static_cast<unsigned char>(v >> 8));
+// One table of a mesh file: each record encoded into its own recordSize bytes.
+template <typename Record, typename Encode>
+std::vector<unsigned char> encodeTable(const std::vector<Record>& records, size_t recordSize, Encode encode) {
+  std::vector<unsigned char> out(records.size() * recordSize);
+  for (size_t i = 0; i < records.size(); i++) encode(records[i], &out[i * recordSize]);
+  return out;
 }
 
 }  // namespace
@@ -30,27 +31,21 @@ void MeshFile::addTriangle(int a, int b, int c) {
 }
 
 std::vector<unsigned char> MeshFile::encodeVertices() const {
-  std::vector<unsigned char> out;
-  out.reserve(vertices.size() * Mesh::SerializedVertexSize);
-  for (const VertexRecord& v : vertices) {
-    putInt32(out, v.x);
-    putInt32(out, v.y);
-    putInt32(out, v.z);
-    putInt32(out, v.u);
-    putInt32(out, v.v);
-  }
-  return out;
+  return encodeTable(vertices, Mesh::SerializedVertexSize, [](const VertexRecord& v, unsigned char* r) {
+    writeLE32(r, uint32_t(v.x));
+    writeLE32(r + 4, uint32_t(v.y));
+    writeLE32(r + 8, uint32_t(v.z));
+    writeLE32(r + 12, uint32_t(v.u));
+    writeLE32(r + 16, uint32_t(v.v));
+  });
 }
 
 std::vector<unsigned char> MeshFile::encodeTriangles() const {
-  std::vector<unsigned char> out;
-  out.reserve(triangles.size() * Mesh::SerializedTriangleSize);
-  for (const TriangleRecord& t : triangles) {
-    putInt16(out, t.a);
-    putInt16(out, t.b);
-    putInt16(out, t.c);
-  }
-  return out;
+  return encodeTable(triangles, Mesh::SerializedTriangleSize, [](const TriangleRecord& t, unsigned char* r) {
+    writeLE16(r, uint16_t(t.a));
+    writeLE16(r + 2, uint16_t(t.b));
+    writeLE16(r + 4, uint16_t(t.c));
+  });
 }
 
 bool MeshFile::write(const char* fileName) const {

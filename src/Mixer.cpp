@@ -1,7 +1,6 @@
 #include "Mixer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 using Game::SampleChunk;
@@ -20,33 +19,38 @@ constexpr uint64_t TagMask = 0x1FFF;
 // works in passes of at most this many frames.
 constexpr int BlockFrames = 512;
 
-// Sample loads go through memcpy so that a chunk wrapped around memory at an
-// odd address is still read correctly; compilers turn it into a plain load.
-inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, int8_t) {
+// The forms of a chunk frame, chosen by overload so that the inner loop never
+// branches on them.
+struct Wide8 {};    // 8-bit samples at any volume
+struct Narrow8 {};  // 8-bit samples at a volume of -255 ... 256
+struct Word16 {};   // 16-bit samples
+
+inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Wide8) {
   // Only the low 16 bits of the product are kept, and those depend only on
   // the low 16 bits of the volume, so the product fits 32 bits.
   return int16_t(int32_t(data[index]) * int32_t(int16_t(volume)));
 }
 
-// 8-bit samples at a volume of -255 ... 256, the range every game sound and
-// module uses: the product already fits 16 bits and needs no wrapping.
-struct Narrow8 {};
+// The range every game sound and module uses: the product already fits 16
+// bits and needs no wrapping.
 inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Narrow8) {
   return int32_t(data[index]) * volume;
 }
 
-inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, int16_t) {
+inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Word16) {
+  // The word goes through memcpy so that a chunk wrapped around memory at an
+  // odd address is still read correctly; compilers turn it into a plain load.
   int16_t w;
   std::memcpy(&w, data + index * 2, 2);
   return int16_t((int64_t(w) * volume) >> 8);
 }
 
 // Adds `frames` values of the chunk starting at the 16.16 position p.
-template <typename T>
+template <typename Form>
 void mixRun(const Game::Sample8* data, int64_t p, int64_t step, int32_t volume, Sample32* sum, int frames) {
 #pragma GCC unroll 4
   for (int i = 0; i < frames; ++i) {
-    sum[i] += frameValue(data, p >> 16, volume, T());
+    sum[i] += frameValue(data, p >> 16, volume, Form());
     p += step;
   }
 }
@@ -239,9 +243,9 @@ void Channel::mix(Sample32* sum, int frames) {
       if (width == 1 && vol >= -255 && vol <= 256)
         mixRun<Narrow8>(data, p, step, vol, sum + i, run);
       else if (width == 1)
-        mixRun<int8_t>(data, p, step, vol, sum + i, run);
+        mixRun<Wide8>(data, p, step, vol, sum + i, run);
       else
-        mixRun<int16_t>(data, p, step, vol, sum + i, run);
+        mixRun<Word16>(data, p, step, vol, sum + i, run);
     }
     p += step * run;
     i += run;

@@ -27,19 +27,23 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
-class ModPlayer;
+#include "ModSong.h"
 
 class ModFile {
 public:
-  // Both readers fill an empty player (just unloaded) and leave it partly
-  // filled on failure; the caller unloads it then. Every count, size, order
-  // entry and note index is checked before it is used, so a damaged or
-  // hostile file is refused rather than played from memory it did not fill.
-  static bool readModule(ModPlayer* player, const unsigned char* data, size_t size);
-  static bool readPacked(ModPlayer* player, const char* fileName);
-  // False when the player holds no song or the file was not written whole.
-  static bool writePacked(const ModPlayer* player, const char* fileName);
+  // Every count, size, order entry and note index is checked before it is
+  // used, so a damaged or hostile file is refused rather than played from
+  // memory it did not fill. A refused file leaves the song empty.
+  static bool readModule(ModSong& song, const unsigned char* data, size_t size);
+  static bool readPacked(ModSong& song, const char* fileName);
+  // False when the song is empty or the file was not written whole.
+  static bool writePacked(const ModSong& song, const char* fileName);
+
+  // The bytes of a file, at most MaxModuleBytes of them; false when it cannot
+  // be opened.
+  static bool readFile(const char* fileName, std::vector<unsigned char>& bytes);
 
   // The largest classic module read: far above what 127 patterns of 8
   // channels and 31 full instruments take.

@@ -15,41 +15,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Mixer.h"
-#include "engine/Audio.h"
+#include "ModSong.h"
 
 class ModPlayer : public Ticker {
 public:
-  // One instrument: 8-bit signed mono waveform, owned.
-  struct ModSample {
-    Game::SampleChunk* sample;
-    int8_t fineTune;  // 0 … 15, a row of periodTable
-    int8_t volume;    // default volume 0 … 64
-    uint16_t loopStart;
-    uint16_t loopLength;  // 0: plays once
-
-    // The waveform is cleared, so that data a file could not deliver is silence.
-    ModSample(int length, char fineTune, char volume, unsigned short loopStart, unsigned short loopLength);
-    ~ModSample();
-
-    ModSample(const ModSample&) = delete;
-    ModSample& operator=(const ModSample&) = delete;
-  };
-
-  // One cell of a pattern.
-  struct ModNote {
-    uint8_t sampleNumber;  // 1 … 31; 0: no instrument change
-    uint16_t amigaPeriod;  // 0: no note
-    int16_t note;          // index 0 … 35 into a row of periodTable; -1: none
-    uint8_t effectNumber;
-    uint8_t effectParameter;
-  };
+  typedef ModSong::ModSample ModSample;
+  typedef ModSong::ModNote ModNote;
 
   // Playback state of one module channel.
   struct ModChannel {
     ModSample* sample = nullptr;
-    int8_t volume = 64;
+    int8_t volume = ModSong::MaxVolume;
     uint16_t amigaPeriod = 0;
     int16_t note = 0;
     uint8_t portaSpeed = 0;
@@ -69,31 +48,20 @@ public:
   };
 
   enum Limits {
-    MaxSamples = 31,
-    Rows = 64,
-    Notes = 36,        // periods per fine-tune row
-    FineTunes = 16,    // rows of periodTable, by the stored nibble 0 … 15
-    MixerVoices = 4,   // mixer channels the music may use: 0 … 3
-    MaxChannels = 8,
-    MaxSampleBytes = 65535,  // what the packed form's 16-bit fields can hold
-    PackedNoteBytes = 7,
+    MixerVoices = 4,  // mixer channels the music may use: 0 … 3
   };
 
-  // The standard periods, FineTunes rows of Notes (C-1 … B-3): row f is fine
-  // tune f of the stored nibble, so rows 8 … 15 are fine tunes -8 … -1.
-  static const uint16_t periodTable[FineTunes * Notes];
+  // Twice the NTSC Amiga clock (3579545 Hz): a period p plays at
+  // PeriodClock / (2 × p) Hz, so period 428 gives ModSong::ReferenceRate.
+  static constexpr int PeriodClock = 7159090;
+
   // Half a sine wave for vibrato and tremolo: floor(255 × sin(π × i / 32)).
   static const uint8_t sineTable[32];
 
   Mixer* mixer;
-  ModSample* sample[MaxSamples];
-  ModNote* note;
-  ModChannel* channel;
-  int channels;
-  int8_t* order;
-  int8_t songLength;
-  int8_t songSpeed;
-  int8_t patternCount;
+  ModSong song;
+  std::vector<ModChannel> channel;  // one per song channel
+  int8_t songSpeed;  // ticks per row now: the song's own, until an effect changes it
   int8_t currentOrder;
   int8_t currentTick;
   int8_t currentRow;
@@ -109,11 +77,15 @@ public:
   ModPlayer& operator=(const ModPlayer&) = delete;
 
   // Loading and saving; the file forms themselves are ModFile's. A name
-  // ending in ".tag" is a packed module.
+  // ending in ".tag" is a packed module. A classic module that cannot be
+  // opened leaves the song loaded; every other failure leaves none.
   bool load(const char* file);
   bool loadTagFile(const char* fileName);
   // False when there is no song or the file could not be written whole.
   bool save(const char* fileName) const;
+  // Stops, takes the song (which is left empty) and sets up a fresh channel
+  // state for each of its channels, starting at the song's own speed.
+  void adopt(ModSong&& song);
   void unload();
   static unsigned short bigEndian16(unsigned short x) { return (unsigned short)((x >> 8) | (x << 8)); }
 
@@ -123,13 +95,11 @@ public:
   void tick() override;
   void setVolume(int volume);
   int calcVolume(int v) const { return (v * volume.load(std::memory_order_relaxed)) >> 6; }
-  static int amigaToHz(int period) { return period ? 7159090 / (2 * period) : 0; }
+  static int amigaToHz(int period) { return period ? PeriodClock / (2 * period) : 0; }
   void playNote(int ch, ModNote* n);
 
-  // Index of period in fine tune 0 (one off either way still matches), or -1.
-  static int noteIndex(int period);
   // The note of pattern p, row r, module channel c.
-  ModNote* cell(int p, int r, int c) const { return &note[(p * Rows + r) * channels + c]; }
+  ModNote* cell(int p, int r, int c) { return song.cell(p, r, c); }
 
 private:
   // The mixer channel that voices module channel ch, or null when it has none.

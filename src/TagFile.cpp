@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "ByteOrder.h"
+
 namespace {
 
 const unsigned int MaxStoredSize = (1u << 24) - 1;
@@ -16,21 +18,10 @@ const unsigned int MaxId = 15;
 // Below this a zlib stream (6 bytes of wrapper alone) cannot pay for itself.
 const unsigned int MinCompressedSize = 17;
 
-uint32_t decodeWord(const unsigned char* b) {
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void encodeWord(unsigned char* b, uint32_t w) {
-  b[0] = uint8_t(w);
-  b[1] = uint8_t(w >> 8);
-  b[2] = uint8_t(w >> 16);
-  b[3] = uint8_t(w >> 24);
-}
-
 bool readWord(FILE* f, uint32_t* w) {
   unsigned char b[4];
   if (fread(b, 1, 4, f) != 4) return false;
-  *w = decodeWord(b);
+  *w = ByteOrder::readLE32(b);
   return true;
 }
 
@@ -112,6 +103,26 @@ unsigned int TagFile::readData(unsigned char* data, unsigned int size) {
   return result;
 }
 
+bool TagFile::readWhole(unsigned char* data, unsigned int size) {
+  if (!file || getDataSize() != size) return false;
+  // An empty tag still has its stored bytes consumed (a compressed one may
+  // hold a stream that unpacks to nothing), so the next header is found.
+  unsigned char none = 0;
+  const unsigned int got = readData(size ? data : &none, size);
+  if (size == 0) return true;
+  return (tag.flags & FlagCompressed) ? got == size : got == 1;
+}
+
+bool TagFile::readWhole(std::vector<unsigned char>& data, unsigned int maxSize) {
+  const unsigned int size = getDataSize();
+  data.clear();
+  if (!file || size > maxSize) return false;
+  data.resize(size);
+  if (readWhole(data.data(), size)) return true;
+  data.clear();
+  return false;
+}
+
 WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), failed(false) {
   // The temporary sits beside the target so that the final rename stays on one
   // file system and is atomic. O_EXCL keeps two writers (or a stale leftover)
@@ -139,7 +150,12 @@ WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), fail
   if (!put("TAG1", 4)) discard();
 }
 
-WriteTagFile::~WriteTagFile() { discard(); }
+WriteTagFile::~WriteTagFile() {
+  // Open, write the tags, done: that saves. A writer that failed, or that was
+  // committed or discarded already, has nothing left to put in place.
+  if (file && !failed) commit();
+  discard();
+}
 
 unsigned int WriteTagFile::getHeader(int id, unsigned int dataSize, int flags) {
   return (unsigned int)(id) * (1u << 24) + (unsigned int)(flags) * (1u << 28) + dataSize;
@@ -178,10 +194,10 @@ bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int data
   }
 
   unsigned char head[8];
-  encodeWord(head, getHeader(id, (unsigned int)(storedSize), flags));
+  ByteOrder::writeLE32(head, getHeader(id, (unsigned int)(storedSize), flags));
   bool ok;
   if (compressed) {
-    encodeWord(head + 4, dataSize);
+    ByteOrder::writeLE32(head + 4, dataSize);
     ok = put(head, 8) && put(packed, storedSize);
   } else {
     ok = put(head, 4) && put(data, dataSize);

@@ -14,16 +14,19 @@
 // readData() of that tag } until readTag() returns an id you do not handle
 // (-1 at the end). There is no skip: only readData() moves past a tag's data.
 //
-// Writing: construct; writeTag() per tag; commit(). Nothing replaces the old
-// file until commit() succeeds: the tags go to a temporary file beside the
-// target, which commit() flushes to disk and renames over the target. A writer
-// destroyed without commit(), or one whose writes failed, removes its
-// temporary file and leaves the old file exactly as it was.
+// Writing: construct; writeTag() per tag; done. The tags go to a temporary
+// file beside the target, and only a complete file replaces the old one: it is
+// flushed to disk and renamed over the target when the writer goes out of
+// scope after writes that all succeeded, or earlier by commit(), which gives
+// the result. A failed write, a failed commit, discard() or a crash removes
+// (or, after a crash, leaves behind) only the temporary file: the old file
+// stays exactly as it was.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class TagFile {
 public:
@@ -62,6 +65,16 @@ public:
   // read or a damaged stream gives 0 and leaves data untouched; the stored
   // bytes are consumed either way, so the next readTag() finds the next header.
   unsigned int readData(unsigned char* data, unsigned int size);
+
+  // Exactly size bytes of the current tag into data, or false: when the tag
+  // delivers another amount (data is then not touched, and the stream stays
+  // in front of the tag's data), or when its data could not be read or
+  // unpacked whole.
+  bool readWhole(unsigned char* data, unsigned int size);
+  // The whole current tag into data, resized to fit; false (data emptied)
+  // when the tag would deliver more than maxSize bytes or could not be read
+  // whole. maxSize keeps a damaged length from asking for gigabytes.
+  bool readWhole(std::vector<unsigned char>& data, unsigned int maxSize);
 };
 
 class WriteTagFile {
@@ -69,9 +82,10 @@ public:
   FILE* file;  // the temporary file; null when it could not be made, or once
                // committed or failed
 
-  // Starts a new file that will replace name on commit(), and writes the magic.
+  // Starts a new file that will replace name, and writes the magic.
   explicit WriteTagFile(const char* name);
-  // Without a successful commit() the old file stays as it was.
+  // Completes the save when every write succeeded and nothing has completed
+  // or abandoned it yet; otherwise the old file stays as it was.
   ~WriteTagFile();
 
   WriteTagFile(const WriteTagFile&) = delete;
@@ -90,11 +104,13 @@ public:
   // when every tag was written and the target now holds the new file.
   bool commit();
 
+  // Abandons the new file: the old one stays as it was.
+  void discard();
+
 private:
   std::string target;
   std::string temporary;
   bool failed;
 
   bool put(const void* bytes, size_t n);
-  void discard();
 };

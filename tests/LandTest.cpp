@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -55,32 +54,6 @@ void lookLevel(SceneFixture& scene, scalar x, scalar y, scalar z, scalar heading
   Vector origin(x, y, z);
   Vector dir(FPMul(FPSin(heading), 0x50000), 0, FPMul(FPCos(heading), 0x50000));
   scene.look(origin, origin + dir);
-}
-
-// Set SKIMMER_DUMP_DIR to look at a test's frames (binary PPM, 8 bits a channel).
-void dumpFrame(const Surface& s, const std::string& name) {
-  const char* dir = std::getenv("SKIMMER_DUMP_DIR");
-  if (!dir) return;
-  FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6 %d %d 255\n", s.width, s.height);
-  for (int y = 0; y < s.height; y++)
-    for (int x = 0; x < s.width; x++) {
-      Game::Pixel8 rgb[3];
-      s.format.makeRGB(s.getPixel(x, y), &rgb[0], &rgb[1], &rgb[2]);
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-}
-
-uint32_t hashScreen(const Surface& s) {
-  uint32_t h = 2166136261u;
-  for (int y = 0; y < s.height; y++)
-    for (int x = 0; x < s.width; x++) {
-      h ^= s.getPixel(x, y);
-      h *= 16777619u;
-    }
-  return h;
 }
 
 struct Resolution {
@@ -385,75 +358,4 @@ TEST(LandTest, TexturesOfTheWrongWidthDrawFlat) {
   track.render(scene.world());
   Land none(nullptr, nullptr, kTrackFlags, 4, 0x10000);
   none.render(scene.world());
-}
-
-// A scene to look at: a checkered far ground with grid lines, a sky with a
-// gradient and posts every 64 texels, and a ring-shaped track of four tile
-// kinds with a striped kerb, centred on map cell (128, 128).
-struct PictureTextures {
-  PixelFormat f16{16}, f8{8};
-  Surface ground{&f16, 256, 256};
-  Surface sky{&f16, 256, 256};
-  Surface map{&f8, 256, 256};
-  std::vector<std::unique_ptr<Surface>> tileSurfaces;
-  Surface* tiles[256] = {};
-
-  PictureTextures() {
-    for (int y = 0; y < 256; y++)
-      for (int x = 0; x < 256; x++) {
-        Surface::Pixel g = (((x >> 5) + (y >> 5)) & 1) ? 0x0262 : 0x0373;
-        if ((x & 31) == 0 || (y & 31) == 0) g = 0x0444;
-        ground.setPixel(x, y, g);
-        Surface::Pixel k = Surface::Pixel(((4 + y / 32) << 8) | ((6 + y / 32) << 4) | 15);
-        if (x % 64 == 0) k = 0x0fff;
-        sky.setPixel(x, y, k);
-        const int dx = x - 128, dy = y - 128, d2 = dx * dx + dy * dy;
-        int t = 0;
-        if (d2 >= 40 * 40 && d2 < 56 * 56) t = 1 + ((x + y) & 3);
-        if (d2 >= 38 * 38 && d2 < 40 * 40) t = 5;
-        map.setPixel(x, y, Surface::Pixel(t));
-      }
-    for (int t = 1; t <= 5; t++) {
-      tileSurfaces.emplace_back(new Surface(&f16, 32, 32));
-      Surface* s = tileSurfaces.back().get();
-      for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) {
-          Surface::Pixel p = t == 5 ? (((x + y) & 8) ? 0x0f00 : 0x0fff) : Surface::Pixel(0x0555 + 0x0111 * (t & 1));
-          if (t != 5 && (x == 0 || y == 0)) p = 0x0888;
-          s->setPixel(x, y, p);
-        }
-      tiles[t] = s;
-    }
-  }
-};
-
-// Pictures looked at and judged right, kept as hashes: far ground with sky,
-// then the track layer with its haze, from a chase camera on the ring's
-// inner edge; the same framing at every resolution.
-TEST(LandTest, GoldenFrames) {
-  struct Golden {
-    Resolution res;
-    uint32_t hash;
-  };
-  const Golden goldens[] = {
-      {{176, 208}, 4239734602u},
-      {{320, 240}, 125147460u},
-      {{640, 480}, 2840601454u},
-      {{1920, 1080}, 1460923248u},
-  };
-  PictureTextures tex;
-  for (const Golden& g : goldens) {
-    SCOPED_TRACE(std::to_string(g.res.width) + "x" + std::to_string(g.res.height));
-    SceneFixture scene(g.res.width, g.res.height);
-    scene.rasterizer()->setTextureTileList(tex.tiles);
-    // Map cell (128, 128) is world (16.0, 16.0) on the track layer.
-    scene.look(Vector(0x108000, 0x6000, 0xa8000), Vector(0x118000, 0x1000, 0xb8000));
-    Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
-    Land track(&tex.map, nullptr, kTrackFlags, 4, 0x10000);
-    scene.world()->getRenderableSet().add(&far);
-    scene.world()->getRenderableSet().add(&track);
-    scene.world()->render();
-    dumpFrame(scene.screen, "land_" + std::to_string(g.res.width) + "x" + std::to_string(g.res.height));
-    EXPECT_EQ(hashScreen(scene.screen), g.hash);
-  }
 }

@@ -9,9 +9,9 @@
 #include "Mesh.h"
 #include "MeshFile.h"
 #include "SceneFixture.h"
+#include "TempFile.h"
 
 using scenetest::SceneFixture;
-using scenetest::TempFile;
 
 namespace {
 
@@ -61,8 +61,7 @@ const std::vector<std::vector<int32_t>> kTriangleVertices = {
 };
 
 Mesh* loadBytes(const MeshBytes& m, Game::Surface* texture = nullptr, int flags = 0) {
-  static int serial = 0;
-  TempFile file("mesh_test_" + std::to_string(serial++) + ".mesh");
+  TempFile file("loaded.mesh");
   file.write(m.bytes);
   return new Mesh(nullptr, file.c_str(), texture, flags);
 }
@@ -247,7 +246,8 @@ TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
 }
 
 TEST(MeshFileLoadTest, MissingFileGivesEmptyMesh) {
-  Mesh* mesh = new Mesh(nullptr, (::testing::TempDir() + "no_such_mesh.mesh").c_str(), nullptr, 0);
+  TempDirectory empty;
+  Mesh* mesh = new Mesh(nullptr, empty.file("no_such_mesh.mesh").c_str(), nullptr, 0);
   expectEmpty(mesh);
   delete mesh;
   Mesh* unnamed = new Mesh(nullptr, nullptr, nullptr, 0);

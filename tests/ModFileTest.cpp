@@ -11,33 +11,48 @@
 
 #include "Mixer.h"
 #include "ModBuilder.h"
+#include "ModFile.h"
 #include "ModPlayer.h"
+#include "ModSong.h"
 #include "TagFile.h"
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-bool loadBytes(ModPlayer& p, const Bytes& b, const char* name = "song.mod") {
+// Reads a file of these bytes as ModPlayer::load would: a name ending in
+// ".tag" is a packed module.
+bool loadBytes(ModSong& song, const Bytes& b, const char* name = "song.mod") {
   TempFile f(name);
-  return f.write(b) && p.load(f.c_str());
+  if (!f.write(b)) return false;
+  const std::string n = name;
+  if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".tag") == 0) return ModFile::readPacked(song, f.c_str());
+  std::vector<unsigned char> data;
+  return ModFile::readFile(f.c_str(), data) && ModFile::readModule(song, data.data(), data.size());
 }
 
-bool isEmpty(const ModPlayer& p) {
-  for (const ModPlayer::ModSample* s : p.sample)
+bool isEmpty(const ModSong& song) {
+  for (const auto& s : song.sample)
     if (s) return false;
-  return p.channels == 0 && !p.note && !p.channel && !p.order;
+  return song.channels == 0 && song.note.empty() && song.order.empty();
 }
 
-// Plays a loaded song for `seconds` through a mixer: whatever the file held,
-// this must stay inside the song's memory.
-void playFor(ModPlayer& p, Mixer& m, int seconds) {
+bool isEmpty(const ModPlayer& p) { return isEmpty(p.song) && p.channel.empty(); }
+
+// Plays a song for `seconds` through a mixer: whatever the file held, this
+// must stay inside the song's memory.
+void playFor(ModSong&& song, int seconds) {
+  Mixer m(22050, 6);
+  ModPlayer p(&m);
+  p.adopt(std::move(song));
   p.play();
   std::vector<int16_t> out(2205);
   Game::SampleFormat format(16, 1);
   Game::SampleChunk chunk(&format, reinterpret_cast<Game::Sample8*>(out.data()), 2205, 22050);
   for (int i = 0; i < seconds * 10; i++) m.render(&chunk);
 }
+
+bool save(const ModSong& song, const TempFile& f) { return ModFile::writePacked(song, f.c_str()); }
 
 ModBuilder simpleSong() {
   ModBuilder m;
@@ -53,9 +68,8 @@ TEST(ModFileTest, PeriodsDecodeToNoteIndexes) {
   const int cases[][2] = {{428, 12}, {429, 12}, {427, 12}, {430, -1}, {431, -1}, {0, -1}, {856, 0}, {857, 0},
                           {858, -1}, {113, 35}, {112, 35}, {111, -1}, {114, 35}, {808, 1}, {4095, -1}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ModPlayer::noteIndex(c[0]), c[1]) << c[0];
+    EXPECT_EQ(ModSong::noteIndex(c[0]), c[1]) << c[0];
   }
-  EXPECT_EQ(ModPlayer::bigEndian16(0x1234), 0x3412);
 }
 
 TEST(ModFileTest, SignatureGivesTheChannelCount) {
@@ -69,13 +83,10 @@ TEST(ModFileTest, SignatureGivesTheChannelCount) {
     m.signature = c.signature;
     m.channels = c.channels ? c.channels : 4;
     m.setPatterns(1);
-    ModPlayer p(nullptr);
+    ModSong p;
     EXPECT_EQ(loadBytes(p, m.bytes()), c.channels != 0);
     EXPECT_EQ(p.channels, c.channels);
-    if (c.channels) {
-      EXPECT_NE(p.channel, nullptr);
-      EXPECT_EQ(p.channel[c.channels - 1].volume, 64);
-    }
+    EXPECT_EQ(p.note.size(), c.channels * 64u);
   }
 }
 
@@ -85,7 +96,7 @@ TEST(ModFileTest, InstrumentHeaders) {
   m.addInstrument(3, 1, 64);          // two bytes: present
   m.addInstrument(4, 20, 100, 2, 8);  // volume above 64
   m.instrument[3].fineTune = 5;       // not used: fine tune 0
-  ModPlayer p(nullptr);
+  ModSong p;
   ASSERT_TRUE(loadBytes(p, m.bytes()));
   EXPECT_EQ(p.sample[0], nullptr);
   ASSERT_NE(p.sample[1], nullptr);
@@ -111,9 +122,9 @@ TEST(ModFileTest, CellsDecode) {
   ModBuilder m;
   m.set(0, 5, 2, 0x1F, 429, 0xE, 0x93);
   m.set(0, 63, 3, 0x10, 0xABC, 0x3, 0xFF);
-  ModPlayer p(nullptr);
+  ModSong p;
   ASSERT_TRUE(loadBytes(p, m.bytes()));
-  const ModPlayer::ModNote* n = p.cell(0, 5, 2);
+  const ModSong::ModNote* n = p.cell(0, 5, 2);
   EXPECT_EQ(n->sampleNumber, 0x1F);
   EXPECT_EQ(n->amigaPeriod, 429);
   EXPECT_EQ(n->note, 12);
@@ -139,7 +150,7 @@ TEST(ModFileTest, PatternCountComesFromTheSongsOrderEntries) {
   m.setPatterns(4);
   m.set(3, 63, 3, 0, 0, 0xF, 0x42);
   m.addInstrument(1, 8);
-  ModPlayer p(nullptr);
+  ModSong p;
   ASSERT_TRUE(loadBytes(p, m.bytes()));
   EXPECT_EQ(p.patternCount, 4);
   EXPECT_EQ(p.songLength, 2);
@@ -159,7 +170,7 @@ TEST(ModFileTest, DamagedClassicFiles) {
     const char* name;
     std::function<void(Bytes&)> damage;
     bool loads;
-    std::function<void(const ModPlayer&)> check;
+    std::function<void(const ModSong&)> check;
   } cases[] = {
       {"empty file", [](Bytes& b) { b.clear(); }, false, nullptr},
       {"cut inside the instrument headers", [](Bytes& b) { b.resize(600); }, false, nullptr},
@@ -172,7 +183,7 @@ TEST(ModFileTest, DamagedClassicFiles) {
       {"order entry 255 in the song", [](Bytes& b) { b[952] = 255; }, false, nullptr},
       {"order entry 127: 128 patterns do not fit", [](Bytes& b) { b[952] = 127; }, false, nullptr},
       {"order entry 200 past the song length", [](Bytes& b) { b[953] = 200; }, true,
-       [](const ModPlayer& p) { EXPECT_EQ(p.patternCount, 1); }},
+       [](const ModSong& p) { EXPECT_EQ(p.patternCount, 1); }},
       {"order table naming patterns the file lacks",
        [](Bytes& b) {
          b[950] = 2;
@@ -181,7 +192,7 @@ TEST(ModFileTest, DamagedClassicFiles) {
        false, nullptr},
       {"waveforms cut short are silent where cut",
        [&](Bytes& b) { b.resize(patternEnd + 150); }, true,
-       [](const ModPlayer& p) {
+       [](const ModSong& p) {
          EXPECT_EQ(p.sample[0]->sample->length, 200);
          EXPECT_EQ((unsigned char)p.sample[0]->sample->data[149], ModBuilder::waveByte(0, 149));
          EXPECT_EQ(p.sample[0]->sample->data[150], 0);
@@ -193,7 +204,7 @@ TEST(ModFileTest, DamagedClassicFiles) {
          for (int i = 0; i < 31; i++) b[20 + 30 * i + 22] = b[20 + 30 * i + 23] = 0xFF;
        },
        true,
-       [](const ModPlayer& p) {
+       [](const ModSong& p) {
          for (int i = 0; i < 31; i++) {
            ASSERT_NE(p.sample[i], nullptr);
            EXPECT_EQ(p.sample[i]->sample->length, 65535);
@@ -208,7 +219,7 @@ TEST(ModFileTest, DamagedClassicFiles) {
          b[20 + 30 + 29] = 100;
        },
        true,
-       [](const ModPlayer& p) {
+       [](const ModSong& p) {
          EXPECT_EQ(p.sample[0]->loopStart, 65535);
          EXPECT_EQ(p.sample[0]->loopLength, 65535);
          EXPECT_EQ(p.sample[1]->loopStart, 40);
@@ -228,36 +239,43 @@ TEST(ModFileTest, DamagedClassicFiles) {
   ModBuilder m;
   m.addInstrument(1, 100, 64, 0, 100);
   m.addInstrument(2, 100, 64, 0, 0);
-  for (int r = 0; r < 64; r++) m.set(0, r, r % 4, 1 + r % 2, ModPlayer::periodTable[r % 36], r % 16, r * 3);
+  for (int r = 0; r < 64; r++) m.set(0, r, r % 4, 1 + r % 2, ModSong::periodTable[r % 36], r % 16, r * 3);
   const Bytes good = m.bytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes b = good;
     c.damage(b);
-    Mixer mixer(22050, 6);
-    ModPlayer p(&mixer);
+    ModSong p;
     ASSERT_EQ(loadBytes(p, b), c.loads);
     if (!c.loads) {
       EXPECT_TRUE(isEmpty(p));
       continue;
     }
     if (c.check) c.check(p);
-    playFor(p, mixer, 3);
+    playFor(std::move(p), 3);
   }
 }
 
 TEST(ModFileTest, FailedLoadsAndThePreviousSong) {
   ModPlayer p(nullptr);
-  ASSERT_TRUE(loadBytes(p, simpleSong().bytes()));
+  TempFile good("good.mod");
+  ASSERT_TRUE(good.write(simpleSong().bytes()));
+  ASSERT_TRUE(p.load(good.c_str()));
   // A file that cannot be opened leaves the song loaded.
   EXPECT_FALSE(p.load("/nonexistent/song.mod"));
-  EXPECT_EQ(p.channels, 4);
+  EXPECT_EQ(p.song.channels, 4);
   EXPECT_FALSE(p.load(nullptr));
-  EXPECT_EQ(p.channels, 4);
+  EXPECT_EQ(p.song.channels, 4);
   // One that opens but is no module has already replaced it.
   ModBuilder bad = simpleSong();
   bad.signature = "FLT4";
-  EXPECT_FALSE(loadBytes(p, bad.bytes()));
+  TempFile badFile("bad.mod");
+  ASSERT_TRUE(badFile.write(bad.bytes()));
+  EXPECT_FALSE(p.load(badFile.c_str()));
+  EXPECT_TRUE(isEmpty(p));
+  // A packed file that is missing leaves no song either.
+  ASSERT_TRUE(p.load(good.c_str()));
+  EXPECT_FALSE(p.load("/nonexistent/song.tag"));
   EXPECT_TRUE(isEmpty(p));
 }
 
@@ -272,18 +290,17 @@ TEST(ModFileTest, PackedFormKeepsTheSong) {
   m.set(0, 0, 0, 1, 428, 0, 0x37);
   m.set(1, 7, 2, 2, 431, 4, 0x8F);  // a period off the table keeps note -1
   m.set(1, 63, 3, 0, 113, 15, 0x06);
-  ModPlayer a(nullptr);
+  ModSong a;
   ASSERT_TRUE(loadBytes(a, m.bytes()));
   a.songSpeed = 5;
   a.sample[0]->fineTune = 9;  // as effect E59 leaves it
   TempFile packed("song.mod.tag");
-  ASSERT_TRUE(a.save(packed.c_str()));
+  ASSERT_TRUE(save(a, packed));
 
-  ModPlayer b(nullptr);
-  ASSERT_TRUE(b.load(packed.c_str()));
+  ModSong b;
+  ASSERT_TRUE(ModFile::readPacked(b, packed.c_str()));
   expectSameSong(a, b);
   EXPECT_EQ(b.cell(1, 7, 2)->note, -1);
-  EXPECT_EQ(b.channel[3].volume, 64);
 
   // The layout: tags 0 … 4 with the sizes the header promises.
   TagFile f(packed.c_str());
@@ -313,11 +330,11 @@ TEST(ModFileTest, PackedSixChannelSong) {
   m.setPatterns(1);
   m.set(0, 10, 5, 1, 214, 10, 0x01);
   m.addInstrument(1, 4);
-  ModPlayer a(nullptr), b(nullptr);
+  ModSong a, b;
   ASSERT_TRUE(loadBytes(a, m.bytes()));
   TempFile packed("six.tag");
-  ASSERT_TRUE(a.save(packed.c_str()));
-  ASSERT_TRUE(b.load(packed.c_str()));
+  ASSERT_TRUE(save(a, packed));
+  ASSERT_TRUE(ModFile::readPacked(b, packed.c_str()));
   EXPECT_EQ(b.channels, 6);
   expectSameSong(a, b);
   EXPECT_EQ(b.cell(0, 10, 5)->note, 24);
@@ -330,11 +347,11 @@ TEST(ModFileTest, PackedFormKeepsInstrumentNumbersAcrossGaps) {
   m.addInstrument(2, 10, 20);
   m.addInstrument(5, 30, 40, 1, 10);
   m.set(0, 0, 0, 5, 428, 0, 0);
-  ModPlayer a(nullptr), b(nullptr);
+  ModSong a, b;
   ASSERT_TRUE(loadBytes(a, m.bytes()));
   TempFile packed("gaps.tag");
-  ASSERT_TRUE(a.save(packed.c_str()));
-  ASSERT_TRUE(b.load(packed.c_str()));
+  ASSERT_TRUE(save(a, packed));
+  ASSERT_TRUE(ModFile::readPacked(b, packed.c_str()));
   expectSameSong(a, b);
   EXPECT_EQ(b.sample[4]->volume, 40);
 
@@ -352,13 +369,18 @@ TEST(ModFileTest, PackedFormKeepsInstrumentNumbersAcrossGaps) {
 }
 
 TEST(ModFileTest, SaveReportsWhatItCouldNotDo) {
-  ModPlayer p(nullptr);
+  ModSong p;
   TempFile packed("nothing.tag");
-  EXPECT_FALSE(p.save(packed.c_str()));  // no song
+  EXPECT_FALSE(save(p, packed));  // no song
   ASSERT_TRUE(loadBytes(p, simpleSong().bytes()));
-  EXPECT_FALSE(p.save("/nonexistent/dir/song.tag"));
-  EXPECT_FALSE(p.save(nullptr));
-  EXPECT_TRUE(p.save(packed.c_str()));
+  EXPECT_FALSE(ModFile::writePacked(p, "/nonexistent/dir/song.tag"));
+  EXPECT_FALSE(ModFile::writePacked(p, nullptr));
+  EXPECT_TRUE(save(p, packed));
+  // The player saves the song it holds.
+  ModPlayer player(nullptr);
+  EXPECT_FALSE(player.save(packed.c_str()));
+  player.adopt(std::move(p));
+  EXPECT_TRUE(player.save(packed.c_str()));
 }
 
 // A packed file put together tag by tag, each tag stored plain.
@@ -528,27 +550,36 @@ TEST(ModFileTest, DamagedPackedFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Mixer mixer(22050, 6);
-    ModPlayer p(&mixer);
+    ModSong p;
     ASSERT_EQ(loadBytes(p, c.make(), "song.tag"), c.loads);
     if (!c.loads) {
       EXPECT_TRUE(isEmpty(p));
       continue;
     }
-    playFor(p, mixer, 2);
+    playFor(std::move(p), 2);
   }
-  ModPlayer p(nullptr);
-  EXPECT_FALSE(p.load("/nonexistent/song.tag"));
+  ModSong p;
+  EXPECT_FALSE(ModFile::readPacked(p, "/nonexistent/song.tag"));
   EXPECT_TRUE(isEmpty(p));
 }
 
 TEST(ModFileTest, LoadChoosesTheReaderByName) {
   ModPlayer p(nullptr);
   const Bytes packed = Packed().bytes();
-  EXPECT_TRUE(loadBytes(p, packed, "a.tag"));
-  EXPECT_FALSE(loadBytes(p, packed, "a.mod"));
-  EXPECT_FALSE(loadBytes(p, simpleSong().bytes(), "a.mod.tag"));
-  EXPECT_TRUE(loadBytes(p, simpleSong().bytes(), "a.tag.mod"));
+  const Bytes classic = simpleSong().bytes();
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    bool loads;
+  } cases[] = {{"a.tag", packed, true}, {"a.mod", packed, false}, {"a.mod.tag", classic, false},
+               {"a.tag.mod", classic, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile f(c.name);
+    ASSERT_TRUE(f.write(c.bytes));
+    EXPECT_EQ(p.load(f.c_str()), c.loads);
+    EXPECT_EQ(p.channel.size(), c.loads ? 4u : 0u) << "a channel state for each song channel";
+  }
 }
 
 // Random damage to sound files of both forms: every result must be a clean
@@ -559,12 +590,12 @@ TEST(ModFileTest, RandomlyDamagedFilesNeverEscapeTheirBuffers) {
   m.songLength = 2;
   m.orders[1] = 1;
   for (int r = 0; r < 64; r++)
-    for (int c = 0; c < 4; c++) m.set(r % 2, r, c, 1 + (r + c) % 3, ModPlayer::periodTable[(r * 5 + c) % 36], (r + c) % 16, r * 7 + c);
+    for (int c = 0; c < 4; c++) m.set(r % 2, r, c, 1 + (r + c) % 3, ModSong::periodTable[(r * 5 + c) % 36], (r + c) % 16, r * 7 + c);
   const Bytes classic = m.bytes();
-  ModPlayer source(nullptr);
+  ModSong source;
   ASSERT_TRUE(loadBytes(source, classic));
   TempFile packedFile("source.tag");
-  ASSERT_TRUE(source.save(packedFile.c_str()));
+  ASSERT_TRUE(save(source, packedFile));
   Bytes packed;
   {
     FILE* f = fopen(packedFile.c_str(), "rb");
@@ -590,11 +621,10 @@ TEST(ModFileTest, RandomlyDamagedFilesNeverEscapeTheirBuffers) {
       b[where] = uint8_t(next());
     }
     if (next() % 4 == 0) b.resize(next() % b.size());
-    Mixer mixer(22050, 6);
-    ModPlayer p(&mixer);
+    ModSong p;
     if (loadBytes(p, b, isPacked ? "fuzz.tag" : "fuzz.mod")) {
       loaded[isPacked]++;
-      playFor(p, mixer, 1);
+      playFor(std::move(p), 1);
     } else {
       EXPECT_TRUE(isEmpty(p)) << i;
     }

@@ -123,20 +123,20 @@ TEST_F(ModPlayerTest, PeriodTableIsTheStandardOneWithFineTunes) {
   const uint16_t tune0[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
                               428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
                               214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-  for (int i = 0; i < 36; i++) EXPECT_EQ(ModPlayer::periodTable[i], tune0[i]) << i;
+  for (int i = 0; i < 36; i++) EXPECT_EQ(ModSong::periodTable[i], tune0[i]) << i;
   // Fine tune -8 (row 8) is fine tune 0 one semitone lower.
-  for (int i = 0; i < 35; i++) EXPECT_EQ(ModPlayer::periodTable[8 * 36 + i + 1], tune0[i]) << i;
-  EXPECT_EQ(ModPlayer::periodTable[8 * 36], 907);
+  for (int i = 0; i < 35; i++) EXPECT_EQ(ModSong::periodTable[8 * 36 + i + 1], tune0[i]) << i;
+  EXPECT_EQ(ModSong::periodTable[8 * 36], 907);
   // Every row follows the equal-tempered curve of 1/8 semitone per fine-tune
   // step to within the rounding of the original table.
   for (int row = 0; row < 16; row++) {
     const int tune = row < 8 ? row : row - 16;
     for (int i = 0; i < 36; i++) {
       const double ideal = 856.0 * std::pow(2.0, -(i + tune / 8.0) / 12.0);
-      const int p = ModPlayer::periodTable[row * 36 + i];
+      const int p = ModSong::periodTable[row * 36 + i];
       EXPECT_LE(std::fabs(p - ideal), 1.5) << "row " << row << " note " << i;
       if (i > 0) {
-        EXPECT_LT(p, ModPlayer::periodTable[row * 36 + i - 1]) << "row " << row << " note " << i;
+        EXPECT_LT(p, ModSong::periodTable[row * 36 + i - 1]) << "row " << row << " note " << i;
       }
     }
   }
@@ -144,7 +144,7 @@ TEST_F(ModPlayerTest, PeriodTableIsTheStandardOneWithFineTunes) {
   const int byPitch[16] = {8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7};
   for (int k = 1; k < 16; k++)
     for (int i = 0; i < 36; i++)
-      EXPECT_LE(ModPlayer::periodTable[byPitch[k] * 36 + i], ModPlayer::periodTable[byPitch[k - 1] * 36 + i]);
+      EXPECT_LE(ModSong::periodTable[byPitch[k] * 36 + i], ModSong::periodTable[byPitch[k - 1] * 36 + i]);
 }
 
 TEST_F(ModPlayerTest, SineTableIsHalfASineWave) {
@@ -208,6 +208,35 @@ TEST_F(ModPlayerTest, PlayAndStopInstallAndRemoveTheTicker) {
   EXPECT_FALSE(player.playing);
   player.tick();  // stopped: the song does not move
   EXPECT_EQ(player.currentTick, 1);
+}
+
+TEST_F(ModPlayerTest, AdoptsASongAndSetsUpItsOwnChannels) {
+  ModSong song;
+  ASSERT_TRUE(song.allocate(6, 2, 1));
+  song.songSpeed = 4;
+  song.sample[0] = std::make_unique<ModSong::ModSample>(100, 0, 40, 0, 0);
+  const ModSong::ModSample* instrument = song.sample[0].get();
+
+  ASSERT_TRUE(load(songWith({{0, 0, 0, 1, 428, 0, 0}})));
+  player.play();
+  player.tick();
+  player.adopt(std::move(song));
+  EXPECT_TRUE(song.isEmpty()) << "the song moved into the player";
+  EXPECT_EQ(song.sample[0], nullptr);
+  EXPECT_FALSE(player.playing) << "the old song stopped";
+  EXPECT_EQ(mixer.getTicker(), nullptr);
+  EXPECT_EQ(player.song.channels, 6);
+  EXPECT_EQ(player.song.sample[0].get(), instrument);
+  EXPECT_EQ(player.songSpeed, 4);
+  ASSERT_EQ(player.channel.size(), 6u);
+  for (const ModPlayer::ModChannel& c : player.channel) {
+    EXPECT_EQ(c.sample, nullptr);
+    EXPECT_EQ(c.volume, 64);
+    EXPECT_EQ(c.amigaPeriod, 0);
+  }
+  player.unload();
+  EXPECT_TRUE(player.song.isEmpty());
+  EXPECT_TRUE(player.channel.empty());
 }
 
 TEST_F(ModPlayerTest, RowLastsSpeedTicksOfOutputFrames) {
@@ -634,7 +663,7 @@ TEST_F(ModPlayerTest, WideSongsNeverTouchTheEngineAndEffectChannels) {
   m.set(0, 0, 7, 1, 428, 15, 0x03);
   m.set(0, 1, 5, 0, 0, 12, 0x10);
   ASSERT_TRUE(load(m));
-  ASSERT_EQ(player.channels, 8);
+  ASSERT_EQ(player.song.channels, 8);
 
   Game::SampleFormat format(8, 1);
   Game::SampleChunk engine(&format, 100, 8000);

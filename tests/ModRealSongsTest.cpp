@@ -14,6 +14,7 @@
 
 #include "Mixer.h"
 #include "ModBuilder.h"
+#include "ModFile.h"
 #include "ModPlayer.h"
 
 namespace {
@@ -55,17 +56,17 @@ TEST_P(ModRealSongsTest, LoadsPacksAndPlaysAMinute) {
   Mixer mixer(22050, 6);
   ModPlayer song(&mixer);
   ASSERT_TRUE(song.load(path.c_str()));
-  EXPECT_EQ(song.channels, 4);
-  EXPECT_GT(song.patternCount, 0);
+  EXPECT_EQ(song.song.channels, 4);
+  EXPECT_GT(song.song.patternCount, 0);
   int instruments = 0;
-  for (const ModPlayer::ModSample* s : song.sample) instruments += s != nullptr;
+  for (const auto& s : song.song.sample) instruments += s != nullptr;
   EXPECT_GT(instruments, 0);
 
   TempFile packed("song.mod.tag");
   ASSERT_TRUE(song.save(packed.c_str()));
-  ModPlayer copy(nullptr);
-  ASSERT_TRUE(copy.load(packed.c_str()));
-  expectSameSong(song, copy);
+  ModSong copy;
+  ASSERT_TRUE(ModFile::readPacked(copy, packed.c_str()));
+  expectSameSong(song.song, copy);
 
   // The game's own sounds hold channels 4 and 5 while the music plays.
   Game::SampleFormat format(8, 1);
@@ -130,7 +131,7 @@ TEST(ModRealSongsOther, ExtendedModuleIsRefused) {
   ASSERT_TRUE(exists(path)) << path << " is missing: run scripts/fetch-test-data.sh";
   ModPlayer p(nullptr);
   EXPECT_FALSE(p.load(path.c_str()));
-  EXPECT_EQ(p.channels, 0);
+  EXPECT_EQ(p.song.channels, 0);
 }
 
 }  // namespace

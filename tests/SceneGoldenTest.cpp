@@ -5,32 +5,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "DemoScene.h"
 #include "Environment.h"
 #include "Rasterizer.h"
 #include "SceneArguments.h"
+#include "TempFile.h"
 
 namespace {
-
-// A mesh file for the cars, removed afterwards.
-class TempFile {
-public:
-  std::string name;
-  TempFile() {
-    char path[] = "/tmp/skimmer_golden_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-      close(fd);
-      name = path;
-    }
-  }
-  ~TempFile() {
-    if (!name.empty()) unlink(name.c_str());
-  }
-};
 
 struct Golden {
   int line;
@@ -62,13 +45,13 @@ std::vector<Golden> readGoldens() {
 TEST(SceneGoldenTest, FramesMatchTheirGoldenChecksums) {
   const std::vector<Golden> goldens = readGoldens();
   ASSERT_GE(goldens.size(), 6u);
-  TempFile meshFile;
-  ASSERT_FALSE(meshFile.name.empty());
+  TempFile meshFile("car.mesh");
+  ASSERT_FALSE(meshFile.path().empty());
   for (const Golden& g : goldens) {
     SceneArguments arguments;
     std::string error;
     ASSERT_TRUE(arguments.parse(g.args, &error)) << "line " << g.line << ": " << error;
-    arguments.options.meshFile = meshFile.name;
+    arguments.options.meshFile = meshFile.path();
     DemoScene scene(arguments.options);
     ASSERT_TRUE(scene.isReady()) << "line " << g.line;
     if (arguments.haveCamera) scene.setCamera(arguments.eye, arguments.target);
@@ -84,10 +67,10 @@ TEST(SceneGoldenTest, FramesMatchTheirGoldenChecksums) {
 
 // The demo's eight cars carry about 200 faces each, as the benchmark claims.
 TEST(SceneGoldenTest, DemoCarsHave200Faces) {
-  TempFile meshFile;
+  TempFile meshFile("car.mesh");
   DemoScene::Options options;
   options.meshCount = 1;
-  options.meshFile = meshFile.name;
+  options.meshFile = meshFile.path();
   DemoScene scene(options);
   ASSERT_TRUE(scene.isReady());
   EXPECT_EQ(scene.getMeshFaceCount(), 200);
@@ -101,7 +84,7 @@ TEST(SceneGoldenTest, DemoCarsHave200Faces) {
 // faces keep their sorted order from frame to frame, and faces of equal
 // depth may end up in another order.)
 TEST(SceneGoldenTest, UnusualCamerasDrawSafely) {
-  TempFile meshFile;
+  TempFile meshFile("car.mesh");
   struct Camera {
     double eye[3], target[3];
   };
@@ -119,7 +102,7 @@ TEST(SceneGoldenTest, UnusualCamerasDrawSafely) {
     options.width = size[0];
     options.height = size[1];
     options.meshCount = 8;
-    options.meshFile = meshFile.name;
+    options.meshFile = meshFile.path();
     DemoScene fresh(options);
     ASSERT_TRUE(fresh.isReady());
     Rasterizer* freshRasterizer = fresh.getEnvironment()->getRasterizer();

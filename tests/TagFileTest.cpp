@@ -10,6 +10,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "TagFile.h"
@@ -201,6 +203,73 @@ TEST_F(TagFileTest, RoundTripOfStoredAndCompressedTags) {
   EXPECT_EQ(r.readTag(), -1);
   EXPECT_EQ(r.getDataSize(), 0u);
   EXPECT_EQ(r.readTag(), -1) << "stays at the end";
+}
+
+TEST_F(TagFileTest, WholeTagReads) {
+  const std::vector<std::pair<int, Bytes>> tags = {
+      {0, pattern(300, 27)}, {1, noise(100, 4)}, {2, {}}, {3, Bytes(16, 0xAA)}, {4, {5, 6}},
+  };
+  writeFile(path("whole.tag"), tags);
+
+  // Into a caller's buffer: only the exact size is accepted, and a refused
+  // read leaves the buffer and the stream where they were.
+  TagFile r(path("whole.tag").c_str());
+  ASSERT_EQ(r.readTag(), 0);
+  Bytes buffer(301, 0xEE);
+  EXPECT_FALSE(r.readWhole(buffer.data(), 301)) << "more room than the tag";
+  EXPECT_FALSE(r.readWhole(buffer.data(), 299)) << "less room than the tag";
+  EXPECT_EQ(buffer, Bytes(301, 0xEE));
+  ASSERT_TRUE(r.readWhole(buffer.data(), 300)) << "compressed";
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 300), tags[0].second);
+  EXPECT_EQ(buffer[300], 0xEE);
+  ASSERT_EQ(r.readTag(), 1);
+  ASSERT_TRUE(r.readWhole(buffer.data(), 100)) << "stored";
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 100), tags[1].second);
+  ASSERT_EQ(r.readTag(), 2);
+  EXPECT_TRUE(r.readWhole(nullptr, 0)) << "empty";
+
+  // Into a growable buffer, up to a limit.
+  Bytes grown = {1, 2, 3};
+  ASSERT_EQ(r.readTag(), 3);
+  EXPECT_FALSE(r.readWhole(grown, 15));
+  EXPECT_TRUE(grown.empty());
+  ASSERT_TRUE(r.readWhole(grown, 16)) << "the refused read left the stream in front of the data";
+  EXPECT_EQ(grown, tags[3].second);
+  ASSERT_EQ(r.readTag(), 4);
+  ASSERT_TRUE(r.readWhole(grown, 1000));
+  EXPECT_EQ(grown, (Bytes{5, 6}));
+  EXPECT_EQ(r.readTag(), -1);
+}
+
+TEST_F(TagFileTest, WholeTagReadsRefuseDamage) {
+  // A stored tag cut short, and a compressed tag whose stream is damaged.
+  Bytes packed = zlibCompress(pattern(300, 27));
+  Bytes damaged = packed;
+  damaged[packed.size() / 2] ^= 0x55;
+  const struct {
+    const char* what;
+    Bytes file;
+    unsigned int size;
+  } cases[] = {
+      {"stored, cut short", Magic + word(0x00000064) + Bytes(50, 1), 100},
+      {"compressed, damaged", Magic + word(0x10000000 + unsigned(damaged.size())) + word(300) + damaged, 300},
+      {"compressed, cut short", Magic + word(0x10000000 + unsigned(packed.size())) + word(300) +
+                                    Bytes(packed.begin(), packed.begin() + 10), 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    save(path("bad.tag"), c.file);
+    TagFile r(path("bad.tag").c_str());
+    ASSERT_EQ(r.readTag(), 0);
+    Bytes buffer(c.size, 0xEE);
+    EXPECT_FALSE(r.readWhole(buffer.data(), c.size));
+    EXPECT_EQ(buffer, Bytes(c.size, 0xEE)) << "the caller's defaults survive";
+    TagFile again(path("bad.tag").c_str());
+    ASSERT_EQ(again.readTag(), 0);
+    Bytes grown;
+    EXPECT_FALSE(again.readWhole(grown, c.size));
+    EXPECT_TRUE(grown.empty());
+  }
 }
 
 TEST_F(TagFileTest, LargestStoredLengthIsAccepted) {
@@ -490,18 +559,18 @@ TEST_F(TagFileTest, TwoWritersOfOneFileDoNotShareATemporary) {
   EXPECT_EQ(listing(), std::vector<std::string>{"a.tag"});
 }
 
-TEST_F(TagFileTest, AbandonedWriterLeavesTheOldFile) {
+TEST_F(TagFileTest, WriterOutOfScopeSavesTheFile) {
   writeFile(path("records.tag"), {{0, {1, 2, 3}}});
   Bytes before = load(path("records.tag"));
+  Bytes data = noise(5000, 10);
   {
     WriteTagFile w(path("records.tag").c_str());
     ASSERT_NE(w.file, nullptr);
-    Bytes data = noise(5000, 10);
     EXPECT_TRUE(w.writeTag(0, data.data(), data.size(), 0));
     EXPECT_EQ(load(path("records.tag")), before) << "nothing replaced while writing";
     EXPECT_EQ(listing().size(), 2u) << "the temporary sits beside the target";
   }
-  EXPECT_EQ(load(path("records.tag")), before);
+  EXPECT_EQ(load(path("records.tag")), (Magic + word(0x00000000 + 5000) + data));
   EXPECT_EQ(listing(), std::vector<std::string>{"records.tag"});
 
   {
@@ -509,7 +578,58 @@ TEST_F(TagFileTest, AbandonedWriterLeavesTheOldFile) {
     unsigned char x = 1;
     w.writeTag(0, &x, 1, 0);
   }
-  EXPECT_EQ(listing(), std::vector<std::string>{"records.tag"}) << "an abandoned new file never appears";
+  EXPECT_EQ(load(path("fresh.tag")), (Magic + word(0x00000001) + Bytes{1})) << "a new file appears";
+}
+
+TEST_F(TagFileTest, DiscardedOrFailedWriterLeavesTheOldFile) {
+  const struct {
+    const char* what;
+    void (*spoil)(WriteTagFile&);
+  } cases[] = {
+      {"discarded", [](WriteTagFile& w) { w.discard(); }},
+      {"a failed write", [](WriteTagFile& w) { unsigned char x = 1; EXPECT_FALSE(w.writeTag(16, &x, 1, 0)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(path("keep.tag"), {{0, {1, 2, 3}}});
+    Bytes before = load(path("keep.tag"));
+    {
+      WriteTagFile w(path("keep.tag").c_str());
+      unsigned char x = 1;
+      EXPECT_TRUE(w.writeTag(0, &x, 1, 0));
+      c.spoil(w);
+      EXPECT_FALSE(w.writeTag(0, &x, 1, 0));
+    }  // the end of the scope saves nothing
+    EXPECT_EQ(load(path("keep.tag")), before);
+    EXPECT_EQ(listing(), std::vector<std::string>{"keep.tag"});
+  }
+}
+
+TEST_F(TagFileTest, CrashWhileWritingLeavesTheOldFile) {
+  writeFile(path("settings.tag"), {{0, {7, 8, 9}}});
+  Bytes before = load(path("settings.tag"));
+  fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Dies between the writes and the save: no destructor runs.
+    WriteTagFile w(path("settings.tag").c_str());
+    Bytes data = noise(3000, 12);
+    w.writeTag(0, data.data(), data.size(), 0);
+    fflush(w.file);
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(load(path("settings.tag")), before);
+  // What is left beside it is the dead writer's temporary, never the target.
+  for (const std::string& name : listing()) {
+    if (name != "settings.tag") {
+      EXPECT_EQ(name.rfind("settings.tag.tmp.", 0), 0u) << name;
+    }
+  }
 }
 
 TEST_F(TagFileTest, FailedWriteLeavesTheOldFile) {
@@ -544,10 +664,13 @@ TEST_F(TagFileTest, FailedRenameLeavesTheTargetAndNoTemporary) {
   // A directory in the way of the target makes the rename fail.
   std::filesystem::create_directory(path("times.tag"));
   save(path("times.tag") + "/inside", {1});
-  WriteTagFile w(path("times.tag").c_str());
-  unsigned char x = 1;
-  EXPECT_TRUE(w.writeTag(0, &x, 1, 0));
-  EXPECT_FALSE(w.commit());
+  {
+    WriteTagFile w(path("times.tag").c_str());
+    unsigned char x = 1;
+    EXPECT_TRUE(w.writeTag(0, &x, 1, 0));
+    EXPECT_FALSE(w.commit());
+    EXPECT_FALSE(w.commit()) << "a failed commit is final";
+  }  // and the end of the scope does not try again
   EXPECT_TRUE(std::filesystem::is_directory(path("times.tag")));
   EXPECT_EQ(load(path("times.tag") + "/inside"), Bytes{1});
   EXPECT_EQ(listing(), std::vector<std::string>{"times.tag"});

@@ -305,6 +305,43 @@ TEST(SurfaceTest, TransparentBlitExactCases) {
   d.renderTransparentSurface(nullptr, 0, 0, 0xFFFF);
 }
 
+// The clip shared by the transparent blit and the glyph drawing: a 4x3
+// source on an 8x6 destination.
+TEST(SurfaceTest, BlitClipTable) {
+  struct Clip {
+    int x, y, srcX, srcY, width, height;
+  };
+  struct Case {
+    int x, y;
+    Clip want;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0, 0, 0, 4, 3}},
+      {4, 3, {4, 3, 0, 0, 4, 3}},   // touches the last column and row: nothing cut
+      {5, 4, {5, 4, 0, 0, 3, 2}},   // one column and one row over
+      {7, 5, {7, 5, 0, 0, 1, 1}},   // only the top-left source pixel lands
+      {8, 0, {8, 0, 0, 0, 0, 3}},   // wholly right of the destination
+      {0, 6, {0, 6, 0, 0, 4, 0}},   // wholly below
+      {-3, -2, {0, 0, 3, 2, 1, 1}},
+      {-4, 0, {0, 0, 4, 0, 0, 3}},  // wholly left
+      {0, -3, {0, 0, 0, 3, 4, 0}},  // wholly above
+      {INT32_MAX, INT32_MAX, {INT32_MAX, INT32_MAX, 0, 0, 0, 0}},
+      {INT32_MIN, INT32_MIN, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    const Game::BlitClip got(c.x, c.y, 4, 3, 8, 6);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+    EXPECT_EQ(got.empty(), c.want.width <= 0 || c.want.height <= 0);
+    if (got.empty()) continue;
+    EXPECT_EQ(got.x, c.want.x);
+    EXPECT_EQ(got.y, c.want.y);
+    EXPECT_EQ(got.srcX, c.want.srcX);
+    EXPECT_EQ(got.srcY, c.want.srcY);
+  }
+}
+
 TEST(SurfaceTest, TransparentBlitThirtyTwoBitClearsTheUpperHalf) {
   PixelFormat f(32);
   std::vector<uint32_t> src = {0x12345678, 0, 0xFFFF0000, 0x00000001};

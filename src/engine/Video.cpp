@@ -1,5 +1,6 @@
 #include "engine/Video.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -120,58 +121,37 @@ void Surface::setPixel(int x, int y, Pixel color) {
   }
 }
 
-namespace {
-
-// Clipping is settled once per call; the inner loop is a load, a test
-// against zero, an AND and a store.
-template <typename T>
-void blitTransparent(const Surface* dst, const Surface* s, int x, int y, Surface::Pixel colorMask) {
-  const T* src = reinterpret_cast<const T*>(s->pixels);
-  T* d = reinterpret_cast<T*>(dst->pixels);
-  int w = s->width;
-  int h = s->height;
-  // Offsets are kept as separate row/column counts and applied once, so that
-  // no pointer is formed outside either buffer for a wholly clipped source.
-  long srcOffset = 0;
-  int dx = x, dy = y;
-  if (dy < 0) {
-    h += dy;
-    srcOffset += long(-dy) * s->width;
-    dy = 0;
-  }
-  if (dy + h > dst->height - 1) h = dst->height - dy;
-  if (dx < 0) {
-    w += dx;
-    srcOffset += -dx;
-    dx = 0;
-  }
-  if (dx + w > dst->width - 1) w = dst->width - dx;
-  if (w <= 0 || h <= 0) return;
-
-  const T mask = T(colorMask);
-  src += srcOffset;
-  d += long(dy) * dst->width + dx;
-  const long srcSkip = s->width - w;
-  const long dstSkip = dst->width - w;
-  for (int row = 0; row < h; row++) {
-    for (int col = 0; col < w; col++) {
-      T v = *src++;
-      if (v != 0) *d = T(v & mask);
-      d++;
-    }
-    src += srcSkip;
-    d += dstSkip;
-  }
+BlitClip::BlitClip(int _x, int _y, int w, int h, int dstWidth, int dstHeight)
+    : x(_x), y(_y), srcX(0), srcY(0), width(w), height(h) {
+  // 64-bit sums: a rectangle placed far off the destination must not wrap
+  // back onto it.
+  const long long left = x, top = y;
+  const long long right = std::min<long long>(left + w, dstWidth);
+  const long long bottom = std::min<long long>(top + h, dstHeight);
+  const long long firstX = std::max<long long>(left, 0), firstY = std::max<long long>(top, 0);
+  x = int(firstX);
+  y = int(firstY);
+  srcX = int(firstX - left);
+  srcY = int(firstY - top);
+  width = right > firstX ? int(right - firstX) : 0;
+  height = bottom > firstY ? int(bottom - firstY) : 0;
 }
-
-}  // namespace
 
 void Surface::renderTransparentSurface(const Surface* s, int x, int y, Pixel colorMask) {
   if (!pixels || !s) return;
+  // The source is read in this surface's storage unit, unconverted.
   switch (format.bytesPerPixel) {
-    case 1: blitTransparent<Pixel8>(this, s, x, y, colorMask); break;
-    case 2: blitTransparent<PixelFormat::Pixel16>(this, s, x, y, colorMask); break;
-    case 4: blitTransparent<Pixel32>(this, s, x, y, colorMask); break;
+    case 1:
+      blitTransparent(reinterpret_cast<const Pixel8*>(s->pixels), s->width, s->width, s->height, this, x, y,
+                      Pixel8(colorMask));
+      break;
+    case 2:
+      blitTransparent(s->pixels, s->width, s->width, s->height, this, x, y, colorMask);
+      break;
+    case 4:
+      blitTransparent(reinterpret_cast<const Pixel32*>(s->pixels), s->width, s->width, s->height, this, x, y,
+                      Pixel32(colorMask));
+      break;
     default: break;
   }
 }

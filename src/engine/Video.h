@@ -68,4 +68,39 @@ public:
   void renderTransparentSurface(const Surface* s, int x, int y, Pixel colorMask);
 };
 
+// The part of a width x height source rectangle, placed with its top-left
+// pixel at (x, y), that lands on a destination of dstWidth x dstHeight, and
+// where that part starts in the source. Worked out once per blit so that the
+// pixel loop never tests a bound.
+struct BlitClip {
+  int x, y;           // first destination pixel drawn
+  int srcX, srcY;     // the source pixel drawn there
+  int width, height;  // pixels drawn per row, rows drawn
+
+  BlitClip(int x, int y, int width, int height, int dstWidth, int dstHeight);
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Draws width x height pixels of src (rows srcPitch elements apart) at (x, y)
+// of dst, clipped, skipping the transparent value 0 and ANDing mask into the
+// rest. T is the storage unit of both buffers: the transparent blit and the
+// glyph drawing, for 8-, 16- and 32-bit pixels.
+template <typename T>
+void blitTransparent(const T* src, int srcPitch, int width, int height, const Surface* dst, int x, int y, T mask) {
+  const BlitClip clip(x, y, width, height, dst->width, dst->height);
+  if (clip.empty()) return;
+  // Offsets are applied only now that the rectangle is known to be non-empty,
+  // so no pointer is formed outside either buffer.
+  const T* s = src + long(clip.srcY) * srcPitch + clip.srcX;
+  T* d = reinterpret_cast<T*>(dst->pixels) + long(clip.y) * dst->width + clip.x;
+  for (int row = 0; row < clip.height; row++) {
+    for (int col = 0; col < clip.width; col++) {
+      const T v = s[col];
+      if (v != 0) d[col] = T(v & mask);
+    }
+    s += srcPitch;
+    d += dst->width;
+  }
+}
+
 }  // namespace Game

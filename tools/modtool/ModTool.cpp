@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Mixer.h"
+#include "ModFile.h"
 #include "ModPlayer.h"
 #include "SongRenderer.h"
 #include "WavWriter.h"
@@ -36,15 +37,15 @@ bool parseInt(const char* s, long lo, long hi, long& v) {
   return end != s && *end == 0 && v >= lo && v <= hi;
 }
 
-int instrumentCount(const ModPlayer& p) {
+int instrumentCount(const ModSong& song) {
   int n = 0;
-  for (const ModPlayer::ModSample* s : p.sample) n += s != nullptr;
+  for (const auto& s : song.sample) n += s != nullptr;
   return n;
 }
 
-void describe(const char* name, const ModPlayer& p) {
-  std::printf("%s: %d channels, %d order entries, %d patterns, %d instruments, speed %d\n", name, p.channels,
-              p.songLength, p.patternCount, instrumentCount(p), p.songSpeed);
+void describe(const char* name, const ModSong& song) {
+  std::printf("%s: %d channels, %d order entries, %d patterns, %d instruments, speed %d\n", name, song.channels,
+              song.songLength, song.patternCount, instrumentCount(song), song.songSpeed);
 }
 
 int pack(const char* in, const char* out) {
@@ -59,9 +60,10 @@ int pack(const char* in, const char* out) {
     return 1;
   }
   // Read the packed file back, as the game will.
-  ModPlayer check(&mixer);
-  if (!check.loadTagFile(out) || check.channels != player.channels || check.songLength != player.songLength ||
-      check.patternCount != player.patternCount || instrumentCount(check) != instrumentCount(player)) {
+  const ModSong& song = player.song;
+  ModSong check;
+  if (!ModFile::readPacked(check, out) || check.channels != song.channels || check.songLength != song.songLength ||
+      check.patternCount != song.patternCount || instrumentCount(check) != instrumentCount(song)) {
     std::fprintf(stderr, "skimmer_modtool: '%s' does not read back as the song written\n", out);
     return 1;
   }
@@ -120,12 +122,13 @@ int info(const char* in) {
     std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
     return 1;
   }
-  describe(in, player);
+  const ModSong& song = player.song;
+  describe(in, song);
   std::printf("order:");
-  for (int i = 0; i < player.songLength; ++i) std::printf(" %d", player.order[i]);
+  for (int i = 0; i < song.songLength; ++i) std::printf(" %d", song.order[i]);
   std::printf("\n");
-  for (int i = 0; i < ModPlayer::MaxSamples; ++i) {
-    const ModPlayer::ModSample* s = player.sample[i];
+  for (int i = 0; i < ModSong::MaxSamples; ++i) {
+    const ModSong::ModSample* s = song.sample[i].get();
     if (s)
       std::printf("instrument %2d: %5d bytes, volume %2d, fine tune %2d, loop %d+%d\n", i + 1, s->sample->length,
                   s->volume, s->fineTune, s->loopStart, s->loopLength);

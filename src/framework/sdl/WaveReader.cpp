@@ -5,13 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "ByteOrder.h"
+
 using Game::SampleChunk;
 using Game::SampleFormat;
 
 namespace {
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+using ByteOrder::readLE16;
+using ByteOrder::readLE32;
 
 const uint16_t FormatPCM = 1;
 const uint16_t FormatExtensible = 0xFFFE;
@@ -21,10 +23,10 @@ const uint16_t FormatExtensible = 0xFFFE;
 const uint8_t PcmGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 bool isIntegerPCM(const uint8_t* fmt, size_t fmtSize) {
-  uint16_t tag = le16(fmt);
+  uint16_t tag = readLE16(fmt);
   if (tag == FormatPCM) return true;
-  if (tag != FormatExtensible || fmtSize < 40 || le16(fmt + 16) < 22) return false;
-  return le32(fmt + 24) == FormatPCM && memcmp(fmt + 28, PcmGuidTail, sizeof PcmGuidTail) == 0;
+  if (tag != FormatExtensible || fmtSize < 40 || readLE16(fmt + 16) < 22) return false;
+  return readLE32(fmt + 24) == FormatPCM && memcmp(fmt + 28, PcmGuidTail, sizeof PcmGuidTail) == 0;
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ SampleChunk* WaveReader::decode(const uint8_t* bytes, size_t size, const SampleF
   size_t pos = 12;
   while (pos + 8 <= size && !(fmt && data)) {
     const uint8_t* id = bytes + pos;
-    size_t claimed = le32(id + 4);
+    size_t claimed = readLE32(id + 4);
     size_t body = pos + 8;
     size_t present = claimed < size - body ? claimed : size - body;
     if (!fmt && memcmp(id, "fmt ", 4) == 0) {
@@ -56,9 +58,9 @@ SampleChunk* WaveReader::decode(const uint8_t* bytes, size_t size, const SampleF
   }
   if (!fmt || !data || fmtSize < 16 || !isIntegerPCM(fmt, fmtSize)) return nullptr;
 
-  const int channels = le16(fmt + 2);
-  const uint32_t rate = le32(fmt + 4);
-  const int bits = le16(fmt + 14);
+  const int channels = readLE16(fmt + 2);
+  const uint32_t rate = readLE32(fmt + 4);
+  const int bits = readLE16(fmt + 14);
   if (channels == 0 || bits < 8 || rate > INT_MAX) return nullptr;
   const int containerBytes = (bits + 7) / 8;
   const size_t frameBytes = size_t(channels) * size_t(containerBytes);
@@ -81,7 +83,7 @@ SampleChunk* WaveReader::decode(const uint8_t* bytes, size_t size, const SampleF
         full = SampleFormat::Sample16((*p - 128) * 256);
         p += 1;
       } else {
-        full = SampleFormat::Sample16(le16(p));
+        full = SampleFormat::Sample16(readLE16(p));
         p += 2;
       }
       chunk->setSample(int(n), c, format.makeSample(full));

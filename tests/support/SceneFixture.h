@@ -1,13 +1,7 @@
 // A small in-memory scene for renderer tests: a 16-bit surface, an
 // environment (rasterizer, view, world) drawing into it, and helpers to place
-// the camera and to write files byte by byte.
+// the camera and to count pixels.
 #pragma once
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #include "Environment.h"
 #include "View.h"
@@ -41,20 +35,6 @@ struct SceneFixture {
       for (int x = 0; x < screen.width; x++) n += screen.getPixel(x, y) == value;
     return n;
   }
-};
-
-// A temporary file removed when the test ends.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) : path(::testing::TempDir() + name) {}
-  ~TempFile() { std::remove(path.c_str()); }
-  void write(const std::vector<unsigned char>& bytes) const {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  const char* c_str() const { return path.c_str(); }
 };
 
 }  // namespace scenetest

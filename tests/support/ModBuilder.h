@@ -2,15 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ModPlayer.h"
+#include "ModSong.h"
+#include "TempFile.h"
 
 struct ModBuilder {
   typedef std::vector<unsigned char> Bytes;
@@ -88,29 +87,9 @@ struct ModBuilder {
   }
 };
 
-// A file in the test's temporary directory, removed at the end of the test.
-struct TempFile {
-  std::string path;
-  explicit TempFile(const std::string& name) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = ::testing::TempDir() + "skimmer_" + std::to_string(getpid()) + "_" + t->test_suite_name() + "_" + t->name() +
-           "_" + name;
-    for (char& c : path)
-      if (c == '/' && &c > &path[::testing::TempDir().size() - 1]) c = '_';
-  }
-  ~TempFile() { remove(path.c_str()); }
-  bool write(const std::vector<unsigned char>& b) const {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok;
-  }
-  const char* c_str() const { return path.c_str(); }
-};
-
 // Two players hold the same song: order table, cells with their note
 // indexes, instrument settings and waveforms.
-inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
+inline void expectSameSong(const ModSong& a, const ModSong& b) {
   ASSERT_EQ(a.channels, b.channels);
   ASSERT_EQ(a.songLength, b.songLength);
   ASSERT_EQ(a.patternCount, b.patternCount);
@@ -118,7 +97,7 @@ inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
   for (int i = 0; i < a.songLength; i++) EXPECT_EQ(a.order[i], b.order[i]) << i;
   const size_t cells = size_t(a.patternCount) * 64 * a.channels;
   for (size_t i = 0; i < cells; i++) {
-    const ModPlayer::ModNote &x = a.note[i], &y = b.note[i];
+    const ModSong::ModNote &x = a.note[i], &y = b.note[i];
     ASSERT_TRUE(x.sampleNumber == y.sampleNumber && x.amigaPeriod == y.amigaPeriod && x.note == y.note &&
                 x.effectNumber == y.effectNumber && x.effectParameter == y.effectParameter)
         << "cell " << i;
@@ -127,7 +106,7 @@ inline void expectSameSong(const ModPlayer& a, const ModPlayer& b) {
     SCOPED_TRACE(i);
     ASSERT_EQ(a.sample[i] == nullptr, b.sample[i] == nullptr);
     if (!a.sample[i]) continue;
-    const ModPlayer::ModSample &x = *a.sample[i], &y = *b.sample[i];
+    const ModSong::ModSample &x = *a.sample[i], &y = *b.sample[i];
     EXPECT_EQ(x.fineTune, y.fineTune);
     EXPECT_EQ(x.volume, y.volume);
     EXPECT_EQ(x.loopStart, y.loopStart);

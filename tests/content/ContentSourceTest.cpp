@@ -1,0 +1,180 @@
+// The generators on small sources: what they make, and the file-and-line
+// message that a broken source gets instead of an output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "ContentFiles.h"
+#include "FontSource.h"
+#include "LogoSource.h"
+#include "PixelArt.h"
+#include "SongSource.h"
+#include "SoundSource.h"
+#include "TempDirectory.h"
+
+namespace {
+
+template <typename T>
+std::string errorOf(const std::string& text) {
+  SourceText source;
+  source.setText("src.txt", text);
+  T t;
+  if (t.parse(source)) return "";
+  return t.getError();
+}
+
+// A font of 95 one-column glyphs, with `extra` appended.
+std::string tinyFont(int glyphs = 95) {
+  std::string s = "height 2\n";
+  for (int c = 33; c < 33 + glyphs; ++c) s += std::string("glyph ") + (c == 127 ? "DEL" : std::string(1, char(c))) + "\n#\n";
+  return s;
+}
+
+struct ErrorCase {
+  const char* kind;
+  std::string text;
+  const char* expected;  // the message starts with this
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.kind; }
+
+class ContentSourceErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ContentSourceErrors, NameFileAndLine) {
+  const ErrorCase& c = GetParam();
+  const std::string kind = c.kind;
+  std::string error = kind == "font"     ? errorOf<FontSource>(c.text)
+                      : kind == "pixels" ? errorOf<PixelArt>(c.text)
+                      : kind == "logo"   ? errorOf<LogoSource>(c.text)
+                      : kind == "sound"  ? errorOf<SoundSource>(c.text)
+                                         : errorOf<SongSource>(c.text);
+  EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error;
+}
+
+const std::string Song = "instrument b tone\npattern p\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContentSourceErrors,
+    ::testing::Values(
+        ErrorCase{"font", "glyph !\n#\n", "src.txt:1: height must come before the glyphs"},
+        ErrorCase{"font", "height 2\nglyph \"\n#\n", "src.txt:2: glyphs go in code order"},
+        ErrorCase{"font", "height 2\nglyph !\n##\n#.#\n", "src.txt:4: row is 3 wide"},
+        ErrorCase{"font", "height 1\nglyph !\n#\n#\n", "src.txt:2: glyph drawing has more than 1 rows"},
+        ErrorCase{"font", "height 2\nglyph !\n#x\n", "src.txt:3: drawing rows hold only"},
+        ErrorCase{"font", "height 2\nink #000000\n", "src.txt:2: colour must be #rrggbb and not black"},
+        ErrorCase{"font", tinyFont(94), "src.txt: font has 94 glyphs"},
+        ErrorCase{"font", "derive missing.font\n", "src.txt:1: cannot derive"},
+        ErrorCase{"pixels", "palette r #ff0000\nrows\nr.\nrx\n", "src.txt:4: 'x' is not in the palette"},
+        ErrorCase{"pixels", "palette r #ff0000\nrows\nr.\nr\n", "src.txt:4: row is 1 wide"},
+        ErrorCase{"pixels", "palette r #ff0000\n", "src.txt: no drawing"},
+        ErrorCase{"logo", "text AB\n", "src.txt: a logo needs a 'font'"},
+        ErrorCase{"logo", "scale 3\n", "src.txt:1: unknown or malformed line"},
+        ErrorCase{"sound", "length 0.1\n", "src.txt: a sound needs at least one"},
+        ErrorCase{"sound", "length 0.1\ntone sine 100\n", "src.txt:2: tone WAVE F0 F1"},
+        ErrorCase{"sound", "bits 12\n", "src.txt:1: unknown or malformed line"},
+        ErrorCase{"sound", "engine 3 4\n", "src.txt:1: engine needs CYCLE"},
+        ErrorCase{"song", "instrument b tone cycle 33\n", "src.txt:1: cycle must be even"},
+        ErrorCase{"song", "instrument b flute\n", "src.txt:1: instrument kind is"},
+        ErrorCase{"song", Song + "1: C-2\norder p\n", "src.txt:3: note 'C-2' before any @INSTRUMENT"},
+        ErrorCase{"song", Song + "1: @b C-4\norder p\n", "src.txt:3: 'C-4' is not a note"},
+        ErrorCase{"song", Song + "1: @b C-2 . .\norder p\n", "src.txt:2: channel 1 of pattern 'p' has 3 rows"},
+        ErrorCase{"song", Song + "1: @b C-2/F01\n2: ./F01\n3: ./F01\n4: ./F01\norder p\n", "src.txt:2: pattern 'p' needs two free"},
+        ErrorCase{"song", Song + "1: @b C-2/XY\norder p\n", "src.txt:3: effect 'XY'"},
+        ErrorCase{"song", Song + "order q\n", "src.txt:3: unknown pattern 'q'"},
+        ErrorCase{"song", Song, "src.txt: a song needs an 'order' line"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+      return std::string(info.param.kind) + "_" + std::to_string(info.index);
+    });
+
+TEST(ContentSource, FontImageHasSeparatorsShadowAndRowZeroClear) {
+  SourceText source;
+  source.setText("f", tinyFont());
+  FontSource font;
+  ASSERT_TRUE(font.parse(source)) << font.getError();
+  RgbImage img = font.makeImage();
+  // Each glyph: one ink column, one shadow column, one separator.
+  EXPECT_EQ(img.width, 95 * 3);
+  EXPECT_EQ(img.height, 4);
+  EXPECT_EQ(img.get(0, 0), 0u);
+  EXPECT_EQ(img.get(1, 0), 0u);
+  EXPECT_EQ(img.get(2, 0), FontSource::SeparatorColor);
+  EXPECT_EQ(img.get(0, 1), 0xffffffu);  // ink
+  EXPECT_EQ(img.get(1, 1), font.shadowColor);  // right of the ink
+  EXPECT_EQ(img.get(0, 3), 0u);  // below the art's blank second row, nothing
+}
+
+TEST(ContentSource, ScaleDoublesGlyphsKeepingDiagonals) {
+  SourceText source;
+  std::string s = "height 2\nglyph !\n#.\n.#\n";
+  for (int c = 34; c < 128; ++c) s += std::string("glyph ") + (c == 127 ? "DEL" : std::string(1, char(c))) + "\n#\n";
+  source.setText("f", s);
+  FontSource font;
+  ASSERT_TRUE(font.parse(source)) << font.getError();
+  font.scaleBy2();
+  ASSERT_EQ(font.height, 4);
+  const std::vector<std::string> expected = {"##..", "###.", ".###", "..##"};
+  EXPECT_EQ(font.glyphs[0].rows, expected);
+}
+
+TEST(ContentSource, SongCellsAndModuleLayout) {
+  SourceText source;
+  source.setText("s",
+                 "title t\nspeed 6\ntempo 125\ninstrument b tone cycle 32 cycles 4 loop 2 sustain 0.5 volume 40\n"
+                 "instrument k kick\ndrum k k C-2\npattern p\n1: @b A-2 . ^ C-3/037\n2: k .\norder p p\n");
+  SongSource song;
+  ASSERT_TRUE(song.parse(source)) << song.getError();
+  ASSERT_EQ(song.patterns.size(), 1u);
+  const auto& cells = song.patterns[0].cells;
+  EXPECT_EQ(cells[0].period, 254);  // A-2
+  EXPECT_EQ(cells[0].instrument, 1);
+  EXPECT_EQ(cells[2 * 4].effect, 12);  // "^": volume 0
+  EXPECT_EQ(cells[3 * 4].period, 214);
+  EXPECT_EQ(cells[3 * 4].effect, 0);
+  EXPECT_EQ(cells[3 * 4].parameter, 0x37);
+  EXPECT_EQ(cells[4 * 4].period, 254) << "four rows repeat through the pattern";
+  EXPECT_EQ(cells[1].instrument, 2);  // the drum
+  EXPECT_EQ(cells[2 * 4 + 1].period, 428);
+  // Speed and tempo on row 0, in the last free effect columns.
+  EXPECT_EQ(cells[3].effect, 15);
+  EXPECT_EQ(cells[3].parameter, 6);
+  EXPECT_EQ(cells[2].effect, 15);
+  EXPECT_EQ(cells[2].parameter, 125);
+  EXPECT_EQ(song.instruments[0].data.size(), 128u);
+  EXPECT_EQ(song.instruments[0].loopStart, 64);
+  EXPECT_EQ(song.instruments[0].loopLength, 64);
+  const std::vector<uint8_t> mod = song.makeModule();
+  EXPECT_EQ(std::string(mod.begin() + 1080, mod.begin() + 1084), "M.K.");
+  EXPECT_EQ(mod[950], 2);
+  EXPECT_EQ(mod.size(), 1084u + 1024u + song.instruments[0].data.size() + song.instruments[1].data.size());
+  EXPECT_EQ(song.ticksPerPass(), 2 * 64 * 6);
+}
+
+TEST(ContentSource, FailedWriteLeavesNoFile) {
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  const std::string good = dir.file("a.bin");
+  std::string error;
+  ASSERT_TRUE(ContentFiles::writeAtomically(good, {1, 2, 3}, error));
+  EXPECT_EQ(access((good + ".part").c_str(), F_OK), -1);
+  const std::string bad = dir.file("missing/a.bin");
+  EXPECT_FALSE(ContentFiles::writeAtomically(bad, {1, 2, 3}, error));
+  EXPECT_NE(error.find("missing/a.bin"), std::string::npos);
+  EXPECT_EQ(access(bad.c_str(), F_OK), -1);
+}
+
+TEST(ContentSource, WavHeaderIsThePlain44ByteLayout) {
+  const std::vector<uint8_t> wav = ContentFiles::makeWav({0, 256, -256, 32767}, 8192, 8);
+  ASSERT_EQ(wav.size(), 48u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  EXPECT_EQ(wav[40], 4);
+  EXPECT_EQ(wav[24] | wav[25] << 8, 8192);
+  EXPECT_EQ(wav[44], 128);
+  EXPECT_EQ(wav[45], 129);
+  EXPECT_EQ(wav[46], 127);
+  EXPECT_EQ(wav[47], 255);
+}
+
+}  // namespace

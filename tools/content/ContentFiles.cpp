@@ -1,0 +1,93 @@
+#include "ContentFiles.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace ContentFiles {
+
+bool writeAtomically(const std::string& fileName, const std::vector<uint8_t>& bytes, std::string& error) {
+  const std::string part = fileName + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) {
+    error = fileName + ": cannot create the file";
+    return false;
+  }
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(part.c_str(), fileName.c_str()) != 0) {
+    std::remove(part.c_str());
+    error = fileName + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+bool writePng(const std::string& fileName, const RgbImage& image, std::string& error) {
+  std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    rgb[i * 3] = uint8_t(image.pixels[i] >> 16);
+    rgb[i * 3 + 1] = uint8_t(image.pixels[i] >> 8);
+    rgb[i * 3 + 2] = uint8_t(image.pixels[i]);
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(image.width);
+  png.height = png_uint_32(image.height);
+  png.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    error = fileName + ": cannot encode the image";
+    return false;
+  }
+  std::vector<uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    error = fileName + ": cannot encode the image";
+    return false;
+  }
+  bytes.resize(size);
+  return writeAtomically(fileName, bytes, error);
+}
+
+namespace {
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+void putTag(std::vector<uint8_t>& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
+}  // namespace
+
+std::vector<uint8_t> makeWav(const std::vector<int16_t>& samples, int rate, int bits) {
+  const uint32_t bytesPerSample = uint32_t(bits / 8);
+  const uint32_t data = uint32_t(samples.size()) * bytesPerSample;
+  std::vector<uint8_t> b;
+  b.reserve(44 + data);
+  putTag(b, "RIFF");
+  put32(b, 36 + data);
+  putTag(b, "WAVE");
+  putTag(b, "fmt ");
+  put32(b, 16);
+  put16(b, 1);  // integer PCM
+  put16(b, 1);  // mono
+  put32(b, uint32_t(rate));
+  put32(b, uint32_t(rate) * bytesPerSample);
+  put16(b, bytesPerSample);
+  put16(b, uint32_t(bits));
+  putTag(b, "data");
+  put32(b, data);
+  for (int16_t s : samples) {
+    if (bits == 8)
+      b.push_back(uint8_t((s >> 8) + 128));  // 8-bit WAV is unsigned around 128
+    else
+      put16(b, uint16_t(s));
+  }
+  return b;
+}
+
+}  // namespace ContentFiles
