@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Car.h"
 #include "Environment.h"
+#include "Track.h"
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
       lastTime(0), rotateCamera(false), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
       menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
-      logo(nullptr), raceCountDown(0), stateChangeTime(0),
+      logo(nullptr), allCars(8, true), allTracks(8, true), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
       menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
@@ -18,9 +20,18 @@ GameEngine::GameEngine(Game::Framework* f)
   memset(selectedTrack, 0, sizeof selectedTrack);
 }
 
-// The menu entries of menuItemList go with their set before the Object base
-// deletes the environment.
-GameEngine::~GameEngine() { delete logo; }
+// The sets free the cars, tracks and menu entries (in reverse order of
+// declaration) before the Object base deletes the environment they use. The
+// cars of a race still running go first, by hand: they are children of the
+// world, and a car taken down by the world's own destructor would reach back
+// into a world and an environment half gone.
+GameEngine::~GameEngine() {
+  if (env) {
+    for (int i = 0; i < env->carPool.getCount(); i++) delete env->carPool.getItem(i);
+    env->carPool.clear();
+  }
+  delete logo;
+}
 
 void GameEngine::configureVideo(Game::Surface* screen) {
   // A second screen (after a resize) keeps the environment, with its cars,
