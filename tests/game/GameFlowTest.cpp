@@ -3,6 +3,7 @@
 // and the mute state of the effect channels after it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "Car.h"
@@ -296,6 +297,52 @@ TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
   EXPECT_EQ(g.env()->track->land, nullptr);
   EXPECT_EQ(g.env()->carPool.getCount(), 0);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
+  GameTestData::Options options;
+  options.cars = {"zeta", "alpha", "Mid", std::string(64, 'x')};
+  options.tracks = {"oval", "bend"};
+  GameFixture g(options);
+  g.start();
+  EXPECT_EQ(g.engine()->allCars.getCount(), 3);
+  EXPECT_EQ(g.engine()->allTracks.getCount(), 2);
+  g.chooseEntry(0);
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 3);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "Mid");
+  EXPECT_STREQ(menu->getItem(1)->getText(), "alpha");
+  EXPECT_STREQ(menu->getItem(2)->getText(), "zeta");
+  g.chooseEntry(1);
+  EXPECT_STREQ(g.engine()->selectedCar, "alpha");
+  ASSERT_EQ(menu->getItemCount(), 2);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "bend");
+  g.chooseEntry(1);
+  EXPECT_STREQ(g.engine()->selectedTrack, "oval");
+  EXPECT_EQ(g.engine()->selectedTrackIndex, 1);
+}
+
+TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
+  GameFixture g;
+  g.start();
+  Menu menu(nullptr, g.env());
+  MenuItem longName(std::string(100, 'n').c_str());
+  menu.addItem(&longName);
+  char out[64];
+  memset(out, 'x', sizeof out);
+  g.engine()->copySelectedMenuItem(&menu, out, sizeof out);
+  EXPECT_EQ(strlen(out), 63u);
+  MenuItem shortName("oval");
+  Menu other(nullptr, g.env());
+  g.engine()->copySelectedMenuItem(&other, out, sizeof out);  // no selection
+  EXPECT_STREQ(out, "");
+  other.addItem(&shortName);
+  g.engine()->copySelectedMenuItem(&other, out, sizeof out);
+  EXPECT_STREQ(out, "oval");
 }
 
 }  // namespace
