@@ -12,40 +12,33 @@ set -euo pipefail
 out=${1:-"$(dirname "$0")/../build/testdata"}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-package=sound-icons
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-if [ ! -f "$out/package/.done" ]; then
+# Copies the files of Debian package $1 whose names match $3 into $out/$2,
+# once: the .done mark is written only after a complete copy. A subshell, so
+# that its scratch directory goes however the function ends, failures included.
+fetch_package() (
+  package=$1
+  dest=$out/$2
+  pattern=$3
+  if [ -f "$dest/.done" ]; then exit 0; fi
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   # A fresh machine may not have the package lists yet.
   if ! (cd "$work" && apt-get download "$package" >/dev/null 2>&1); then
     $sudo apt-get update -qq
     (cd "$work" && apt-get download "$package" >/dev/null)
   fi
-  dpkg-deb -x "$work"/"$package"_*.deb "$work/root"
-  rm -rf "$out/package"
-  mkdir -p "$out/package"
-  find "$work/root" -type f -name '*.wav' -exec cp {} "$out/package/" \;
-  touch "$out/package/.done"
-fi
+  dpkg-deb -x "$work/$package"_*.deb "$work/root"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  find "$work/root" -type f -name "$pattern" -exec cp {} "$dest/" \;
+  touch "$dest/.done"
+)
 
-if [ ! -f "$out/modules/.done" ]; then
-  modules=$(mktemp -d)
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  if ! (cd "$modules" && apt-get download tecnoballz-data >/dev/null 2>&1); then
-    $sudo apt-get update -qq
-    (cd "$modules" && apt-get download tecnoballz-data >/dev/null)
-  fi
-  dpkg-deb -x "$modules"/tecnoballz-data_*.deb "$modules/root"
-  rm -rf "$out/modules"
-  mkdir -p "$out/modules"
-  find "$modules/root" -type f -name '*.mod' -exec cp {} "$out/modules/" \;
-  rm -rf "$modules"
-  touch "$out/modules/.done"
-fi
+fetch_package sound-icons package '*.wav'
+fetch_package tecnoballz-data modules '*.mod'
 
 rm -rf "$out/sox"
 mkdir -p "$out/sox"

@@ -15,6 +15,8 @@ packages=(
   # loader tests: sox writes and decodes the test sounds
   sox
   valgrind
+  # the test builds cache their compiles
+  ccache
 )
 
 missing=()

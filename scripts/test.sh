@@ -1,50 +1,72 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test twice: a plain optimised build, then a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer. Missing Debian
-# packages are installed first. Ends with one summary line over both runs and
-# a non-zero status if anything failed.
+# Builds and tests the tree three times, warnings being errors in each:
+#   build/       plain optimised build, every test, each benchmark once
+#   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
+#   build-tsan/  ThreadSanitizer, the threaded tests only
+# A threaded test is one whose name contains "Thread" (a gtest suite such as
+# MixerThreadTest, or a ctest test name): name new ones so and they join the
+# ThreadSanitizer run by themselves.
+# Missing Debian packages are installed first. Ends with one summary line over
+# all runs, "total: N passed, N failed, N skipped", and a non-zero status if
+# anything failed. Skipped tests are counted apart, never as passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 jobs=$(nproc)
+threaded='Thread'
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 passed=0
 failed=0
+skipped=0
 status=0
 
-# Builds the tree in $1 with the CMake options that follow, then runs its tests.
+# Builds the tree in $1, runs the tests whose names match $2 (all when empty)
+# and adds them to the totals; the CMake options follow.
 run_suite() {
-  local dir=$1
-  shift
+  local dir=$1 filter=$2
+  shift 2
   echo "=== $dir: configure and build"
-  if ! cmake -S . -B "$dir" "$@" >/dev/null || ! cmake --build "$dir" -j"$jobs"; then
+  if ! cmake -S . -B "$dir" -DSKIMMER_WERROR=ON "${launcher[@]}" "$@" >/dev/null ||
+    ! cmake --build "$dir" -j"$jobs"; then
     echo "=== $dir: build FAILED"
     status=1
     failed=$((failed + 1))
     return
   fi
-  echo "=== $dir: tests"
+  echo "=== $dir: tests${filter:+ matching '$filter'}"
   local log="$dir/test-summary.log"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log"
+  local select=()
+  [ -z "$filter" ] || select=(-R "$filter")
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "${select[@]}") 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  # ctest ends with "N% tests passed, F tests failed out of T".
-  local line total bad
+  # ctest ends with "N% tests passed, F tests failed out of T", counting
+  # skipped tests as passed; they are listed after it as "(Skipped)".
+  local line total bad skips
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
   if [ -z "$line" ]; then
+    echo "=== $dir: no test summary (no tests matched?)"
     status=1
     failed=$((failed + 1))
     return
   fi
   bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - bad))
+  skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
+  passed=$((passed + total - bad - skips))
   failed=$((failed + bad))
+  skipped=$((skipped + skips))
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
+  run_suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_suite build-tsan "$threaded" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_TSAN=ON -DSKIMMER_BENCH=OFF
 
-# Both runs together, in the plain form CI reads.
-echo "total: $passed passed, $failed failed"
+# All runs together, in the plain form CI reads.
+echo "total: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ] || status=1
 exit $status

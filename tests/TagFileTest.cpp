@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include "TagFile.h"
+#include "TempDirectory.h"
 
 namespace {
 
@@ -58,22 +59,11 @@ const Bytes Magic = {'T', 'A', 'G', '1'};
 
 class TagFileTest : public testing::Test {
 protected:
-  std::string dir;
+  TempDirectory dir;
 
-  void SetUp() override {
-    std::string tmpl = testing::TempDir() + "tagfile-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir = buf.data();
-  }
+  void SetUp() override { ASSERT_TRUE(dir.isReady()); }
 
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-
-  std::string path(const char* name) const { return dir + "/" + name; }
+  std::string path(const char* name) const { return dir.file(name); }
 
   static Bytes load(const std::string& name) {
     Bytes b;
@@ -97,7 +87,7 @@ protected:
   // The names in the directory, so that tests can see no temporary is left.
   std::vector<std::string> listing() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

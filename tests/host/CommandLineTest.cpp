@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "TempDirectory.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ std::string slurp(const std::string& path) {
 // Runs the game with the given arguments (already quoted for the shell) and
 // environment assignments. With `linesBeforeQuit` set the game is left running
 // until it has printed that many lines (on standard error when `watchErrors`
-// is set) and then gets SIGINT, which SDL turns into a quit event when video
-// is on. A game still running after 20 seconds is killed.
+// is set) and then gets SIGINT, which the host takes as a closed window
+// whether or not video is on. A game still running after 20 seconds is killed.
 Result runGame(const std::string& args, const std::string& env = "", int linesBeforeQuit = 0,
                bool watchErrors = false) {
-  char dir[] = "/tmp/commandlineXXXXXX";
-  if (!mkdtemp(dir)) return {-1, "", ""};
-  std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+  TempDirectory dir;
+  if (!dir.isReady()) return {-1, "", ""};
+  std::string out = dir.file("out"), err = dir.file("err");
   std::string command = "exec env " + (env.empty() ? std::string() : env + " ") + SKIMMER_BINARY + " " + args +
                         " >" + out + " 2>" + err + " </dev/null";
   pid_t pid = fork();
@@ -73,11 +74,7 @@ Result runGame(const std::string& args, const std::string& env = "", int linesBe
     waitpid(pid, &raw, 0);
     raw = -1;
   }
-  Result r{raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-  unlink(out.c_str());
-  unlink(err.c_str());
-  rmdir(dir);
-  return r;
+  return {raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
 
 // No display at all: proves that these paths open nothing.
@@ -87,7 +84,9 @@ const std::string NoDevices = "-u DISPLAY SDL_VIDEODRIVER=none SDL_AUDIODRIVER=n
 
 TEST(CommandLineTest, HelpPrintsTheUsageAndStops) {
   const char* const cases[] = {"-h", "--help", "--help --bogus", "-h -x --xres", "plain words -h", "-ns -nv -h",
-                               "--xres 320 --yres 240 -h", "--rate abc -h"};
+                               "--xres 320 --yres 240 -h", "--rate abc -h",
+                               // The width is judged only once the whole line is read.
+                               "--xres 175 -h", "--xres 175 --help --bogus"};
   for (const char* args : cases) {
     SCOPED_TRACE(args);
     Result r = runGame(args, NoDevices);
@@ -120,6 +119,8 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"-nv --rate", "--rate"},
       {"--joynum", "--joynum"},
       {"--xres 320 --yres", "--yres"},
+      // An unknown option is reported even after an odd width.
+      {"--xres 175 --bogus", "--bogus"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
@@ -132,23 +133,27 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
 
 // SDL pads the rows of a 16-bit screen of odd width, which the game's
 // surface cannot describe: such widths are refused before anything opens.
+// Only the width the whole line leaves counts.
 TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
   const struct {
     const char* args;
     int width;
-  } cases[] = {{"--xres 177", 177}, {"--xres 177 -h", 177}, {"--xres 320 --xres -3", -3}, {"--xres 1x", 1}};
+  } cases[] = {{"--xres 177", 177},
+               {"--xres 320 --xres -3", -3},
+               {"--xres 1x", 1},
+               {"--xres 176 --xres 175", 175},
+               {"--xres 175 -ns --yres 100 -nv", 175}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.args);
     Result r = runGame(k.args, NoDevices);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Horizontal resolution must be even: " + std::to_string(k.width) + "\n" + Usage);
+    EXPECT_EQ(r.err, "");
   }
-  // A later even value is fine: the help still comes out.
-  EXPECT_EQ(runGame("--xres 178 -h", NoDevices).status, 0);
 }
 
 // The real game on SDL's headless drivers: the start-up lines, then SIGINT,
-// which SDL delivers as a quit event, ends it cleanly.
+// which the host takes as a closed window, ends it cleanly.
 TEST(CommandLineTest, StartsOnHeadlessDevices) {
   const std::string headless = "-u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
   struct Case {
@@ -164,6 +169,8 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
       {"-ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--nosound ignored-word --yres 100", "SDLFramework: 176x100 framebuffer, 16 bits per pixel.\n"},
       {"--xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
+      // A later even width overrides an odd one.
+      {"--xres 175 --xres 176 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);

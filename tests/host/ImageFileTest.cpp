@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TempDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::PixelFormat;
@@ -58,28 +58,14 @@ const PixelFormat Screen565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
 class ImageFileTest : public ::testing::Test {
 protected:
   SDLFramework host;
-  std::string dir;
+  TempDirectory dir;
 
-  void SetUp() override {
-    char name[] = "/tmp/imagefileXXXXXX";
-    ASSERT_TRUE(mkdtemp(name));
-    dir = name;
-  }
-  void TearDown() override {
-    for (const std::string& f : written) unlink(f.c_str());
-    rmdir(dir.c_str());
-  }
-  std::string path(const char* name) {
-    written.push_back(dir + "/" + name);
-    return written.back();
-  }
+  void SetUp() override { ASSERT_TRUE(dir.isReady()); }
+  std::string path(const char* name) { return dir.file(name); }
   std::unique_ptr<Surface> load(const std::string& p, const PixelFormat* pf) {
     PixelFormat copy = pf ? *pf : PixelFormat(0);
     return std::unique_ptr<Surface>(host.loadImage(p.c_str(), pf ? &copy : nullptr));
   }
-
-private:
-  std::vector<std::string> written;
 };
 
 // Three columns (odd: SDL pads each row of the decoded image) by two rows.

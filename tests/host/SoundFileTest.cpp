@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFile.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::SampleChunk;
@@ -154,15 +155,10 @@ TEST_F(SoundFileTest, ListChunkBeforeDataInARealFile) {
   edited.insert(edited.end(), list, list + sizeof list - 1);
   edited.insert(edited.end(), file.begin() + 36, file.end());
 
-  char path[] = "/tmp/soundfileXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  FILE* out = fdopen(fd, "wb");
-  fwrite(edited.data(), 1, edited.size(), out);
-  fclose(out);
+  TempFile path("list.wav");
+  ASSERT_TRUE(path.write(std::vector<unsigned char>(edited.begin(), edited.end())));
   SampleFormat s16(16, 1);
-  auto c = load(path, &s16);
-  remove(path);
+  auto c = load(path.path(), &s16);
   ASSERT_TRUE(c);
   expectSameSamples<int16_t>(*c, dir + "/s16-mono.s16");
 }

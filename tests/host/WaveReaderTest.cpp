@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDirectory.h"
+#include "TempFile.h"
 #include "framework/sdl/WaveReader.h"
 
 using Game::SampleChunk;
@@ -341,24 +343,17 @@ TEST(WaveReaderTest, EmptyDataAndHugeChannelCounts) {
 }
 
 TEST(WaveReaderTest, LoadsFromFilesAndRefusesWhatCannotBeRead) {
-  char dir[] = "/tmp/wavereaderXXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string path = std::string(dir) + "/a.wav";
-  Bytes file = wav(fmtBody(1, 1, 11025, 16), samples16({-7, 7}));
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  fwrite(file.data(), 1, file.size(), f);
-  fclose(f);
+  TempDirectory dir;
+  TempFile file("a.wav");
+  ASSERT_TRUE(file.write(wav(fmtBody(1, 1, 11025, 16), samples16({-7, 7}))));
 
-  std::unique_ptr<SampleChunk> c(WaveReader::load(path.c_str(), nullptr));
+  std::unique_ptr<SampleChunk> c(WaveReader::load(file.c_str(), nullptr));
   ASSERT_TRUE(c);
   EXPECT_EQ(c->rate, 11025);
   ASSERT_EQ(c->length, 2);
   EXPECT_EQ(sample16(*c, 0), -7);
   EXPECT_EQ(sample16(*c, 1), 7);
 
-  EXPECT_FALSE(WaveReader::load((std::string(dir) + "/missing.wav").c_str(), nullptr));
-  EXPECT_FALSE(WaveReader::load(dir, nullptr)) << "a directory";
-  remove(path.c_str());
-  rmdir(dir);
+  EXPECT_FALSE(WaveReader::load(dir.file("missing.wav").c_str(), nullptr));
+  EXPECT_FALSE(WaveReader::load(dir.path().c_str(), nullptr)) << "a directory";
 }

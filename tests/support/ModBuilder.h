@@ -87,8 +87,8 @@ struct ModBuilder {
   }
 };
 
-// Two players hold the same song: order table, cells with their note
-// indexes, instrument settings and waveforms.
+// Two songs are the same: order table, cells with their note indexes,
+// instrument settings and waveforms.
 inline void expectSameSong(const ModSong& a, const ModSong& b) {
   ASSERT_EQ(a.channels, b.channels);
   ASSERT_EQ(a.songLength, b.songLength);

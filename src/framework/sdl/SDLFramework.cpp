@@ -22,7 +22,7 @@ namespace {
 
 // Progress lines go out at once, so that they stay in order with the error
 // lines on standard error and reach a pipe while the game runs.
-void say(const char* fmt, ...) {
+__attribute__((format(printf, 1, 2))) void say(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   vprintf(fmt, args);
@@ -30,7 +30,13 @@ void say(const char* fmt, ...) {
   fflush(stdout);
 }
 
-void complain(const char* text) { fputs(text, stderr); }
+// Every device failure goes to standard error through here.
+__attribute__((format(printf, 1, 2))) void complain(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(stderr, fmt, args);
+  va_end(args);
+}
 
 // SDL 1.2's own SIGINT/SIGTERM handler pushes a quit event from inside the
 // signal handler, taking the event queue's lock; arriving while the main
@@ -59,8 +65,8 @@ struct Options {
   int joynum = 0;
 };
 
-// Result of reading the command line: go on, or stop with a status.
-enum ParseResult { ParseRun, ParseHelp, ParseError };
+// What the command line asks for: run the game, or stop with a status.
+enum ParseResult { RunResult, HelpResult, ErrorResult };
 
 ParseResult parseCommandLine(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; i++) {
@@ -71,7 +77,7 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
     } else if (!strcmp(a, "-nv") || !strcmp(a, "--novideo")) {
       o->video = false;
     } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-      return ParseHelp;
+      return HelpResult;
     } else {
       int* value = nullptr;
       if (!strcmp(a, "--xres")) value = &o->xres;
@@ -81,18 +87,20 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       // A value option with nothing after it is as meaningless as an unknown one.
       if (!value || i + 1 >= argc) {
         say("Unknown argument: %s\n", a);
-        return ParseError;
+        return ErrorResult;
       }
       *value = int(strtol(argv[++i], nullptr, 10));
-      // The game's surface has no row padding, but SDL pads every row of a
-      // 16-bit screen to a multiple of four bytes: an odd width would shear.
-      if (value == &o->xres && (o->xres & 1)) {
-        say("Horizontal resolution must be even: %d\n", o->xres);
-        return ParseError;
-      }
     }
   }
-  return ParseRun;
+  // Checked once the whole line is read: a later "--xres" overrides an odd
+  // one, and "-h" stops before any value matters. The game's surface has no
+  // row padding, but SDL pads every row of a 16-bit screen to a multiple of
+  // four bytes: an odd width would shear.
+  if (o->xres & 1) {
+    say("Horizontal resolution must be even: %d\n", o->xres);
+    return ErrorResult;
+  }
+  return RunResult;
 }
 
 // An X server under load can turn a connection away for a moment (its
@@ -134,6 +142,37 @@ int paletteIndex(const Uint8* row, int x, int bitsPerPixel) {
   int bit = x * bitsPerPixel;
   int shift = 8 - bitsPerPixel - (bit & 7);
   return (row[bit >> 3] >> shift) & ((1 << bitsPerPixel) - 1);
+}
+
+// The engine's record of an SDL event; false for the kinds the game does
+// not take (mouse, focus, resize and the rest). The record's other fields
+// are left as they were.
+bool translateEvent(const SDL_Event& e, Event* event) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      event->type = e.type == SDL_KEYDOWN ? Event::KeyPressEvent : Event::KeyReleaseEvent;
+      event->key.code = e.key.keysym.sym;
+      return true;
+    case SDL_JOYAXISMOTION:
+      event->type = Event::JoystickAxisEvent;
+      event->joyAxis.which = e.jaxis.which;
+      event->joyAxis.axis = e.jaxis.axis;
+      event->joyAxis.value = e.jaxis.value;
+      return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      event->type = Event::JoystickButtonEvent;
+      event->joyButton.which = e.jbutton.which;
+      event->joyButton.button = e.jbutton.button;
+      event->joyButton.state = e.jbutton.state;
+      return true;
+    case SDL_QUIT:
+      event->type = Event::ExitEvent;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -248,7 +287,7 @@ void SDLFramework::openJoystick(int index) {
   if (SDL_JoystickOpen(index)) {
     say("Using joystick '%s'\n", SDL_JoystickName(index));
   } else {
-    fprintf(stderr, "Unable to open joystick %d.\n", index);
+    complain("Unable to open joystick %d.\n", index);
   }
 }
 
@@ -256,13 +295,13 @@ int SDLFramework::run(int argc, char** argv) {
   done = false;
   Options options;
   switch (parseCommandLine(argc, argv, &options)) {
-    case ParseHelp:
+    case HelpResult:
       printUsage();
       return 0;
-    case ParseError:
+    case ErrorResult:
       printUsage();
       return 1;
-    case ParseRun:
+    case RunResult:
       break;
   }
 
@@ -271,72 +310,55 @@ int SDLFramework::run(int argc, char** argv) {
   interrupted = 0;
   catchInterrupts();
 
-  if (options.video) {
-    if (!initVideo()) {
-      complain("SDLFramework: Unable to init video.\n");
-    } else if (!openScreen(options.xres, options.yres, 0)) {
-      complain("SDLFramework: Unable to set video mode.\n");
-      screen = nullptr;
-    } else {
-      say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h,
-          screen->format->BitsPerPixel);
-      engine->configureVideo(gameScreen);
-    }
-  }
+  if (options.video) openVideo(options.xres, options.yres);
   if (options.audio) openAudio(options.rate);
   openJoystick(options.joynum);
+  return mainLoop();
+}
 
+void SDLFramework::openVideo(int width, int height) {
+  if (!initVideo()) {
+    complain("SDLFramework: Unable to init video.\n");
+  } else if (!openScreen(width, height, 0)) {
+    complain("SDLFramework: Unable to set video mode.\n");
+    screen = nullptr;
+  } else {
+    say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h, screen->format->BitsPerPixel);
+    engine->configureVideo(gameScreen);
+  }
+}
+
+bool SDLFramework::resizeScreen(int width, int height) {
+  // Odd widths are rounded down: SDL would pad their rows.
+  int w = width & ~1;
+  if (w < 2) w = 2;
+  SDL_FreeSurface(screen);
+  if (!openScreen(w, height, SDL_RESIZABLE)) {
+    complain("SDLFramework: Unable to set video mode.\n");
+    screen = nullptr;
+    return false;
+  }
+  engine->configureVideo(gameScreen);
+  return true;
+}
+
+int SDLFramework::mainLoop() {
   while (!done) {
     Event event(Event::NullEvent);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_KEYDOWN:
-          event.type = Event::KeyPressEvent;
-          event.key.code = e.key.keysym.sym;
-          engine->handleEvent(&event);
-          break;
-        case SDL_KEYUP:
-          event.type = Event::KeyReleaseEvent;
-          event.key.code = e.key.keysym.sym;
-          engine->handleEvent(&event);
-          break;
-        case SDL_JOYAXISMOTION:
-          event.type = Event::JoystickAxisEvent;
-          event.joyAxis.which = e.jaxis.which;
-          event.joyAxis.axis = e.jaxis.axis;
-          event.joyAxis.value = e.jaxis.value;
-          engine->handleEvent(&event);
-          break;
-        case SDL_JOYBUTTONDOWN:
-        case SDL_JOYBUTTONUP:
-          event.type = Event::JoystickButtonEvent;
-          event.joyButton.which = e.jbutton.which;
-          event.joyButton.button = e.jbutton.button;
-          event.joyButton.state = e.jbutton.state;
-          engine->handleEvent(&event);
-          break;
-        case SDL_QUIT:
-          event.type = Event::ExitEvent;
-          engine->handleEvent(&event);
+      if (e.type == SDL_VIDEORESIZE) {
+        if (!resizeScreen(e.resize.w, e.resize.h)) {
+          exit();
+          return 1;
+        }
+      } else if (translateEvent(e, &event)) {
+        engine->handleEvent(&event);
+        // A closed window ends the program before anything more is drawn.
+        if (event.type == Event::ExitEvent) {
           exit();
           return 0;
-        case SDL_VIDEORESIZE: {
-          // Odd widths are rounded down: SDL would pad their rows.
-          int w = e.resize.w & ~1;
-          if (w < 2) w = 2;
-          SDL_FreeSurface(screen);
-          if (!openScreen(w, e.resize.h, SDL_RESIZABLE)) {
-            complain("SDLFramework: Unable to set video mode.\n");
-            screen = nullptr;
-            exit();
-            return 1;
-          }
-          engine->configureVideo(gameScreen);
-          break;
         }
-        default:
-          break;
       }
     }
     if (interrupted) {

@@ -43,6 +43,12 @@ private:
   // Sets the video mode and wraps the new screen for the engine; false when
   // SDL refuses the mode or hands back a screen the game cannot draw into.
   bool openScreen(int width, int height, Uint32 flags);
+  void openVideo(int width, int height);
+  // A new screen after the window was resized; false when none could be set.
+  bool resizeScreen(int width, int height);
   void openAudio(int rate);
   void openJoystick(int index);
+  // Feeds events to the engine and draws frames until the game ends; returns
+  // the exit status.
+  int mainLoop();
 };
