@@ -1,19 +1,265 @@
 #include "Environment.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "BitmapFont.h"
+#include "Car.h"
+#include "Menu.h"
+#include "Mixer.h"
+#include "ModPlayer.h"
 #include "Rasterizer.h"
+#include "TagFile.h"
+#include "Track.h"
 #include "View.h"
 #include "World.h"
 
+namespace {
+
+enum SettingsTag { NameTag = 0, SfxVolumeTag = 1, MusicVolumeTag = 2, AiCountTag = 3 };
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The settings file stores its numbers little-endian whatever the machine.
+void putLE32(unsigned char* out, int v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int getLE32(const unsigned char* in) {
+  return static_cast<int>(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
+}
+
+}  // namespace
+
 Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen)
-    : Object(parent), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr), world(nullptr) {
+    : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
+      damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
+      carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
+      world(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
+      sfxVolume(16), musicVolume(16), aiCount(3) {
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
-  // The world is also a child object, so whatever it owns goes with the tree.
+
+  Game::Surface* image = loadImage("fonts/default.png");
+  if (image) texturePool.add(image);
+  font = new BitmapFont(image);
+  image = loadImage("fonts/big.png");
+  if (image) texturePool.add(image);
+  bigFont = new BitmapFont(image);
+
   world = new World(this, this);
+  world->getRenderableSet().add(&meshPool);
+
+  track = new Track(this, this);
+
+  menu = new Menu(this, this);
+
+  playerName[0] = 0;
+  memset(playerName + 1, ' ', PlayerNameLength - 1);
+
+  carDot = loadImage("reddot.png");
+  enemyCarDot = loadImage("bluedot.png");
+
+  scheduledMusicName[0] = 0;
+
+  loadSettings();
 }
 
 Environment::~Environment() {
+  doScheduledAudioEvents();
+  saveSettings();
   delete view;
   delete rasterizer;
   delete world;
+  delete modplayer;
+  delete mixer;
+  delete font;
+  delete bigFont;
+  delete menu;
+  delete carDot;
+  delete enemyCarDot;
+  delete damageSound;
+  delete rechargeSound;
+  // Whatever is still queued was handed over while a mixer existed and has
+  // just been freed; the track, a child object, goes with the Object base.
+}
+
+void Environment::setScreen(Game::Surface* newScreen) {
+  delete view;
+  delete rasterizer;
+  screen = newScreen;
+  rasterizer = new Rasterizer(screen);
+  view = new View(rasterizer);
+}
+
+Game::Surface* Environment::loadImage(const char* name) {
+  if (!framework) return nullptr;
+  const char* path = framework->findResource(name, true);
+  if (!path || !path[0]) return nullptr;
+  return framework->loadImage(path, &screen->format);
+}
+
+void Environment::initializeSound(Game::SampleChunk* sample) {
+  // The host opens its audio device once; a second call, or one without a
+  // buffer to take the rate from, leaves things as they are.
+  if (mixer || !sample || !framework) return;
+  mixer = new Mixer(sample->rate, MixerChannels);
+  modplayer = new ModPlayer(mixer);
+  const char* path = framework->findResource("sound/damage.wav", true);
+  damageSound = path ? framework->loadSample(path, nullptr) : nullptr;
+  path = framework->findResource("sound/recharge.wav", true);
+  rechargeSound = path ? framework->loadSample(path, nullptr) : nullptr;
+  setVolumes();
+}
+
+Channel* Environment::getEngineSoundChannel() { return mixer ? mixer->getChannel(EngineSoundChannel) : nullptr; }
+
+Channel* Environment::getSfxChannel() { return mixer ? mixer->getChannel(SfxChannel) : nullptr; }
+
+void Environment::muteSoundEffects(bool mute) {
+  if (!mixer) return;
+  const int v = mute ? 0 : sfxVolume;
+  mixer->getChannel(EngineSoundChannel)->setVolume(v);
+  mixer->getChannel(SfxChannel)->setVolume(v);
+}
+
+void Environment::stopSoundEffects() { stopSfxScheduled.store(true, std::memory_order_release); }
+
+void Environment::scheduleMusicChange(const char* name) {
+  // The acquire pairs with the audio thread's release once it has read the
+  // last name, so the name is never rewritten while it is being read.
+  if (!mixer || !name || musicChangeScheduled.load(std::memory_order_acquire)) return;
+  if (strncmp(name, scheduledMusicName, MusicNameSize) == 0) return;
+  strncpy(scheduledMusicName, name, MusicNameSize - 1);
+  scheduledMusicName[MusicNameSize - 1] = 0;
+  musicChangeScheduled.store(true, std::memory_order_release);
+}
+
+void Environment::scheduleSampleDeletion(Game::SampleChunk* sample) {
+  if (!sample) return;
+  // Without a mixer nothing can be playing it.
+  if (!mixer) {
+    delete sample;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(sampleDeletionLock);
+  sampleDeletionQueue.add(sample);
+}
+
+void Environment::renderAudio(Game::SampleChunk* sample) {
+  doScheduledAudioEvents();
+  if (mixer) {
+    mixer->render(sample);
+  } else if (sample && sample->data && sample->bytes > 0) {
+    memset(sample->data, 0, size_t(sample->bytes));
+  }
+}
+
+void Environment::doScheduledAudioEvents() {
+  if (!mixer) return;
+
+  if (musicChangeScheduled.load(std::memory_order_acquire)) {
+    modplayer->stop();
+    if (scheduledMusicName[0]) {
+      modplayer->load(scheduledMusicName);
+      modplayer->play();
+    }
+    musicChangeScheduled.store(false, std::memory_order_release);
+  }
+
+  // The main thread holds the lock only for an append; should it hold it
+  // now, the samples wait for the next buffer rather than the audio thread
+  // waiting for the main thread.
+  std::unique_lock<std::mutex> hold(sampleDeletionLock, std::try_to_lock);
+  if (hold.owns_lock() && sampleDeletionQueue.getCount() > 0) {
+    for (Game::SampleChunk* s : sampleDeletionQueue) delete s;
+    sampleDeletionQueue.clear();
+  }
+  if (hold.owns_lock()) hold.unlock();
+
+  if (stopSfxScheduled.load(std::memory_order_acquire)) {
+    mixer->getChannel(EngineSoundChannel)->stop();
+    mixer->getChannel(SfxChannel)->stop();
+    stopSfxScheduled.store(false, std::memory_order_release);
+  }
+}
+
+void Environment::setSfxVolume(int v) {
+  sfxVolume = clamp(v, 0, MaxVolume);
+  if (!mixer) return;
+  mixer->getChannel(EngineSoundChannel)->setVolume(sfxVolume);
+  mixer->getChannel(SfxChannel)->setVolume(sfxVolume);
+}
+
+void Environment::setMusicVolume(int v) {
+  musicVolume = clamp(v, 0, MaxVolume);
+  if (mixer) modplayer->setVolume(musicVolume);
+}
+
+void Environment::setVolumes() {
+  setSfxVolume(sfxVolume);
+  setMusicVolume(musicVolume);
+}
+
+void Environment::setAiCount(int c) { aiCount = clamp(c, 0, MaxAiCount); }
+
+unsigned int Environment::timeInMs(unsigned int ticks, unsigned int ticksPerSecond) {
+  if (ticksPerSecond == 0) return 0;
+  return static_cast<unsigned int>(uint64_t(ticks) * 1000 / ticksPerSecond);
+}
+
+int Environment::getTimeInMs() {
+  if (!framework) return 0;
+  return static_cast<int>(timeInMs(framework->getTickCount(), framework->getTicksPerSecond()));
+}
+
+void Environment::loadSettings() {
+  if (!framework) return;
+  const char* path = framework->findResource("settings.tag", true);
+  if (!path || !path[0]) return;
+  TagFile file(path);
+  // Each value is taken only when its tag holds exactly what the field holds
+  // (a name of 1 to 8 bytes); anything else counts as damage and ends the
+  // reading with what came before it.
+  for (;;) {
+    const int id = file.readTag();
+    if (id < NameTag || id > AiCountTag) break;
+    const unsigned int size = file.getDataSize();
+    unsigned char data[PlayerNameLength];
+    if (id == NameTag) {
+      if (size < 1 || size > PlayerNameLength || file.readData(data, PlayerNameLength) == 0) break;
+      memcpy(playerName, data, size);
+      continue;
+    }
+    if (size != 4 || file.readData(data, 4) == 0) break;
+    const int value = getLE32(data);
+    switch (id) {
+      case SfxVolumeTag: sfxVolume = value; break;
+      case MusicVolumeTag: musicVolume = value; break;
+      default: aiCount = value; break;
+    }
+  }
+  // Out-of-range values from a damaged or edited file would overflow the
+  // settings menu's steps or ask for more cars than can be drawn; every value
+  // the menu can set is kept as read.
+  sfxVolume = clamp(sfxVolume, 0, MaxVolume);
+  musicVolume = clamp(musicVolume, 0, MaxVolume);
+  aiCount = clamp(aiCount, 0, MaxStoredAiCount);
+}
+
+bool Environment::saveSettings() {
+  if (!framework) return false;
+  const char* path = framework->findResource("settings.tag", false);
+  if (!path || !path[0]) return false;
+  WriteTagFile file(path);
+  unsigned char value[4];
+  bool ok = file.writeTag(NameTag, reinterpret_cast<const unsigned char*>(playerName), PlayerNameLength, 0);
+  putLE32(value, sfxVolume);
+  ok = file.writeTag(SfxVolumeTag, value, 4, 0) && ok;
+  putLE32(value, musicVolume);
+  ok = file.writeTag(MusicVolumeTag, value, 4, 0) && ok;
+  putLE32(value, aiCount);
+  ok = file.writeTag(AiCountTag, value, 4, 0) && ok;
+  return file.commit() && ok;
 }

@@ -1,27 +1,89 @@
 // Environment: the hub through which every game object reaches what the game
-// shares: the framebuffer and the host, the rasterizer drawing into it, the
-// view (camera and polygon pipeline) over that rasterizer, and the world
-// whose renderables make up the 3D scene.
+// shares: the framebuffer and the host, the rasterizer and view drawing into
+// it, the two fonts, the world with its pool of meshes, the race track, the
+// menu, the mixer and music player with the two effect sounds, the race cars,
+// the player's name and the settings file.
 //
 // The engine builds exactly one, as its child, once the host has a screen.
-// The environment owns the rasterizer, the view and the world; the screen and
-// the framework belong to the host.
+// The environment owns everything it builds; the screen and the framework
+// belong to the host, the cars in carPool to the engine's race logic.
+//
+// Two threads meet here. The main thread changes what the mixer reads either
+// by a plain value write (volumes, pitches) or by a request that the audio
+// thread carries out at the start of its next buffer, before mixing: loading
+// or stopping music, freeing samples, stopping the effect channels. The music
+// player's playback state is touched only on the audio thread (and by the
+// destructor, once the host has stopped audio); the main thread only sets its
+// volume.
+//
+// An environment built without a framework (the renderer's tests and tools
+// draw scenes with no host) loads and saves nothing and its clock stands at 0.
+//
+// Units: volumes 0..64; times in whole milliseconds of getTimeInMs.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+
+#include "MeshSet.h"
 #include "Object.h"
+#include "Set.h"
 #include "engine/Engine.h"
 
+class BitmapFont;
+class Car;
+class Channel;
+class Menu;
+class Mixer;
+class ModPlayer;
 class Rasterizer;
+class Track;
 class View;
 class World;
 
 class Environment : public Object {
 public:
-  Game::Surface* screen;        // the host's framebuffer; not owned
-  Game::Framework* framework;   // the host; not owned
-  Rasterizer* rasterizer;       // draws into screen
-  View* view;                   // camera and polygon pipeline over rasterizer
-  World* world;                 // the scene drawn each race frame
+  enum Limits {
+    MixerChannels = 6,
+    EngineSoundChannel = 4,
+    SfxChannel = 5,
+    MaxVolume = 64,
+    MaxAiCount = 7,  // what the settings menu offers
+    // A race draws aiCount + 1 cars, and the mesh pool sorts at most
+    // MeshSet::MaxSorted meshes a frame; a settings file may ask for more
+    // than the menu offers, but no more than that.
+    MaxStoredAiCount = MeshSet::MaxSorted - 1,
+    PlayerNameLength = 8,
+    MusicNameSize = 256,
+    SettingsFileSize = 40,
+  };
+
+  Track* track;  // the race track; the race model builds it, null until then
+  BitmapFont* font;
+  BitmapFont* bigFont;
+  Game::Surface* carDot;
+  Game::Surface* enemyCarDot;
+  Game::SampleChunk* damageSound;
+  Game::SampleChunk* rechargeSound;
+  Mixer* mixer;          // null without audio
+  ModPlayer* modplayer;  // null without audio
+  MeshSet meshPool;
+  Set<Game::Surface*> texturePool;  // frees its images (the font images)
+  Set<Car*> carPool;                // the race's cars, player first; frees nothing
+  char playerName[PlayerNameLength];  // not terminated when all 8 are used
+  Menu* menu;
+  Game::Surface* screen;       // the host's framebuffer; not owned
+  Game::Framework* framework;  // the host; not owned
+  Rasterizer* rasterizer;
+  View* view;
+  World* world;
+  Set<Game::SampleChunk*> sampleDeletionQueue;  // guarded by sampleDeletionLock
+  char scheduledMusicName[MusicNameSize];
+  std::atomic<bool> musicChangeScheduled;  // set after scheduledMusicName is written
+  std::atomic<bool> stopSfxScheduled;
+  int sfxVolume;
+  int musicVolume;
+  int aiCount;
 
   Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen);
   virtual ~Environment();
@@ -31,4 +93,48 @@ public:
   Rasterizer* getRasterizer() const { return rasterizer; }
   View* getView() const { return view; }
   World* getWorld() const { return world; }
+  Menu* getMenu() const { return menu; }
+
+  // Moves all drawing onto a new framebuffer (the host's screen after a
+  // resize): the rasterizer and view are rebuilt on it, and nothing keeps the
+  // old one. Everything else reaches the screen through getScreen each frame.
+  void setScreen(Game::Surface* newScreen);
+
+  // The image in the data directory, converted to the screen's format; null
+  // when missing. The caller owns it.
+  Game::Surface* loadImage(const char* name);
+
+  void initializeSound(Game::SampleChunk* sample);
+  Channel* getEngineSoundChannel();
+  Channel* getSfxChannel();
+
+  void muteSoundEffects(bool mute);
+  void stopSoundEffects();
+  void scheduleMusicChange(const char* name);
+  void stopMusic() { scheduleMusicChange(""); }
+  void scheduleSampleDeletion(Game::SampleChunk* sample);
+
+  // Audio thread: the pending requests, then one mixed buffer.
+  void renderAudio(Game::SampleChunk* sample);
+  void doScheduledAudioEvents();
+
+  int getSfxVolume() const { return sfxVolume; }
+  int getMusicVolume() const { return musicVolume; }
+  int getAiCount() const { return aiCount; }
+  void setSfxVolume(int v);
+  void setMusicVolume(int v);
+  void setVolumes();
+  void setAiCount(int c);
+
+  // Milliseconds of the host's clock, wrapping at 2^32 (about 49 days with a
+  // millisecond tick) rather than at the 32-bit product ticks × 1000.
+  int getTimeInMs();
+  static unsigned int timeInMs(unsigned int ticks, unsigned int ticksPerSecond);
+
+  void loadSettings();
+  // False when the file could not be written; the old one then stays.
+  bool saveSettings();
+
+private:
+  std::mutex sampleDeletionLock;
 };

@@ -1,8 +1,97 @@
 #include "GameEngine.h"
 
-GameEngine::GameEngine(Game::Framework* f) : Game::Engine(f) {}
+#include <cstdint>
+#include <cstring>
 
-GameEngine::~GameEngine() {}
+#include "Car.h"
+#include "Environment.h"
+#include "Track.h"
+
+GameEngine::GameEngine(Game::Framework* f)
+    : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
+      lastTime(0), rotateCamera(false), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
+      menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
+      logo(nullptr), allCars(8, true), allTracks(8, true), raceCountDown(0), stateChangeTime(0),
+      raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
+      menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
+      menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
+      buttonDown(false), emphasisColor(0) {
+  memset(selectedCar, 0, sizeof selectedCar);
+  memset(selectedTrack, 0, sizeof selectedTrack);
+}
+
+// The sets free the cars, tracks and menu entries (in reverse order of
+// declaration) before the Object base deletes the environment they use.
+GameEngine::~GameEngine() { delete logo; }
+
+void GameEngine::configureVideo(Game::Surface* screen) {
+  // A second screen (after a resize) keeps the environment, with its cars,
+  // menu and settings, and moves its drawing onto the new surface: the host
+  // frees the old one.
+  if (env) {
+    env->setScreen(screen);
+    return;
+  }
+  env = new Environment(this, framework, screen);
+}
+
+void GameEngine::configureAudio(Game::SampleChunk* sample) {
+  if (env) env->initializeSound(sample);
+}
+
+void GameEngine::renderAudio(Game::SampleChunk* sample) {
+  if (env) {
+    env->renderAudio(sample);
+  } else if (sample && sample->data && sample->bytes > 0) {
+    memset(sample->data, 0, size_t(sample->bytes));
+  }
+}
+
+scalar GameEngine::clockTime(unsigned int ticks, unsigned int ticksPerSecond) {
+  if (ticksPerSecond == 0) return 0;
+  return static_cast<scalar>(static_cast<uint32_t>((uint64_t(ticks) * 256 / ticksPerSecond) * 256));
+}
+
+void GameEngine::step() {
+  time = clockTime(framework->getTickCount(), framework->getTicksPerSecond());
+  if (lastTime == 0) {
+    lastTime = time;
+    return;
+  }
+  // Differences in unsigned arithmetic: the clock wraps, and a step count
+  // across the wrap is still the true one.
+  auto since = [this] { return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(lastTime)); };
+  const int32_t elapsed = since();
+  if (elapsed >= 0 && elapsed < StepTime) return;
+  // A stall, or a clock that jumped backwards (the host's tick counter
+  // itself wrapping), restarts the count from now rather than waiting for
+  // the clock to come back.
+  if (elapsed < 0 || elapsed > MaxCatchUpTime) {
+    lastTime = time;
+    return;
+  }
+  while (since() >= StepTime) {
+    atomicStep();
+    lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + StepTime);
+  }
+  lastTime = time;
+}
+
+void GameEngine::renderVideo(Game::Surface* screen) {
+  if (!env) return;
+  emphasisColor = getEmphasisColor(screen);
+  if (state == IdleState) setState(LoadingState);
+  step();
+  handleMenuAction(env->getMenu()->getAction());
+  renderScreen(screen);
+}
+
+void GameEngine::handleEvent(Game::Event* event) {
+  // Without a screen there is no environment, and nothing to play.
+  if (!env || !event) return;
+  env->getMenu()->handleEvent(event);
+  handleStateEvent(event);
+}
 
 extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int, char**) {
   return new GameEngine(framework);

@@ -1,11 +1,183 @@
-// The game's side of the host interface. It grows into the whole game; for
-// now it keeps the base class's empty bodies so that the host runs end to end.
+// GameEngine: the game's side of the host interface and the root of the
+// game's object tree. The host hands it a screen (configureVideo, which builds
+// the Environment) and perhaps an audio buffer, forwards every input event
+// and asks for one frame at a time; the engine runs its state machine, the
+// fixed-step game logic and the drawing of each screen.
+//
+// Its code lives in one source per concern:
+//   GameEngine.cpp        construction, the clock and fixed steps, the frame
+//                         order, event dispatch and the host calls
+//   GameEngineStates.cpp  the state machine: entering and leaving each state,
+//                         menu actions, the per-step work of each state
+//   GameEngineRace.cpp    the race: spawning, its keys, its steps, records
+//   GameEngineScreens.cpp what each state draws
+//   GameEngineRaceDisplay.cpp the race view and its display
+//
+// Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
+// to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),
+// so it does not depend on the frame rate.
 #pragma once
 
+#include "FixedPointMath.h"
+#include "FixedPointVector.h"
+#include "Menu.h"
+#include "Object.h"
+#include "Set.h"
 #include "engine/Engine.h"
 
-class GameEngine : public Game::Engine {
+class Car;
+class Environment;
+class Track;
+class View;
+
+class GameEngine : public Game::Engine, public Object {
 public:
+  enum State {
+    IdleState = 0,
+    LoadingState = 1,
+    MainMenuState = 2,
+    CreditsState = 3,
+    HelpState = 4,
+    SettingsMenuState = 5,
+    ChooseCarState = 6,
+    ChooseTrackState = 7,
+    RaceLoadingState = 8,
+    RaceIntroState = 9,
+    RaceCountDownState = 10,
+    RaceMenuState = 11,
+    RaceOutroState = 12,
+    RaceState = 13,
+    QuitState = 14,
+  };
+  static constexpr int StateCount = 15;
+
+  enum Timing {
+    StepTime = 512,           // one fixed step, 1/128 second in 16.16
+    MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
+  };
+
+  Game::Framework* framework;
+  State state;
+  State oldState;
+  Environment* env;  // null until configureVideo
+  scalar time;
+  scalar lastTime;  // clock up to which steps have run; 0: not started
+  bool rotateCamera;
+  bool madeRecord;
+  bool raceLoaded;
+  MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
+  Game::Surface* logo;
+  Set<Car*> allCars;
+  Set<Track*> allTracks;
+  int raceCountDown;
+  int stateChangeTime;
+  int raceSuspendTime;
+  MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
+      menuItemAiCount;
+  Set<MenuItem*> menuItemList;
+  char selectedCar[64];
+  char selectedTrack[64];
+  int selectedTrackIndex;
+  int playerNameIndex;
+  int playerNameCounter;
+  bool buttonUp, buttonDown;
+
   explicit GameEngine(Game::Framework* framework);
   ~GameEngine() override;
+
+  void renderVideo(Game::Surface* screen) override;
+  void renderAudio(Game::SampleChunk* sample) override;
+  void handleEvent(Game::Event* event) override;
+  void configureVideo(Game::Surface* screen) override;
+  void configureAudio(Game::SampleChunk* sample) override;
+
+  // The clock: 16.16 seconds to 1/256 second. The tick product is formed in
+  // 64 bits, so the clock wraps at 2^32 (about 18 hours) instead of running
+  // backwards after 2^24 ticks; step() measures across the wrap.
+  static scalar clockTime(unsigned int ticks, unsigned int ticksPerSecond);
+
+  void step();
+  void atomicStep();
+  void preventWarping() { lastTime = time; }
+
+  // Key codes the states react to (the host's key symbols).
+  enum Keys {
+    KeyReturn = 13,
+    KeyEscape = 27,
+    KeyA = 97,
+    KeyR = 114,
+    KeyZ = 122,
+    KeyUp = 273,
+    KeyDown = 274,
+    KeyRight = 275,
+    KeyLeft = 276,
+  };
+
+  enum RaceRules {
+    RaceLaps = 5,
+    PlayerNameLength = 8,
+    // The name entry cycles its letters through '.' to '~'.
+    NameLetterFirst = '.',
+    NameLetterLast = '~',
+    // "mm:ss'hh" and its terminator, with room for a negative or huge time.
+    FormattedTimeSize = 32,
+  };
+
+  // State machine (GameEngineStates.cpp).
+  void setState(State newState);
+  void leaveState(State leaving);
+  void enterState(State entered);
+  void enterLoadingState();
+  void enterMainMenuState();
+  void enterCreditsState();
+  void enterRaceIntroState();
+  void handleMenuAction(Menu::Action action);
+  void handleStateEvent(Game::Event* event);
+  void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
+  void fillMenuWithDirectories(Menu* menu, const char* path);
+
+  // The race (GameEngineRace.cpp).
+  void spawnCars();
+  void handleRaceEvent(Game::Event* event);
+  void handleRaceOutroEvent(Game::Event* event);
+  void confirmRaceResults();
+  void stepCountDown();
+  void stepRace();
+  void stepRaceOutro();
+  void stepNameEntry();
+  // The countdown's text for this frame; at 64 and below it starts the race.
+  const char* updateCountDown();
+
+  // Screens (GameEngineScreens.cpp).
+  void renderScreen(Game::Surface* screen);
+  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const;
+  static void formatTime(char* out, int milliseconds);
+  void renderTitle(Game::Surface* s, const char* title);
+  void renderMainMenu(Game::Surface* screen);
+  void renderCredits(Game::Surface* screen);
+  void renderHelp(Game::Surface* screen);
+  void renderSettings(Game::Surface* screen);
+  void renderChooseCar(Game::Surface* screen);
+  void renderAccelerationGraph(Game::Surface* screen, Car* car, int selectionError);
+  void renderChooseTrack(Game::Surface* screen);
+  void renderTrackRecords(Game::Surface* screen, Track* track);
+  void renderRaceLoading(Game::Surface* screen);
+  void renderRaceIntro(Game::Surface* screen);
+  void lookAtCarFromBehind(Car* car);
+  void rotateAroundCar(Car* car, int dist);
+  void rotateAroundPosition(const Vector& pos, scalar scale);
+  void renderRotatingQuad(View* view, Game::Surface* texture, scalar depth);
+
+  // The race view and its display (GameEngineRaceDisplay.cpp).
+  static bool isWrecked(Car* car);
+  static int displayedSpeed(scalar speed);
+  void renderRace(Game::Surface* screen);
+  void renderOSD(Game::Surface* screen);
+  void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
+  void renderStatic(Game::Surface* screen);
+  void renderDamage(Game::Surface* screen);
+  void renderLapTimes(Game::Surface* screen);
+  void renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len, unsigned int selectedIndex);
+
+  Game::Surface::Pixel emphasisColor;  // of the current frame
 };

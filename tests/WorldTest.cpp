@@ -75,7 +75,9 @@ TEST(EnvironmentTest, BuildsTheRendererAroundTheScreen) {
   EXPECT_EQ(env.getView()->camera.rasterizer, env.getRasterizer());
   EXPECT_EQ(env.getWorld()->getEnvironment(), &env);
   EXPECT_EQ(env.getWorld()->parent, &env);
-  EXPECT_EQ(env.getWorld()->getRenderableSet().getCount(), 0);
+  // The world starts with the environment's pool of meshes, empty.
+  ASSERT_EQ(env.getWorld()->getRenderableSet().getCount(), 1);
+  EXPECT_EQ(env.getWorld()->getRenderableSet().getItem(0), &env.meshPool);
 }
 
 TEST(WorldTest, EmptyWorldDrawsNothing) {
@@ -94,8 +96,8 @@ TEST(WorldTest, DrawsInListOrderLaterOverFormer) {
   Square back(0, 0, 40, 30, 0x0f00, &log, 1);
   Square front(20, 10, 60, 40, 0x00f0, &log, 2);
   World* world = f.env->getWorld();
-  EXPECT_EQ(world->getRenderableSet().add(&back), 0);
-  EXPECT_EQ(world->getRenderableSet().add(&front), 1);
+  EXPECT_EQ(world->getRenderableSet().add(&back), 1);
+  EXPECT_EQ(world->getRenderableSet().add(&front), 2);
   world->render();
   EXPECT_EQ(log, (std::vector<int>{1, 2}));
   EXPECT_EQ(f.screen.getPixel(5, 5), 0x0f00);    // back only

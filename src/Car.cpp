@@ -1,0 +1,418 @@
+// Car loading and the physics step.
+#include "Car.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Environment.h"
+#include "FixedPointMatrix.h"
+#include "Mesh.h"
+#include "Mixer.h"
+#include "Track.h"
+#include "World.h"
+
+namespace {
+
+const Car::AccelerationSegment defaultProfile[Car::DefaultProfileLength] = {
+    {96, 96, 2400},
+    {64, 72, 6000},
+    {16, 64, 8000},
+    {12, 64, 2147483647},
+};
+
+// Reads up to three decimal integers from a line; stops at anything else or
+// at a value outside int. Returns how many it read.
+int parseIntegers(const char* line, int* values, int wanted) {
+  int n = 0;
+  const char* p = line;
+  while (n < wanted) {
+    char* end;
+    errno = 0;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) break;
+    values[n++] = static_cast<int>(v);
+    p = end;
+  }
+  return n;
+}
+
+bool blankLine(const char* line) {
+  for (; *line; line++) {
+    if (*line != ' ' && *line != '\t' && *line != '\n' && *line != '\r' && *line != '\v' && *line != '\f') return false;
+  }
+  return true;
+}
+
+// Friction on one velocity component: only exactly zero comes to rest, so a
+// small positive component alternates between two values.
+inline scalar applyFriction(scalar c, scalar amount) {
+  if (c == 0) return c;
+  return c > amount ? WrapSub(c, amount) : WrapAdd(c, amount);
+}
+
+}  // namespace
+
+Car::Car(World* _world)
+    : Object(_world),
+      origin{},
+      velocity{},
+      acceleration{},
+      angle(PI_OVER_2),
+      angleSpeed(0),
+      speed(0),
+      thrust(false),
+      brake(false),
+      steering(0),
+      steeringWheelPos(0),
+      thrustPos(0),
+      engineCycle(0),
+      mesh(nullptr),
+      texture(nullptr),
+      world(_world),
+      engineSound(nullptr),
+      sfxChannel(0),
+      gateIndex(0),
+      lapCount(0),
+      carNumber(-1),
+      energy(100),
+      aiEnabled(false),
+      takingDamage(false),
+      bestLapTime(-1),
+      lapStart(0),
+      raceStart(0),
+      raceTime(-1),
+      finishingRank(1),
+      profileLength(DefaultProfileLength),
+      lapsToFinish(LapsPerRace) {
+  resetProfile();
+}
+
+Car::~Car() {
+  unload();
+}
+
+Environment* Car::getEnvironment() const {
+  return world ? world->getEnvironment() : nullptr;
+}
+
+bool Car::load(const char* name) {
+  unload();
+  Environment* env = getEnvironment();
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  char path[128];
+  if (framework && name) {
+    std::snprintf(path, sizeof path, "cars/%.64s/engine.wav", name);
+    const char* resolved = framework->findResource(path, true);
+    if (resolved) engineSound = framework->loadSample(resolved, nullptr);
+    std::snprintf(path, sizeof path, "cars/%.64s/texture.png", name);
+    texture = env->loadImage(path);
+  }
+  const char* meshFile = nullptr;
+  if (framework && name) {
+    std::snprintf(path, sizeof path, "cars/%.64s/mesh.mesh", name);
+    meshFile = framework->findResource(path, true);
+  }
+  mesh = new Mesh(this, meshFile, texture, 0);
+  resetProfile();
+  if (framework && name) {
+    std::snprintf(path, sizeof path, "cars/%.64s/acceleration.dat", name);
+    const char* resolved = framework->findResource(path, true);
+    if (resolved) loadProfile(resolved);
+  }
+  return true;
+}
+
+void Car::unload() {
+  hide();
+  Environment* env = getEnvironment();
+  if (engineSound) {
+    if (env) {
+      env->scheduleSampleDeletion(engineSound);
+    } else {
+      delete engineSound;
+    }
+    engineSound = nullptr;
+  }
+  delete mesh;
+  mesh = nullptr;
+  delete texture;
+  texture = nullptr;
+}
+
+void Car::resetProfile() {
+  for (int i = 0; i < ProfileSize; i++) accProfile[i] = AccelerationSegment{0, 0, 0};
+  for (int i = 0; i < DefaultProfileLength; i++) accProfile[i] = defaultProfile[i];
+  profileLength = DefaultProfileLength;
+}
+
+void Car::loadProfile(const char* path) {
+  FILE* file = path ? std::fopen(path, "r") : nullptr;
+  if (!file) return;
+  char line[256];
+  int entry = 0;
+  while (entry < ProfileSize && std::fgets(line, sizeof line, file)) {
+    // The rest of an overlong line is not a line of its own.
+    bool wholeLine = false;
+    for (const char* c = line; *c; c++) wholeLine |= (*c == '\n');
+    if (!wholeLine) {
+      int ch;
+      while ((ch = std::fgetc(file)) != EOF && ch != '\n') {}
+    }
+    if (blankLine(line)) continue;
+    int values[3];
+    const int n = parseIntegers(line, values, 3);
+    if (n < 3) break;
+    accProfile[entry].threshold = values[0];
+    accProfile[entry].acc = values[1];
+    accProfile[entry].angleAcc = values[2];
+    entry++;
+  }
+  std::fclose(file);
+  if (entry > profileLength) profileLength = entry;
+}
+
+int Car::profileEntry(int s) const {
+  if (s <= accProfile[0].threshold) return 0;
+  for (int i = 1; i < profileLength; i++) {
+    if (accProfile[i].threshold >= s) return i;
+  }
+  // Past every threshold the last entry that holds values goes on applying.
+  return profileLength - 1;
+}
+
+scalar Car::getAcceleration(int s) const {
+  return accProfile[profileEntry(s)].acc;
+}
+
+scalar Car::getAngleAcceleration(int s) const {
+  return accProfile[profileEntry(s)].angleAcc;
+}
+
+void Car::setOrigin(const Vector& pos) {
+  origin = pos * 0x100000;
+}
+
+Vector Car::getOrigin() const {
+  return origin * 0x1000;
+}
+
+void Car::show() {
+  Environment* env = getEnvironment();
+  if (env && mesh) env->meshPool.add(mesh);
+}
+
+void Car::hide() {
+  Environment* env = getEnvironment();
+  if (env && mesh) env->meshPool.remove(mesh);
+}
+
+void Car::update(Track* track) {
+  const Vector worldOrigin = origin * 0x1000;
+  const bool airborne = origin.y > 0;
+
+  // A wrecked player car stands still.
+  if (carNumber <= 0 && energy == 0) {
+    explode();
+    return;
+  }
+
+  acceleration = Vector{};
+  speed = velocity.lengthSquared();
+
+  if (airborne || track->getCell(worldOrigin) != 0) {
+    if (thrust) {
+      const scalar a = getAcceleration(speed);
+      acceleration.x = WrapAdd(acceleration.x, WrapMul(a, FPCos(angle)) >> 16);
+      acceleration.z = WrapAdd(acceleration.z, WrapMul(a, FPSin(angle)) >> 16);
+    }
+    if (speed > 16) {
+      // Grip removes the fraction 128 / speed of the sideways velocity (all
+      // of it and more below 128: the drift then reverses). From a speed of
+      // 32768 on a 16-bit divisor would vanish or change sign, so there it is
+      // taken at full width, and the grip never takes more than the whole
+      // sideways velocity.
+      const Vector dir(FPSin(angle), 0, WrapNeg(FPCos(angle)));
+      const scalar lat = velocity.dot(dir);
+      scalar k;
+      if (speed < 32768) {
+        k = WrapShl(WrapShl(lat, 6) / (speed * 8), 4);
+      } else {
+        const scalar64 q = static_cast<scalar64>(WrapShl(lat, 6)) / (static_cast<scalar64>(speed) * 8);
+        k = static_cast<scalar>(static_cast<uint32_t>(q * 16));
+        if (FPAbs(k) > FPAbs(lat)) k = lat;
+      }
+      acceleration -= dir * k;
+    }
+  } else {
+    // Off the track on the ground: head back towards the nearest road.
+    const Vector n = track->getNormal(worldOrigin);
+    if (speed < 2048) velocity = n * -512;
+    for (int test = 1; test <= backtrackLimit; test++) {
+      if (track->getCell(origin * 0x1000) != 0 || test == backtrackLimit) break;
+      origin -= velocity;
+    }
+    const scalar d = n.dot(velocity);
+    if (d < 0) {
+      // Reflects the outward part of the velocity.
+      acceleration = n * FPMul(d, -0x20000);
+    } else {
+      acceleration = n * 512;
+    }
+    if (acceleration.lengthSquared() < 32) acceleration += n * 8192;
+  }
+
+  if (!airborne) {
+    updateCollisions();
+    updateTileEffects(track);
+  }
+
+  if (steering == 0) {
+    if (steeringWheelPos > 0) {
+      steeringWheelPos--;
+    } else if (steeringWheelPos < 0) {
+      steeringWheelPos++;
+    }
+  } else if (steering == 1) {
+    if (steeringWheelPos <= 31) steeringWheelPos++;
+  } else if (steering == -1) {
+    if (steeringWheelPos > -32) steeringWheelPos--;
+  }
+
+  if (thrust) {
+    if (thrustPos <= 7) thrustPos++;
+  } else if (thrustPos > 0) {
+    thrustPos--;
+  }
+
+  // A car at rest does not turn.
+  if (FPAbs(velocity.x) > 32 || FPAbs(velocity.z) > 32) {
+    angle = WrapAdd(angle, WrapMul(steeringWheelPos >> 2, getAngleAcceleration(speed)));
+  }
+
+  if (origin.y > 0) acceleration.y = gravity;
+
+  velocity += acceleration;
+  origin += velocity;
+  angle = WrapAdd(angle, angleSpeed);
+
+  if (origin.y < 0) {
+    origin.y = 0;
+    velocity.y = 0;
+    acceleration.y = 0;
+  }
+
+  // Into 0 .. TWO_PI; TWO_PI itself stays, as it did when this was a loop.
+  if (angle > TWO_PI) {
+    angle = (angle - 1) % TWO_PI + 1;
+  } else if (angle < 0) {
+    angle %= TWO_PI;
+    if (angle < 0) angle += TWO_PI;
+  }
+
+  const scalar friction = (!airborne && brake) ? 64 : 8;
+  velocity.x = applyFriction(velocity.x, friction);
+  velocity.z = applyFriction(velocity.z, friction);
+
+  if (angleSpeed != 0) {
+    angleSpeed = angleSpeed > 1 ? angleSpeed - 1 : angleSpeed + 1;
+  }
+
+  posModel();
+  updateGate();
+  if (carNumber == 0) updateSound();
+  if (aiEnabled) updateAi();
+}
+
+void Car::posModel() {
+  if (!mesh) return;
+  const Vector verticalAxis(0, 65536, 0);
+  const Vector rollAxis(FPCos(angle), 0, FPSin(angle));
+  Matrix translation;
+  translation.makeTranslation(origin * 0x1000 + Vector(0, thrustPos * 64, 0));
+  Matrix pose;
+  pose.makeRotation(verticalAxis, WrapAdd(angle, steeringWheelPos * 512));
+  Matrix roll;
+  roll.makeRotation(rollAxis, -steeringWheelPos * 256);
+  pose *= roll;
+  pose *= translation;
+  mesh->transformation = pose;
+}
+
+void Car::updateTileEffects(Track* track) {
+  Environment* env = getEnvironment();
+  const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
+  takingDamage = false;
+  if (tile == 0) {
+    takingDamage = true;
+    energy = 0;
+    return;
+  }
+  if (Track::tileGivesEnergy(tile)) {
+    if (carNumber == 0 && env && env->getSfxChannel() && env->rechargeSound) {
+      env->getSfxChannel()->playSample(env->rechargeSound, 11025, false);
+    }
+    energy = WrapAdd(energy, 0x8000);
+    if (energy > fullEnergy) energy = fullEnergy;
+    return;
+  }
+  if (Track::tileBounces(tile)) {
+    const scalar64 jump = static_cast<scalar64>(speed) * 8;
+    acceleration.y = jump > maxJump ? maxJump : static_cast<scalar>(jump);
+    return;
+  }
+  if (Track::tileIsDamaging(tile)) {
+    if (carNumber == 0 && env && env->getSfxChannel() && env->damageSound) {
+      env->getSfxChannel()->playSample(env->damageSound, 8192, false);
+    }
+    if (!aiEnabled) {
+      energy = WrapSub(energy, 6000);
+      if (energy < 0) energy = 0;
+      takingDamage = true;
+    }
+    acceleration -= velocity * (speed >> 2);
+    return;
+  }
+  if (Track::tileIsTurbo(tile)) {
+    acceleration += velocity * turbo;
+    return;
+  }
+  if (Track::tileIsDirt(tile)) {
+    acceleration -= velocity * (speed >> 1);
+  }
+}
+
+void Car::updateCollisions() {
+  Environment* env = getEnvironment();
+  if (!env) return;
+  // Each pair once per step, handled by the car earlier in the pool: pool
+  // order is the same on every run, so races replay bit for bit.
+  Set<Car*>& pool = env->carPool;
+  int self = 0;
+  while (self < pool.getCount() && pool.getItem(self) != this) self++;
+  for (int i = self + 1; i < pool.getCount(); i++) {
+    Car* other = pool.getItem(i);
+    if (other) checkCollision(other);
+  }
+}
+
+void Car::checkCollision(Car* other) {
+  const Vector dist = other->origin - origin;
+  if (FPAbs(dist.x) > radius || FPAbs(dist.z) > radius || dist.lengthSquared() >= radius) return;
+  Vector n = dist;
+  n.normalize();
+  const Vector rel = velocity - other->velocity;
+  origin -= velocity * 0x20000;
+  const scalar p = rel.dot(n) >> collisionDampening;
+  const Vector j = n * p + rel;
+  velocity -= j;
+  other->velocity += j;
+}
+
+void Car::updateSound() {
+  Environment* env = getEnvironment();
+  if (!env || !env->mixer) return;
+  const scalar f = WrapAdd(FPSqrt(speed) >> 2, thrust ? 2000 : 1000);
+  if (Channel* channel = env->getEngineSoundChannel()) channel->setFrequency(f);
+}

@@ -1,0 +1,150 @@
+// Car: one hover car, its model and engine sound, its acceleration profile,
+// the physics step over the track's tile map, the computer driver and the
+// race bookkeeping (gates, laps, times, rank).
+//
+// Car units: position, velocity and acceleration are kept at 16 times the
+// world scale. The world position (what the track, the gates and the
+// renderer use) is origin * 0x1000; one map cell is 2.0 car units.
+// Velocities are car units per step, accelerations per step per step; one
+// step is 1/128 second. `speed` is the squared speed (16.16), taken at the
+// start of each step.
+//
+// Heading: the forward direction is (cos angle, 0, sin angle); angle stays
+// within 0 .. 411774 (2 PI). Steering +1 turns towards increasing angle.
+//
+// Every product and shift below is part of how the cars drive: races replay
+// bit for bit from the same inputs. Sources: Car.cpp (loading, the step and
+// its parts), CarAi.cpp (the computer driver), CarRace.cpp (grid, gates, laps,
+// times, rank).
+#pragma once
+
+#include "FixedPointMath.h"
+#include "FixedPointVector.h"
+#include "Object.h"
+#include "engine/Engine.h"
+
+class Environment;
+class Mesh;
+class Track;
+class World;
+
+class Car : public Object {
+public:
+  struct AccelerationSegment {
+    scalar acc;        // forward acceleration
+    scalar angleAcc;   // turning per wheel unit
+    scalar threshold;  // the highest speed the entry covers
+  };
+
+  static constexpr int ProfileSize = 8;
+  static constexpr int DefaultProfileLength = 4;
+  static constexpr int LapsPerRace = 5;
+
+  static constexpr scalar gravity = -256;
+  static constexpr int backtrackLimit = 32;
+  static constexpr scalar maxJump = 0x4000;
+  static constexpr scalar turbo = 0x1000;
+  static constexpr scalar radius = 0x20000;
+  static constexpr int collisionDampening = 8;
+  static constexpr scalar fullEnergy = 0x640000;
+
+  Vector origin;
+  Vector velocity;
+  Vector acceleration;
+  scalar angle;
+  scalar angleSpeed;
+  scalar speed;
+  AccelerationSegment accProfile[ProfileSize];
+  bool thrust, brake;
+  int steering;
+  int steeringWheelPos;
+  int thrustPos;
+  int engineCycle;
+  Mesh* mesh;                      // child object; owned
+  Game::Surface* texture;          // owned
+  World* world;
+  Game::SampleChunk* engineSound;  // owned until handed to the environment
+  int sfxChannel;
+  int gateIndex;
+  int lapCount;
+  int carNumber;
+  scalar energy;
+  bool aiEnabled;
+  bool takingDamage;
+  int bestLapTime;
+  int lapStart;
+  int raceStart;
+  int raceTime;
+  int finishingRank;
+  // Entries of accProfile that hold values (the defaults, or more from the
+  // file): the lookup never reads past them.
+  int profileLength;
+  // Laps to finish a race: LapsPerRace in the game; tools may race shorter
+  // or longer.
+  int lapsToFinish;
+
+  explicit Car(World* _world);
+  virtual ~Car();
+
+  // Loads car `name`; missing files leave it without sound, texture or model
+  // and with the default profile. Always true.
+  bool load(const char* name);
+  void unload();
+  // Reads an acceleration profile from a text file: up to eight lines of
+  // "threshold acc angleAcc". Reading stops at the first line that does not
+  // hold three integers; what was not read keeps the default.
+  void loadProfile(const char* path);
+  void resetProfile();
+
+  void update(Track* track);
+
+  void setThrust(bool t) { thrust = t; }
+  void setBrake(bool b) { brake = b; }
+  void setSteering(int s) { steering = s; }
+  void setOrigin(const Vector& pos);
+  Vector getOrigin() const;
+
+  void show();
+  void hide();
+  void explode() { origin.y = 0; }
+  bool isTakingDamage() const { return takingDamage; }
+
+  Mesh* getMesh() const { return mesh; }
+  int getSteering() const { return steering; }
+  scalar getSpeed() const { return speed; }
+  scalar getAngle() const { return angle; }
+  scalar getEnergy() const { return energy; }
+
+  scalar getAcceleration(int speed) const;
+  scalar getAngleAcceleration(int speed) const;
+
+  void updateSound();
+  void updateTileEffects(Track* track);
+  void updateCollisions();
+  void checkCollision(Car* other);
+
+  // The computer driver.
+  void setAiState(bool enabled);
+  void updateAi();
+
+  // Race progress.
+  void prepareForRace(int position);
+  void startRace();
+  void adjustTimes(int delta);
+  void updateGate();
+  int getLapTime();
+  int getBestLapTime() const { return bestLapTime; }
+  int getRaceTime();
+  bool hasFinished() const { return raceTime != -1; }
+  int getRank();
+  int getGateIndex() const { return gateIndex; }
+  void setGateIndex(int g) { gateIndex = g; }
+  int getLapCount() const { return lapCount; }
+  static int getGateCount();
+
+  Environment* getEnvironment() const;
+
+private:
+  int profileEntry(int speed) const;
+  void posModel();
+};

@@ -1,0 +1,116 @@
+// Race bookkeeping: the starting grid, the gates, laps, times and rank. Times
+// are milliseconds of the environment's clock; -1 means none.
+#include "Car.h"
+#include "Environment.h"
+#include "Mixer.h"
+#include "Track.h"
+
+int Car::getGateCount() {
+  return Track::GateCount;
+}
+
+void Car::prepareForRace(int position) {
+  velocity = Vector{};
+  carNumber = position;
+  thrustPos = 0;
+  lapCount = 0;
+  gateIndex = 0;
+  energy = fullEnergy;
+  bestLapTime = -1;
+  raceTime = -1;
+  raceStart = 0;
+  steeringWheelPos = 0;
+  lapStart = 0;
+  angleSpeed = 0;
+  setAiState(position > 0);
+
+  Environment* env = getEnvironment();
+  Track* track = env ? env->track : nullptr;
+  if (!track) return;
+  // The player's car takes the last slot, the computer cars fill the slots
+  // ahead of it in reverse order.
+  const int slot = env->carPool.getCount() - 1 - position;
+  setOrigin(track->getStartingPosition(slot));
+  angle = track->getStartingAngle();
+
+  if (carNumber == 0 && env->mixer && engineSound) {
+    if (Channel* channel = env->getEngineSoundChannel()) channel->playSample(engineSound, 1, true);
+  }
+  // Settles the pose and the angle before the first frame is drawn.
+  update(track);
+}
+
+void Car::startRace() {
+  Environment* env = getEnvironment();
+  const int now = env ? env->getTimeInMs() : 0;
+  bestLapTime = -1;
+  raceTime = -1;
+  raceStart = lapStart = now;
+}
+
+void Car::adjustTimes(int delta) {
+  lapStart = WrapAdd(lapStart, delta);
+  raceStart = WrapAdd(raceStart, delta);
+}
+
+void Car::updateGate() {
+  Environment* env = getEnvironment();
+  Track* track = env ? env->track : nullptr;
+  if (!track) return;
+  const int next = (gateIndex + 1) % Track::GateCount;
+  LineSegment* gate = track->getGate(static_cast<unsigned int>(next));
+  if (!gate || !gate->isInside(getOrigin())) return;
+  const int previous = gateIndex;
+  gateIndex = next;
+  if (next >= previous) return;
+
+  // Gate 3 to gate 0: a lap is complete.
+  const int now = env->getTimeInMs();
+  const int lap = WrapSub(now, lapStart);
+  if (bestLapTime == -1 || lap < bestLapTime) bestLapTime = lap;
+  lapCount++;
+  lapStart = now;
+  if (!hasFinished() && lapCount == lapsToFinish) {
+    // Ranked before raceTime is set, so the car still counts by progress.
+    finishingRank = getRank();
+    raceTime = WrapSub(now, raceStart);
+    setAiState(true);
+  }
+}
+
+int Car::getLapTime() {
+  Environment* env = getEnvironment();
+  return WrapSub(env ? env->getTimeInMs() : 0, lapStart);
+}
+
+int Car::getRaceTime() {
+  if (hasFinished()) return raceTime;
+  Environment* env = getEnvironment();
+  return WrapSub(env ? env->getTimeInMs() : 0, raceStart);
+}
+
+int Car::getRank() {
+  if (hasFinished()) return finishingRank;
+  Environment* env = getEnvironment();
+  if (!env) return 1;
+  Track* track = env->track;
+  const int progress = gateIndex + 4 * lapCount;
+  int rank = 1;
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    Car* other = env->carPool.getItem(i);
+    if (!other || other == this) continue;
+    const int otherProgress = other->gateIndex + 4 * other->lapCount;
+    if (otherProgress > progress) {
+      rank++;
+    } else if (otherProgress == progress) {
+      // Equal progress means the same next gate. Without a valid gate there
+      // is nothing to measure from: the two count as equal.
+      LineSegment* gate = track ? track->getGate(static_cast<unsigned int>((gateIndex + 1) % Track::GateCount)) : nullptr;
+      if (!gate) continue;
+      const scalar mine = (getOrigin() - gate->getCenter()).manhattanNorm();
+      const scalar theirs = (other->getOrigin() - gate->getCenter()).manhattanNorm();
+      if (theirs < mine) rank++;
+    }
+  }
+  return rank;
+}

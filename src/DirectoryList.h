@@ -1,0 +1,21 @@
+// The car and track menus are listings of the subdirectories of "cars" and
+// "tracks". The listing is sorted byte-wise so that menus, the car preview and
+// the track records line up the same way on every machine, whatever order the
+// file system returns.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class DirectoryList {
+public:
+  // Every name a car or track path ("cars/%.64s/...") can hold in full is
+  // shorter than this; longer directory names are left out of the listing,
+  // since the files inside them could never be found.
+  static constexpr size_t MaxNameLength = 63;
+
+  // The subdirectories of path, sorted; names starting with '.' and names
+  // longer than MaxNameLength are skipped. A missing or unreadable path gives
+  // an empty list.
+  static std::vector<std::string> subdirectories(const char* path);
+};

@@ -1,0 +1,249 @@
+// GameEngine: the race. Building the field of cars, the player's keys, the
+// work of each fixed step while a race runs, the countdown's start of the
+// race, the results' keys and the record times with the holder's name.
+#include "GameEngine.h"
+
+#include <cstring>
+
+#include "Car.h"
+#include "Environment.h"
+#include "Menu.h"
+#include "Track.h"
+
+namespace {
+
+// The next value of the game's cheap pseudo-random sequence (car picks).
+unsigned int nextSeed(unsigned int seed) {
+  unsigned int x = seed ^ 0x31b84d3u;
+  return (x >> 1) + x + 13421u;
+}
+
+}  // namespace
+
+void GameEngine::spawnCars() {
+  unsigned int seed = framework->getTickCount();
+
+  env->carPool.clear();
+  env->meshPool.clear();
+
+  Car* player = new Car(env->getWorld());
+  player->load(selectedCar);
+  env->carPool.add(player);
+
+  Menu* menu = env->getMenu();
+  menu->clear();
+  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  unsigned int carCount = static_cast<unsigned int>(menu->getItemCount());
+  // Without any car directory there is nothing to pick computer cars from.
+  int aiCount = carCount > 0 ? env->getAiCount() : 0;
+  for (int i = 0; i < aiCount; i++) {
+    Car* car = new Car(env->getWorld());
+    car->load(menu->getItem(seed % carCount)->getText());
+    env->carPool.add(car);
+    seed = nextSeed(seed);
+  }
+
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    Car* car = env->carPool.getItem(i);
+    car->prepareForRace(i);
+    car->show();
+  }
+}
+
+void GameEngine::handleRaceEvent(Game::Event* event) {
+  if (!raceLoaded || env->carPool.getCount() == 0) {
+    return;
+  }
+  Car* car = env->carPool.getItem(0);
+  if (event->type == Game::Event::KeyPressEvent) {
+    switch (event->key.code) {
+    case KeyEscape:
+      raceSuspendTime = env->getTimeInMs();
+      setState(RaceMenuState);
+      break;
+    case KeyA:
+      car->setThrust(true);
+      car->setBrake(false);
+      break;
+    case KeyZ:
+      car->setThrust(false);
+      car->setBrake(true);
+      break;
+    case KeyRight:
+      car->setSteering(1);
+      break;
+    case KeyLeft:
+      car->setSteering(-1);
+      break;
+    case KeyR:
+      rotateCamera = !rotateCamera;
+      car->setAiState(rotateCamera);
+      break;
+    default:
+      break;
+    }
+  } else if (event->type == Game::Event::KeyReleaseEvent) {
+    switch (event->key.code) {
+    case KeyA:
+      car->setThrust(false);
+      break;
+    case KeyZ:
+      car->setBrake(false);
+      break;
+    case KeyRight:
+      // Releasing one arrow while the other is held keeps the held direction.
+      if (car->getSteering() == 1) {
+        car->setSteering(0);
+      }
+      break;
+    case KeyLeft:
+      if (car->getSteering() == -1) {
+        car->setSteering(0);
+      }
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+void GameEngine::handleRaceOutroEvent(Game::Event* event) {
+  if (event->type == Game::Event::KeyPressEvent) {
+    switch (event->key.code) {
+    case KeyUp:
+      buttonUp = true;
+      break;
+    case KeyDown:
+      buttonDown = true;
+      break;
+    case KeyRight:
+      playerNameIndex = playerNameIndex >= PlayerNameLength - 1 ? 0 : playerNameIndex + 1;
+      break;
+    case KeyLeft:
+      playerNameIndex = playerNameIndex <= 0 ? PlayerNameLength - 1 : playerNameIndex - 1;
+      break;
+    case KeyReturn:
+    case KeyEscape:
+    case KeyA:
+      confirmRaceResults();
+      break;
+    default:
+      break;
+    }
+  } else if (event->type == Game::Event::KeyReleaseEvent) {
+    if (event->key.code == KeyUp) {
+      buttonUp = false;
+    } else if (event->key.code == KeyDown) {
+      buttonDown = false;
+    }
+  }
+}
+
+void GameEngine::confirmRaceResults() {
+  if (env->carPool.getCount() > 0) {
+    Car* car = env->carPool.getItem(0);
+    int lap = car->getBestLapTime();
+    int race = car->getRaceTime();
+    if (lap != -1 && race != -1) {
+      // The track's name fields are read as strings; the player's name is a
+      // fixed 8-byte field that need not hold a terminator.
+      char name[PlayerNameLength + 1];
+      memcpy(name, env->playerName, PlayerNameLength);
+      name[PlayerNameLength] = 0;
+      Track* listed = selectedTrackIndex >= 0 && selectedTrackIndex < allTracks.getCount()
+                          ? allTracks.getItem(selectedTrackIndex)
+                          : nullptr;
+      int bestLap = env->track->getBestLapTime(nullptr, 0);
+      if (bestLap == -1 || lap < bestLap) {
+        env->track->setBestLapTime(lap, name);
+        if (listed) {
+          listed->setBestLapTime(lap, name);
+        }
+      }
+      int bestTotal = env->track->getBestTotalTime(nullptr, 0);
+      if (bestTotal == -1 || race < bestTotal) {
+        env->track->setBestTotalTime(race, name);
+        if (listed) {
+          listed->setBestTotalTime(race, name);
+        }
+      }
+    }
+  }
+  env->track->saveTimes(selectedTrack);
+  setState(RaceMenuState);
+}
+
+void GameEngine::stepRace() {
+  if (state == RaceState) {
+    if (env->carPool.getCount() > 0 && env->carPool.getItem(0)->hasFinished()) {
+      setState(RaceOutroState);
+    }
+  }
+  stepRaceOutro();
+}
+
+void GameEngine::stepRaceOutro() {
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    env->carPool.getItem(i)->update(env->track);
+  }
+  if (madeRecord) {
+    stepNameEntry();
+  }
+  if (raceCountDown > 0) {
+    raceCountDown--;
+  }
+}
+
+void GameEngine::stepNameEntry() {
+  playerNameCounter++;
+  if (playerNameCounter <= 16) {
+    return;
+  }
+  playerNameCounter = 0;
+  if (playerNameIndex < 0 || playerNameIndex >= PlayerNameLength) {
+    return;
+  }
+  // The letters cycle through '.' to '~'. A byte outside that range (the
+  // zero byte or the spaces of a fresh name) enters the cycle at its end
+  // instead of stepping through unprintable codes.
+  int letter = static_cast<signed char>(env->playerName[playerNameIndex]);
+  if (buttonUp) {
+    letter++;
+    if (letter > NameLetterLast || letter < NameLetterFirst) {
+      letter = NameLetterFirst;
+    }
+  }
+  if (buttonDown) {
+    letter--;
+    if (letter < NameLetterFirst || letter > NameLetterLast) {
+      letter = NameLetterLast;
+    }
+  }
+  if (buttonUp || buttonDown) {
+    env->playerName[playerNameIndex] = static_cast<char>(letter);
+  }
+}
+
+void GameEngine::stepCountDown() {
+  if (raceCountDown > 0) {
+    raceCountDown--;
+  }
+}
+
+const char* GameEngine::updateCountDown() {
+  if (raceCountDown > 192) {
+    return "3";
+  }
+  if (raceCountDown > 128) {
+    return "2";
+  }
+  if (raceCountDown > 64) {
+    return "1";
+  }
+  // The clocks start on the last frame that shows "go!!".
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    env->carPool.getItem(i)->startRace();
+  }
+  setState(RaceState);
+  return "go!!";
+}

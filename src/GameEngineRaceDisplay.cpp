@@ -1,0 +1,283 @@
+// GameEngine: the race view and its display. The camera for the player's car,
+// the world, the speed, lap, times, energy bar and mini-map, the countdown,
+// the wreck static and the damage shake, the results and the name entry.
+#include "GameEngine.h"
+
+#include <cstdio>
+
+#include "BitmapFont.h"
+#include "Car.h"
+#include "Environment.h"
+#include "Menu.h"
+#include "Track.h"
+#include "World.h"
+
+namespace {
+
+typedef Game::Surface::Pixel Pixel;
+
+// Per channel, the mask without its top bit: (pixel >> 1) & halfMask halves
+// every channel of a pixel.
+unsigned int halfMask(const Game::PixelFormat& f) {
+  unsigned int r = static_cast<unsigned int>(f.rmask);
+  unsigned int g = static_cast<unsigned int>(f.gmask);
+  unsigned int b = static_cast<unsigned int>(f.bmask);
+  return (r & (r >> 1)) + (g & (g >> 1)) + (b & (b >> 1));
+}
+
+unsigned int lowBits(int size) {
+  return size > 1 ? (1u << (size - 1)) - 1u : 0u;
+}
+
+// The world position the cameras and the mini-map use, truncated to eight
+// times the position in a signed 16-bit value.
+int miniMapOffset(scalar v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v) >> 13));
+}
+
+}  // namespace
+
+bool GameEngine::isWrecked(Car* car) {
+  return (car->getEnergy() >> 16) <= 0;
+}
+
+void GameEngine::renderRace(Game::Surface* screen) {
+  if (env->carPool.getCount() == 0) {
+    screen->clear(0);
+    return;
+  }
+  Car* car = env->carPool.getItem(0);
+  bool wrecked = isWrecked(car);
+
+  if (state == RaceOutroState || wrecked) {
+    Vector p = car->getOrigin();
+    rotateAroundPosition(p, 0x8000);
+  } else {
+    lookAtCarFromBehind(car);
+  }
+  env->getWorld()->render();
+
+  if (state == RaceState) {
+    renderOSD(screen);
+  }
+
+  int hb = static_cast<int>(env->bigFont->getHeight());
+  if (wrecked) {
+    renderStatic(screen);
+    env->getMenu()->dimScreen(screen, 0, hb + 2);
+    renderTitle(screen, "Wrecked!");
+  } else if (car->isTakingDamage()) {
+    renderDamage(screen);
+  }
+
+  if (state == RaceCountDownState || raceCountDown > 0) {
+    const char* text = updateCountDown();
+    env->bigFont->renderText(screen, text, screen->width / 2 - env->bigFont->getTextWidth(text),
+                             screen->height / 2 - hb, 0xffff);
+  }
+
+  if (state == RaceOutroState) {
+    renderLapTimes(screen);
+    if (madeRecord) {
+      renderTextEntryDialog(screen, env->playerName, PlayerNameLength, playerNameIndex);
+    }
+  }
+}
+
+void GameEngine::renderOSD(Game::Surface* screen) {
+  Car* car = env->carPool.getItem(0);
+  int W = screen->width;
+  int H = screen->height;
+  int h = static_cast<int>(env->font->getHeight());
+
+  Game::Surface* map = env->track->getMap();
+  if (map) {
+    int mapX = W - map->width - 2;
+    int mapY = H - map->height - 2;
+    screen->renderTransparentSurface(map, mapX, mapY, 0xffff);
+    // 256 / map width scales the track's 256 cells down to the map; a map
+    // wider than 256 pixels (or of width 0) gets a scale of 1.
+    int d = map->width > 0 ? 256 / map->width : 1;
+    if (d <= 0) {
+      d = 1;
+    }
+    if (env->carDot && env->enemyCarDot) {
+      for (int i = 0; i < env->carPool.getCount(); i++) {
+        Vector p = env->carPool.getItem(i)->getOrigin();
+        int x = mapX + map->width / 2 + miniMapOffset(p.x) / d - env->carDot->width / 2;
+        int y = mapY + map->height / 2 + miniMapOffset(p.z) / d - env->carDot->height / 2;
+        screen->renderTransparentSurface(i == 0 ? env->carDot : env->enemyCarDot, x, y, 0xffff);
+      }
+    }
+  }
+
+  char text[64];
+  snprintf(text, sizeof(text), "%3d km/h", displayedSpeed(car->getSpeed()));
+  env->font->renderText(screen, text, 4, H - h - 2, 0xffff);
+
+  snprintf(text, sizeof(text), "lap %d of %d", car->getLapCount() + 1, RaceLaps);
+  env->font->renderText(screen, text, 4, H - 2 * h, 0xffff);
+
+  formatTime(text, car->getRaceTime());
+  env->font->renderText(screen, text, 4, 4, 0xffff);
+  formatTime(text, car->getLapTime());
+  env->font->renderText(screen, text, 4, h + 4, 0xffff);
+
+  renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
+}
+
+int GameEngine::displayedSpeed(scalar speed) {
+  // The car keeps its squared speed; eight Newton steps give the root.
+  int64_t s = speed;
+  int64_t r = (s + 0x10000) / 2;
+  for (int i = 0; i < 8; i++) {
+    int64_t d = r / 64;
+    if (d == 0) {
+      break;
+    }
+    int64_t q = (s * 64) / d;
+    r = static_cast<int32_t>(static_cast<uint32_t>(r + 16 * q)) / 2;
+  }
+  if (r <= 128) {
+    return 0;
+  }
+  return static_cast<int>(r >> 5);
+}
+
+void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) {
+  const Game::PixelFormat& f = screen->format;
+  unsigned int half = halfMask(f);
+  unsigned int tint = (1u << (f.rsize - 1)) << f.rshift;
+  int right = x + (energy >> 1) - 1;
+  for (int row = y + 1; row <= y + h - 1; row++) {
+    if (row < 0 || row >= screen->height) {
+      continue;
+    }
+    Pixel* line = screen->pixels + row * screen->width;
+    for (int col = x + 1; col <= right; col++) {
+      if (col < 0 || col >= screen->width) {
+        continue;
+      }
+      line[col] = static_cast<Pixel>(((line[col] >> 1) & half) + tint);
+    }
+  }
+  for (int col = x; col <= x + 50; col++) {
+    if (col >= 0 && col < screen->width) {
+      if (y >= 0 && y < screen->height) {
+        screen->pixels[y * screen->width + col] = 0;
+      }
+      if (y + h >= 0 && y + h < screen->height) {
+        screen->pixels[(y + h) * screen->width + col] = 0;
+      }
+    }
+  }
+  for (int row = y; row <= y + h - 1; row++) {
+    if (row < 0 || row >= screen->height) {
+      continue;
+    }
+    if (x >= 0 && x < screen->width) {
+      screen->pixels[row * screen->width + x] = 0;
+    }
+    if (x + 50 >= 0 && x + 50 < screen->width) {
+      screen->pixels[row * screen->width + x + 50] = 0;
+    }
+  }
+}
+
+void GameEngine::renderStatic(Game::Surface* screen) {
+  const Game::PixelFormat& f = screen->format;
+  unsigned int half = halfMask(f);
+  unsigned int rbits = lowBits(f.rsize), gbits = lowBits(f.gsize), bbits = lowBits(f.bsize);
+  uint32_t n = framework->getTickCount();
+  int count = screen->width * screen->height;
+  Pixel* p = screen->pixels;
+  for (int i = 0; i < count; i++) {
+    unsigned int noise = ((n & rbits) << f.rshift) + ((n & gbits) << f.gshift) + ((n & bbits) << f.bshift);
+    p[i] = static_cast<Pixel>(((p[i] >> 1) & half) + noise);
+    uint32_t x = n ^ 0x31b84d3u;
+    // Arithmetic shift of the signed value, then a wrapping sum.
+    uint32_t shifted = static_cast<uint32_t>(static_cast<int32_t>(x) >> 1);
+    n = shifted + x + 13421u;
+  }
+}
+
+void GameEngine::renderDamage(Game::Surface* screen) {
+  uint32_t n = framework->getTickCount();
+  int W = screen->width;
+  for (int row = 0; row < screen->height; row++) {
+    int k = static_cast<int>(n & 7) - 4;
+    Pixel* line = screen->pixels + row * W;
+    if (k > 0 && k < W) {
+      for (int i = 0; i < W - k; i++) {
+        line[i] = line[i + k];
+      }
+    } else if (k < 0 && -k < W) {
+      for (int i = W - 1; i >= -k; i--) {
+        line[i] = line[i + k];
+      }
+    }
+    uint32_t x = n ^ 0xce2e6du;
+    uint32_t shifted = static_cast<uint32_t>(static_cast<int32_t>(x) >> 5);
+    n = shifted + x + 13421u;
+  }
+}
+
+void GameEngine::renderLapTimes(Game::Surface* screen) {
+  Car* car = env->carPool.getItem(0);
+  int h = static_cast<int>(env->font->getHeight());
+  int hb = static_cast<int>(env->bigFont->getHeight());
+  unsigned short recordColor = (time & 0x2000) ? getEmphasisColor(screen) : 0xffff;
+  char text[64];
+
+  env->getMenu()->dimScreen(screen, 62, 2 * h + 70);
+
+  env->font->renderText(screen, "Best lap:", 4, 64, 0xffff);
+  int lap = car->getBestLapTime();
+  if (lap != -1) {
+    int best = env->track->getBestLapTime(nullptr, 0);
+    bool record = best == -1 || lap < best;
+    if (record) {
+      madeRecord = true;
+    }
+    formatTime(text, lap);
+    env->font->renderText(screen, text, 108, 64, record ? recordColor : 0xffff);
+  }
+
+  env->font->renderText(screen, "Total:", 4, h + 66, 0xffff);
+  int race = car->getRaceTime();
+  if (race != -1) {
+    int best = env->track->getBestTotalTime(nullptr, 0);
+    bool record = best == -1 || race < best;
+    if (record) {
+      madeRecord = true;
+    }
+    formatTime(text, race);
+    env->font->renderText(screen, text, 108, h + 66, record ? recordColor : 0xffff);
+  }
+
+  int rank = car->getRank();
+  const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";
+  snprintf(text, sizeof(text), "Finished %d%s", rank, suffix);
+  env->getMenu()->dimScreen(screen, 0, hb + 2);
+  renderTitle(screen, text);
+}
+
+void GameEngine::renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len,
+                                       unsigned int selectedIndex) {
+  int h = static_cast<int>(env->font->getHeight());
+  int pitch = env->font->getTextWidth("M") + 1;
+  int y = (2 * screen->height) / 3;
+  int x0 = screen->width / 2 - (static_cast<int>(len) * pitch) / 2;
+  unsigned short emphasis = getEmphasisColor(screen);
+
+  env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 6);
+  env->font->renderText(screen, "New Record! Enter name:", 2, y, 0xffff);
+  for (unsigned int i = 0; i < len; i++) {
+    char letter[2] = {text[i], 0};
+    if (letter[0] < 33 || letter[0] > 125) {
+      letter[0] = '.';
+    }
+    env->font->renderText(screen, letter, x0 + static_cast<int>(i) * pitch, y + h + 2,
+                          i == selectedIndex ? emphasis : 0xffff);
+  }
+}

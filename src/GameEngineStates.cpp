@@ -1,0 +1,406 @@
+// The state machine: what entering and leaving each state does, what menu
+// actions and keys do in each state, and each state's work in a fixed step.
+// Every switch lists the states in their declared order. The race's own work
+// (spawning, its keys, its steps, records) is in GameEngineRace.cpp; what
+// each state draws is in GameEngineScreens.cpp and GameEngineRaceDisplay.cpp.
+#include "GameEngine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Car.h"
+#include "DirectoryList.h"
+#include "Environment.h"
+#include "Menu.h"
+#include "Track.h"
+#include "World.h"
+
+namespace {
+
+bool isKeyPress(const Game::Event* event, int32_t code) {
+  return event->type == Game::Event::KeyPressEvent && event->key.code == code;
+}
+
+void deleteCarsIn(Set<Car*>& cars) {
+  for (int i = 0; i < cars.getCount(); i++) {
+    delete cars.getItem(i);
+  }
+  while (cars.getCount() > 0) {
+    cars.remove(cars.getItem(0));
+  }
+}
+
+}  // namespace
+
+void GameEngine::setState(State newState) {
+  if (newState == state) return;
+  oldState = state;
+  leaveState(state);
+  stateChangeTime = static_cast<int>(framework->getTickCount());
+  state = newState;
+  // May change the state again; the inner change sees newState as its old one.
+  enterState(newState);
+}
+
+void GameEngine::leaveState(State leaving) {
+  switch (leaving) {
+  case IdleState:
+  case LoadingState:
+    break;
+  case MainMenuState:
+  case CreditsState:
+    delete logo;
+    logo = nullptr;
+    break;
+  case HelpState:
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+  case RaceIntroState:
+  case RaceCountDownState:
+    break;
+  case RaceMenuState:
+    if (raceSuspendTime != 0) {
+      // The pause does not count in race or lap times.
+      int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
+      for (int i = 0; i < env->carPool.getCount(); i++) {
+        env->carPool.getItem(i)->adjustTimes(paused);
+      }
+      raceSuspendTime = 0;
+    }
+    env->muteSoundEffects(false);
+    break;
+  case RaceOutroState:
+  case RaceState:
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::enterState(State entered) {
+  switch (entered) {
+  case IdleState:
+    break;
+  case LoadingState:
+    enterLoadingState();
+    break;
+  case MainMenuState:
+    enterMainMenuState();
+    break;
+  case CreditsState:
+    enterCreditsState();
+    break;
+  case HelpState:
+    break;
+  case SettingsMenuState: {
+    Menu* menu = env->getMenu();
+    menu->clear();
+    menu->addItem(&menuItemSfxVolume);
+    menu->addItem(&menuItemMusicVolume);
+    if (oldState != RaceMenuState) {
+      menu->addItem(&menuItemAiCount);
+    }
+    break;
+  }
+  case ChooseCarState: {
+    Menu* menu = env->getMenu();
+    menu->clear();
+    fillMenuWithDirectories(menu, framework->findResource("cars", true));
+    menu->setTopClipping(env->getScreen()->height - 64);
+    break;
+  }
+  case ChooseTrackState: {
+    Menu* menu = env->getMenu();
+    menu->clear();
+    fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+    menu->setTopClipping(env->getScreen()->height - 64);
+    break;
+  }
+  case RaceLoadingState:
+    raceLoaded = false;
+    raceSuspendTime = 0;
+    env->stopMusic();
+    env->muteSoundEffects(true);
+    break;
+  case RaceIntroState:
+    enterRaceIntroState();
+    break;
+  case RaceCountDownState:
+    env->muteSoundEffects(false);
+    for (int i = 0; i < env->carPool.getCount(); i++) {
+      env->carPool.getItem(i)->prepareForRace(i);
+    }
+    raceCountDown = 256;
+    preventWarping();
+    break;
+  case RaceMenuState: {
+    env->muteSoundEffects(true);
+    Menu* menu = env->getMenu();
+    menu->clear();
+    menu->addItem(&menuItemContinue);
+    menu->addItem(&menuItemRestart);
+    menu->addItem(&menuItemSettings);
+    menu->addItem(&menuItemMainMenu);
+    break;
+  }
+  case RaceOutroState:
+    env->muteSoundEffects(true);
+    playerNameIndex = 0;
+    madeRecord = false;
+    break;
+  case RaceState:
+    break;
+  case QuitState:
+    framework->exit();
+    break;
+  }
+}
+
+void GameEngine::enterLoadingState() {
+  Menu* menu = env->getMenu();
+  menu->clear();
+  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  allCars.clear();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    Car* car = new Car(env->getWorld());
+    car->load(menu->getItem(i)->getText());
+    allCars.add(car);
+  }
+
+  menu->clear();
+  fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+  allTracks.clear();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    Track* track = new Track(this, env);
+    track->load(menu->getItem(i)->getText(), 1, true);
+    allTracks.add(track);
+  }
+
+  setState(MainMenuState);
+}
+
+void GameEngine::enterMainMenuState() {
+  Menu* menu = env->getMenu();
+  menu->clear();
+  menu->addItem(&menuItemPractice);
+  menu->addItem(&menuItemSettings);
+  menu->addItem(&menuItemHelp);
+  menu->addItem(&menuItemCredits);
+  menu->addItem(&menuItemQuit);
+  menu->setTopLevelMenu(true);
+  menu->setTopClipping(env->getScreen()->height - 128);
+
+  env->getWorld()->getRenderableSet().clear();
+  env->track->unload();
+  env->stopSoundEffects();
+  // The menu music plays on through the screens reached from the main menu.
+  if (oldState != CreditsState && oldState != HelpState && oldState != SettingsMenuState &&
+      oldState != ChooseCarState) {
+    env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
+  }
+  deleteCarsIn(env->carPool);
+  delete logo;
+  logo = env->loadImage("logo.png");
+}
+
+void GameEngine::enterCreditsState() {
+  Game::Surface* image = env->loadImage("logo.png");
+  if (!image) {
+    return;
+  }
+  // The credits spin the logo as a texture, which wants a 256 x 256 image.
+  logo = new Game::Surface(&env->getScreen()->format, 256, 256);
+  logo->clear(0);
+  logo->renderTransparentSurface(image, 128 - image->width / 2, 128 - image->height / 2, 0xffff);
+  delete image;
+}
+
+void GameEngine::enterRaceIntroState() {
+  if (!env->track->load(selectedTrack, 4, false)) {
+    setState(MainMenuState);
+    return;
+  }
+  spawnCars();
+  char path[256];
+  snprintf(path, sizeof(path), "tracks/%.32s/music.mod.tag", selectedTrack);
+  env->scheduleMusicChange(framework->findResource(path, true));
+  // The track's ground is drawn before the cars.
+  env->getWorld()->getRenderableSet().add(env->track);
+  env->getWorld()->getRenderableSet().add(&env->meshPool);
+  raceLoaded = true;
+}
+
+void GameEngine::handleMenuAction(Menu::Action action) {
+  Menu* menu = env->getMenu();
+  MenuItem* item = menu->getSelection();
+
+  switch (state) {
+  case IdleState:
+  case LoadingState:
+    break;
+  case MainMenuState:
+    if (action != Menu::Select) {
+      break;
+    }
+    if (item == &menuItemPractice) {
+      setState(ChooseCarState);
+    } else if (item == &menuItemSettings) {
+      setState(SettingsMenuState);
+    } else if (item == &menuItemHelp) {
+      setState(HelpState);
+    } else if (item == &menuItemCredits) {
+      setState(CreditsState);
+    } else if (item == &menuItemQuit) {
+      setState(QuitState);
+    }
+    break;
+
+  case CreditsState:
+  case HelpState:
+    break;
+  case SettingsMenuState:
+    if (action == Menu::Select || action == Menu::GoBack) {
+      setState(oldState);
+    } else if (action == Menu::ToggleLeft || action == Menu::ToggleRight) {
+      int sign = action == Menu::ToggleLeft ? -1 : 1;
+      if (item == &menuItemSfxVolume) {
+        env->setSfxVolume(env->getSfxVolume() + 8 * sign);
+      } else if (item == &menuItemMusicVolume) {
+        env->setMusicVolume(env->getMusicVolume() + 8 * sign);
+      } else if (item == &menuItemAiCount) {
+        env->setAiCount(env->getAiCount() + sign);
+      }
+    }
+    break;
+
+  case ChooseCarState:
+    if (action == Menu::Select) {
+      copySelectedMenuItem(menu, selectedCar, sizeof(selectedCar));
+      setState(ChooseTrackState);
+    } else if (action == Menu::GoBack) {
+      setState(MainMenuState);
+    }
+    break;
+
+  case ChooseTrackState:
+    if (action == Menu::Select) {
+      copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
+      selectedTrackIndex = menu->getSelectionIndex();
+      setState(RaceLoadingState);
+    } else if (action == Menu::GoBack) {
+      setState(ChooseCarState);
+    }
+    break;
+
+  case RaceLoadingState:
+  case RaceIntroState:
+  case RaceCountDownState:
+    break;
+  case RaceMenuState:
+    if (action == Menu::Select) {
+      if (item == &menuItemContinue) {
+        setState(RaceState);
+      } else if (item == &menuItemRestart) {
+        setState(RaceCountDownState);
+      } else if (item == &menuItemSettings) {
+        setState(SettingsMenuState);
+      } else if (item == &menuItemMainMenu) {
+        setState(MainMenuState);
+      }
+    } else if (action == Menu::GoBack) {
+      setState(oldState);
+    }
+    break;
+
+  case RaceOutroState:
+  case RaceState:
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::handleStateEvent(Game::Event* event) {
+  switch (state) {
+  case IdleState:
+    if (isKeyPress(event, KeyEscape)) framework->exit();
+    break;
+  case LoadingState:
+  case MainMenuState:
+    break;
+  case CreditsState:
+  case HelpState:
+    if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA)) setState(MainMenuState);
+    break;
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+    break;
+  case RaceIntroState:
+    if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
+    break;
+  case RaceCountDownState:
+    handleRaceEvent(event);
+    break;
+  case RaceMenuState:
+    break;
+  case RaceOutroState:
+    handleRaceOutroEvent(event);
+    break;
+  case RaceState:
+    handleRaceEvent(event);
+    break;
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::atomicStep() {
+  switch (state) {
+  case IdleState:
+  case LoadingState:
+  case MainMenuState:
+  case CreditsState:
+  case HelpState:
+  case SettingsMenuState:
+  case ChooseCarState:
+  case ChooseTrackState:
+  case RaceLoadingState:
+  case RaceIntroState:
+    break;
+  case RaceCountDownState:
+    stepCountDown();
+    break;
+  case RaceMenuState:
+    break;
+  case RaceOutroState:
+    stepRaceOutro();
+    break;
+  case RaceState:
+    stepRace();
+    break;
+  case QuitState:
+    break;
+  }
+}
+
+void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) {
+  if (outSize == 0) {
+    return;
+  }
+  MenuItem* item = menu->getSelection();
+  // Always terminated: directory names are listed only when they fit, and a
+  // cut name is still a safe title and path component.
+  snprintf(out, outSize, "%s", item ? item->getText() : "");
+}
+
+void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
+  menu->clear();
+  menuItemList.clear();
+  for (const std::string& name : DirectoryList::subdirectories(path)) {
+    MenuItem* item = new MenuItem(name.c_str());
+    menuItemList.add(item);
+    menu->addItem(item);
+  }
+}

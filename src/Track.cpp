@@ -1,0 +1,324 @@
+// Track geometry and queries: segments, cells, the normal towards the road,
+// the starting grid, the AI path queries, the records and drawing. Loading
+// and writing the files is in TrackFile.cpp.
+#include "Track.h"
+
+#include <cstring>
+
+#include "Environment.h"
+#include "Land.h"
+#include "Rasterizer.h"
+#include "World.h"
+
+namespace {
+
+// The cell coordinate of a world coordinate: 1/8 unit per cell, 8 bits kept,
+// so negative coordinates wrap to the upper half of the map.
+inline unsigned char cellOf(scalar c) {
+  return static_cast<unsigned char>(static_cast<uint32_t>(c) >> 13);
+}
+
+// Copies a name field into the caller's buffer with strncpy semantics, reading
+// at most the field's 16 bytes even when the field has no terminator.
+void copyName(char* out, unsigned int size, const char* field) {
+  if (!out) return;
+  unsigned int i = 0;
+  for (; i < size && i < static_cast<unsigned int>(Track::NameSize) && field[i]; i++) out[i] = field[i];
+  for (; i < size; i++) out[i] = 0;
+}
+
+// strncpy into a 16-byte field: a 16-character name is kept without terminator.
+void storeName(char* field, const char* name) {
+  int i = 0;
+  if (name) {
+    for (; i < Track::NameSize && name[i]; i++) field[i] = name[i];
+  }
+  for (; i < Track::NameSize; i++) field[i] = 0;
+}
+
+}  // namespace
+
+LineSegment::LineSegment()
+    : left{}, right{}, leftToRight{}, center{}, normal{}, angle(0), lengthSquared(0), valid(false) {}
+
+void LineSegment::set(const Vector& _left, const Vector& _right) {
+  left = _left;
+  right = _right;
+  center = (left + right) * 0x8000;
+  leftToRight = right - left;
+  lengthSquared = leftToRight.lengthSquared();
+  normal = Vector(WrapNeg(leftToRight.z), 0, leftToRight.x);
+  normal.normalize();
+  // The projection divides by lengthSquared >> 6: below 64 raw that divisor
+  // is zero, so such a segment (shorter than any two cell points can make)
+  // cannot answer queries and counts as not valid.
+  if (lengthSquared == 0 || (lengthSquared > 0 && lengthSquared < 64)) {
+    valid = false;
+    return;
+  }
+  valid = true;
+  const scalar x = leftToRight.x, z = leftToRight.z;
+  // Both forms keep the arc tangent's argument within [-1, 1].
+  if (FPAbs(z) > FPAbs(x)) {
+    angle = FPArcTan2(z, x);
+  } else {
+    angle = WrapSub(PI_OVER_2, FPArcTan2(x, z));
+  }
+}
+
+bool LineSegment::project(const Vector& flat, scalar& t) const {
+  t = FPDiv((flat - left).dot(leftToRight), lengthSquared);
+  // Unsigned: negative fractions are rejected with those past the right end.
+  return static_cast<uint32_t>(t) <= 0x10000u;
+}
+
+bool LineSegment::isInside(const Vector& pos) const {
+  if (!valid) return false;
+  const Vector p(pos.x, 0, pos.z);
+  scalar t;
+  if (!project(p, t)) return false;
+  const Vector q = left + leftToRight * t;
+  return (p - q).lengthSquared() < epsilon;
+}
+
+bool LineSegment::getNearestPoint(const Vector& pos, Vector& out) const {
+  if (!valid) return false;
+  const Vector p(pos.x, 0, pos.z);
+  scalar t;
+  if (!project(p, t)) return false;
+  out = left + leftToRight * t;
+  return true;
+}
+
+Track::Track(Object* parent, Environment* _env)
+    : Object(parent),
+      land(nullptr),
+      ground(nullptr),
+      texture(nullptr),
+      groundTexture(nullptr),
+      skyTexture(nullptr),
+      map(nullptr),
+      env(_env),
+      aiPath(nullptr),
+      aiPathLength(0),
+      bestLapTime(-1),
+      bestTotalTime(-1) {
+  for (int i = 0; i < 256; i++) textureTileList[i] = nullptr;
+  std::memset(bestLapName, 0, sizeof bestLapName);
+  std::memset(bestTotalName, 0, sizeof bestTotalName);
+}
+
+Track::~Track() {
+  unload();
+}
+
+void Track::unload() {
+  for (int i = 0; i < 256; i++) {
+    delete textureTileList[i];
+    textureTileList[i] = nullptr;
+  }
+  delete land;
+  land = nullptr;
+  delete ground;
+  ground = nullptr;
+  delete texture;
+  texture = nullptr;
+  delete skyTexture;
+  skyTexture = nullptr;
+  delete groundTexture;
+  groundTexture = nullptr;
+  delete map;
+  map = nullptr;
+  delete[] aiPath;
+  aiPath = nullptr;
+  aiPathLength = 0;
+}
+
+void Track::render(World* world) {
+  if (ground) ground->render(world);
+  if (land) {
+    world->getEnvironment()->getRasterizer()->setTextureTileList(textureTileList);
+    land->render(world);
+  }
+}
+
+void Track::project(const Vector& pos, unsigned char& x, unsigned char& y) const {
+  x = cellOf(pos.x);
+  y = cellOf(pos.z);
+}
+
+Vector Track::unproject(unsigned char x, unsigned char y) const {
+  return Vector((x - 128) * 8192, 0, (y - 128) * 8192);
+}
+
+unsigned char Track::lookup(unsigned char x, unsigned char y) const {
+  // A track without its tile map (metadata only, or a failed load) has no
+  // road anywhere.
+  if (!texture) return 0;
+  return reinterpret_cast<const unsigned char*>(texture->pixels)[y * MapSize + x];
+}
+
+int Track::getCell(const Vector& pos) const {
+  unsigned char x, y;
+  project(pos, x, y);
+  return lookup(x, y);
+}
+
+void Track::setCell(const Vector& pos, unsigned char tile) {
+  if (!texture) return;
+  unsigned char x, y;
+  project(pos, x, y);
+  reinterpret_cast<unsigned char*>(texture->pixels)[y * MapSize + x] = tile;
+}
+
+Vector Track::getNormal(const Vector& pos) const {
+  unsigned char cx, cy;
+  project(pos, cx, cy);
+  Vector sum{};
+  // 4 cells before and 3 after: the block is not centred, which biases open
+  // track slightly towards -x and -z.
+  for (int row = cy - 4; row <= cy + 3; row++) {
+    for (int column = cx - 4; column <= cx + 3; column++) {
+      if (lookup(static_cast<unsigned char>(column), static_cast<unsigned char>(row))) {
+        sum += Vector((column - cx) * 65536, 0, (row - cy) * 65536);
+      }
+    }
+  }
+  sum /= 0x100000;
+  return sum.normalize();
+}
+
+LineSegment* Track::getGate(unsigned int index) {
+  if (index >= static_cast<unsigned int>(GateCount) || !gate[index].isValid()) return nullptr;
+  return &gate[index];
+}
+
+int Track::getNearestGateIndex(const Vector& pos) const {
+  int best = 0;
+  scalar bestDistance = 268435456;
+  for (int i = 0; i < GateCount; i++) {
+    const scalar d = (gate[i].getCenter() - pos).lengthSquared();
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+Vector Track::getStartingPosition(int carNumber) const {
+  const LineSegment& g = gate[0];
+  Vector dir = g.leftToRight * 0x2000;
+  if (carNumber & 1) dir = -dir;
+  const Vector back = g.normal * WrapMul(carNumber / 2 + 1, 65536 / 2);
+  return g.center + dir + back;
+}
+
+scalar Track::getStartingAngle() const {
+  return WrapNeg(gate[0].angle);
+}
+
+bool Track::getNearestPointOnAiPath(const Vector& pos, Vector& out) const {
+  scalar best = 268435456;
+  bool found = false;
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    Vector p;
+    if (aiPath[i].getNearestPoint(pos, p)) {
+      const scalar d = (p - pos).lengthSquared();
+      if (d < best) {
+        best = d;
+        out = p;
+        found = true;
+      }
+    }
+  }
+  // The ends cover the corners, where no perpendicular foot exists.
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    const scalar d = (pos - aiPath[i].left).lengthSquared();
+    if (d < best) {
+      best = d;
+      out = aiPath[i].left;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool Track::isAiPathInReach(const Vector& pos) const {
+  // The search above succeeds exactly when some candidate lies below the
+  // starting bound; the ends are cheaper to try first.
+  const scalar bound = 268435456;
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    if ((pos - aiPath[i].left).lengthSquared() < bound) return true;
+  }
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    Vector p;
+    if (aiPath[i].getNearestPoint(pos, p) && (p - pos).lengthSquared() < bound) return true;
+  }
+  return false;
+}
+
+bool Track::getNextPointOnAiPath(const Vector& pos, Vector& out, int distance) const {
+  scalar best = 268435456;
+  bool found = false;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    Vector p;
+    if (aiPath[i].getNearestPoint(pos, p)) {
+      const scalar d = (p - pos).manhattanNorm();
+      if (d < best) {
+        best = d;
+        out = p;
+        k = i;
+        found = true;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    const scalar d = (pos - aiPath[i].left).manhattanNorm();
+    if (d < best) {
+      best = d;
+      out = aiPath[i].left;
+      k = i;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  // The budget is spent on straight distances from pos to the successive
+  // segment ends, so the point reached runs ahead of the path distance. A
+  // walk that gets nowhere (ends lying on pos itself, as with a one-node
+  // path) would never spend it: one turn round the loop is the limit.
+  for (uint32_t moves = 0; distance > 0; moves++) {
+    const scalar m = (aiPath[k].right - pos).manhattanNorm();
+    if (m >= distance) {
+      Vector direction = aiPath[k].leftToRight;
+      out += direction.normalize() * distance;
+      return true;
+    }
+    if (moves == aiPathLength) return true;
+    k = (k + 1) % aiPathLength;
+    distance = WrapSub(distance, m);
+    out = aiPath[k].right;
+  }
+  return true;
+}
+
+int Track::getBestLapTime(char* name, unsigned int size) const {
+  copyName(name, size, bestLapName);
+  return bestLapTime;
+}
+
+int Track::getBestTotalTime(char* name, unsigned int size) const {
+  copyName(name, size, bestTotalName);
+  return bestTotalTime;
+}
+
+void Track::setBestLapTime(int time, const char* name) {
+  storeName(bestLapName, name);
+  bestLapTime = time;
+}
+
+void Track::setBestTotalTime(int time, const char* name) {
+  storeName(bestTotalName, name);
+  bestTotalTime = time;
+}

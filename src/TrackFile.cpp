@@ -1,0 +1,262 @@
+// Track loading and writing: the track file, the tile images, the overview
+// map and the record file.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Environment.h"
+#include "Land.h"
+#include "TagFile.h"
+#include "Track.h"
+
+namespace {
+
+uint16_t readU16(const unsigned char* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+int32_t readI32(const unsigned char* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+void writeU16(unsigned char* p, uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void writeI32(unsigned char* p, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+// The record times a race can produce: a lap or a race takes some time, and
+// less than the display's two-digit minutes.
+bool plausibleRecordTime(int32_t time) {
+  return time > 0 && time < Track::MaxRecordTime;
+}
+
+}  // namespace
+
+void Track::MapHeader::decode(const unsigned char* bytes) {
+  w = readU16(bytes);
+  h = readU16(bytes + 2);
+  for (int n = 0; n < GateCount; n++) {
+    const unsigned char* g = bytes + 4 + n * 8;
+    gate[n].leftX = static_cast<int16_t>(readU16(g));
+    gate[n].leftY = static_cast<int16_t>(readU16(g + 2));
+    gate[n].rightX = static_cast<int16_t>(readU16(g + 4));
+    gate[n].rightY = static_cast<int16_t>(readU16(g + 6));
+  }
+}
+
+void Track::MapHeader::encode(unsigned char* bytes) const {
+  writeU16(bytes, w);
+  writeU16(bytes + 2, h);
+  for (int n = 0; n < GateCount; n++) {
+    unsigned char* g = bytes + 4 + n * 8;
+    writeU16(g, static_cast<uint16_t>(gate[n].leftX));
+    writeU16(g + 2, static_cast<uint16_t>(gate[n].leftY));
+    writeU16(g + 4, static_cast<uint16_t>(gate[n].rightX));
+    writeU16(g + 6, static_cast<uint16_t>(gate[n].rightY));
+  }
+}
+
+bool Track::load(const char* name, int mapScale, bool loadOnlyMetadata) {
+  unload();
+  if (!name) return false;
+  char path[128];
+  std::snprintf(path, sizeof path, "tracks/%.64s/track.trk", name);
+  if (!readTrackFile(path)) {
+    unload();
+    return false;
+  }
+  if (!loadOnlyMetadata) {
+    if (!texture) return false;
+    loadImages(name);
+  }
+  initializeMap(mapScale);
+  if (loadOnlyMetadata) {
+    delete land;
+    land = nullptr;
+    delete texture;
+    texture = nullptr;
+  }
+  std::snprintf(path, sizeof path, "tracks/%.64s/times.tag", name);
+  readTimes(path);
+  return true;
+}
+
+// Reads the tags of the track file; false when the file is damaged in a way
+// that makes the track unusable (the caller then unloads).
+bool Track::readTrackFile(const char* path) {
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  const char* resolved = framework ? framework->findResource(path, true) : path;
+  if (!resolved) return true;
+  TagFile file(resolved);
+  unsigned int w = 0, h = 0;
+  for (;;) {
+    const int id = file.readTag();
+    if (id == TagMapHeader) {
+      // The container hands out exactly the stored size; a header of any
+      // other length cannot be read field by field.
+      if (file.getDataSize() != MapHeaderSize) return false;
+      unsigned char bytes[MapHeaderSize];
+      if (!file.readData(bytes, sizeof bytes)) return false;
+      MapHeader header;
+      header.decode(bytes);
+      w = header.w;
+      h = header.h;
+      for (int n = 0; n < GateCount; n++) {
+        const GateEnds& g = header.gate[n];
+        gate[n].set(unproject(static_cast<unsigned char>(g.leftX), static_cast<unsigned char>(g.leftY)),
+                    unproject(static_cast<unsigned char>(g.rightX), static_cast<unsigned char>(g.rightY)));
+      }
+    } else if (id == TagTileMap) {
+      // Every cell accessor addresses 256 x 256 bytes.
+      if (w != MapSize || h != MapSize) return false;
+      delete land;
+      delete texture;
+      Game::PixelFormat format(8);
+      texture = new Game::Surface(&format, w, h);
+      land = new Land(texture, nullptr, 3, 4, 0x10000);
+      file.readData(reinterpret_cast<unsigned char*>(texture->pixels), static_cast<unsigned int>(texture->bytes));
+    } else if (id == TagAiPath) {
+      const unsigned int size = file.getDataSize();
+      if (size % AiPathNodeSize != 0 || size / AiPathNodeSize > static_cast<unsigned int>(MaxAiPathNodes)) {
+        return false;
+      }
+      const uint32_t n = size / AiPathNodeSize;
+      std::vector<unsigned char> nodes(size);
+      if (n > 0 && !file.readData(nodes.data(), size)) return false;
+      delete[] aiPath;
+      aiPath = n ? new LineSegment[n] : nullptr;
+      aiPathLength = n;
+      // Nodes stand for the centres of their cells.
+      const Vector halfTile(4096, 0, 4096);
+      auto point = [&](uint32_t k) {
+        const unsigned char* p = nodes.data() + k * AiPathNodeSize;
+        return unproject(static_cast<unsigned char>(readU16(p)), static_cast<unsigned char>(readU16(p + 2))) +
+               halfTile;
+      };
+      for (uint32_t k = 0; k < n; k++) aiPath[k].set(point(k), point((k + 1) % n));
+    } else {
+      return true;
+    }
+  }
+}
+
+void Track::readTimes(const char* path) {
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  const char* resolved = framework ? framework->findResource(path, true) : path;
+  if (!resolved) return;
+  TagFile file(resolved);
+  for (;;) {
+    const int id = file.readTag();
+    if (id != TagBestLap && id != TagBestTotal) return;
+    unsigned char entry[TimeEntrySize];
+    if (file.getDataSize() != TimeEntrySize || !file.readData(entry, sizeof entry)) return;
+    const int32_t time = readI32(entry + NameSize);
+    if (!plausibleRecordTime(time)) continue;
+    // The name field may use all 16 bytes: copy it out bounded.
+    char name[NameSize + 1];
+    std::memcpy(name, entry, NameSize);
+    name[NameSize] = 0;
+    if (id == TagBestLap) {
+      setBestLapTime(time, name);
+    } else {
+      setBestTotalTime(time, name);
+    }
+  }
+}
+
+bool Track::saveTimes(const char* name) {
+  if (!name) return false;
+  char path[128];
+  std::snprintf(path, sizeof path, "tracks/%.64s/times.tag", name);
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  const char* resolved = framework ? framework->findResource(path, false) : path;
+  if (!resolved) return false;
+  WriteTagFile file(resolved);
+  unsigned char entry[TimeEntrySize];
+  std::memcpy(entry, bestLapName, NameSize);
+  writeI32(entry + NameSize, bestLapTime);
+  file.writeTag(TagBestLap, entry, sizeof entry, 0);
+  std::memcpy(entry, bestTotalName, NameSize);
+  writeI32(entry + NameSize, bestTotalTime);
+  file.writeTag(TagBestTotal, entry, sizeof entry, 0);
+  return file.commit();
+}
+
+bool Track::writeTrackFile(const char* path, const MapHeader& header, const unsigned char* tiles,
+                           const AiPathNode* nodes, int nodeCount) {
+  if (!path || !tiles || nodeCount < 0 || (nodeCount > 0 && !nodes)) return false;
+  WriteTagFile file(path);
+  unsigned char bytes[MapHeaderSize];
+  header.encode(bytes);
+  file.writeTag(TagMapHeader, bytes, sizeof bytes, 0);
+  file.writeTag(TagTileMap, tiles, MapSize * MapSize, 0);
+  std::vector<unsigned char> path_bytes(static_cast<size_t>(nodeCount) * AiPathNodeSize);
+  for (int k = 0; k < nodeCount; k++) {
+    writeU16(&path_bytes[k * AiPathNodeSize], nodes[k].x);
+    writeU16(&path_bytes[k * AiPathNodeSize + 2], nodes[k].y);
+  }
+  file.writeTag(TagAiPath, path_bytes.data(), static_cast<unsigned int>(path_bytes.size()), 0);
+  return file.commit();
+}
+
+Game::Surface* Track::loadImageWithFallback(const char* own, const char* shared) {
+  if (!env) return nullptr;
+  Game::Surface* image = env->loadImage(own);
+  return image ? image : env->loadImage(shared);
+}
+
+void Track::loadImages(const char* name) {
+  char own[128], shared[64];
+  unsigned char* tiles = reinterpret_cast<unsigned char*>(texture->pixels);
+  for (int cell = 0; cell < MapSize * MapSize; cell++) {
+    const unsigned char tile = tiles[cell];
+    if (tile == 0 || textureTileList[tile]) continue;
+    std::snprintf(own, sizeof own, "tracks/%.64s/tile%d.png", name, tile);
+    std::snprintf(shared, sizeof shared, "tracks/tile%d.png", tile);
+    textureTileList[tile] = loadImageWithFallback(own, shared);
+    // Without an image the cell cannot be drawn: it becomes off-track.
+    if (!textureTileList[tile]) tiles[cell] = 0;
+  }
+  std::snprintf(own, sizeof own, "tracks/%.64s/ground.png", name);
+  groundTexture = loadImageWithFallback(own, "tracks/ground.png");
+  std::snprintf(own, sizeof own, "tracks/%.64s/sky.png", name);
+  skyTexture = loadImageWithFallback(own, "tracks/sky.png");
+  ground = new Land(groundTexture, skyTexture, 1, 2, 0x60000);
+}
+
+void Track::initializeMap(int scale) {
+  if (!texture || !env || !env->getScreen()) return;
+  if (scale < 1) scale = 1;
+  Game::PixelFormat* format = &env->getScreen()->format;
+  const unsigned int width = static_cast<unsigned int>(texture->width);
+  const unsigned int height = static_cast<unsigned int>(texture->height);
+  const unsigned int step = static_cast<unsigned int>(scale);
+  map = new Game::Surface(format, static_cast<int>(width / step), static_cast<int>(height / step));
+  const Game::Surface::Pixel road = format->makePixel(255, 255, 255);
+  const Game::Surface::Pixel edge = format->makePixel(16, 16, 16);
+  // The map shows cell coordinates, so each read undoes the half-map shift.
+  auto t = [&](unsigned int a, unsigned int b) {
+    return lookup(static_cast<unsigned char>(a + 128), static_cast<unsigned char>(b + 128));
+  };
+  // A reduction as large as the map leaves nothing to draw.
+  if (step >= width || step >= height) return;
+  for (unsigned int y = 0; y < height - step; y += step) {
+    for (unsigned int x = 0; x < width - step; x += step) {
+      Game::Surface::Pixel pixel;
+      if (t(x, y)) {
+        pixel = road;
+      } else if (t(x, y + step) || t(x, y - step) || t(x + step, y) || t(x - step, y)) {
+        pixel = edge;
+      } else {
+        continue;
+      }
+      map->setPixel(static_cast<int>(x / step), static_cast<int>(y / step), pixel);
+    }
+  }
+}

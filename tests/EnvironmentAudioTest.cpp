@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Environment.h"
+#include "Mixer.h"
+#include "ModPlayer.h"
+#include "ShellTestData.h"
+#include "framework/headless/HeadlessFramework.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A sample that counts its own deletions.
+class CountedSample : public Game::SampleChunk {
+public:
+  std::atomic<int>* deletions;
+  CountedSample(std::atomic<int>* d) : Game::SampleChunk(&format16(), 64, 22050), deletions(d) {
+    memset(data, 0, size_t(bytes));
+  }
+  ~CountedSample() override { deletions->fetch_add(1); }
+  static Game::SampleFormat& format16() {
+    static Game::SampleFormat f(16, 1);
+    return f;
+  }
+};
+
+// A mono 8-bit WAV file of n samples.
+Bytes wav(int n, uint8_t value) {
+  auto le = [](Bytes& b, uint32_t v, int size) {
+    for (int i = 0; i < size; i++) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  Bytes b = {'R', 'I', 'F', 'F'};
+  le(b, uint32_t(36 + n), 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  le(b, 16, 4);
+  le(b, 1, 2);
+  le(b, 1, 2);
+  le(b, 11025, 4);
+  le(b, 11025, 4);
+  le(b, 1, 2);
+  le(b, 8, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  le(b, uint32_t(n), 4);
+  b.insert(b.end(), size_t(n), value);
+  return b;
+}
+
+class EnvironmentAudioTest : public ::testing::Test {
+protected:
+  shelltest::DataDirectory data;
+  std::unique_ptr<HeadlessFramework> host;
+  std::unique_ptr<Environment> env;
+  std::unique_ptr<Game::SampleChunk> buffer;
+
+  void SetUp() override {
+    host = std::make_unique<HeadlessFramework>(data.path);
+    env = std::make_unique<Environment>(nullptr, host.get(), host->screen);
+    Game::SampleFormat f(16, 1);
+    buffer = std::make_unique<Game::SampleChunk>(&f, 256, 22050);
+  }
+  void TearDown() override { env.reset(); }
+
+  void startAudio() { env->initializeSound(buffer.get()); }
+};
+
+TEST_F(EnvironmentAudioTest, WithoutAudioEverythingIsANoOp) {
+  EXPECT_EQ(env->mixer, nullptr);
+  EXPECT_EQ(env->getEngineSoundChannel(), nullptr);
+  EXPECT_EQ(env->getSfxChannel(), nullptr);
+  env->scheduleMusicChange("music/menu.mod.tag");
+  EXPECT_FALSE(env->musicChangeScheduled);
+  EXPECT_STREQ(env->scheduledMusicName, "");
+  env->muteSoundEffects(true);
+  env->setSfxVolume(100);
+  EXPECT_EQ(env->getSfxVolume(), 64);
+  env->doScheduledAudioEvents();
+
+  memset(buffer->data, 0x55, size_t(buffer->bytes));
+  env->renderAudio(buffer.get());
+  for (int i = 0; i < buffer->bytes; i++) ASSERT_EQ(buffer->data[i], 0) << "silence at byte " << i;
+}
+
+TEST_F(EnvironmentAudioTest, SamplesHandedOverWithoutAMixerAreFreedAtOnce) {
+  std::atomic<int> deletions{0};
+  env->scheduleSampleDeletion(new CountedSample(&deletions));
+  EXPECT_EQ(deletions, 1);
+  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+  env->scheduleSampleDeletion(nullptr);
+  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+}
+
+TEST_F(EnvironmentAudioTest, SoundSetUp) {
+  data.makeDirectory("sound");
+  data.write("sound/damage.wav", wav(100, 200));
+  env->setSfxVolume(40);
+  env->sfxVolume = 90;  // as a settings file could hold it before the clamp on load
+  env->musicVolume = 24;
+  startAudio();
+  ASSERT_NE(env->mixer, nullptr);
+  ASSERT_NE(env->modplayer, nullptr);
+  EXPECT_EQ(env->mixer->channelCount, 6);
+  EXPECT_EQ(env->mixer->outputFreq, 22050);
+  ASSERT_NE(env->damageSound, nullptr);
+  EXPECT_EQ(env->damageSound->length, 100);
+  EXPECT_EQ(env->damageSound->rate, 11025);
+  EXPECT_EQ(env->damageSound->format.bits, 8) << "the file's own format";
+  EXPECT_EQ(env->rechargeSound, nullptr) << "missing file";
+  EXPECT_EQ(env->getSfxVolume(), 64);
+  EXPECT_EQ(env->getEngineSoundChannel(), env->mixer->getChannel(4));
+  EXPECT_EQ(env->getSfxChannel(), env->mixer->getChannel(5));
+  EXPECT_EQ(env->getSfxChannel()->getVolume(), 64);
+  EXPECT_EQ(env->modplayer->volume.load(), 24);
+
+  Mixer* first = env->mixer;
+  env->initializeSound(buffer.get());
+  EXPECT_EQ(env->mixer, first) << "a second set-up changes nothing";
+}
+
+TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
+  startAudio();
+  env->setSfxVolume(32);
+  env->muteSoundEffects(true);
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 0);
+  EXPECT_EQ(env->getSfxChannel()->getVolume(), 0);
+  EXPECT_EQ(env->getSfxVolume(), 32);
+  env->muteSoundEffects(false);
+  EXPECT_EQ(env->getSfxChannel()->getVolume(), 32);
+  env->muteSoundEffects(true);
+  env->setSfxVolume(8);
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 8) << "setting the volume lifts a mute";
+  env->setMusicVolume(70);
+  EXPECT_EQ(env->modplayer->volume.load(), 64);
+}
+
+TEST_F(EnvironmentAudioTest, MusicRequests) {
+  startAudio();
+  env->scheduleMusicChange("a.mod.tag");
+  EXPECT_TRUE(env->musicChangeScheduled);
+  env->scheduleMusicChange("b.mod.tag");
+  EXPECT_STREQ(env->scheduledMusicName, "a.mod.tag") << "the first waiting request wins";
+  env->scheduleMusicChange(nullptr);
+  env->renderAudio(buffer.get());
+  EXPECT_FALSE(env->musicChangeScheduled);
+  EXPECT_STREQ(env->scheduledMusicName, "a.mod.tag") << "kept after it is carried out";
+
+  env->scheduleMusicChange("a.mod.tag");
+  EXPECT_FALSE(env->musicChangeScheduled) << "asking again leaves the music undisturbed";
+  env->stopMusic();
+  EXPECT_TRUE(env->musicChangeScheduled);
+  EXPECT_STREQ(env->scheduledMusicName, "");
+  env->doScheduledAudioEvents();
+  env->scheduleMusicChange("a.mod.tag");
+  EXPECT_TRUE(env->musicChangeScheduled) << "after silence the same name starts again";
+
+  std::string longName(300, 'm');
+  env->doScheduledAudioEvents();
+  env->scheduleMusicChange(longName.c_str());
+  EXPECT_EQ(strlen(env->scheduledMusicName), 255u);
+}
+
+TEST_F(EnvironmentAudioTest, RequestsAreCarriedOutBetweenBuffers) {
+  startAudio();
+  std::atomic<int> deletions{0};
+  static Game::SampleFormat f(8, 1);
+  Game::SampleChunk loop(&f, 1000, 22050);
+  memset(loop.data, 40, size_t(loop.bytes));
+  env->getEngineSoundChannel()->playSample(&loop, 22050, true);
+  env->getSfxChannel()->playSample(&loop, 22050, true);
+
+  env->scheduleSampleDeletion(new CountedSample(&deletions));
+  env->scheduleSampleDeletion(new CountedSample(&deletions));
+  env->stopSoundEffects();
+  EXPECT_EQ(deletions, 0) << "nothing is freed on the main thread while there is a mixer";
+  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 2);
+  EXPECT_TRUE(env->getSfxChannel()->isActive());
+
+  env->renderAudio(buffer.get());
+  EXPECT_EQ(deletions, 2);
+  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+  EXPECT_FALSE(env->getEngineSoundChannel()->isActive());
+  EXPECT_FALSE(env->getSfxChannel()->isActive());
+  EXPECT_FALSE(env->stopSfxScheduled);
+}
+
+TEST_F(EnvironmentAudioTest, DestroyingCarriesOutWhatIsPending) {
+  startAudio();
+  std::atomic<int> deletions{0};
+  env->scheduleSampleDeletion(new CountedSample(&deletions));
+  env->stopMusic();
+  env.reset();
+  EXPECT_EQ(deletions, 1);
+  EXPECT_TRUE(data.exists("settings.tag"));
+}
+
+// The audio thread renders buffers while the main thread asks for music and
+// hands over samples, as in a game switching screens. Run under the thread
+// and address sanitizers (its suite name puts it in the ThreadSanitizer run), it shows the hand-over safe; the counts show every
+// sample freed exactly once and every accepted music request carried out.
+using EnvironmentAudioThreadTest = EnvironmentAudioTest;
+
+TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
+  startAudio();
+  const int Samples = 2000;
+  std::vector<std::atomic<int>> freed(Samples);
+  for (auto& n : freed) n = 0;
+  std::atomic<bool> running{true};
+  std::atomic<int> buffers{0};
+  Game::SampleFormat f(16, 1);
+  Game::SampleChunk audioBuffer(&f, 64, 22050);
+
+  std::thread audio([&] {
+    while (running.load()) {
+      env->renderAudio(&audioBuffer);
+      buffers.fetch_add(1);
+    }
+    env->renderAudio(&audioBuffer);
+  });
+
+  const char* names[] = {"one.mod.tag", "two.mod.tag", ""};
+  int accepted = 0;
+  std::string last;
+  for (int i = 0; i < Samples; i++) {
+    env->scheduleSampleDeletion(new CountedSample(&freed[size_t(i)]));
+    const char* name = names[i % 3];
+    env->scheduleMusicChange(name);
+    // Only the main thread writes the name, and only when a request is taken.
+    if (last != env->scheduledMusicName) {
+      accepted++;
+      last = env->scheduledMusicName;
+    }
+    if (i % 64 == 0) std::this_thread::yield();
+  }
+  running = false;
+  audio.join();
+
+  EXPECT_FALSE(env->musicChangeScheduled) << "the last request was carried out";
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(buffers.load(), 0);
+  env->doScheduledAudioEvents();
+  for (int i = 0; i < Samples; i++) ASSERT_EQ(freed[size_t(i)].load(), 1) << "sample " << i;
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Whole races on the headless runner: a five-lap race of eight computer cars
+// on the builder's track, replays bit for bit, recorded inputs, seeded car
+// choice, and tracks whose gates or path are out of the ordinary.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Car.h"
+#include "RaceFixture.h"
+#include "RaceRunner.h"
+#include "TrackBuilder.h"
+
+namespace {
+
+using racetest::makeTempDirectory;
+using racetest::removeTree;
+
+struct DataDirectory {
+  std::string path = makeTempDirectory();
+  ~DataDirectory() { removeTree(path); }
+};
+
+RaceRunner::Options options(const std::string& data, const std::string& track) {
+  RaceRunner::Options o;
+  o.dataDirectory = data;
+  o.track = track;
+  return o;
+}
+
+TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner race(options(data.path, "ring"));
+  std::string error;
+  ASSERT_TRUE(race.setUp(error)) << error;
+  ASSERT_EQ(race.getCarCount(), 8);
+  // Positions over the first lap: every car passes the gates in order.
+  int gatesSeen[8] = {};
+  for (int step = 0; step < 4 * 640; step++) {
+    race.step();
+    for (int i = 0; i < 8; i++) {
+      if (race.getCar(i)->getGateIndex() == (gatesSeen[i] + 1) % 4) gatesSeen[i]++;
+    }
+  }
+  for (int i = 0; i < 8; i++) EXPECT_EQ(gatesSeen[i], 3) << i;  // gate 3 reached within 20 s
+  EXPECT_TRUE(race.run());
+  for (int i = 0; i < race.getCarCount(); i++) {
+    SCOPED_TRACE(i);
+    const Car* car = race.getCar(i);
+    EXPECT_EQ(car->getLapCount(), 5);
+    EXPECT_FALSE(race.getStats(i).stuck);
+    EXPECT_GT(car->getBestLapTime(), 15000);
+    EXPECT_LT(car->getBestLapTime(), 30000);
+    EXPECT_EQ(car->getEnergy(), 0x640000);
+  }
+  // Checked once by watching the race; any change to the model shows here.
+  EXPECT_EQ(race.getStep(), 13421);
+  EXPECT_EQ(race.stateHash(), 0xf1ada85d8792d32full);
+
+  RaceRunner again(options(data.path, "ring"));
+  ASSERT_TRUE(again.setUp(error));
+  EXPECT_TRUE(again.run());
+  EXPECT_EQ(again.stateHash(), race.stateHash());
+  EXPECT_EQ(again.report(), race.report());
+}
+
+TEST(RaceRunnerTest, ReportLines) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner::Options o = options(data.path, "ring");
+  o.cars = 2;
+  o.laps = 1;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error));
+  EXPECT_TRUE(race.run());
+  const std::string report = race.report();
+  EXPECT_NE(report.find("car 0 (default): laps 1 best-lap "), std::string::npos) << report;
+  EXPECT_NE(report.find("car 1 (default): laps 1 "), std::string::npos);
+  EXPECT_NE(report.find(" stuck no\n"), std::string::npos);
+  EXPECT_NE(report.find("state-hash "), std::string::npos);
+}
+
+TEST(RaceRunnerTest, StepLimitAndUnfinishedCars) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner::Options o = options(data.path, "ring");
+  o.steps = 1000;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error));
+  EXPECT_FALSE(race.run());
+  EXPECT_EQ(race.getStep(), 1000);
+  EXPECT_NE(race.report().find("(not finished)"), std::string::npos);
+}
+
+TEST(RaceRunnerTest, SetUpErrors) {
+  DataDirectory data;
+  std::string error;
+  RaceRunner missing(options(data.path, "none"));
+  EXPECT_FALSE(missing.setUp(error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner::Options o = options(data.path, "ring");
+  o.inputs = data.path + "/absent.txt";
+  RaceRunner noInputs(o);
+  EXPECT_FALSE(noInputs.setUp(error));
+  o.inputs.clear();
+  o.cars = 0;
+  RaceRunner noCars(o);
+  EXPECT_FALSE(noCars.setUp(error));
+}
+
+TEST(RaceRunnerTest, InputFiles) {
+  const struct {
+    const char* text;
+    bool ok;
+    size_t changes;
+  } cases[] = {
+      {"", true, 0},
+      {"# thrust from the start\n0 1 0 0\n\n  \n128 1 0 -1\n256 0 1 1\n", true, 3},
+      {"0 1 0 0\r\n5 0 0 0\r\n", true, 2},
+      {"0 1 0\n", false, 0},
+      {"0 1 0 0 7\n", false, 0},
+      {"0 2 0 0\n", false, 0},
+      {"0 1 0 -2\n", false, 0},
+      {"10 1 0 0\n5 1 0 0\n", false, 0},
+      {"x 1 0 0\n", false, 0},
+      {"-1 1 0 0\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<RaceRunner::InputChange> changes;
+    std::string error;
+    EXPECT_EQ(RaceRunner::parseInputs(c.text, changes, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(changes.size(), c.changes);
+    } else {
+      EXPECT_NE(error.find("bad input line"), std::string::npos);
+    }
+  }
+  std::vector<RaceRunner::InputChange> changes;
+  std::string error;
+  ASSERT_TRUE(RaceRunner::parseInputs("0 1 0 0\n128 1 0 -1\n", changes, error));
+  EXPECT_EQ(changes[1].step, 128);
+  EXPECT_TRUE(changes[1].thrust);
+  EXPECT_FALSE(changes[1].brake);
+  EXPECT_EQ(changes[1].steering, -1);
+}
+
+// The first car follows its recording: full thrust and a long right turn
+// into the border, where the player's car loses energy; the race replays
+// identically.
+TEST(RaceRunnerTest, RecordedInputsReplay) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  std::ofstream(data.path + "/inputs.txt") << "0 1 0 0\n200 1 0 1\n";
+  RaceRunner::Options o = options(data.path, "ring");
+  o.inputs = data.path + "/inputs.txt";
+  o.cars = 3;
+  o.steps = 1500;
+  uint64_t hash = 0;
+  for (int run = 0; run < 2; run++) {
+    RaceRunner race(o);
+    std::string error;
+    ASSERT_TRUE(race.setUp(error)) << error;
+    Car* player = race.getCar(0);
+    EXPECT_EQ(player->carNumber, 0);
+    EXPECT_FALSE(player->aiEnabled);
+    const Vector start = player->getOrigin();
+    race.step();
+    EXPECT_TRUE(player->thrust);
+    race.run();
+    EXPECT_NE(player->getOrigin(), start);
+    EXPECT_EQ(player->getSteering(), 1);
+    EXPECT_LT(player->getEnergy(), 0x640000);
+    if (run == 0) hash = race.stateHash();
+    EXPECT_EQ(race.stateHash(), hash);
+  }
+}
+
+TEST(RaceRunnerTest, TheSeedPicksTheCars) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  for (const char* name : {"alpha", "beta", "gamma"}) ASSERT_TRUE(TrackBuilder::makeDirectories(data.path + "/cars/" + name));
+  std::ofstream(data.path + "/cars/beta/acceleration.dat") << "2400 120 96\n6000 80 72\n8000 20 64\n";
+  RaceRunner::Options o = options(data.path, "ring");
+  o.cars = 4;
+  o.seed = 7;
+  o.steps = 10;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error));
+  // 7 % 3 = 1, then the game's own sequence.
+  EXPECT_EQ(race.getStats(0).name, "beta");
+  EXPECT_EQ(race.getCar(0)->getAcceleration(0), 120);
+  uint32_t seed = 7;
+  const char* names[] = {"alpha", "beta", "gamma"};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(race.getStats(i).name, names[seed % 3]) << i;
+    const uint32_t mixed = seed ^ 0x31b84d3u;
+    seed = (mixed >> 1) + mixed + 13421u;
+  }
+}
+
+// Gates off the map's edge, a path of one node, an empty path, a path that
+// runs off the road: cars on such tracks drive however they drive, without
+// harm.
+TEST(RaceRunnerTest, OddTracksAreDrivenSafely) {
+  DataDirectory data;
+  TrackBuilder offRoad;
+  for (Track::AiPathNode& n : offRoad.path) n.x = static_cast<uint16_t>(n.x + 60);
+  TrackBuilder oneNode;
+  oneNode.path.resize(1);
+  TrackBuilder noPath;
+  noPath.path.clear();
+  TrackBuilder farGates;
+  farGates.header.gate[1] = {300, -5, 1000, 40};
+  ASSERT_TRUE(offRoad.write(data.path, "offroad"));
+  ASSERT_TRUE(oneNode.write(data.path, "onenode"));
+  ASSERT_TRUE(noPath.write(data.path, "nopath"));
+  ASSERT_TRUE(farGates.write(data.path, "fargates"));
+  for (const char* name : {"offroad", "onenode", "nopath", "fargates"}) {
+    SCOPED_TRACE(name);
+    RaceRunner::Options o = options(data.path, name);
+    o.steps = 3000;
+    RaceRunner race(o);
+    std::string error;
+    ASSERT_TRUE(race.setUp(error)) << error;
+    race.run();
+    EXPECT_EQ(race.getStep(), 3000);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+// The state machine as a table: every transition of the game's flow, driven
+// through the headless framework from a fresh start, with the music asked for
+// and the mute state of the effect channels after it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "Car.h"
+#include "GameFixture.h"
+#include "Menu.h"
+#include "Track.h"
+#include "World.h"
+
+namespace {
+
+typedef GameEngine E;
+
+const char* menuMusic = "music/menu.mod.tag";
+const char* trackMusic = "tracks/oval/music.mod.tag";
+
+// Runs until the countdown has started the race and "go!!" has gone (while it
+// shows, the race menu and the results give way to the race at once).
+void toRace(GameFixture& g) {
+  g.startRace();
+  g.choose(E::KeyReturn);
+  g.frames(140);
+}
+
+void finishPlayer(GameFixture& g) {
+  Car* car = g.env()->carPool.getItem(0);
+  car->bestLapTime = 21000;
+  car->raceTime = 110000;
+}
+
+struct Row {
+  const char* name;
+  std::function<void(GameFixture&)> script;
+  E::State expected;
+  const char* music;  // null: not checked
+  bool muted;
+  int exits;
+};
+
+const Row rows[] = {
+    {"FirstFrameReachesMainMenu", [](GameFixture&) {}, E::MainMenuState, menuMusic, false, 0},
+    {"EscapeBeforeFirstFrameExits",
+     [](GameFixture& g) {
+       g.host.stop();
+       g.host.start();
+       // The key reaches the engine before its first frame: still idle.
+       Game::Event e(Game::Event::KeyPressEvent);
+       e.key.code = E::KeyEscape;
+       g.host.engine->handleEvent(&e);
+     },
+     E::IdleState, nullptr, false, 1},
+    {"SingleRaceToCarChoice", [](GameFixture& g) { g.chooseEntry(0); }, E::ChooseCarState, menuMusic, false, 0},
+    {"SettingsFromMainMenu", [](GameFixture& g) { g.chooseEntry(1); }, E::SettingsMenuState, menuMusic, false, 0},
+    {"Help", [](GameFixture& g) { g.chooseEntry(2); }, E::HelpState, menuMusic, false, 0},
+    {"Credits", [](GameFixture& g) { g.chooseEntry(3); }, E::CreditsState, menuMusic, false, 0},
+    {"Quit", [](GameFixture& g) { g.chooseEntry(4); }, E::QuitState, menuMusic, false, 1},
+    {"CreditsReturnToMainMenu",
+     [](GameFixture& g) {
+       g.chooseEntry(3);
+       g.choose(E::KeyReturn);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"HelpAToMainMenu",
+     [](GameFixture& g) {
+       g.chooseEntry(2);
+       g.choose(E::KeyA);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"SettingsSelectGoesBack",
+     [](GameFixture& g) {
+       g.chooseEntry(1);
+       g.choose(E::KeyReturn);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"SettingsEscapeGoesBack",
+     [](GameFixture& g) {
+       g.chooseEntry(1);
+       g.choose(E::KeyEscape);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"CarChoiceSelect",
+     [](GameFixture& g) {
+       g.chooseEntry(0);
+       g.chooseEntry(1);
+     },
+     E::ChooseTrackState, menuMusic, false, 0},
+    {"CarChoiceBack",
+     [](GameFixture& g) {
+       g.chooseEntry(0);
+       g.choose(E::KeyEscape);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"TrackChoiceSelect",
+     [](GameFixture& g) {
+       g.chooseEntry(0);
+       g.chooseEntry(0);
+       g.host.pressAndReleaseKey(E::KeyReturn);
+       // Frame by frame until the swoosh ends: the loading screen shows for
+       // one frame before the next one loads the race.
+       for (int i = 0; i < 14; i++) {
+         g.host.advanceTicks(16);
+         g.host.frame();
+         g.host.renderAudio();
+         if (g.engine()->state == E::RaceLoadingState) break;
+       }
+     },
+     E::RaceLoadingState, "", true, 0},
+    {"TrackChoiceBack",
+     [](GameFixture& g) {
+       g.chooseEntry(0);
+       g.chooseEntry(0);
+       g.choose(E::KeyZ);
+     },
+     E::ChooseCarState, menuMusic, false, 0},
+    {"LoadingToIntro", [](GameFixture& g) { g.startRace(); }, E::RaceIntroState, trackMusic, true, 0},
+    {"IntroReturnToCountDown",
+     [](GameFixture& g) {
+       g.startRace();
+       g.choose(E::KeyReturn);
+     },
+     E::RaceCountDownState, trackMusic, false, 0},
+    {"CountDownEndsInRace", toRace, E::RaceState, trackMusic, false, 0},
+    {"CountDownEscapeToRaceMenu",
+     [](GameFixture& g) {
+       g.startRace();
+       g.choose(E::KeyReturn);
+       g.choose(E::KeyEscape);
+     },
+     E::RaceMenuState, trackMusic, true, 0},
+    {"RaceEscapeToRaceMenu",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+     },
+     E::RaceMenuState, trackMusic, true, 0},
+    {"FinishToResults",
+     [](GameFixture& g) {
+       toRace(g);
+       finishPlayer(g);
+       g.frames(2);
+     },
+     E::RaceOutroState, trackMusic, true, 0},
+    {"RaceMenuContinue",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(0);
+     },
+     E::RaceState, trackMusic, false, 0},
+    {"RaceMenuRestart",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(1);
+     },
+     E::RaceCountDownState, trackMusic, false, 0},
+    {"RaceMenuSettings",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(2);
+     },
+     E::SettingsMenuState, trackMusic, false, 0},
+    {"RaceMenuSettingsBack",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(2);
+       g.choose(E::KeyEscape);
+     },
+     E::RaceMenuState, trackMusic, true, 0},
+    {"RaceMenuMainMenu",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(3);
+     },
+     E::MainMenuState, menuMusic, false, 0},
+    {"RaceMenuBack",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.choose(E::KeyEscape);
+     },
+     E::RaceState, trackMusic, false, 0},
+    {"ResultsConfirm",
+     [](GameFixture& g) {
+       toRace(g);
+       finishPlayer(g);
+       g.frames(2);
+       g.choose(E::KeyReturn);
+     },
+     E::RaceMenuState, trackMusic, true, 0},
+    {"ContinueAfterFinishBackToResults",
+     [](GameFixture& g) {
+       toRace(g);
+       finishPlayer(g);
+       g.frames(2);
+       g.choose(E::KeyReturn);
+       g.chooseEntry(0);
+     },
+     E::RaceOutroState, trackMusic, true, 0},
+    {"TrackThatFailsToLoadBackToMainMenu",
+     [](GameFixture& g) {
+       g.data.write("tracks/oval/track.trk", {'T', 'A', 'G', '1'});
+       g.startRace();
+     },
+     // Loading muted the effects; only a countdown lifts that again.
+     E::MainMenuState, menuMusic, true, 0},
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class GameFlowTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(GameFlowTest, Transition) {
+  const Row& row = GetParam();
+  GameFixture g;
+  g.start();
+  row.script(g);
+  EXPECT_EQ(g.engine()->state, row.expected);
+  if (row.music) {
+    EXPECT_EQ(g.music(), row.music);
+  }
+  EXPECT_EQ(g.effectsMuted(), row.muted);
+  EXPECT_EQ(g.host.exitCount, row.exits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GameFlowTest, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
+  GameFixture g;
+  g.start();
+  E* e = g.engine();
+  e->stateChangeTime = 12345;
+  E::State old = e->oldState;
+  g.host.advanceTicks(100);
+  e->setState(E::MainMenuState);
+  EXPECT_EQ(e->stateChangeTime, 12345);
+  EXPECT_EQ(e->oldState, old);
+}
+
+TEST(GameFlow, SettingsFromRaceMenuHaveTwoEntriesFromMainMenuThree) {
+  GameFixture g;
+  g.start();
+  g.chooseEntry(1);
+  EXPECT_EQ(g.env()->getMenu()->getItemCount(), 3);
+  g.choose(E::KeyEscape);
+  toRace(g);
+  g.choose(E::KeyEscape);
+  g.chooseEntry(2);
+  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  EXPECT_EQ(g.env()->getMenu()->getItemCount(), 2);
+}
+
+TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {
+  GameFixture g;
+  g.start();
+  g.chooseEntry(1);
+  g.host.pressAndReleaseKey(E::KeyRight);  // effects 16 -> 24
+  g.frames(1);
+  g.host.pressAndReleaseKey(E::KeyDown);
+  g.frames(1);
+  for (int i = 0; i < 3; i++) {
+    g.host.pressAndReleaseKey(E::KeyLeft);  // music 16 -> 0, stays 0
+    g.frames(1);
+  }
+  g.host.pressAndReleaseKey(E::KeyDown);
+  g.frames(1);
+  for (int i = 0; i < 6; i++) {
+    g.host.pressAndReleaseKey(E::KeyRight);  // drivers 3 -> 7, stays 7
+    g.frames(1);
+  }
+  EXPECT_EQ(g.env()->getSfxVolume(), 24);
+  EXPECT_EQ(g.env()->getMusicVolume(), 0);
+  EXPECT_EQ(g.env()->getAiCount(), 7);
+}
+
+TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
+  GameFixture g;
+  g.start();
+  g.startRace();
+  EXPECT_TRUE(g.engine()->raceLoaded);
+  EXPECT_NE(g.env()->track->land, nullptr);
+  EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 2);
+  EXPECT_EQ(g.env()->carPool.getCount(), 4);
+  g.choose(E::KeyReturn);
+  g.choose(E::KeyEscape);
+  g.chooseEntry(3);
+  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  EXPECT_EQ(g.env()->track->land, nullptr);
+  EXPECT_EQ(g.env()->carPool.getCount(), 0);
+  EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
+  GameTestData::Options options;
+  options.cars = {"zeta", "alpha", "Mid", std::string(64, 'x')};
+  options.tracks = {"oval", "bend"};
+  GameFixture g(options);
+  g.start();
+  EXPECT_EQ(g.engine()->allCars.getCount(), 3);
+  EXPECT_EQ(g.engine()->allTracks.getCount(), 2);
+  g.chooseEntry(0);
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 3);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "Mid");
+  EXPECT_STREQ(menu->getItem(1)->getText(), "alpha");
+  EXPECT_STREQ(menu->getItem(2)->getText(), "zeta");
+  g.chooseEntry(1);
+  EXPECT_STREQ(g.engine()->selectedCar, "alpha");
+  ASSERT_EQ(menu->getItemCount(), 2);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "bend");
+  g.chooseEntry(1);
+  EXPECT_STREQ(g.engine()->selectedTrack, "oval");
+  EXPECT_EQ(g.engine()->selectedTrackIndex, 1);
+}
+
+TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
+  GameFixture g;
+  g.start();
+  Menu menu(nullptr, g.env());
+  MenuItem longName(std::string(100, 'n').c_str());
+  menu.addItem(&longName);
+  char out[64];
+  memset(out, 'x', sizeof out);
+  g.engine()->copySelectedMenuItem(&menu, out, sizeof out);
+  EXPECT_EQ(strlen(out), 63u);
+  MenuItem shortName("oval");
+  Menu other(nullptr, g.env());
+  g.engine()->copySelectedMenuItem(&other, out, sizeof out);  // no selection
+  EXPECT_STREQ(out, "");
+  other.addItem(&shortName);
+  g.engine()->copySelectedMenuItem(&other, out, sizeof out);
+  EXPECT_STREQ(out, "oval");
+}
+
+}  // namespace

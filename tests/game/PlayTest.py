@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""The real game in a real window on a private Xvfb display, played through.
+
+The data directory is the whole-game tests' data (skimmer_make_game_data):
+start, main menu, "Single Race", a car, a track, the intro, the countdown, a
+few seconds of racing with A held, Escape, "Main Menu", "Quit". The program
+must end by itself with status 0, the screenshots taken along the way must not
+be blank and must differ from one screen to the next, and settings.tag must be
+written. Uses the window test's Xvfb and X client helpers.
+
+Exits 0 when every check passes, 1 when one fails, and 77 (a skip) only when
+no X server can be started and the CI variable is not set.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+import WindowTest as wt  # noqa: E402
+
+
+def keys(env, window, *names, delay=60):
+    wt.run(["xdotool", "windowfocus", "--sync", window], env)
+    wt.run(["xdotool", "key", "--delay", str(delay)] + list(names), env)
+
+
+def shot(env, window, what, shots, keep):
+    """The window's pixels; checks that they are not one flat colour."""
+    time.sleep(0.4)
+    width, height, pixels = wt.grab(env, window)
+    wt.check((width, height) == (176, 208), "%s: the window is 176 x 208 (%d x %d)" % (what, width, height))
+    colours = len(set(pixels[i:i + 3] for i in range(0, len(pixels), 3 * 7)))
+    wt.check(colours > 4, "%s: the screen is not blank (%d colours)" % (what, colours))
+    if keep:
+        subprocess.run(["import", "-window", window, os.path.join(keep, what.replace(" ", "_") + ".png")], env=env)
+    shots.append((what, pixels))
+
+
+def play(args, env):
+    with tempfile.TemporaryDirectory() as top:
+        data = os.path.join(top, "data")
+        made = subprocess.run([args.make_data, data])
+        if not wt.check(made.returncode == 0, "test data written"):
+            return
+        cwd = os.path.join(top, "a", "b")
+        os.makedirs(cwd)
+        program = wt.Program([args.game], env, cwd)
+        wt.check(program.wait_for("SDLFramework: 176x208 framebuffer, 16 bits per pixel."), "framebuffer line")
+        window = wt.find_window(env, os.path.basename(args.game))
+        if not wt.check(window is not None, "the window exists"):
+            program.process.kill()
+            return
+        shots = []
+        time.sleep(0.6)
+        shot(env, window, "main menu", shots, args.shots)
+        keys(env, window, "Return")              # "Single Race"
+        shot(env, window, "car choice", shots, args.shots)
+        keys(env, window, "Down", "Return")      # the second car
+        shot(env, window, "track choice", shots, args.shots)
+        keys(env, window, "Return")              # the track
+        time.sleep(0.6)
+        shot(env, window, "intro", shots, args.shots)
+        keys(env, window, "Return")              # the countdown
+        wt.run(["xdotool", "keydown", "a"], env)
+        time.sleep(0.3)
+        shot(env, window, "countdown", shots, args.shots)
+        time.sleep(3.0)
+        shot(env, window, "race", shots, args.shots)
+        wt.run(["xdotool", "keyup", "a"], env)
+        keys(env, window, "Escape")
+        shot(env, window, "race menu", shots, args.shots)
+        keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
+        time.sleep(0.4)
+        keys(env, window, "Down", "Down", "Down", "Down", "Return")  # "Quit"
+        status = program.finish(30)
+        if status is None:
+            wt.run([args.close], env)
+        wt.check(status == 0, "Quit ends the game with status 0 (status %s)" % status)
+        for (a, pa), (b, pb) in zip(shots, shots[1:]):
+            wt.check(pa != pb, "the %s and the %s differ" % (a, b))
+        settings = os.path.join(data, "settings.tag")
+        wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
+        errors = [l for l in program.err if l != "Unable to open joystick 0."]
+        wt.check(not errors, "nothing else on standard error %s" % errors)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--make-data", required=True)
+    parser.add_argument("--close", required=True)
+    parser.add_argument("--shots", help="keep the screenshots in this directory")
+    args = parser.parse_args()
+    args.game, args.make_data, args.close = (os.path.abspath(p) for p in (args.game, args.make_data, args.close))
+    for tool in ("xdotool", "xwininfo", "import"):
+        if not shutil.which(tool):
+            print("FAIL  %s is not installed (scripts/install-deps.sh installs it)" % tool)
+            return 1
+    server = wt.Xvfb()
+    env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host", "x11-leaks.supp")
+    options = ["suppressions=" + suppressions, "print_suppressions=0", os.environ.get("LSAN_OPTIONS")]
+    env["LSAN_OPTIONS"] = ":".join(filter(None, options))
+    try:
+        play(args, env)
+    finally:
+        server.stop()
+    print("play test: " + ("all checks passed" if not wt.failures else "failed: " + "; ".join(wt.failures)))
+    return 1 if wt.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,64 @@
+// Not a check: writes a PNG of every screen when SKIMMER_SHOTS names a
+// directory, for looking at the layout by eye.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Car.h"
+#include "GameFixture.h"
+
+namespace {
+
+typedef GameEngine E;
+
+TEST(ScreenShots, WriteWhenAsked) {
+  const char* dir = getenv("SKIMMER_SHOTS");
+  if (!dir) GTEST_SKIP() << "set SKIMMER_SHOTS to a directory to write the screens";
+  std::string out = dir;
+  GameFixture g;
+  g.start();
+  g.frames(20);
+  g.writeFrame(out + "/mainmenu.png");
+  g.chooseEntry(3);
+  g.frames(20);
+  g.writeFrame(out + "/credits.png");
+  g.choose(E::KeyReturn);
+  g.chooseEntry(2);
+  g.writeFrame(out + "/help.png");
+  g.choose(E::KeyReturn);
+  g.chooseEntry(1);
+  g.writeFrame(out + "/settings.png");
+  g.choose(E::KeyEscape);
+  g.chooseEntry(0);
+  g.frames(20);
+  g.writeFrame(out + "/choosecar.png");
+  g.chooseEntry(0);
+  g.frames(20);
+  g.writeFrame(out + "/choosetrack.png");
+  g.choose(E::KeyReturn);
+  g.frames(20);
+  g.writeFrame(out + "/intro.png");
+  g.choose(E::KeyReturn);
+  g.frames(10);
+  g.writeFrame(out + "/countdown.png");
+  g.press(E::KeyA);
+  g.frames(200);
+  g.writeFrame(out + "/race.png");
+  g.choose(E::KeyEscape);
+  g.writeFrame(out + "/racemenu.png");
+  g.chooseEntry(0);
+  Car* car = g.env()->carPool.getItem(0);
+  car->bestLapTime = 21000;
+  car->raceTime = 110000;
+  g.frames(20);
+  g.writeFrame(out + "/results.png");
+  car->energy = 0x8000;
+  car->raceTime = -1;
+  g.choose(E::KeyReturn);
+  g.chooseEntry(0);
+  g.frames(4);
+  g.writeFrame(out + "/wrecked.png");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// skimmer_race: runs a whole race headless and prints per car its laps, best
+// lap, race time, finishing rank, energy, whether it was ever stuck, and a
+// hash of the whole race state. Exit status 0 when every car finished, 1 when
+// some did not, 2 on a usage or loading error.
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "RaceRunner.h"
+
+#ifndef SKIMMER_DATA_DIR
+#define SKIMMER_DATA_DIR "data"
+#endif
+
+namespace {
+
+const char* usage =
+    "usage: skimmer_race --track NAME [options]\n"
+    "  --data DIR     data directory (default " SKIMMER_DATA_DIR ")\n"
+    "  --track NAME   track directory under DIR/tracks\n"
+    "  --cars N       cars on the grid, 1 to 64 (default 8)\n"
+    "  --laps N       laps to finish (default 5)\n"
+    "  --seed N       picks the cars from DIR/cars (default 0)\n"
+    "  --steps N      stop after N steps of 1/128 s (default 2 minutes a lap)\n"
+    "  --inputs FILE  the first car follows these recorded inputs\n"
+    "                 (lines: STEP THRUST BRAKE STEERING)\n"
+    "  --help         this text\n";
+
+bool parseNumber(const char* text, long long low, long long high, long long& out) {
+  char* end;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end || errno == ERANGE || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RaceRunner::Options options;
+  options.dataDirectory = SKIMMER_DATA_DIR;
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
+                            arg == "--seed" || arg == "--steps" || arg == "--inputs";
+    if (!takesValue) {
+      std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
+      return 2;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "skimmer_race: %s needs a value\n%s", argv[i], usage);
+      return 2;
+    }
+    const char* value = argv[++i];
+    long long n = 0;
+    bool ok = true;
+    if (arg == "--data") {
+      options.dataDirectory = value;
+    } else if (arg == "--track") {
+      options.track = value;
+    } else if (arg == "--inputs") {
+      options.inputs = value;
+    } else if (arg == "--cars") {
+      ok = parseNumber(value, 1, 64, n);
+      options.cars = static_cast<int>(n);
+    } else if (arg == "--laps") {
+      ok = parseNumber(value, 1, 1000, n);
+      options.laps = static_cast<int>(n);
+    } else if (arg == "--seed") {
+      ok = parseNumber(value, 0, UINT32_MAX, n);
+      options.seed = static_cast<uint32_t>(n);
+    } else if (arg == "--steps") {
+      ok = parseNumber(value, 0, LLONG_MAX, n);
+      options.steps = n;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "skimmer_race: bad value \"%s\" for %s\n%s", value, argv[i - 1], usage);
+      return 2;
+    }
+  }
+  if (options.track.empty()) {
+    std::fprintf(stderr, "skimmer_race: no track given\n%s", usage);
+    return 2;
+  }
+  RaceRunner runner(options);
+  std::string error;
+  if (!runner.setUp(error)) {
+    std::fprintf(stderr, "skimmer_race: %s\n", error.c_str());
+    return 2;
+  }
+  const bool finished = runner.run();
+  std::fputs(runner.report().c_str(), stdout);
+  return finished ? 0 : 1;
+}

@@ -1,0 +1,240 @@
+#include "RaceRunner.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Car.h"
+#include "Track.h"
+
+namespace {
+
+// FNV-1a over 32-bit words.
+struct Hash {
+  uint64_t value = 0xcbf29ce484222325ull;
+  void add(int64_t v) {
+    const uint64_t u = static_cast<uint64_t>(v);
+    for (int i = 0; i < 8; i++) {
+      value ^= (u >> (8 * i)) & 0xff;
+      value *= 0x100000001b3ull;
+    }
+  }
+  void add(const Vector& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+};
+
+}  // namespace
+
+RaceRunner::RaceRunner(const Options& _options)
+    : options(_options),
+      framework(_options.dataDirectory),
+      format(16),
+      screen(&format, 176, 208),
+      env(nullptr),
+      nextInput(0),
+      stepCount(0),
+      stepLimit(0) {}
+
+RaceRunner::~RaceRunner() {
+  for (Car* car : cars) delete car;
+  delete env;
+}
+
+std::vector<std::string> RaceRunner::listCars() const {
+  std::vector<std::string> names;
+  const std::string directory = options.dataDirectory + "/cars";
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return names;
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    if (stat((directory + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) names.push_back(name);
+  }
+  closedir(dir);
+  // Directory order differs between file systems; the race must not.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool RaceRunner::parseInputs(const std::string& text, std::vector<InputChange>& out, std::string& error) {
+  out.clear();
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  int64_t last = 0;
+  while (std::getline(lines, line)) {
+    number++;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream fields(line);
+    long long step;
+    int thrust, brake, steering;
+    std::string rest;
+    if (!(fields >> step >> thrust >> brake >> steering) || (fields >> rest) || step < last || thrust < 0 ||
+        thrust > 1 || brake < 0 || brake > 1 || steering < -1 || steering > 1) {
+      error = "bad input line " + std::to_string(number) + ": \"" + line + "\"";
+      return false;
+    }
+    last = step;
+    out.push_back(InputChange{step, thrust == 1, brake == 1, steering});
+  }
+  return true;
+}
+
+bool RaceRunner::setUp(std::string& error) {
+  if (options.cars < 1 || options.cars > 64) {
+    error = "the number of cars must be 1 to 64";
+    return false;
+  }
+  if (options.laps < 1) {
+    error = "the number of laps must be at least 1";
+    return false;
+  }
+  if (!options.inputs.empty()) {
+    std::ifstream file(options.inputs);
+    if (!file) {
+      error = "cannot read the input file " + options.inputs;
+      return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!parseInputs(text.str(), inputs, error)) return false;
+  }
+  env = new Environment(nullptr, &framework, &screen);
+  if (!env->track->load(options.track.c_str(), 4, false)) {
+    error = "cannot load the track \"" + options.track + "\" from " + options.dataDirectory;
+    return false;
+  }
+
+  // Cars are picked from the cars directory by the seed, as the game picks
+  // its computer drivers.
+  const std::vector<std::string> names = listCars();
+  uint32_t seed = options.seed;
+  for (int i = 0; i < options.cars; i++) {
+    Car* car = new Car(env->getWorld());
+    CarStats s;
+    if (!names.empty()) {
+      s.name = names[seed % names.size()];
+      const uint32_t mixed = seed ^ 0x31b84d3u;
+      seed = (mixed >> 1) + mixed + 13421u;
+    }
+    car->load(s.name.empty() ? nullptr : s.name.c_str());
+    car->lapsToFinish = options.laps;
+    cars.push_back(car);
+    stats.push_back(s);
+    env->carPool.add(car);
+  }
+  framework.setTickCount(0);
+  for (int i = 0; i < options.cars; i++) {
+    cars[i]->prepareForRace(i);
+    cars[i]->show();
+  }
+  // The grid makes the first car the player's. With no inputs it is a
+  // computer car like the others: a number no other car has, so it neither
+  // takes border damage nor stops when its energy runs out.
+  if (inputs.empty()) {
+    cars[0]->carNumber = options.cars;
+    cars[0]->setAiState(true);
+  }
+  for (Car* car : cars) car->startRace();
+  stepLimit = options.steps >= 0 ? options.steps : int64_t(options.laps) * 2 * 60 * 128;
+  return true;
+}
+
+void RaceRunner::step() {
+  if (!inputs.empty()) {
+    while (nextInput < inputs.size() && inputs[nextInput].step <= stepCount) {
+      const InputChange& change = inputs[nextInput++];
+      Car* player = cars[0];
+      // Once finished the computer drives the player's car on.
+      if (!player->aiEnabled) {
+        player->setThrust(change.thrust);
+        player->setBrake(change.brake);
+        player->setSteering(change.steering);
+      }
+    }
+  }
+  for (Car* car : cars) car->update(env->track);
+  stepCount++;
+  framework.advance();
+  for (size_t i = 0; i < cars.size(); i++) {
+    CarStats& s = stats[i];
+    if (cars[i]->getGateIndex() != s.lastGate) {
+      s.lastGate = cars[i]->getGateIndex();
+      s.lastGateStep = stepCount;
+    } else if (!cars[i]->hasFinished() && stepCount - s.lastGateStep > StuckSteps) {
+      s.stuck = true;
+    }
+  }
+}
+
+bool RaceRunner::allFinished() const {
+  for (Car* car : cars) {
+    if (!car->hasFinished()) return false;
+  }
+  return true;
+}
+
+bool RaceRunner::run() {
+  while (!allFinished() && stepCount < stepLimit) step();
+  return allFinished();
+}
+
+uint64_t RaceRunner::stateHash() const {
+  Hash h;
+  h.add(stepCount);
+  for (Car* car : cars) {
+    h.add(car->origin);
+    h.add(car->velocity);
+    h.add(car->acceleration);
+    h.add(car->angle);
+    h.add(car->angleSpeed);
+    h.add(car->speed);
+    h.add(car->thrust);
+    h.add(car->brake);
+    h.add(car->steering);
+    h.add(car->steeringWheelPos);
+    h.add(car->thrustPos);
+    h.add(car->gateIndex);
+    h.add(car->lapCount);
+    h.add(car->carNumber);
+    h.add(car->energy);
+    h.add(car->aiEnabled);
+    h.add(car->takingDamage);
+    h.add(car->bestLapTime);
+    h.add(car->lapStart);
+    h.add(car->raceStart);
+    h.add(car->raceTime);
+    h.add(car->finishingRank);
+  }
+  return h.value;
+}
+
+std::string RaceRunner::report() const {
+  std::string out;
+  char line[256];
+  for (size_t i = 0; i < cars.size(); i++) {
+    Car* car = cars[i];
+    const int rank = car->getRank();
+    const int energy = static_cast<int>((static_cast<int64_t>(car->getEnergy()) * 100) >> 16);
+    std::snprintf(line, sizeof line,
+                  "car %zu %s: laps %d best-lap %d race-time %d rank %d energy %d.%02d stuck %s%s\n", i,
+                  stats[i].name.empty() ? "(default)" : stats[i].name.c_str(), car->getLapCount(),
+                  car->getBestLapTime(), car->hasFinished() ? car->getRaceTime() : -1, rank, energy / 100,
+                  energy % 100, stats[i].stuck ? "yes" : "no", car->hasFinished() ? "" : " (not finished)");
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "steps %" PRId64 " state-hash %016" PRIx64 "\n", stepCount, stateHash());
+  out += line;
+  return out;
+}

@@ -1,0 +1,92 @@
+// RaceRunner: a whole race without a window, as fast as it runs. It loads a
+// track and cars from a data directory through RaceFramework, puts the cars
+// on the grid, starts the race and runs fixed steps of 1/128 second, every
+// car updated in pool order as the game does, until every car has finished
+// or the step limit is reached. All cars are computer-driven, or the first
+// follows a recorded input file.
+//
+// Input file: text, one change of the first car's inputs a line,
+//   STEP THRUST BRAKE STEERING
+// (step counted from the start of the race, thrust and brake 0 or 1,
+// steering -1, 0 or 1), steps not decreasing; the inputs hold until the next
+// line. Blank lines and lines starting with '#' are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Environment.h"
+#include "RaceFramework.h"
+#include "engine/Video.h"
+
+class Car;
+
+class RaceRunner {
+public:
+  struct Options {
+    std::string dataDirectory;
+    std::string track;
+    int cars = 8;
+    int laps = 5;
+    uint32_t seed = 0;
+    int64_t steps = -1;  // limit; -1 gives laps x 2 minutes of race time
+    std::string inputs;  // empty: every car is computer-driven
+  };
+
+  struct InputChange {
+    int64_t step;
+    bool thrust, brake;
+    int steering;
+  };
+
+  struct CarStats {
+    std::string name;
+    int64_t lastGateStep = 0;  // step at which the car last passed a gate
+    int lastGate = 0;
+    bool stuck = false;        // no gate passed for 30 s of race time before finishing
+  };
+
+  // A car that passes no gate for this many steps (30 s) is stuck.
+  static constexpr int64_t StuckSteps = 30 * 128;
+
+  explicit RaceRunner(const Options& options);
+  ~RaceRunner();
+
+  // Loads the track, the cars and the inputs; false with a message on error.
+  bool setUp(std::string& error);
+  // One fixed step of every car; the clock moves on by one tick.
+  void step();
+  // Steps until every car has finished or the limit is reached; true when
+  // every car finished.
+  bool run();
+  bool allFinished() const;
+
+  uint64_t stateHash() const;
+  // One line per car and the hash line, as the tool prints them.
+  std::string report() const;
+
+  static bool parseInputs(const std::string& text, std::vector<InputChange>& out, std::string& error);
+
+  int64_t getStep() const { return stepCount; }
+  int64_t getStepLimit() const { return stepLimit; }
+  Environment* getEnvironment() { return env; }
+  Car* getCar(int i) const { return cars[i]; }
+  int getCarCount() const { return static_cast<int>(cars.size()); }
+  const CarStats& getStats(int i) const { return stats[i]; }
+
+private:
+  Options options;
+  RaceFramework framework;
+  Game::PixelFormat format;
+  Game::Surface screen;
+  Environment* env;
+  std::vector<Car*> cars;
+  std::vector<CarStats> stats;
+  std::vector<InputChange> inputs;
+  size_t nextInput;
+  int64_t stepCount;
+  int64_t stepLimit;
+
+  std::vector<std::string> listCars() const;
+};
