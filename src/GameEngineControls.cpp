@@ -49,8 +49,12 @@ void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
 
 void GameEngine::captureBinding(Game::Event* event) {
   const int action = rebindAction;
+  if (event->type == Game::Event::KeyPressEvent && event->key.code == KeyEscape) {
+    enterControlsState(action);  // cancelled: the binding and its file stay
+    return;
+  }
   if (event->type == Game::Event::KeyPressEvent) {
-    if (event->key.code != KeyEscape) controls.bindKey(Controls::Action(action), event->key.code);
+    controls.bindKey(Controls::Action(action), event->key.code);
   } else if (event->type == Game::Event::JoystickButtonEvent && event->joyButton.state != 0) {
     controls.bindButton(Controls::Action(action), event->joyButton.button);
   } else {
