@@ -104,6 +104,15 @@ void pushAxis(int which, int axis, int value) {
   e.jaxis.value = Sint16(value);
   push(e);
 }
+void pushHat(int which, int hat, Uint8 value) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = SDL_JOYHATMOTION;
+  e.jhat.which = Uint8(which);
+  e.jhat.hat = Uint8(hat);
+  e.jhat.value = value;
+  push(e);
+}
 void pushType(Uint8 type) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
@@ -159,12 +168,15 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       pushAxis(0, 1, -32768);
       pushAxis(2, 5, 32767);
       pushAxis(0, 0, -1);
+      // A hat arrives as two axes of its own, at full deflection or centred.
+      pushHat(1, 1, SDL_HAT_LEFTUP);
+      pushHat(1, 1, SDL_HAT_CENTERED);
+      pushHat(0, 0, SDL_HAT_RIGHTDOWN);
       // Ignored kinds.
       pushType(SDL_MOUSEMOTION);
       pushType(SDL_MOUSEBUTTONDOWN);
       pushType(SDL_ACTIVEEVENT);
       pushType(SDL_VIDEOEXPOSE);
-      pushType(SDL_JOYHATMOTION);
       pushType(SDL_USEREVENT);
       pushKey(SDL_KEYDOWN, SDLK_RETURN);
     }
@@ -181,6 +193,9 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       {Event::KeyReleaseEvent, 276, 0, 0},      {Event::JoystickButtonEvent, 0, 3, 1},
       {Event::JoystickButtonEvent, 1, 7, 0},    {Event::JoystickAxisEvent, 0, 1, -32768},
       {Event::JoystickAxisEvent, 2, 5, 32767},  {Event::JoystickAxisEvent, 0, 0, -1},
+      {Event::JoystickAxisEvent, 1, 18, -32767}, {Event::JoystickAxisEvent, 1, 19, -32767},
+      {Event::JoystickAxisEvent, 1, 18, 0},      {Event::JoystickAxisEvent, 1, 19, 0},
+      {Event::JoystickAxisEvent, 0, 16, 32767},  {Event::JoystickAxisEvent, 0, 17, 32767},
       {Event::KeyPressEvent, 13, 0, 0},         {Event::ExitEvent, 0, 0, 0},
   };
   EXPECT_EQ(engine->events, expected);

@@ -316,10 +316,11 @@ def test_scaled(args, env):
             check("press 292" not in program.lines, "F11 is the host's, not the game's")
             check_scaled(env, "root", (640, 480), 2, "full screen: the picture 2x, centred on black",
                          (640 - 352) // 2, (480 - 416) // 2)
-            run(["xdotool", "key", "F11"], env)
+            run(["xdotool", "key", "alt+Return"], env)  # the other toggle
             time.sleep(0.5)
             window = find_window(env, os.path.basename(args.engine))
-            check_scaled(env, window, size, factor, "F11 again: back to the 352 x 416 window")
+            check_scaled(env, window, size, factor, "Alt+Return: back to the 352 x 416 window")
+            check("press 13" not in program.lines, "Alt+Return is the host's, not the game's")
         else:
             check(False, "--scale %s: the window exists" % option)
         if window is not None:
