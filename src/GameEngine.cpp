@@ -23,8 +23,15 @@ GameEngine::GameEngine(Game::Framework* f)
 }
 
 // The sets free the cars, tracks and menu entries (in reverse order of
-// declaration) before the Object base deletes the environment they use.
+// declaration) before the Object base deletes the environment they use. The
+// cars of a race still running go first, by hand: they are children of the
+// world, and a car taken down by the world's own destructor would reach back
+// into a world and an environment half gone.
 GameEngine::~GameEngine() {
+  if (env) {
+    for (int i = 0; i < env->carPool.getCount(); i++) delete env->carPool.getItem(i);
+    env->carPool.clear();
+  }
   delete logo;
   for (MenuItem* item : menuItemBindings) delete item;
 }

@@ -43,7 +43,15 @@ def shot(env, window, what, shots, keep):
 def play(args, env):
     with tempfile.TemporaryDirectory() as top:
         data = os.path.join(top, "data")
-        made = subprocess.run([args.make_data, data])
+        # The game's own content (fonts, logo, dots, sounds, music) when it has
+        # been built, with the test cars and track added; else all test data.
+        real = args.real_data and os.path.exists(os.path.join(args.real_data, "fonts", "default.png"))
+        if real:
+            shutil.copytree(args.real_data, data)
+            made = subprocess.run([args.make_data, data, "--race-only"])
+        else:
+            made = subprocess.run([args.make_data, data])
+        print("      data: " + ("the game's content with the test cars and track" if real else "test data"))
         if not wt.check(made.returncode == 0, "test data written"):
             return
         cwd = os.path.join(top, "a", "b")
@@ -94,6 +102,7 @@ def main():
     parser.add_argument("--make-data", required=True)
     parser.add_argument("--close", required=True)
     parser.add_argument("--shots", help="keep the screenshots in this directory")
+    parser.add_argument("--real-data", help="the game's generated data directory, used when it exists")
     args = parser.parse_args()
     args.game, args.make_data, args.close = (os.path.abspath(p) for p in (args.game, args.make_data, args.close))
     for tool in ("xdotool", "xwininfo", "import"):
