@@ -15,6 +15,9 @@ packages=(
   # loader tests: sox writes and decodes the test sounds
   sox
   valgrind
+  # module playback checked against other players (tests only): libxmp for
+  # the timeline test, openmpt123 for scripts/compare-playback.sh
+  libxmp-dev openmpt123
   # the test builds cache their compiles
   ccache
 )

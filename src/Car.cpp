@@ -85,16 +85,13 @@ Car::Car(World* _world)
       raceTime(-1),
       finishingRank(1),
       profileLength(DefaultProfileLength),
-      lapsToFinish(LapsPerRace) {
+      lapsToFinish(LapsPerRace),
+      environment(_world ? _world->getEnvironment() : nullptr) {
   resetProfile();
 }
 
 Car::~Car() {
   unload();
-}
-
-Environment* Car::getEnvironment() const {
-  return world ? world->getEnvironment() : nullptr;
 }
 
 bool Car::load(const char* name) {

@@ -142,9 +142,13 @@ public:
   int getLapCount() const { return lapCount; }
   static int getGateCount();
 
-  Environment* getEnvironment() const;
+  Environment* getEnvironment() const { return environment; }
 
 private:
+  // The world's environment, kept from construction: a car may be destroyed
+  // by its world's own teardown, when the world can no longer be asked.
+  Environment* environment;
+
   int profileEntry(int speed) const;
   void posModel();
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BitmapFont.h"
+#include "ByteOrder.h"
 #include "Car.h"
 #include "Menu.h"
 #include "Mixer.h"
@@ -19,16 +20,6 @@ namespace {
 enum SettingsTag { NameTag = 0, SfxVolumeTag = 1, MusicVolumeTag = 2, AiCountTag = 3 };
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// The settings file stores its numbers little-endian whatever the machine.
-void putLE32(unsigned char* out, int v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++) out[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-
-int getLE32(const unsigned char* in) {
-  return static_cast<int>(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
-}
 
 }  // namespace
 
@@ -233,7 +224,7 @@ void Environment::loadSettings() {
       continue;
     }
     if (size != 4 || file.readData(data, 4) == 0) break;
-    const int value = getLE32(data);
+    const int value = static_cast<int>(ByteOrder::readLE32(data));
     switch (id) {
       case SfxVolumeTag: sfxVolume = value; break;
       case MusicVolumeTag: musicVolume = value; break;
@@ -255,11 +246,11 @@ bool Environment::saveSettings() {
   WriteTagFile file(path);
   unsigned char value[4];
   bool ok = file.writeTag(NameTag, reinterpret_cast<const unsigned char*>(playerName), PlayerNameLength, 0);
-  putLE32(value, sfxVolume);
+  ByteOrder::writeLE32(value, static_cast<uint32_t>(sfxVolume));
   ok = file.writeTag(SfxVolumeTag, value, 4, 0) && ok;
-  putLE32(value, musicVolume);
+  ByteOrder::writeLE32(value, static_cast<uint32_t>(musicVolume));
   ok = file.writeTag(MusicVolumeTag, value, 4, 0) && ok;
-  putLE32(value, aiCount);
+  ByteOrder::writeLE32(value, static_cast<uint32_t>(aiCount));
   ok = file.writeTag(AiCountTag, value, 4, 0) && ok;
   return file.commit() && ok;
 }

@@ -61,8 +61,20 @@ constexpr inline scalar FPInt(int i) {
   return WrapShl(i, 16);
 }
 
+// FPMul's truncation, written once for every form of it: each operand drops
+// its low FPMulOperandShift bits, the product its low FPMulProductShift bits.
+// FPMulShifted takes operands already shifted (a transform shifts its cells
+// once for a whole frame), FPMulWide64 (FixedPointWide.h) keeps the product in
+// 64 bits; all three agree to the bit wherever the 32-bit product fits.
+constexpr int FPMulOperandShift = 6;
+constexpr int FPMulProductShift = 4;
+
+constexpr inline scalar FPMulShifted(scalar a, scalar b) {
+  return WrapMul(a, b) >> FPMulProductShift;
+}
+
 constexpr inline scalar FPMul(scalar a, scalar b) {
-  return WrapMul(a >> 6, b >> 6) >> 4;
+  return FPMulShifted(a >> FPMulOperandShift, b >> FPMulOperandShift);
 }
 
 namespace FixedPointDetail {

@@ -18,9 +18,10 @@ constexpr inline scalar WrapToScalar(scalar64 v) {
   return static_cast<scalar>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
-// ((a >> 6) * (b >> 6)) >> 4, the product in 64 bits.
-constexpr inline scalar64 FPMulWide64(scalar a, scalar b) {
-  return (static_cast<scalar64>(a >> 6) * (b >> 6)) >> 4;
+// ((a >> 6) * (b >> 6)) >> 4, the product in 64 bits; an operand may itself
+// be a 64-bit intermediate (a projection scale past 2048.0).
+constexpr inline scalar64 FPMulWide64(scalar64 a, scalar64 b) {
+  return ((a >> FPMulOperandShift) * (b >> FPMulOperandShift)) >> FPMulProductShift;
 }
 
 constexpr inline scalar FPMulWide(scalar a, scalar b) {

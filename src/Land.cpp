@@ -5,6 +5,7 @@
 
 #include "Environment.h"
 #include "FixedPointVector.h"
+#include "FixedPointWide.h"
 #include "Rasterizer.h"
 #include "View.h"
 #include "World.h"
@@ -38,7 +39,7 @@ constexpr scalar MinHorizonDepth = 0x1000;
 constexpr int HorizonReachInScreens = 4;
 
 // The sky's texture coordinates: about -81.51 texels per radian of heading
-// (times 1/1024, applied as FPMul applies it), so a full turn sweeps the sky
+// (an operand already shifted as FPMul shifts it), so a full turn sweeps the sky
 // twice; the left and right screen edges sit 326.05 and 407.56 texels on,
 // about 81.5 texels apart; texel row 64 sits on the horizon.
 constexpr scalar SkyScroll = -83469;
@@ -79,7 +80,8 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
   // Looking (nearly) straight up or down there is no horizontal direction in
   // front of the eye: the horizon lies beyond the edge the camera turns from.
   if (center.pos.z < MinHorizonDepth) return lookingDown ? 0 : h;
-  const scalar64 scaleY = (scalar64(camera.perspective) * camera.aspectRatio) >> 16;
+  // The vertical projection scale, as project() forms it.
+  const scalar64 scaleY = FPMulWide64(camera.perspective, camera.aspectRatio);
   const scalar64 offset = scalar64(center.pos.y) * scaleY / center.pos.z;
   const scalar64 reach = scalar64(HorizonReachInScreens) * (scalar64(height) << 16);
   if (offset > reach) return h;
@@ -101,23 +103,27 @@ void Land::render(World* world) {
   const int width = rasterizer->getWidth();
   const int height = rasterizer->getHeight();
   if (width <= 0 || height <= 0) return;
-  // The last pixel column and row.
+  // The last pixel column and row, where the horizon is measured, and the
+  // screen's right and bottom edges, where the sky and ground end: the
+  // rasterizer draws pixel (X, Y) when (X + 1, Y + 1) lies inside.
   const scalar w = FPInt(width - 1);
   const scalar h = FPInt(height - 1);
+  const scalar right = FPInt(width);
+  const scalar bottom = FPInt(height);
 
   horizon = findHorizon(camera, height, w, h);
-  if (skyTexture) renderSky(camera, rasterizer, w);
-  renderGround(camera, rasterizer, w, h);
+  if (skyTexture) renderSky(camera, rasterizer, right);
+  renderGround(camera, rasterizer, right, bottom);
   if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
 }
 
-void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w) {
+void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right) {
   // The heading, from +z toward +x. FPArcTan2 is accurate only for the
   // smaller coordinate over the larger, so the arguments swap past 45 degrees.
   const Vector d = camera.target - camera.origin;
   const scalar angle =
       FPAbs(d.z) > FPAbs(d.x) ? FPArcTan2(d.z, d.x) : WrapSub(PI_OVER_2, FPArcTan2(d.x, d.z));
-  const scalar x = WrapMul(angle >> 6, SkyScroll) >> 4;
+  const scalar x = FPMulShifted(angle >> FPMulOperandShift, SkyScroll);
   const scalar leftU = WrapAdd(x, SkyLeftU);
   const scalar rightU = WrapAdd(x, SkyRightU);
   // Above the horizon row the sky is stretched over the rows (horizon >> 1
@@ -129,8 +135,8 @@ void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w) {
   rasterizer->setTexture(skyTexture);
   rasterizer->beginPolygon();
   const scalar corners[4][4] = {{0, 0, leftU, topV},
-                                {w, 0, rightU, topV},
-                                {w, horizon, rightU, SkyHorizonV},
+                                {right, 0, rightU, topV},
+                                {right, horizon, rightU, SkyHorizonV},
                                 {0, horizon, leftU, SkyHorizonV}};
   for (const auto& c : corners) {
     rasterizer->setInvZ(1);  // the affine filler does not read it
@@ -140,7 +146,7 @@ void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w) {
   rasterizer->endPolygon();
 }
 
-void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, scalar h) {
+void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar right, scalar bottom) {
   // Rays under the four corners of the ground quad. The top corners share the
   // left ray's distance to the plane, the bottom corners the bottom-right
   // ray's.
@@ -149,9 +155,9 @@ void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, 
   ground.dist = 0;
   const Vector origin = camera.origin;
   const Vector dir0 = cornerRay(camera, 0, horizon);
-  const Vector dir1 = cornerRay(camera, w, horizon);
-  const Vector dir2 = cornerRay(camera, w, h);
-  const Vector dir3 = cornerRay(camera, 0, h);
+  const Vector dir1 = cornerRay(camera, right, horizon);
+  const Vector dir2 = cornerRay(camera, right, bottom);
+  const Vector dir3 = cornerRay(camera, 0, bottom);
   const scalar z0 = ground.intersectRay(origin, dir0);
   const scalar z2 = ground.intersectRay(origin, dir2);
 
@@ -159,28 +165,33 @@ void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, 
   rasterizer->setTexture(texture);
   // A ray that misses the plane, or meets it nearer than the inverse depth
   // can express, leaves the ground undrawn.
-  if (h - horizon >= 0x10000 && z0 >= MinGroundDistance && z2 >= MinGroundDistance) {
+  if (bottom - horizon >= 0x10000 && z0 >= MinGroundDistance && z2 >= MinGroundDistance) {
     // The ground points, with the camera's position divided by the layer's
-    // depth (parallax), then multiplied by the inverse depth for the
-    // perspective filler.
+    // depth (parallax).
     const Vector eye = origin * invDepth;
+    const Vector p0 = dir0 * z0 + eye;
+    const Vector p1 = dir1 * z0 + eye;
+    const Vector p2 = dir2 * z2 + eye;
+    const Vector p3 = dir3 * z2 + eye;
     const scalar invz0 = inverseDepth(z0);
     const scalar invz2 = inverseDepth(z2);
-    const Vector p0 = (dir0 * z0 + eye) * invz0;
-    const Vector p1 = (dir1 * z0 + eye) * invz0;
-    const Vector p2 = (dir2 * z2 + eye) * invz2;
-    const Vector p3 = (dir3 * z2 + eye) * invz2;
 
     // A shift outside 0 .. 31 is meaningless for a 32-bit coordinate.
     const int shift = textureScale < 0 ? 0 : textureScale > 31 ? 31 : textureScale;
+    // World x and z times the inverse depth, for the perspective filler. Far
+    // from the origin (about 14.5 units under the chase camera) the product
+    // passes 32 bits before the texture scale's shift brings it back, so it
+    // is taken in 64 bits: the same value wherever the 32-bit FPMul fits.
+    auto texCoord = [shift](scalar c, scalar invz) { return WrapToScalar(FPMulWide64(c, invz) >> shift); };
     rasterizer->beginPolygon();
     const struct {
       scalar sx, sy, invz;
       const Vector& p;
-    } corners[4] = {{0, horizon, invz0, p0}, {w, horizon, invz0, p1}, {w, h, invz2, p2}, {0, h, invz2, p3}};
+    } corners[4] = {
+        {0, horizon, invz0, p0}, {right, horizon, invz0, p1}, {right, bottom, invz2, p2}, {0, bottom, invz2, p3}};
     for (const auto& c : corners) {
       rasterizer->setInvZ(c.invz);
-      rasterizer->setTexCoord(c.p.x >> shift, c.p.z >> shift);
+      rasterizer->setTexCoord(texCoord(c.p.x, c.invz), texCoord(c.p.z, c.invz));
       rasterizer->addVertex(c.sx, c.sy);
     }
     rasterizer->endPolygon();

@@ -60,8 +60,8 @@ private:
   // screen) below the projected horizontal direction ahead, within 0 .. h.
   scalar findHorizon(Camera& camera, int height, scalar w, scalar h);
   // The sky band above the horizon, affine, scrolled by the heading.
-  void renderSky(const Camera& camera, Rasterizer* rasterizer, scalar w);
-  // The ground quad from the horizon to the last row, in perspective, with
-  // this layer's flags added while it is drawn.
-  void renderGround(const Camera& camera, Rasterizer* rasterizer, scalar w, scalar h);
+  void renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right);
+  // The ground quad from the horizon to the screen's bottom edge, in
+  // perspective, with this layer's flags added while it is drawn.
+  void renderGround(const Camera& camera, Rasterizer* rasterizer, scalar right, scalar bottom);
 };

@@ -25,11 +25,11 @@ int16_t readInt16(const unsigned char* p) { return int16_t(ByteOrder::readLE16(p
 class ShiftedTransform {
 public:
   explicit ShiftedTransform(const Matrix& a) : translation(a.getTranslation()) {
-    for (int i = 0; i < 12; i++) cell[i] = a.m[i] >> 6;
+    for (int i = 0; i < 12; i++) cell[i] = a.m[i] >> FPMulOperandShift;
   }
   // Matrix::mul3x3.
   Vector rotate(const Vector& v) const {
-    const scalar x = v.x >> 6, y = v.y >> 6, z = v.z >> 6;
+    const scalar x = v.x >> FPMulOperandShift, y = v.y >> FPMulOperandShift, z = v.z >> FPMulOperandShift;
     return Vector(row(0, x, y, z), row(4, x, y, z), row(8, x, y, z));
   }
   // Matrix * Vector.
@@ -40,7 +40,7 @@ private:
   Vector translation;
 
   scalar row(int i, scalar x, scalar y, scalar z) const {
-    return WrapAdd(WrapAdd(WrapMul(cell[i], x) >> 4, WrapMul(cell[i + 1], y) >> 4), WrapMul(cell[i + 2], z) >> 4);
+    return WrapAdd(WrapAdd(FPMulShifted(cell[i], x), FPMulShifted(cell[i + 1], y)), FPMulShifted(cell[i + 2], z));
   }
 };
 
@@ -85,6 +85,7 @@ void Mesh::allocateFaces(int n) {
   // Value-initialised: a slot never begun has no indices and a zero normal,
   // so it sorts harmlessly and is never drawn.
   face = new Face[n]();
+  for (int i = 0; i < n; i++) face[i].index = i;
   faceDepth = new FaceDepth[2 * size_t(n)];
   drawnFace = new int[n];
   faceCount = n;
@@ -247,15 +248,17 @@ scalar Mesh::sortDepth(const Face& f) {
 }
 
 int Mesh::sortComparator(const void* _a, const void* _b) {
-  return compareDepths(sortDepth(*static_cast<const Face*>(_a)), sortDepth(*static_cast<const Face*>(_b)));
+  const Face& a = *static_cast<const Face*>(_a);
+  const Face& b = *static_cast<const Face*>(_b);
+  return compareDepths(sortDepth(a), a.index, sortDepth(b), b.index);
 }
 
 void Mesh::sortFaces() {
   if (faceCount <= 1) return;
   FaceDepth* order = faceDepth;
-  for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), i};
+  for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), face[i].index, i};
   painterSort(order, faceCount, order + faceCount,
-              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, b.depth); });
+              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, a.index, b.depth, b.index); });
   // order[i].face is the old index of the face that belongs at i. Follow each
   // cycle of that permutation once, marking the places filled.
   for (int i = 0; i < faceCount; i++) {

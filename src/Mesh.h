@@ -2,8 +2,8 @@
 //
 // Each frame the vertices are moved into camera space once, the faces are
 // sorted farthest first by the depth of their first vertex (painter's order,
-// in place, so the order carries over to the next frame), faces turned away
-// from the eye are culled, and the rest go through the view as flat or
+// in place; faces of equal depth in the order they were built), faces turned
+// away from the eye are culled, and the rest go through the view as flat or
 // textured polygons. There is no lighting and no depth buffer.
 //
 // Winding: a face is drawn when its model-space normal, (v1 - v0) x (v2 - v0),
@@ -37,6 +37,7 @@ struct Face {
   Vector normal;            // unit normal in model space
   Mesh* mesh;               // lets the comparator reach the vertices
   signed char capacity;     // indices the array has room for
+  int index;                // slot the face was built in: faces of equal depth are drawn in this order
 };
 
 class Mesh : public Object, public Renderable {
@@ -44,10 +45,12 @@ public:
   enum Tags { TagVertices = 0, TagTriangles = 1 };
   static constexpr int SerializedVertexSize = 20;
   static constexpr int SerializedTriangleSize = 6;
-  // Indices are signed 16-bit: a larger vertex table could not be reached.
+  // Vertices in the vertex table: indices are signed 16-bit, so a larger
+  // table could not be reached. (Camera::MaxPolygonVertices is the other
+  // limit, on one polygon.)
   static constexpr int MaxVertices = 32768;
-  // The view holds 64 vertices per polygon.
-  static constexpr int MaxFaceVertices = 64;
+  // A face is drawn as one view polygon.
+  static constexpr int MaxFaceVertices = Camera::MaxPolygonVertices;
 
   Matrix transformation;  // model -> world; the translation is the position
   Vertex* vertex;
@@ -78,7 +81,7 @@ public:
 
   // Puts the faces in painter's order, farthest first, by the camera-space
   // depth of their first vertex (transformedVertex as the latest render left
-  // it). The order is the one qsort with sortComparator has always given.
+  // it), equal depths by Face::index: the order sortComparator gives.
   void sortFaces();
 
   static int sortComparator(const void* _a, const void* _b);
@@ -88,6 +91,7 @@ private:
   // and then moving each face once is cheaper than merging whole faces.
   struct FaceDepth {
     scalar depth;
+    int index;  // Face::index, which breaks ties
     int face;
   };
   // Room for 2 x the face slots, made with them: the order, then the sort's
@@ -119,8 +123,12 @@ private:
   void drawFaces(View* view, int drawnCount);
 
   static scalar sortDepth(const Face& f);
-  // Equal depths give 1 either way round: see PainterSort.h.
-  static int compareDepths(scalar a, scalar b) { return a <= b ? 1 : -1; }
+  // Farthest first; equal depths in the order the faces were built, so that
+  // the order is the same every frame (see PainterSort.h).
+  static int compareDepths(scalar a, int indexA, scalar b, int indexB) {
+    if (a != b) return a < b ? 1 : -1;
+    return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
+  }
   bool load(const char* fileName, Game::Surface* texture);
   // One table of the file, n whole records; false when the triangles name a
   // vertex outside the table.

@@ -16,7 +16,7 @@ void MeshSet::render(World* _world) {
   sortCount = 0;
   for (int i = 0; i < meshes.getCount() && sortCount < MaxSorted; i++) {
     Mesh* m = meshes.getItem(i);
-    if (m && (m->getOrigin() - eye).manhattanNorm() < viewLimit) sortList[sortCount++] = SortItem{this, m};
+    if (m && (m->getOrigin() - eye).manhattanNorm() < viewLimit) sortList[sortCount++] = SortItem{this, m, i};
   }
 
   painterSort(sortList, sortCount, sortScratch,
@@ -31,5 +31,9 @@ int MeshSet::sortComparator(const void* _a, const void* _b) {
   const Vector eye = a->self->world->getEnvironment()->getView()->camera.origin;
   Vector distA = a->mesh->getOrigin() - eye;
   Vector distB = b->mesh->getOrigin() - eye;
-  return distA.lengthSquared() <= distB.lengthSquared() ? 1 : -1;
+  const scalar lengthA = distA.lengthSquared(), lengthB = distB.lengthSquared();
+  // Farthest first; at equal distance the list decides, the same way every
+  // frame (otherwise two such meshes would swap places from frame to frame).
+  if (lengthA != lengthB) return lengthA < lengthB ? 1 : -1;
+  return a->index < b->index ? -1 : a->index > b->index ? 1 : 0;
 }

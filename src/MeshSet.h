@@ -17,6 +17,7 @@ public:
   struct SortItem {
     MeshSet* self;  // the comparator gets no context; this reaches the camera
     Mesh* mesh;
+    int index;  // position in meshes: meshes at equal distance are drawn in list order
   };
 
   static constexpr int MaxSorted = 32;

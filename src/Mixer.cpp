@@ -289,7 +289,36 @@ Channel* Mixer::playSample(SampleChunk* sample, int freq, bool loop, int ch) {
 void Mixer::installTicker(Ticker* t, int hz) {
   ticker.store(t, std::memory_order_release);
   tickerCounter.store(0, std::memory_order_relaxed);
-  if (t && hz != 0) tickerInterval.store(outputFreq / hz, std::memory_order_relaxed);
+  if (t && hz != 0) {
+    tickerFrames.store(outputFreq / hz, std::memory_order_relaxed);
+    tickerRemainder.store(0, std::memory_order_relaxed);
+    tickerDivisor.store(1, std::memory_order_relaxed);
+    tickerError.store(0, std::memory_order_relaxed);
+    tickerInterval.store(outputFreq / hz, std::memory_order_relaxed);
+  }
+}
+
+void Mixer::installTicker(Ticker* t, int hzNumerator, int hzDenominator) {
+  ticker.store(t, std::memory_order_release);
+  tickerCounter.store(0, std::memory_order_relaxed);
+  if (t && hzNumerator > 0 && hzDenominator > 0) {
+    const int64_t frames = int64_t(outputFreq) * hzDenominator;
+    tickerFrames.store(int32_t(std::min<int64_t>(frames / hzNumerator, INT32_MAX)), std::memory_order_relaxed);
+    tickerRemainder.store(int32_t(frames % hzNumerator), std::memory_order_relaxed);
+    tickerDivisor.store(hzNumerator, std::memory_order_relaxed);
+    tickerError.store(0, std::memory_order_relaxed);
+    tickerInterval.store(nextTickerInterval(), std::memory_order_relaxed);
+  }
+}
+
+int32_t Mixer::nextTickerInterval() {
+  const int32_t frames = tickerFrames.load(std::memory_order_relaxed);
+  const int32_t divisor = tickerDivisor.load(std::memory_order_relaxed);
+  int32_t error = tickerError.load(std::memory_order_relaxed) + tickerRemainder.load(std::memory_order_relaxed);
+  const bool extra = error >= divisor;
+  if (extra) error -= divisor;
+  tickerError.store(error, std::memory_order_relaxed);
+  return frames + extra;
 }
 
 template <typename T, int Shift>
@@ -317,6 +346,8 @@ void Mixer::renderFrames(Game::Sample8* out, int frames) {
       counter += n;
       if (counter == interval) {
         tickerCounter.store(0, std::memory_order_relaxed);
+        // Set before the tick, which may install another rate.
+        tickerInterval.store(nextTickerInterval(), std::memory_order_relaxed);
         t->tick();
       } else {
         tickerCounter.store(counter, std::memory_order_relaxed);

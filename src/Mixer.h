@@ -175,9 +175,14 @@ public:
   // the last, else on the last one. Null when ch names no channel.
   Channel* playSample(Game::SampleChunk* sample, int freq, bool loop, int ch = -1);
 
-  // Calls t->tick() after every outputFreq / hz output frames from now on;
-  // null removes the ticker, hz 0 keeps the previous rate.
+  // Calls t->tick() after every outputFreq / hz output frames (truncated)
+  // from now on; null removes the ticker, hz 0 keeps the previous rate.
   void installTicker(Ticker* t, int hz);
+  // Calls t->tick() at exactly hzNumerator / hzDenominator ticks a second:
+  // the ticks fall on the output frames nearest below their exact times, so
+  // the rate never drifts however long it runs. Null removes the ticker; a
+  // rate that is not positive keeps the previous one.
+  void installTicker(Ticker* t, int hzNumerator, int hzDenominator);
 
   // Null for numbers that name no channel.
   Channel* getChannel(int ch) const;
@@ -192,4 +197,13 @@ private:
   std::atomic<Ticker*> ticker{nullptr};
   std::atomic<int32_t> tickerCounter{0};
   std::atomic<int32_t> tickerInterval{0};
+  // The exact interval is tickerFrames + tickerRemainder / tickerDivisor
+  // output frames; tickerError carries the fractions from tick to tick.
+  std::atomic<int32_t> tickerFrames{0};
+  std::atomic<int32_t> tickerRemainder{0};
+  std::atomic<int32_t> tickerDivisor{1};
+  std::atomic<int32_t> tickerError{0};
+
+  // The interval of the next tick.
+  int32_t nextTickerInterval();
 };

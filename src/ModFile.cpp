@@ -71,9 +71,9 @@ public:
       // Each instrument's waveform is followed by the next instrument.
       expected = id == SampleDataTag ? SampleTag : id + 1;
     }
-    // A file that stops before its notes, or between an instrument and its
-    // waveform, is as damaged as one with tags out of order.
-    return expected == SampleTag;
+    // A file that stops before its notes, between an instrument and its
+    // waveform or inside a tag is as damaged as one with tags out of order.
+    return expected == SampleTag && !file.endedInsideATag();
   }
 
 private:
@@ -180,6 +180,9 @@ bool readClassic(ModSong& song, const unsigned char* d, size_t size) {
     if (entry > highest) highest = entry;
   }
   if (!song.allocate(channels, songLength, highest + 1)) return false;
+  // The format starts every song at its default speed; the song sets
+  // another with effect F.
+  song.songSpeed = ModSong::DefaultSpeed;
   for (int i = 0; i < songLength; i++) song.order[i] = int8_t(d[OrderOffset + i]);
 
   const size_t cells = song.note.size();

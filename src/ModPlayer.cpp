@@ -1,6 +1,7 @@
 // Module playback: the ticker that walks the song and the effects of each cell.
 #include "ModPlayer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -49,8 +50,12 @@ enum ExtendedEffect {
 // first brings a period longer than C-1 back to C-1.
 const int SlideUpLimit = 113;
 const int SlideDownLimit = 856;
-// Parameters of effect F: up to this many are ticks per row, above it tempo.
-const int LastSpeed = 30;
+// Parameters of effect F below this are ticks per row, from it on the tempo in
+// beats per minute.
+const int FirstTempo = 0x20;
+// A tempo of t beats per minute ticks at t × 2 / 5 Hz: 125 gives 50 Hz.
+const int TempoTicksPerBeat = 2;
+const int TempoSecondsPerMinute = 5;
 const int DefaultTickRate = 50;
 
 bool isDelayedNote(const ModPlayer::ModNote* n) {
@@ -68,7 +73,9 @@ ModPlayer::ModPlayer(Mixer* m)
       patternDelay(0),
       playing(false),
       volume(ModSong::MaxVolume),
-      heldPass(false) {
+      heldPass(false),
+      jumpOrder(-1),
+      jumpRow(-1) {
   play();
 }
 
@@ -119,6 +126,7 @@ void ModPlayer::play() {
   currentRow = 0;
   patternDelay = 0;
   heldPass = false;
+  jumpOrder = jumpRow = -1;
   playing = true;
   if (!song.isEmpty() && mixer) mixer->installTicker(this, DefaultTickRate);
 }
@@ -153,17 +161,14 @@ void ModPlayer::tick() {
   if (!playing || song.isEmpty()) return;
   if (currentOrder < 0 || currentOrder >= song.songLength) currentOrder = 0;
 
-  // The position as this tick found it: a jump made by one channel moves the
-  // song, but the channels after it still finish this tick on the old row.
   const int pattern = song.order[currentOrder];
   const int row = currentRow;
-  const int t = currentTick;
   const bool cells = row >= 0 && row < ModSong::Rows && pattern >= 0 && pattern < song.patternCount;
 
   if (cells) {
     for (int c = 0; c < song.channels; c++) {
       ModNote* n = cell(pattern, row, c);
-      if (t == 0) {
+      if (currentTick == 0) {
         // A delayed note is struck only on its own tick.
         if (!heldPass && !isDelayedNote(n)) playNote(c, n);
       } else {
@@ -173,21 +178,32 @@ void ModPlayer::tick() {
   }
 
   currentTick = int8_t(currentTick + 1);
-  if (currentTick >= songSpeed) {
-    currentTick = 0;
-    if (patternDelay > 0) {
-      patternDelay--;
-      heldPass = true;
-    } else {
-      heldPass = false;
-      currentRow = int8_t(currentRow + 1);
-      if (currentRow >= ModSong::Rows) {
-        currentRow = 0;
-        currentOrder = int8_t(currentOrder + 1);
-      }
-      if (currentOrder >= song.songLength) currentOrder = 0;
+  if (currentTick < songSpeed) return;
+  currentTick = 0;
+  if (patternDelay > 0) {
+    patternDelay--;
+    heldPass = true;
+    return;
+  }
+  heldPass = false;
+  nextRow();
+}
+
+void ModPlayer::nextRow() {
+  // Jumps, breaks and loops take effect when their row has played out, as in
+  // every player of the format: the row's own ticks run to the end first.
+  if (jumpRow >= 0) {
+    currentOrder = jumpOrder;
+    currentRow = jumpRow;
+    jumpOrder = jumpRow = -1;
+  } else {
+    currentRow = int8_t(currentRow + 1);
+    if (currentRow >= ModSong::Rows) {
+      currentRow = 0;
+      currentOrder = int8_t(currentOrder + 1);
     }
   }
+  if (currentOrder < 0 || currentOrder >= song.songLength) currentOrder = 0;
 }
 
 void ModPlayer::playNote(int ch, ModNote* n) {
@@ -208,6 +224,7 @@ void ModPlayer::playNote(int ch, ModNote* n) {
   const int xy = n->effectParameter;
   const int x = xy >> 4, y = xy & 15;
 
+  bool struck = false;
   if (n->note >= 0 && n->note < ModSong::Notes && effect != TonePortamento && effect != PortamentoVolumeSlide &&
       c.sample) {
     const int period = ModSong::periodTable[(c.sample->fineTune & 15) * ModSong::Notes + n->note];
@@ -216,48 +233,57 @@ void ModPlayer::playNote(int ch, ModNote* n) {
     if (v) v->start(c.sample->sample, amigaToHz(period), c.sample->loopStart, c.sample->loopLength);
     c.vibratoPos = c.vibratoNeg = 0;
     c.tremoloPos = c.tremoloNeg = 0;
+    struck = true;
   }
 
   switch (effect) {
     case TonePortamento:
-      c.portaSpeed = uint8_t(xy);
+    case PortamentoVolumeSlide:
+      // 3 with no parameter, and 5 always, go on at the last speed.
+      if (effect == TonePortamento && xy) c.portaSpeed = uint8_t(xy);
       if (n->amigaPeriod) c.portaTarget = n->amigaPeriod;
       break;
     case Vibrato:
-      if (xy) {
-        c.vibratoSpeed = int8_t(x);
-        c.vibratoDepth = int8_t(y);
-      }
+      // Each half of the parameter is remembered on its own: 4x0 changes
+      // only the speed, 40y only the depth.
+      if (x) c.vibratoSpeed = int8_t(x);
+      if (y) c.vibratoDepth = int8_t(y);
       break;
     case Tremolo:
-      if (xy) {
-        c.tremoloSpeed = int8_t(x);
-        c.tremoloDepth = int8_t(y);
-      }
+      if (x) c.tremoloSpeed = int8_t(x);
+      if (y) c.tremoloDepth = int8_t(y);
       break;
     case SampleOffset:
-      if (v) v->setPosition(xy * 256);
+      // 900 takes the last offset; the offset moves only a note struck here.
+      if (xy) c.sampleOffset = uint8_t(xy);
+      if (struck && v) v->setPosition(c.sampleOffset * 256);
       break;
     case PositionJump:
-      currentOrder = int8_t(xy < song.songLength ? xy : song.songLength - 1);
+      // To row 0 of the entry, unless a break on this row names the row.
+      jumpOrder = int8_t(xy < song.songLength ? xy : 0);
+      if (jumpRow < 0) jumpRow = 0;
       break;
     case SetVolume:
-      setVoiceVolume(ch, calcVolume(xy));
+      c.volume = int8_t(ModSong::clampVolume(xy));
+      setVoiceVolume(ch, calcVolume(c.volume));
       break;
-    case PatternBreak:
-      currentOrder = int8_t(currentOrder + 1 >= song.songLength ? 0 : currentOrder + 1);
-      currentRow = int8_t((xy < ModSong::Rows ? xy : 0) - 1);
+    case PatternBreak: {
+      // The row is written as two decimal digits; past the last row, row 0.
+      const int target = x * 10 + y;
+      if (jumpOrder < 0) jumpOrder = int8_t(currentOrder + 1 >= song.songLength ? 0 : currentOrder + 1);
+      jumpRow = int8_t(target < ModSong::Rows ? target : 0);
       break;
+    }
     case Extended:
       playExtended(ch, x, y);
       break;
     case SpeedOrTempo:
       // Speed 0 would make a row last the whole range of the tick counter;
       // it is ignored instead.
-      if (xy >= 1 && xy <= LastSpeed)
+      if (xy >= 1 && xy < FirstTempo)
         songSpeed = int8_t(xy);
-      else if (xy > LastSpeed && mixer)
-        mixer->installTicker(this, (xy * 7) >> 4);
+      else if (xy >= FirstTempo && mixer)
+        mixer->installTicker(this, xy * TempoTicksPerBeat, TempoSecondsPerMinute);
       break;
     default:
       break;
@@ -289,8 +315,14 @@ void ModPlayer::playExtended(int ch, int x, int y) {
           c.loopCounter = int8_t(y);
         else
           c.loopCounter--;
-        if (c.loopCounter != 0) currentRow = int8_t(c.loopRow - 1);
+        if (c.loopCounter != 0) {
+          jumpOrder = currentOrder;
+          jumpRow = c.loopRow;
+        }
       }
+      break;
+    case NoteCut:
+      if (y == 0) cut(ch, c);
       break;
     case FineVolumeUp:
       c.volume = int8_t(ModSong::clampVolume(c.volume + y));
@@ -301,7 +333,8 @@ void ModPlayer::playExtended(int ch, int x, int y) {
       setVoiceVolume(ch, calcVolume(c.volume));
       break;
     case PatternDelay:
-      patternDelay = int8_t(y);
+      // A delay given while a row is already held does not start again.
+      if (!heldPass) patternDelay = int8_t(y);
       break;
     default:
       break;
@@ -312,20 +345,9 @@ void ModPlayer::tickEffect(int ch, ModNote* n) {
   ModChannel& c = channel[ch];
   const int xy = n->effectParameter;
   switch (n->effectNumber) {
-    case Arpeggio: {
-      const int step = currentTick % 3;
-      if (step == 0) {
-        if (c.amigaPeriod) setPitch(ch, amigaToHz(c.amigaPeriod));
-      } else {
-        // An offset past the top of the table holds the last period.
-        int i = c.note + (step == 1 ? xy >> 4 : xy & 15);
-        if (i >= ModSong::Notes) i = ModSong::Notes - 1;
-        if (i < 0) i = 0;
-        const int row = c.sample ? (c.sample->fineTune & 15) : 0;
-        setPitch(ch, amigaToHz(ModSong::periodTable[row * ModSong::Notes + i]));
-      }
+    case Arpeggio:
+      arpeggioStep(ch, c, xy);
       break;
-    }
     case SlideUp:
       c.amigaPeriod = uint16_t(c.amigaPeriod - xy < SlideUpLimit ? SlideUpLimit : c.amigaPeriod - xy);
       setPitch(ch, amigaToHz(c.amigaPeriod));
@@ -367,10 +389,10 @@ void ModPlayer::tickExtended(int ch, ModNote* n) {
   const int x = n->effectParameter >> 4, y = n->effectParameter & 15;
   switch (x) {
     case Retrigger:
-      if (y != 0 && currentTick % y == 0) playNote(ch, n);
+      if (y != 0 && currentTick % y == 0) retrigger(ch, channel[ch]);
       break;
     case NoteCut:
-      if (currentTick == y) setVoiceVolume(ch, 0);
+      if (currentTick == y) cut(ch, channel[ch]);
       break;
     case NoteDelay:
       if (currentTick == y) playNote(ch, n);
@@ -380,25 +402,60 @@ void ModPlayer::tickExtended(int ch, ModNote* n) {
   }
 }
 
+void ModPlayer::arpeggioStep(int ch, ModChannel& c, int xy) {
+  if (!c.amigaPeriod) return;
+  const int step = currentTick % 3;
+  if (xy == 0 || step == 0) {
+    // A plain cell keeps the channel's own period: it ends a vibrato's swing
+    // and never returns to the last struck note after a slide.
+    setPitch(ch, amigaToHz(c.amigaPeriod));
+    return;
+  }
+  // The steps count semitones from the note nearest the current period (the
+  // first in the table at or above its pitch); past the top of the table
+  // they hold the last period.
+  const uint16_t* row = &ModSong::periodTable[(c.sample ? c.sample->fineTune & 15 : 0) * ModSong::Notes];
+  int base = 0;
+  while (base < ModSong::Notes - 1 && row[base] > c.amigaPeriod) base++;
+  const int i = std::min(base + (step == 1 ? xy >> 4 : xy & 15), int(ModSong::Notes) - 1);
+  setPitch(ch, amigaToHz(row[i]));
+}
+
 void ModPlayer::portamentoStep(int ch, ModChannel& c) {
-  // Not stopped at the target: a step that overshoots alternates around it.
+  // The slide stops at its target rather than stepping past it; without a
+  // target (no note given yet) it does nothing.
+  if (!c.portaTarget) return;
   if (c.amigaPeriod < c.portaTarget)
-    c.amigaPeriod = uint16_t(c.amigaPeriod + c.portaSpeed);
+    c.amigaPeriod = uint16_t(std::min(c.amigaPeriod + c.portaSpeed, int(c.portaTarget)));
   else if (c.amigaPeriod > c.portaTarget)
-    c.amigaPeriod = uint16_t(c.amigaPeriod - c.portaSpeed);
+    c.amigaPeriod = uint16_t(std::max(c.amigaPeriod - c.portaSpeed, int(c.portaTarget)));
   setPitch(ch, amigaToHz(c.amigaPeriod));
 }
 
 void ModPlayer::vibratoStep(int ch, ModChannel& c) {
-  // The swing is in Hz, not in period units.
+  // The swing is in period units: depth 15 reaches about a semitone either
+  // way. The first half-wave lengthens the period (lowers the pitch).
   const int d = (c.vibratoDepth * sineTable[c.vibratoPos & 31]) >> 7;
-  const int hz = amigaToHz(c.amigaPeriod);
-  setPitch(ch, c.vibratoNeg ? hz - d : hz + d);
+  if (c.amigaPeriod) setPitch(ch, amigaToHz(c.vibratoNeg ? c.amigaPeriod - d : c.amigaPeriod + d));
   c.vibratoPos = int8_t(c.vibratoPos + c.vibratoSpeed);
   if (c.vibratoPos > 31) {
     c.vibratoPos = int8_t(c.vibratoPos - 32);
     c.vibratoNeg ^= 1;
   }
+}
+
+void ModPlayer::retrigger(int ch, ModChannel& c) {
+  // The instrument starts again from its first byte at the channel's period;
+  // its volume and the cell's other effects are not played again.
+  Channel* v = voice(ch);
+  if (v && c.sample && c.amigaPeriod)
+    v->start(c.sample->sample, amigaToHz(c.amigaPeriod), c.sample->loopStart, c.sample->loopLength);
+}
+
+void ModPlayer::cut(int ch, ModChannel& c) {
+  // The channel's volume goes to 0, so a later slide starts from silence.
+  c.volume = 0;
+  setVoiceVolume(ch, 0);
 }
 
 void ModPlayer::tremoloStep(int ch, ModChannel& c) {

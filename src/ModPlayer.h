@@ -7,6 +7,13 @@
 // engine sound and the effects. Further channels of 6- and 8-channel songs are
 // still stepped (their position and speed effects act) but are never heard.
 //
+// Effects that remember their parameter, so that 0 continues with the last
+// one: 3 (the speed; its target comes from each note), 4 and 7 (speed and
+// depth each on its own: 4x0 sets only the speed), 9 (the offset); 5 and 6
+// continue 3 and 4 with their memories. Slides 1, 2, A, E1, E2, EA and EB have
+// none: with 0 they do nothing, as every player of the classic format has it.
+// Jumps, breaks and pattern loops take effect when their row has played out.
+//
 // Pitches are Amiga periods; amigaToHz turns them into playback rates with the
 // NTSC clock. All arithmetic is integer. Everything but setVolume runs on the
 // audio thread: the mixer calls tick() from inside its mixing loop, and the
@@ -45,6 +52,7 @@ public:
     int8_t arpeggioCounter = 0;
     int8_t loopRow = 0;
     int8_t loopCounter = 0;
+    uint8_t sampleOffset = 0;  // the last parameter of effect 9
   };
 
   enum Limits {
@@ -69,6 +77,10 @@ public:
   bool playing;
   std::atomic<int8_t> volume;  // written by the main thread
   bool heldPass;  // the row is being replayed by a pattern delay
+  // Where the song goes when the current row has played out, set by position
+  // jumps, pattern breaks and pattern loops; -1: on to the next row.
+  int8_t jumpOrder;
+  int8_t jumpRow;
 
   explicit ModPlayer(Mixer* mixer);
   virtual ~ModPlayer();
@@ -109,6 +121,10 @@ private:
   void tickEffect(int ch, ModNote* n);
   void tickExtended(int ch, ModNote* n);
   void playExtended(int ch, int x, int y);
+  void nextRow();
+  void arpeggioStep(int ch, ModChannel& c, int xy);
+  void retrigger(int ch, ModChannel& c);
+  void cut(int ch, ModChannel& c);
   void portamentoStep(int ch, ModChannel& c);
   void vibratoStep(int ch, ModChannel& c);
   void tremoloStep(int ch, ModChannel& c);

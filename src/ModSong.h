@@ -51,6 +51,7 @@ public:
     MaxPatterns = 127,
     MaxVolume = 64,
     MaxSampleBytes = 65535,  // what the packed form's 16-bit fields can hold
+    DefaultSpeed = 6,        // ticks per row of a song that sets none
   };
 
   // The rate an instrument plays at its reference note, C-2 (period 428):
@@ -71,7 +72,7 @@ public:
   std::vector<int8_t> order;
   int channels = 0;
   int8_t songLength = 0;
-  int8_t songSpeed = 7;  // ticks per row the song starts at
+  int8_t songSpeed = DefaultSpeed;  // ticks per row the song starts at
   int8_t patternCount = 0;
 
   ModSong() = default;

@@ -6,13 +6,11 @@
 // takes from the first half while compare(first, second) <= 0, then the rest
 // of the first half; the rest of the second half is already in place.
 //
-// The renderer's comparators never call two items equal: equal depths compare
-// as 1 either way round, so the merge puts the second half's item first, and
-// items of equal depth come out in reverse of their order before the sort
-// (the order persists, so equal depths swap places every frame). Where such
-// faces overlap, the picture depends on this. It is the order the frames have
-// always been drawn in (the C library's merge sort), and being our own it no
-// longer depends on which C library the game runs on.
+// The renderer's comparators order by depth and break ties by a fixed
+// position (a face's slot in its mesh, a mesh's place in its set), so the
+// result depends only on the items, never on the order they arrive in: a
+// still camera draws the same frame every time. Being our own, the sort does
+// not depend on the C library either.
 //
 // Two short cuts give exactly the merge's result, and make a sort of last
 // frame's order, which is nearly sorted, cost little more than one pass:
@@ -22,9 +20,9 @@
 // - Runs of up to InsertionRun items are sorted by insertion, each item
 //   moving in front of every earlier one it does not have to follow.
 // Both hold because compare(a, b) <= 0 depends only on a key of each item,
-// through an order of the keys: either "a's key comes strictly first" (the
-// renderer's comparators: greater depth, greater squared distance) or "a's
-// key does not come after b's" (an ordinary three-way comparison). Then the
+// through an order of the keys: either "a's key comes strictly first" or
+// "a's key does not come after b's" (an ordinary three-way comparison, as
+// the renderer's comparators, whose keys are never equal). Then the
 // merge's result is the one ordering of the items by key in which items of
 // equal key keep their order (the second kind) or are reversed (the first),
 // and both short cuts produce that ordering too. compare must be of one of

@@ -40,6 +40,18 @@ inline scalar wrapAdd(scalar a, scalar b) {
   return WrapAdd(a, b);
 }
 
+// a + (b - a) * t / length, for 0 <= t <= length: a value between two ends
+// closer together than one pixel, where a step per pixel would not fit.
+inline scalar interpolate(scalar a, scalar b, scalar t, scalar64 length) {
+  return WrapToScalar(a + (static_cast<scalar64>(b) - a) * t / length);
+}
+
+// The pixels of a span from x1 to x2: pixel X is drawn when X + 1 lies in
+// (x1, x2], as rows are (see addEdge). Two spans that meet share no pixel and
+// leave none out.
+inline scalar64 firstPixel(scalar x1) { return x1 >> 16; }
+inline scalar64 pixelsBetween(scalar x1, scalar x2) { return static_cast<scalar64>(x2 >> 16) - (x1 >> 16); }
+
 // a + step * n, wrapping: the value n rows or pixels further on.
 inline scalar advance(scalar a, scalar step, int n) {
   return static_cast<scalar>(static_cast<uint32_t>(a) + static_cast<uint32_t>(step) * static_cast<uint32_t>(n));
@@ -187,24 +199,37 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
     v1 = v2;
     v2 = t;
   }
-  const scalar64 h = static_cast<scalar64>(v2->sy) - v1->sy;
-  if (h < 0x10000) return;
-
-  const ReciprocalDivisor perRow(h >> 6);
-  const scalar dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, perRow);
-  const scalar dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, perRow);
-  const scalar du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, perRow);
-  const scalar dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, perRow);
-
-  // Sample at the first row boundary strictly below y1.
-  const scalar fix = subpixelFix(v1->sy);
-  scalar x = wrapAdd(v1->sx, FPMulWide(dx, fix));
-  scalar z = wrapAdd(v1->invz, FPMulWide(dz, fix));
-  scalar u = wrapAdd(v1->uz, FPMulWide(du, fix));
-  scalar v = wrapAdd(v1->vz, FPMulWide(dv, fix));
-
+  // Row r takes the edge's values on the line y = r + 1, for the lines with
+  // y1 < r + 1 <= y2: an edge that crosses no such line touches no row.
   int first = v1->sy >> 16;
   int last = v2->sy >> 16;
+  if (first == last) return;
+
+  const scalar64 h = static_cast<scalar64>(v2->sy) - v1->sy;
+  // Sample at the first row boundary strictly below y1.
+  const scalar fix = subpixelFix(v1->sy);
+  scalar x, z, u, v, dx, dz, du, dv;
+  if (h >= 0x10000) {
+    const ReciprocalDivisor perRow(h >> 6);
+    dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, perRow);
+    dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, perRow);
+    du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, perRow);
+    dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, perRow);
+    x = wrapAdd(v1->sx, FPMulWide(dx, fix));
+    z = wrapAdd(v1->invz, FPMulWide(dz, fix));
+    u = wrapAdd(v1->uz, FPMulWide(du, fix));
+    v = wrapAdd(v1->vz, FPMulWide(dv, fix));
+  } else {
+    // Less than a pixel high across one row boundary: that one row still
+    // needs the edge (the polygons on either side share it), and its values
+    // there are interpolated directly, a per-row step being meaningless.
+    dx = dz = du = dv = 0;
+    x = interpolate(v1->sx, v2->sx, fix, h);
+    z = interpolate(v1->invz, v2->invz, fix, h);
+    u = interpolate(v1->uz, v2->uz, fix, h);
+    v = interpolate(v1->vz, v2->vz, fix, h);
+  }
+
   // Rows above the screen are stepped over, rows below it dropped.
   if (first < 0) {
     const int skip = last < 0 ? last - first : -first;
@@ -241,18 +266,18 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
 
 void Rasterizer::flatRasterizer() {
   const Pixel c = color;
+  unsigned long long visited = 0;
   for (int y = minY; y < maxY; y++) {
     const Scanline& s = edge[y];
-    if (s.x2 <= s.x1) continue;
-    // (x2 - x1) >> 16 + 1 pixels from column x1 >> 16, clipped to the row.
-    scalar64 start = s.x1 >> 16;
-    scalar64 end = start + ((static_cast<scalar64>(s.x2) - s.x1) >> 16) + 1;
+    scalar64 start = firstPixel(s.x1);
+    scalar64 end = start + pixelsBetween(s.x1, s.x2);
     if (start < 0) start = 0;
     if (end > width) end = width;
     if (end <= start) continue;
     fillSpan(s.offset + start, s.offset + end, c);
-    pixelCount += static_cast<unsigned long long>(end - start);
+    visited += static_cast<unsigned long long>(end - start);
   }
+  pixelCount += visited;
 }
 
 // The span loop shared by the three texture fillers. Per row: the two ends'
@@ -261,10 +286,12 @@ void Rasterizer::flatRasterizer() {
 // clip to the screen; per pixel only the sampler and two adds.
 template <bool Perspective, class Sampler>
 void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
+  unsigned long long visited = 0;
   for (int y = minY; y < maxY; y++) {
     const Scanline& s = edge[y];
+    scalar64 count = pixelsBetween(s.x1, s.x2);
+    if (count <= 0) continue;
     const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
-    if (len < 0x10000) continue;
 
     scalar u1, v1, u2, v2;
     if (Perspective) {
@@ -279,15 +306,22 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
       u2 = s.u2z;
       v2 = s.v2z;
     }
-    const ReciprocalDivisor perPixel(len >> 6);
-    const scalar du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
-    const scalar dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
+    // Sample at the first pixel boundary right of x1.
     const scalar fix = subpixelFix(s.x1);
-    scalar u = wrapAdd(u1, FPMulWide(du, fix));
-    scalar v = wrapAdd(v1, FPMulWide(dv, fix));
+    scalar du = 0, dv = 0, u, v;
+    if (len >= 0x10000) {
+      const ReciprocalDivisor perPixel(len >> 6);
+      du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
+      dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
+      u = wrapAdd(u1, FPMulWide(du, fix));
+      v = wrapAdd(v1, FPMulWide(dv, fix));
+    } else {
+      // Narrower than a pixel, around one pixel boundary: that one pixel.
+      u = interpolate(u1, u2, fix, len);
+      v = interpolate(v1, v2, fix, len);
+    }
 
-    scalar64 start = s.x1 >> 16;
-    scalar64 count = (len >> 16) + 1;
+    scalar64 start = firstPixel(s.x1);
     if (start < 0) {
       // Columns left of the screen are stepped over so that the visible part
       // shows the same texels as if the whole span were drawn.
@@ -299,10 +333,11 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
     }
     if (start + count > width) count = width - start;
     if (count <= 0) continue;
-    pixelCount += static_cast<unsigned long long>(count);
+    visited += static_cast<unsigned long long>(count);
     drawSpan(s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
              static_cast<uint32_t>(du), static_cast<uint32_t>(dv), sampler);
   }
+  pixelCount += visited;
 }
 
 void Rasterizer::textureRasterizer() {

@@ -7,9 +7,14 @@
 //   endPolygon). Each edge is walked into a per-row table of left and right
 //   extents; every row then spans from the leftmost to the rightmost crossing,
 //   so a concave outline fills its row-wise hull.
-// - Row r receives an edge's values at the line y = r + 1: a polygon covers
-//   the rows from the integer part of its top to one less than the integer
-//   part of its bottom.
+// - Fill rule: pixel (X, Y) is drawn when (X + 1, Y + 1), its bottom-right
+//   corner, lies inside; left and top edges are excluded, right and bottom
+//   ones included. Row r takes each edge's values on the line y = r + 1 (an
+//   edge shorter than a row still gives the row boundary it crosses), and a
+//   span from x1 to x2 draws columns (x1 >> 16) to (x2 >> 16) - 1, each
+//   textured pixel sampled at X + 1. Polygons sharing an edge thus cover
+//   every pixel between them once, and a screen-filling polygon runs to
+//   (width, height).
 // - Texture coordinates are in texels of a 256x256 texture that repeats both
 //   ways. With FlagPerspectiveCorrection they arrive multiplied by the inverse
 //   depth of the camera's projection, and each span end is divided once.
@@ -17,10 +22,10 @@
 //   map cell is one unit of texture coordinate and shows a 32x32 tile.
 // - The screen, texture and tiles are not owned.
 //
-// The game's callers only deliver vertices inside the screen. Anything else is
-// still drawn safely: rows and columns are clipped to the surface before each
-// span loop, so no pixel outside the framebuffer is ever written, and a
-// texture or tile too small for its addressing is not read.
+// The game's callers only deliver vertices within 0 .. width and 0 .. height.
+// Anything else is still drawn safely: rows and columns are clipped to the
+// surface before each span loop, so no pixel outside the framebuffer is ever
+// written, and a texture or tile too small for its addressing is not read.
 #pragma once
 
 #include "FixedPointMath.h"
@@ -61,7 +66,7 @@ public:
   int currentVertex;
   bool initialEdgeFlag;
   // Pixels the span fillers have visited since construction (tile pixels left
-  // untouched included): one add per span, for benchmarks and tests.
+  // untouched included), for benchmarks and tests: one add per polygon.
   unsigned long long pixelCount;
 
   explicit Rasterizer(Game::Surface* _screen);

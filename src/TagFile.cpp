@@ -18,16 +18,17 @@ const unsigned int MaxId = 15;
 // Below this a zlib stream (6 bytes of wrapper alone) cannot pay for itself.
 const unsigned int MinCompressedSize = 17;
 
-bool readWord(FILE* f, uint32_t* w) {
+// The bytes of the word that were there: 4 when it was read whole.
+size_t readWord(FILE* f, uint32_t* w) {
   unsigned char b[4];
-  if (fread(b, 1, 4, f) != 4) return false;
-  *w = ByteOrder::readLE32(b);
-  return true;
+  const size_t got = fread(b, 1, 4, f);
+  if (got == 4) *w = ByteOrder::readLE32(b);
+  return got;
 }
 
 }  // namespace
 
-TagFile::TagFile(const char* name) : tag{0, 0, 0, 0}, file(nullptr) {
+TagFile::TagFile(const char* name) : tag{0, 0, 0, 0}, file(nullptr), cut(false) {
   file = fopen(name, "rb");
   if (!file) return;
   unsigned char magic[4] = {0, 0, 0, 0};
@@ -47,10 +48,15 @@ int TagFile::readTag() {
   if (!file) return -1;
   uint32_t header;
   uint32_t uncompressed = tag.uncompressedSize;
-  bool whole = readWord(file, &header);
+  const size_t got = readWord(file, &header);
+  bool whole = got == 4;
+  cut = got > 0 && !whole;
   // A compressed tag whose length word is cut off is as incomplete as a
   // missing header: there is nothing after it to deliver.
-  if (whole && ((header >> 28) & FlagCompressed)) whole = readWord(file, &uncompressed);
+  if (whole && ((header >> 28) & FlagCompressed)) {
+    whole = readWord(file, &uncompressed) == 4;
+    cut = !whole;
+  }
   if (!whole) {
     tag.size = 0;
     tag.uncompressedSize = 0;

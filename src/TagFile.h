@@ -55,6 +55,10 @@ public:
   // become 0; id and flags keep their last values.
   int readTag();
 
+  // Whether the -1 of the last readTag() came from a header cut short: the
+  // file ends inside a tag rather than between two.
+  bool endedInsideATag() const { return cut; }
+
   // What readData() delivers for the current tag.
   unsigned int getDataSize() const;
 
@@ -75,6 +79,9 @@ public:
   // when the tag would deliver more than maxSize bytes or could not be read
   // whole. maxSize keeps a damaged length from asking for gigabytes.
   bool readWhole(std::vector<unsigned char>& data, unsigned int maxSize);
+
+private:
+  bool cut;
 };
 
 class WriteTagFile {

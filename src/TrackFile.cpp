@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "Environment.h"
 #include "Land.h"
 #include "TagFile.h"
@@ -11,24 +12,8 @@
 
 namespace {
 
-uint16_t readU16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-int32_t readI32(const unsigned char* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void writeU16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
-void writeI32(unsigned char* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
+using ByteOrder::readLE16;
+using ByteOrder::writeLE16;
 
 // The record times a race can produce: a lap or a race takes some time, and
 // less than the display's two-digit minutes.
@@ -39,26 +24,26 @@ bool plausibleRecordTime(int32_t time) {
 }  // namespace
 
 void Track::MapHeader::decode(const unsigned char* bytes) {
-  w = readU16(bytes);
-  h = readU16(bytes + 2);
+  w = readLE16(bytes);
+  h = readLE16(bytes + 2);
   for (int n = 0; n < GateCount; n++) {
     const unsigned char* g = bytes + 4 + n * 8;
-    gate[n].leftX = static_cast<int16_t>(readU16(g));
-    gate[n].leftY = static_cast<int16_t>(readU16(g + 2));
-    gate[n].rightX = static_cast<int16_t>(readU16(g + 4));
-    gate[n].rightY = static_cast<int16_t>(readU16(g + 6));
+    gate[n].leftX = static_cast<int16_t>(readLE16(g));
+    gate[n].leftY = static_cast<int16_t>(readLE16(g + 2));
+    gate[n].rightX = static_cast<int16_t>(readLE16(g + 4));
+    gate[n].rightY = static_cast<int16_t>(readLE16(g + 6));
   }
 }
 
 void Track::MapHeader::encode(unsigned char* bytes) const {
-  writeU16(bytes, w);
-  writeU16(bytes + 2, h);
+  writeLE16(bytes, w);
+  writeLE16(bytes + 2, h);
   for (int n = 0; n < GateCount; n++) {
     unsigned char* g = bytes + 4 + n * 8;
-    writeU16(g, static_cast<uint16_t>(gate[n].leftX));
-    writeU16(g + 2, static_cast<uint16_t>(gate[n].leftY));
-    writeU16(g + 4, static_cast<uint16_t>(gate[n].rightX));
-    writeU16(g + 6, static_cast<uint16_t>(gate[n].rightY));
+    writeLE16(g, static_cast<uint16_t>(gate[n].leftX));
+    writeLE16(g + 2, static_cast<uint16_t>(gate[n].leftY));
+    writeLE16(g + 4, static_cast<uint16_t>(gate[n].rightX));
+    writeLE16(g + 6, static_cast<uint16_t>(gate[n].rightY));
   }
 }
 
@@ -98,11 +83,9 @@ bool Track::readTrackFile(const char* path) {
   for (;;) {
     const int id = file.readTag();
     if (id == TagMapHeader) {
-      // The container hands out exactly the stored size; a header of any
-      // other length cannot be read field by field.
-      if (file.getDataSize() != MapHeaderSize) return false;
+      // A header of any other length cannot be read field by field.
       unsigned char bytes[MapHeaderSize];
-      if (!file.readData(bytes, sizeof bytes)) return false;
+      if (!file.readWhole(bytes, sizeof bytes)) return false;
       MapHeader header;
       header.decode(bytes);
       w = header.w;
@@ -127,8 +110,8 @@ bool Track::readTrackFile(const char* path) {
         return false;
       }
       const uint32_t n = size / AiPathNodeSize;
-      std::vector<unsigned char> nodes(size);
-      if (n > 0 && !file.readData(nodes.data(), size)) return false;
+      std::vector<unsigned char> nodes;
+      if (n > 0 && !file.readWhole(nodes, size)) return false;
       delete[] aiPath;
       aiPath = n ? new LineSegment[n] : nullptr;
       aiPathLength = n;
@@ -136,7 +119,7 @@ bool Track::readTrackFile(const char* path) {
       const Vector halfTile(4096, 0, 4096);
       auto point = [&](uint32_t k) {
         const unsigned char* p = nodes.data() + k * AiPathNodeSize;
-        return unproject(static_cast<unsigned char>(readU16(p)), static_cast<unsigned char>(readU16(p + 2))) +
+        return unproject(static_cast<unsigned char>(readLE16(p)), static_cast<unsigned char>(readLE16(p + 2))) +
                halfTile;
       };
       for (uint32_t k = 0; k < n; k++) aiPath[k].set(point(k), point((k + 1) % n));
@@ -155,8 +138,8 @@ void Track::readTimes(const char* path) {
     const int id = file.readTag();
     if (id != TagBestLap && id != TagBestTotal) return;
     unsigned char entry[TimeEntrySize];
-    if (file.getDataSize() != TimeEntrySize || !file.readData(entry, sizeof entry)) return;
-    const int32_t time = readI32(entry + NameSize);
+    if (!file.readWhole(entry, sizeof entry)) return;
+    const int32_t time = static_cast<int32_t>(ByteOrder::readLE32(entry + NameSize));
     if (!plausibleRecordTime(time)) continue;
     // The name field may use all 16 bytes: copy it out bounded.
     char name[NameSize + 1];
@@ -180,10 +163,10 @@ bool Track::saveTimes(const char* name) {
   WriteTagFile file(resolved);
   unsigned char entry[TimeEntrySize];
   std::memcpy(entry, bestLapName, NameSize);
-  writeI32(entry + NameSize, bestLapTime);
+  ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestLapTime));
   file.writeTag(TagBestLap, entry, sizeof entry, 0);
   std::memcpy(entry, bestTotalName, NameSize);
-  writeI32(entry + NameSize, bestTotalTime);
+  ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestTotalTime));
   file.writeTag(TagBestTotal, entry, sizeof entry, 0);
   return file.commit();
 }
@@ -198,8 +181,8 @@ bool Track::writeTrackFile(const char* path, const MapHeader& header, const unsi
   file.writeTag(TagTileMap, tiles, MapSize * MapSize, 0);
   std::vector<unsigned char> path_bytes(static_cast<size_t>(nodeCount) * AiPathNodeSize);
   for (int k = 0; k < nodeCount; k++) {
-    writeU16(&path_bytes[k * AiPathNodeSize], nodes[k].x);
-    writeU16(&path_bytes[k * AiPathNodeSize + 2], nodes[k].y);
+    writeLE16(&path_bytes[k * AiPathNodeSize], nodes[k].x);
+    writeLE16(&path_bytes[k * AiPathNodeSize + 2], nodes[k].y);
   }
   file.writeTag(TagAiPath, path_bytes.data(), static_cast<unsigned int>(path_bytes.size()), 0);
   return file.commit();

@@ -12,11 +12,6 @@ scalar saturate(scalar64 v) {
   return static_cast<scalar>(v > ScreenLimit ? ScreenLimit : v < -ScreenLimit ? -ScreenLimit : v);
 }
 
-// ((a >> 6) * (b >> 6)) >> 4 with a 64-bit second operand.
-scalar64 mul64(scalar a, scalar64 b) {
-  return (static_cast<scalar64>(a >> 6) * (b >> 6)) >> 4;
-}
-
 }  // namespace
 
 scalar Plane::intersectRay(const Vector& origin, const Vector& direction) const {
@@ -41,7 +36,7 @@ Camera::Camera(Rasterizer* _rasterizer)
 
 void Camera::configure() {
   // Half the field of view in radians, by the factor 17/1024 per degree.
-  const scalar halfFOV = ((FPDiv(fov, 0x20000) >> 6) * 17) >> 4;
+  const scalar halfFOV = FPMulShifted(FPDiv(fov, 0x20000) >> FPMulOperandShift, 17);
   // The clip planes lie 512 raw inside the projected field, so that a clipped
   // vertex always projects inside the screen.
   const scalar s = FPSin(halfFOV - 512);
@@ -80,14 +75,14 @@ bool Camera::insideClipPlanes(const Vector& p) const {
 
 int Camera::clipPolygon(Vertex* in, int inCount, Vertex* out) const {
   if (inCount < 0) inCount = 0;
-  if (inCount > MaxVertices) inCount = MaxVertices;
+  if (inCount > MaxPolygonVertices) inCount = MaxPolygonVertices;
   // The planes are applied in order, each pass writing the buffer the previous
   // one did not. A plane with every vertex inside would copy the polygon
   // unchanged, so it is passed over; most polygons need no pass at all.
   Vertex* current = in;
   Vertex* spare = out;
   int count = inCount;
-  scalar distance[MaxVertices];
+  scalar distance[MaxPolygonVertices];
   for (int i = 0; i < clipStackCount && count > 0; i++) {
     bool allInside = true;
     for (int k = 0; k < count; k++) {
@@ -108,8 +103,8 @@ int Camera::clipPolygon(Vertex* in, int inCount, Vertex* out) const {
 
 int Camera::clipToPlane(const ClippingPlane* plane, const Vertex* in, int inCount, Vertex* out) const {
   if (inCount < 0) inCount = 0;
-  if (inCount > MaxVertices) inCount = MaxVertices;
-  scalar distance[MaxVertices];
+  if (inCount > MaxPolygonVertices) inCount = MaxPolygonVertices;
+  scalar distance[MaxPolygonVertices];
   for (int k = 0; k < inCount; k++) distance[k] = plane->pointDistance(in[k].pos);
   return clipWithDistances(distance, in, inCount, out);
 }
@@ -118,7 +113,7 @@ int Camera::clipToPlane(const ClippingPlane* plane, const Vertex* in, int inCoun
 // the plane given.
 int Camera::clipWithDistances(const scalar* distance, const Vertex* in, int inCount, Vertex* out) {
   int n = 0;
-  for (int i = 0; i < inCount && n < MaxVertices; i++) {
+  for (int i = 0; i < inCount && n < MaxPolygonVertices; i++) {
     const int next = i + 1 < inCount ? i + 1 : 0;
     const Vertex& v1 = in[i];
     const Vertex& v2 = in[next];
@@ -135,13 +130,20 @@ int Camera::clipWithDistances(const scalar* distance, const Vertex* in, int inCo
     // Ends this close to the plane cannot be divided between: the edge gives
     // no intersection, and its inside end is dropped with it.
     if (span >= -63 && span <= 63) continue;
-    const scalar t = static_cast<scalar>((static_cast<scalar64>(d1) * 0x10000) / span);
     if (inside1) out[n++] = v1;
-    if (n == MaxVertices) break;
+    if (n == MaxPolygonVertices) break;
+    // The cut is measured from the inside end, whichever way the outline
+    // runs: the neighbouring polygon walks the same edge the other way, and
+    // must meet the plane at the very same point or a crack opens between.
+    const Vertex& in1 = inside1 ? v1 : v2;
+    const Vertex& out1 = inside1 ? v2 : v1;
+    const scalar dIn = inside1 ? d1 : d2;
+    const scalar64 across = inside1 ? span : -span;
+    const scalar t = static_cast<scalar>((static_cast<scalar64>(dIn) * 0x10000) / across);
     Vertex& cut = out[n++];
-    cut.pos = v1.pos + (v2.pos - v1.pos) * t;
-    cut.u = WrapAdd(v1.u, FPMul(t, WrapSub(v2.u, v1.u)));
-    cut.v = WrapAdd(v1.v, FPMul(t, WrapSub(v2.v, v1.v)));
+    cut.pos = in1.pos + (out1.pos - in1.pos) * t;
+    cut.u = WrapAdd(in1.u, FPMul(t, WrapSub(out1.u, in1.u)));
+    cut.v = WrapAdd(in1.v, FPMul(t, WrapSub(out1.v, in1.v)));
   }
   return n;
 }
@@ -160,9 +162,9 @@ void Camera::project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar
   // default one; it is kept in 64 bits, which changes nothing where the 32-bit
   // products were exact.
   const scalar64 k = FPMulWide64(perspective, p);
-  const scalar64 kAspect = (static_cast<scalar64>(k >> 6) * (aspectRatio >> 6)) >> 4;
-  *sx = saturate(static_cast<scalar64>(FPInt(screenWidth() >> 1)) + mul64(v->pos.x, k));
-  *sy = saturate(static_cast<scalar64>(FPInt(screenHeight() >> 1)) + mul64(v->pos.y, kAspect));
+  const scalar64 kAspect = FPMulWide64(k, aspectRatio);
+  *sx = saturate(static_cast<scalar64>(FPInt(screenWidth() >> 1)) + FPMulWide64(v->pos.x, k));
+  *sy = saturate(static_cast<scalar64>(FPInt(screenHeight() >> 1)) + FPMulWide64(v->pos.y, kAspect));
   *invz = static_cast<scalar>(INT32_MIN / static_cast<scalar64>(z >> 7));
 }
 
@@ -191,25 +193,25 @@ View::View(Rasterizer* _rasterizer) : camera(_rasterizer), rasterizer(_rasterize
 }
 
 void View::setTexCoord(scalar u, scalar v) {
-  if (vertexCount >= Camera::MaxVertices) return;
+  if (vertexCount >= Camera::MaxPolygonVertices) return;
   vertex[vertexCount].u = u;
   vertex[vertexCount].v = v;
 }
 
 void View::addVertex(const Vector& pos) {
-  if (vertexCount >= Camera::MaxVertices) return;
+  if (vertexCount >= Camera::MaxPolygonVertices) return;
   vertex[vertexCount].pos = camera.transform(pos);
   vertexCount++;
 }
 
 void View::addTransformedVertex(const Vertex& v) {
-  if (vertexCount >= Camera::MaxVertices) return;
+  if (vertexCount >= Camera::MaxPolygonVertices) return;
   vertex[vertexCount] = v;
   vertexCount++;
 }
 
 void View::endPolygon() {
-  Vertex clippedVertex[Camera::MaxVertices];
+  Vertex clippedVertex[Camera::MaxPolygonVertices];
   vertexCount = camera.clipPolygon(vertex, vertexCount, clippedVertex);
   rasterizer->beginPolygon();
   for (int i = 0; i < vertexCount; i++) {

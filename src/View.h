@@ -47,7 +47,7 @@ public:
 
   static constexpr int MaxClippingPlanes = 5;
   // Clipping never produces more vertices than a view polygon holds.
-  static constexpr int MaxVertices = 64;
+  static constexpr int MaxPolygonVertices = 64;
 
   Vector target;
   Vector origin;
@@ -103,7 +103,7 @@ class View {
 public:
   Camera camera;
   Rasterizer* rasterizer;  // not owned
-  Vertex vertex[Camera::MaxVertices];
+  Vertex vertex[Camera::MaxPolygonVertices];
   int vertexCount;
 
   explicit View(Rasterizer* _rasterizer);

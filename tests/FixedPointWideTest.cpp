@@ -15,6 +15,8 @@ TEST(FixedPointWideTest, AgreesWhereThe32BitFormIsExact) {
       if (product >= INT32_MIN && product <= INT32_MAX) {
         EXPECT_EQ(FPMulWide(a, b), FPMul(a, b)) << a << " " << b;
       }
+      // The pre-shifted form is FPMul itself, wrap included.
+      EXPECT_EQ(FPMulShifted(a >> FPMulOperandShift, b >> FPMulOperandShift), FPMul(a, b)) << a << " " << b;
       if (a >= -(1 << 25) && a < (1 << 25)) {
         EXPECT_EQ(FPDivWide(a, b), FPDiv(a, b)) << a << " " << b;
       }

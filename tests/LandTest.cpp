@@ -78,8 +78,6 @@ TEST(LandTest, LevelCameraPutsHorizonBelowCentre) {
     if (r.height == 208) {
       EXPECT_EQ(land.getHorizon(), FPInt(104 + 17));
     }
-    // Sky above the horizon row, ground from it down to the second-to-last
-    // row; the last row keeps what was there.
   }
 }
 
@@ -296,7 +294,9 @@ TEST(LandTest, DegenerateCameras) {
       {"straight down, a hair off", Vector(0, 0x50000, 0), Vector(1, 0, 0), 0, true},
       {"straight up", Vector(0, 0x10000, 0), Vector(0, 0x50000, 0), -1, false},
       {"pitched far up", Vector(0, 0x10000, 0), Vector(0, 0x50000, 0x8000), -1, false},
-      {"eye on the target", Vector(0, 0x10000, 0), Vector(0, 0x10000, 0), -2, false},
+      // No direction: the horizon goes to the last row, which the ground
+      // (looking along +z from above it) still fills.
+      {"eye on the target", Vector(0, 0x10000, 0), Vector(0, 0x10000, 0), -1, true},
       {"below the ground", Vector(0, -0x10000, 0), Vector(0, -0x10000, 0x50000), -2, false},
       // The bottom rays meet the plane nearer than 128 raw: the inverse depth
       // would divide by zero.
@@ -333,7 +333,7 @@ TEST(LandTest, DegenerateCameras) {
       for (int y = 0; y < r.height; y++)
         for (int x = 0; x < r.width; x++) untouched += scenes[0]->screen.getPixel(x, y) != scenes[1]->screen.getPixel(x, y);
       if (c.groundDrawn) {
-        EXPECT_EQ(untouched, r.width);  // only the last row
+        EXPECT_EQ(untouched, 0);  // the last row included
       } else {
         // Sky rows only; below them nothing is drawn (the haze changes the
         // background there, so it still differs).
@@ -353,9 +353,45 @@ TEST(LandTest, TexturesOfTheWrongWidthDrawFlat) {
   lookLevel(scene, 0, 0x10000, 0, 0x4000);
   Land far(&narrowGround, &narrowSky, kFarFlags, 2, 0x60000);
   far.render(scene.world());
-  EXPECT_EQ(scene.countPixels(0x0444), 176 * 207);
+  EXPECT_EQ(scene.countPixels(0x0444), 176 * 208);
   Land track(&shortMap, nullptr, kTrackFlags, 4, 0x10000);
   track.render(scene.world());
   Land none(nullptr, nullptr, kTrackFlags, 4, 0x10000);
   none.render(scene.world());
+}
+
+// The track layer far from the origin: the ground points times the inverse
+// depth pass 32 bits about 14.5 units out under a chase camera, and the map's
+// last cells streaked (about 80 % of the pixels wrong). A map that repeats
+// every 128 cells (16 units) shows the same picture from a camera 16 units
+// on, but for the rounding of cell edges, which the far positions keep fewer
+// bits of (up to about 11 % of the pixels at 1920x1080).
+TEST(LandTest, TrackLayerIsCleanToTheMapEdge) {
+  Textures tex;
+  PixelFormat f8(8);
+  Surface map(&f8, 256, 256);
+  for (int v = 0; v < 256; v++)
+    for (int u = 0; u < 256; u++) map.setPixel(u, v, Surface::Pixel(1 + ((u + 3 * v) & 127)));
+  for (const Resolution& r : kResolutions) {
+    // The chase camera's pitch: 0.375 up, looking at the ground about half a
+    // unit ahead.
+    auto frame = [&](const Vector& shift) {
+      auto scene = std::make_unique<SceneFixture>(r.width, r.height);
+      scene->rasterizer()->setTextureTileList(tex.tiles);
+      scene->look(Vector(0x4000, 0x6000, 0x8000) + shift, Vector(0xa000, 0, 0xe000) + shift);
+      Land track(&map, nullptr, kTrackFlags, 4, 0x10000);
+      track.render(scene->world());
+      return scene;
+    };
+    auto atOrigin = frame(Vector(0, 0, 0));
+    for (const Vector& shift : {Vector(0x100000, 0, 0), Vector(0, 0, 0x100000), Vector(-0x100000, 0, -0x100000)}) {
+      SCOPED_TRACE(testing::Message() << r.width << "x" << r.height << " shifted " << (shift.x >> 16) << ","
+                                      << (shift.z >> 16));
+      auto far = frame(shift);
+      int differ = 0;
+      for (int y = 0; y < r.height; y++)
+        for (int x = 0; x < r.width; x++) differ += atOrigin->screen.getPixel(x, y) != far->screen.getPixel(x, y);
+      EXPECT_LT(differ * 5, r.width * r.height);
+    }
+  }
 }

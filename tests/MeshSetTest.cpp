@@ -103,17 +103,35 @@ TEST(MeshSetTest, AtMost32MeshesAreDrawn) {
   for (int i = 0; i < 32; i++) EXPECT_EQ(scene.drawn[size_t(i)], scene.meshes[size_t(31 - i)]) << i;
 }
 
-TEST(MeshSetTest, ComparatorReportsOneForEqualDistances) {
+TEST(MeshSetTest, ComparatorBreaksTiesByListPosition) {
   MeshSetScene scene;
   RecordingMesh* a = scene.add(Vector(0x10000, 0, 0));
   RecordingMesh* b = scene.add(Vector(0, -0x10000, 0));
   RecordingMesh* c = scene.add(Vector(0, 0, 0x20000));
   scene.render();
-  MeshSet::SortItem ia{&scene.set, a}, ib{&scene.set, b}, ic{&scene.set, c};
-  EXPECT_EQ(MeshSet::sortComparator(&ia, &ib), 1);
+  MeshSet::SortItem ia{&scene.set, a, 0}, ib{&scene.set, b, 1}, ic{&scene.set, c, 2};
+  EXPECT_EQ(MeshSet::sortComparator(&ia, &ib), -1);
   EXPECT_EQ(MeshSet::sortComparator(&ib, &ia), 1);
+  EXPECT_EQ(MeshSet::sortComparator(&ia, &ia), 0);
   EXPECT_EQ(MeshSet::sortComparator(&ia, &ic), 1);
   EXPECT_EQ(MeshSet::sortComparator(&ic, &ia), -1);
+}
+
+// Meshes at equal distance keep one order, frame after frame (they used to
+// swap places every frame, which flickers where they overlap).
+TEST(MeshSetTest, EqualDistancesDrawInListOrderEveryFrame) {
+  MeshSetScene scene;
+  RecordingMesh* a = scene.add(Vector(0x10000, 0, 0));
+  RecordingMesh* b = scene.add(Vector(0, 0, 0x20000));
+  RecordingMesh* c = scene.add(Vector(0, -0x10000, 0));
+  RecordingMesh* d = scene.add(Vector(0, 0, -0x10000));
+  for (int frame = 0; frame < 3; frame++) {
+    SCOPED_TRACE(frame);
+    scene.drawn.clear();
+    scene.render();
+    const std::vector<const Mesh*> want = {b, a, c, d};
+    EXPECT_EQ(scene.drawn, want);
+  }
 }
 
 TEST(MeshSetTest, AddRemoveClearKeepMeshesAlive) {

@@ -488,11 +488,34 @@ TEST(MeshRenderTest, ComparatorOrdersByFirstVertexDepth) {
   }
   mesh.endMesh();
   for (int i = 0; i < 3; i++) mesh.transformedVertex[i] = mesh.vertex[i];
-  // Farther sorts first; equal depths report 1 either way round.
+  // Farther sorts first; equal depths in the order the faces were built.
   EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[1]), 1);
   EXPECT_EQ(Mesh::sortComparator(&mesh.face[1], &mesh.face[0]), -1);
-  EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[2]), 1);
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[2]), -1);
   EXPECT_EQ(Mesh::sortComparator(&mesh.face[2], &mesh.face[0]), 1);
+  EXPECT_EQ(Mesh::sortComparator(&mesh.face[0], &mesh.face[0]), 0);
+}
+
+// Faces of equal depth keep one order frame after frame, whatever order the
+// previous frame left them in (they used to swap places every frame).
+TEST(MeshRenderTest, EqualDepthFacesKeepTheirBuildOrder) {
+  Mesh mesh(nullptr, 4, 4, 0);
+  for (scalar z : {0x30000, 0x50000, 0x30000, 0x30000}) mesh.addVertex(Vector(0, 0, z));
+  for (short i : {0, 1, 2, 3}) {
+    mesh.beginFace(1);
+    mesh.addFaceVertex(i);
+    mesh.endFace();
+  }
+  mesh.endMesh();
+  for (int i = 0; i < 4; i++) mesh.transformedVertex[i] = mesh.vertex[i];
+  for (int frame = 0; frame < 3; frame++) {
+    SCOPED_TRACE(frame);
+    mesh.sortFaces();
+    const int want[] = {1, 0, 2, 3};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(mesh.face[i].index, want[i]) << i;
+    // Another order in between changes nothing.
+    std::swap(mesh.face[2], mesh.face[3]);
+  }
 }
 
 TEST(MeshRenderTest, TexturedFacesUseTheMeshFlags) {

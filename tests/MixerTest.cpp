@@ -601,6 +601,48 @@ TEST(MixerTest, TickerIntervalsAcrossBufferBoundaries) {
   }
 }
 
+TEST(MixerTest, FractionalTickerRateNeverDrifts) {
+  // Rates of whole and fractional ticks a second: tick k falls on output frame
+  // floor(k × frames per tick), however the buffers cut the output (each
+  // case stays inside the frame clock's 200000 frames).
+  struct Case {
+    int outputFreq, numerator, denominator;
+    std::vector<int> bufferSizes;
+  } cases[] = {
+      {22050, 510, 5, {1024, 333, 4096, 1, 50000, 65536, 70000}},  // tempo 255: 102 Hz
+      {22050, 64, 5, {4096, 4096, 4096, 4096, 4096, 170000}},       // tempo 32: 12.8 Hz
+      {44100, 250, 5, {882, 881, 1, 100000}},                        // tempo 125: 50 Hz
+      {22050, 274, 5, {7, 70000, 90000, 30000}},                     // tempo 137
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.numerator << "/" << c.denominator << " Hz at " << c.outputFreq);
+    Mixer m(c.outputFreq, 6);
+    FrameClock clock(&m, 3);
+    CountingTicker t(&clock);
+    m.installTicker(&t, c.numerator, c.denominator);
+    SampleFormat f(16, 1);
+    int64_t total = 0;
+    for (int size : c.bufferSizes) {
+      SampleChunk out(&f, size, c.outputFreq);
+      m.render(&out);
+      total += size;
+    }
+    const int64_t perTick = int64_t(c.outputFreq) * c.denominator;  // × 1 / numerator
+    std::vector<int> expected;
+    for (int64_t k = 1; k * perTick / c.numerator <= total; k++) expected.push_back(int(k * perTick / c.numerator));
+    EXPECT_EQ(t.at, expected);
+    EXPECT_EQ(int64_t(t.at.size()), total * c.numerator / perTick) << "no tick lost or gained";
+  }
+  // A rate that is not positive keeps the one installed before.
+  Mixer m(22050, 1);
+  CountingTicker t(nullptr);
+  m.installTicker(&t, 250, 5);
+  m.installTicker(&t, 0, 5);
+  EXPECT_EQ(m.getTickerInterval(), 441);
+  m.installTicker(&t, 250, 0);
+  EXPECT_EQ(m.getTickerInterval(), 441);
+}
+
 namespace {
 
 // Records, at each tick, how far the output has got, and changes a channel

@@ -292,6 +292,7 @@ TEST(ModFileTest, PackedFormKeepsTheSong) {
   m.set(1, 63, 3, 0, 113, 15, 0x06);
   ModSong a;
   ASSERT_TRUE(loadBytes(a, m.bytes()));
+  EXPECT_EQ(a.songSpeed, 6) << "a classic module starts at the format's default speed";
   a.songSpeed = 5;
   a.sample[0]->fineTune = 9;  // as effect E59 leaves it
   TempFile packed("song.mod.tag");
@@ -437,6 +438,25 @@ TEST(ModFileTest, DamagedPackedFiles) {
       {"no notes", [] { Bytes b = Packed().bytes(); b.resize(4 + 9 + 5); return b; }, false},
       {"cut inside the notes", [] { Bytes b = Packed().bytes(); b.resize(4 + 9 + 5 + 4 + 900); return b; }, false},
       {"cut inside a waveform", [] { Bytes b = Packed().bytes(); b.pop_back(); return b; }, false},
+      {"cut two bytes into a further instrument's tag header",
+       [] {
+         Packed p;
+         Bytes b = p.bytes();
+         Packed::tag(b, 3, p.instruments[0]);
+         b.resize(b.size() - 8 - 2);
+         return b;
+       },
+       false},
+      {"cut one byte into the notes' tag header",
+       [] {
+         Packed p;
+         Bytes b = {'T', 'A', 'G', '1'};
+         Packed::tag(b, 0, p.header);
+         Packed::tag(b, 1, p.order);
+         b.push_back(0);
+         return b;
+       },
+       false},
       {"header of 4 bytes", [] { Packed p; p.header.pop_back(); return p.bytes(); }, false},
       {"header of 6 bytes", [] { Packed p; p.header.push_back(0); return p.bytes(); }, false},
       {"no channels", [] { Packed p; p.header[2] = 0; return p.bytes(); }, false},

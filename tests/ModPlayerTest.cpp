@@ -17,6 +17,7 @@ namespace {
 
 const int Rate = 22050;
 const int FramesPerTick = Rate / 50;
+const int TableSpeed = 7;
 
 struct Cell {
   int pattern, row, ch, sampleNumber, period, effect, parameter;
@@ -61,9 +62,13 @@ protected:
 
   bool load(const ModBuilder& m) { return loadInto(player, m); }
 
+  // The tables below are written for rows of TableSpeed ticks; a classic
+  // module itself starts at 6.
   static bool loadInto(ModPlayer& p, const ModBuilder& m) {
     TempFile f("song.mod");
-    return f.write(m.bytes()) && p.load(f.c_str());
+    if (!f.write(m.bytes()) || !p.load(f.c_str())) return false;
+    p.songSpeed = TableSpeed;
+    return true;
   }
 
   // Mixes exactly one tick's worth of output: the tick falls on its last frame.
@@ -240,14 +245,18 @@ TEST_F(ModPlayerTest, AdoptsASongAndSetsUpItsOwnChannels) {
 }
 
 TEST_F(ModPlayerTest, RowLastsSpeedTicksOfOutputFrames) {
-  ASSERT_TRUE(load(songWith({})));
+  // A classic module starts at the format's default of 6 ticks a row.
+  TempFile f("song.mod");
+  ASSERT_TRUE(f.write(songWith({}).bytes()));
+  ASSERT_TRUE(player.load(f.c_str()));
+  EXPECT_EQ(player.songSpeed, 6);
   player.play();
-  std::vector<int16_t> big(3087);
+  std::vector<int16_t> big(6 * FramesPerTick);
   Game::SampleFormat format(16, 1);
-  Game::SampleChunk chunk(&format, reinterpret_cast<Game::Sample8*>(big.data()), 3086, Rate);
+  Game::SampleChunk chunk(&format, reinterpret_cast<Game::Sample8*>(big.data()), 6 * FramesPerTick - 1, Rate);
   mixer.render(&chunk);
   EXPECT_EQ(player.currentRow, 0);
-  EXPECT_EQ(player.currentTick, 6);
+  EXPECT_EQ(player.currentTick, 5);
   chunk.length = 1;
   mixer.render(&chunk);
   EXPECT_EQ(player.currentRow, 1);
@@ -271,7 +280,7 @@ TEST_F(ModPlayerTest, Arpeggio) {
       {"offsets past B-3 hold the last period",
        {{0, 0, 0, 1, 127, 0, 0xF5}},
        {{127, 28185, 64, 0}, {127, 31677, 64, Any}, {127, 31677, 64, Any}, {127, 28185, 64, Any}}},
-      {"an empty cell after a slide plays the note's period on two ticks of three",
+      {"an empty cell after a slide keeps the slid pitch",
        {{0, 0, 0, 1, 428, 1, 0x04}},
        {{428, 8363, 64, 0},
         {424, 8442, 64, Any},
@@ -281,9 +290,39 @@ TEST_F(ModPlayerTest, Arpeggio) {
         {408, 8773, 64, Any},
         {404, 8860, 64, Any},
         {404, 8860, 64, Any},
-        {404, 8363, 64, Any},
-        {404, 8363, 64, Any},
+        {404, 8860, 64, Any},
+        {404, 8860, 64, Any},
         {404, 8860, 64, Any}}},
+      {"an arpeggio after a slide counts its steps from the slid period",
+       {{0, 0, 0, 1, 428, 1, 0x04}, {0, 1, 0, 0, 0, 0, 0x37}},
+       {{428, 8363, 64, 0},
+        {424, 8442, 64, Any},
+        {420, 8522, 64, Any},
+        {416, 8604, 64, Any},
+        {412, 8688, 64, Any},
+        {408, 8773, 64, Any},
+        {404, 8860, 64, Any},
+        // Row 1: 404 is a table period; 3 and 7 semitones above it are 339
+        // and 269.
+        {404, 8860, 64, Any},
+        {404, 10559, 64, Any},
+        {404, 13306, 64, Any},
+        {404, 8860, 64, Any}}},
+      {"an arpeggio between table periods starts from the next higher pitch",
+       {{0, 0, 0, 1, 428, 1, 0x02}, {0, 1, 0, 0, 0, 0, 0x10}},
+       {{428, 8363, 64, 0},
+        {426, 8402, 64, Any},
+        {424, 8442, 64, Any},
+        {422, 8482, 64, Any},
+        {420, 8522, 64, Any},
+        {418, 8563, 64, Any},
+        {416, 8604, 64, Any},
+        // Row 1: above 416 comes 404 (note 13); one semitone up is 381, and
+        // the step of 0 semitones plays 404 itself.
+        {416, 8604, 64, Any},
+        {416, 9395, 64, Any},
+        {416, 8860, 64, Any},
+        {416, 8604, 64, Any}}},
       {"arpeggio follows the instrument's fine tune",
        {{0, 0, 0, 1, 428, 14, 0x51}, {0, 1, 0, 1, 428, 0, 0x30}},
        {{428, 8363, 64, 0},
@@ -344,8 +383,8 @@ TEST_F(ModPlayerTest, Slides) {
 
 TEST_F(ModPlayerTest, TonePortamento) {
   runCases({
-      {"308 from 400 towards 428 overshoots and alternates; 300 then stands still",
-       {{0, 0, 0, 1, 404, 14, 0x14}, {0, 1, 0, 0, 428, 3, 0x08}, {0, 2, 0, 0, 0, 3, 0x00}},
+      {"308 from 400 towards 428 stops at the target",
+       {{0, 0, 0, 1, 404, 14, 0x14}, {0, 1, 0, 0, 428, 3, 0x08}},
        {{400, 8948, 64, 0},
         {400, 8948, 64, Any},
         {400, 8948, 64, Any},
@@ -358,11 +397,31 @@ TEST_F(ModPlayerTest, TonePortamento) {
         {408, 8773, 64, Any},
         {416, 8604, 64, Any},
         {424, 8442, 64, Any},
-        {432, 8285, 64, Any},
-        {424, 8442, 64, Any},
-        {432, 8285, 64, Any},
-        {432, 8285, 64, Any},
-        {432, 8285, 64, Any}}},
+        {428, 8363, 64, Any},
+        {428, 8363, 64, Any},
+        {428, 8363, 64, Any}}},
+      {"300 goes on at the last speed towards a new target",
+       {{0, 0, 0, 1, 404, 14, 0x14}, {0, 1, 0, 0, 0, 3, 0x05}, {0, 2, 0, 0, 428, 3, 0x00}},
+       {{400, 8948, 64, 0},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        // Row 1: a speed without a target stands still.
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        {400, 8948, 64, Any},
+        // Row 2: 300 keeps the speed 5.
+        {400, 8948, 64, Any},
+        {405, 8838, 64, Any},
+        {410, 8730, 64, Any},
+        {415, 8625, 64, Any}}},
       {"5xy goes on with the speed and target of the last 3 and slides the volume",
        {{0, 0, 0, 1, 404, 0, 0}, {0, 1, 0, 0, 428, 3, 0x02}, {0, 2, 0, 0, 0, 5, 0x02}},
        {{404, 8860, 64, 0},   {404, 8860, 64, Any}, {404, 8860, 64, Any}, {404, 8860, 64, Any},
@@ -375,22 +434,43 @@ TEST_F(ModPlayerTest, TonePortamento) {
 
 TEST_F(ModPlayerTest, VibratoAndTremolo) {
   runCases({
-      {"48F swings the pitch in Hz by the sine table",
+      {"48F swings the period by the sine table, about a semitone either way",
        {{0, 0, 0, 1, 428, 4, 0x8F}, {0, 1, 0, 0, 0, 6, 0x01}},
        {{428, 8363, 64, 0},
         {428, 8363, 64, Any},
-        {428, 8384, 64, Any},
-        {428, 8392, 64, Any},
-        {428, 8384, 64, Any},
+        {428, 7972, 64, Any},  // 428 + 21
+        {428, 7832, 64, Any},  // 428 + 29
+        {428, 7972, 64, Any},
         {428, 8363, 64, Any},
-        {428, 8342, 64, Any},
+        {428, 8794, 64, Any},  // 428 - 21
         // Row 1, 601: the vibrato goes on where it was, with a volume slide.
-        {428, 8342, 64, Any},
-        {428, 8334, 63, Any},
-        {428, 8342, 62, Any}}},
-      {"vibrato below a silent channel's period 0 never asks for a negative rate",
+        {428, 8794, 64, Any},
+        {428, 8971, 63, Any},
+        {428, 8794, 62, Any}}},
+      {"400 and 4x0 and 40y keep what they do not give",
+       {{0, 0, 0, 1, 428, 4, 0x8F}, {0, 1, 0, 0, 0, 4, 0x00}, {0, 2, 0, 0, 0, 4, 0x04}},
+       {{428, 8363, 64, 0},
+        {428, 8363, 64, Any},
+        {428, 7972, 64, Any},
+        {428, 7832, 64, Any},
+        {428, 7972, 64, Any},
+        {428, 8363, 64, Any},
+        {428, 8794, 64, Any},
+        // Row 1, 400: speed 8 and depth 15 go on.
+        {428, 8794, 64, Any},
+        {428, 8971, 64, Any},
+        {428, 8794, 64, Any},
+        {428, 8363, 64, Any},
+        {428, 7972, 64, Any},
+        {428, 7832, 64, Any},
+        {428, 7972, 64, Any},
+        // Row 2, 404: speed 8 stays, the depth becomes 4: 180 × 4 >> 7 = 5.
+        {428, 7972, 64, Any},
+        {428, 8363, 64, Any},
+        {428, 8462, 64, Any}}},
+      {"vibrato on a silent channel leaves its pitch alone",
        {{0, 0, 0, 0, 0, 4, 0x8F}},
-       {{0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 21, 64, Idle}, {0, 29, 64, Idle}, {0, 21, 64, Idle}, {0, 0, 64, Idle},
+       {{0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 0, 64, Idle}, {0, 0, 64, Idle},
         {0, 0, 64, Idle}}},
       {"784 swings the volume around the channel volume",
        {{0, 0, 0, 4, 428, 7, 0x84}},
@@ -401,6 +481,27 @@ TEST_F(ModPlayerTest, VibratoAndTremolo) {
         {428, 8363, 43, Any},
         {428, 8363, 32, Any},
         {428, 8363, 21, Any}}},
+      {"700 and 7x0 keep the tremolo's speed and depth",
+       {{0, 0, 0, 4, 428, 7, 0x84}, {0, 1, 0, 0, 0, 7, 0x00}, {0, 2, 0, 0, 0, 7, 0x40}},
+       {{428, 8363, 32, 0},
+        {428, 8363, 32, Any},
+        {428, 8363, 43, Any},
+        {428, 8363, 47, Any},
+        {428, 8363, 43, Any},
+        {428, 8363, 32, Any},
+        {428, 8363, 21, Any},
+        // Row 1, 700: speed 8 and depth 4 go on.
+        {428, 8363, 21, Any},
+        {428, 8363, 17, Any},
+        {428, 8363, 21, Any},
+        {428, 8363, 32, Any},
+        {428, 8363, 43, Any},
+        {428, 8363, 47, Any},
+        {428, 8363, 43, Any},
+        // Row 2, 740: speed 4, depth 4 kept, on the falling half-wave.
+        {428, 8363, 43, Any},
+        {428, 8363, 32, Any},
+        {428, 8363, 26, Any}}},
       {"78F is held within 0 … 64",
        {{0, 0, 0, 4, 428, 7, 0x8F}},
        {{428, 8363, 32, 0},
@@ -421,7 +522,7 @@ TEST_F(ModPlayerTest, Volume) {
       {"A40 from 62 reaches 64 and stays",
        {{0, 0, 0, 3, 428, 10, 0x40}},
        {{428, 8363, 62, 0}, {428, 8363, 64, Any}, {428, 8363, 64, Any}}},
-      {"C20 sets the mixer volume only; a later slide starts from the channel volume",
+      {"C20 sets the channel volume, and a later slide starts from it",
        {{0, 0, 0, 1, 428, 12, 0x20}, {0, 1, 0, 0, 0, 10, 0x01}},
        {{428, 8363, 32, 0},
         {428, 8363, 32, Any},
@@ -431,8 +532,8 @@ TEST_F(ModPlayerTest, Volume) {
         {428, 8363, 32, Any},
         {428, 8363, 32, Any},
         {428, 8363, 32, Any},
-        {428, 8363, 63, Any}}},
-      {"C80 is not limited to 64", {{0, 0, 0, 1, 428, 12, 0x80}}, {{428, 8363, 128, 0}}},
+        {428, 8363, 31, Any}}},
+      {"C80 is held to 64", {{0, 0, 0, 3, 428, 12, 0x80}}, {{428, 8363, 64, 0}}},
       {"EA5 and EB7 step the channel volume once",
        {{0, 0, 0, 3, 428, 14, 0xA5}, {0, 1, 0, 0, 0, 14, 0xB7}},
        {{428, 8363, 64, 0},
@@ -461,13 +562,41 @@ TEST_F(ModPlayerTest, NoteEffects) {
       {"904 starts the note 1024 bytes in",
        {{0, 0, 0, 1, 428, 9, 0x04}},
        {{428, 8363, 64, 1024}, {428, 8363, 64, 1024 + 167}}},
+      {"900 takes the last offset; without a note the offset moves nothing",
+       {{0, 0, 0, 1, 428, 9, 0x02}, {0, 1, 0, 0, 0, 9, 0x01}, {0, 2, 0, 1, 428, 9, 0x00}},
+       {{428, 8363, 64, 512},
+        {428, 8363, 64, 512 + 167},
+        {428, 8363, 64, 512 + 334},
+        {428, 8363, 64, 512 + 501},
+        {428, 8363, 64, 512 + 669},
+        {428, 8363, 64, 512 + 836},
+        {428, 8363, 64, 512 + 1003},
+        {428, 8363, 64, 512 + 1170},
+        {428, 8363, 64, 512 + 1338},
+        // The loop of 2000 bytes comes round.
+        {428, 8363, 64, 512 + 1505 - 2000},
+        {428, 8363, 64, 512 + 1672 - 2000},
+        {428, 8363, 64, 512 + 1839 - 2000},
+        {428, 8363, 64, 512 + 2007 - 2000},
+        {428, 8363, 64, 512 + 2174 - 2000},
+        // Row 2, 900 with a note: 256 × 1, the offset of row 1.
+        {428, 8363, 64, 256}}},
       {"908 past the end of a one-shot instrument ends it",
        {{0, 0, 0, 5, 428, 9, 0x08}},
        {{428, 8363, 64, 2048}, {428, 8363, 64, Idle}}},
+      {"E92 after a slide strikes the instrument again at the slid period, volume kept",
+       {{0, 0, 0, 1, 428, 12, 0x20}, {0, 1, 0, 0, 0, 1, 0x04}, {0, 2, 0, 0, 0, 14, 0x92}},
+       {{428, 8363, 32, 0},   {428, 8363, 32, Any}, {428, 8363, 32, Any}, {428, 8363, 32, Any},
+        {428, 8363, 32, Any}, {428, 8363, 32, Any}, {428, 8363, 32, Any}, {428, 8363, 32, Any},
+        {424, 8442, 32, Any}, {420, 8522, 32, Any}, {416, 8604, 32, Any}, {412, 8688, 32, Any},
+        {408, 8773, 32, Any}, {404, 8860, 32, Any},
+        // Row 2: struck again on ticks 2, 4 and 6.
+        {404, 8860, 32, Any}, {404, 8860, 32, Any}, {404, 8860, 32, 0},   {404, 8860, 32, 177},
+        {404, 8860, 32, 0}}},
       {"E93 strikes the note again every third tick",
        {{0, 0, 0, 1, 428, 14, 0x93}},
        {{428, 8363, 64, 0}, {428, 8363, 64, 167}, {428, 8363, 64, 334}, {428, 8363, 64, 0}, {428, 8363, 64, 167}}},
-      {"EC2 cuts the volume on tick 2 and keeps the channel volume",
+      {"EC2 cuts the channel volume on tick 2, so a later slide starts from 0",
        {{0, 0, 0, 1, 428, 14, 0xC2}, {0, 1, 0, 0, 0, 14, 0xA1}},
        {{428, 8363, 64, 0},
         {428, 8363, 64, Any},
@@ -476,8 +605,8 @@ TEST_F(ModPlayerTest, NoteEffects) {
         {428, 8363, 0, Any},
         {428, 8363, 0, Any},
         {428, 8363, 0, Any},
-        {428, 8363, 64, Any}}},
-      {"EC0 cuts nothing", {{0, 0, 0, 1, 428, 14, 0xC0}}, {{428, 8363, 64, 0}, {428, 8363, 64, Any}}},
+        {428, 8363, 1, Any}}},
+      {"EC0 cuts at once", {{0, 0, 0, 1, 428, 14, 0xC0}}, {{428, 8363, 0, 0}, {428, 8363, 0, Any}}},
       {"ED2 strikes the note on tick 2 only",
        {{0, 0, 0, 1, 428, 0, 0}, {0, 1, 0, 1, 404, 14, 0xD2}},
        {{428, 8363, 64, 0},
@@ -516,16 +645,14 @@ TEST_F(ModPlayerTest, NoteEffects) {
       {"a note before any instrument starts nothing", {{0, 0, 0, 0, 428, 0, 0}}, {{0, 0, 64, Idle}}},
       {"instrument numbers of empty slots or above 31 change nothing",
        {{0, 0, 0, 9, 428, 0, 0}, {0, 1, 0, 0x3F, 428, 0, 0}},
-       // The empty arpeggio of these cells still sets the idle channel's pitch
-       // to that of note 0 on ticks 1 and 2 of every three.
        {{0, 0, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle},
-        {0, 4181, 64, Idle}}},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle},
+        {0, 0, 64, Idle}}},
   });
   // E3y only records the setting.
   ASSERT_TRUE(load(songWith({{0, 0, 0, 1, 428, 14, 0x31}})));
@@ -535,47 +662,70 @@ TEST_F(ModPlayerTest, NoteEffects) {
 }
 
 TEST_F(ModPlayerTest, PatternBreak) {
-  // D10 goes to row 16 of the next entry; D40 on the last entry goes to row 0
-  // of entry 0, 64 and above being row 0.
-  ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, 0x10}, {1, 16, 1, 0, 0, 13, 0x40}}, 2)));
-  player.play();
-  const std::vector<std::pair<int, int>> rows = rowsPlayed(7 * 4);
-  const std::vector<std::pair<int, int>> expected = {{0, 0}, {1, 16}, {0, 0}, {1, 16}};
-  EXPECT_EQ(rows, expected);
+  // The parameter is two decimal digits; a row past 63 is row 0.
+  const struct {
+    int parameter, row;
+  } cases[] = {{0x10, 10}, {0x00, 0}, {0x63, 63}, {0x64, 0}, {0x99, 0}, {0x0A, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, c.parameter}}, 2)));
+    player.play();
+    EXPECT_EQ(rowsPlayed(7 * 2), (std::vector<std::pair<int, int>>{{0, 0}, {1, c.row}}));
+  }
 
-  // The rest of the breaking row runs the per-tick effects of the row it
-  // breaks to, read at the new position.
-  ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, 0x05}, {1, 4, 1, 0, 0, 10, 0x01}}, 2)));
+  // On the last entry a break goes on to entry 0.
+  ASSERT_TRUE(load(songWith({{1, 0, 1, 0, 0, 13, 0x20}}, 2)));
   player.play();
-  for (int i = 0; i < 7; i++) player.tick();
-  EXPECT_EQ(player.channel[1].volume, 58);
+  player.currentOrder = 1;
+  EXPECT_EQ(rowsPlayed(7 * 2), (std::vector<std::pair<int, int>>{{1, 0}, {0, 20}}));
+
+  // The breaking row plays out its own ticks, its volume slide included,
+  // before the song moves.
+  ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, 0x05}, {0, 0, 1, 3, 428, 10, 0x01}, {1, 5, 1, 0, 0, 10, 0x10}}, 2)));
+  player.play();
+  for (int i = 0; i < 6; i++) player.tick();
+  EXPECT_EQ(player.currentOrder, 0);
+  EXPECT_EQ(player.currentRow, 0);
+  player.tick();
+  EXPECT_EQ(player.channel[1].volume, 62 - 6);
   EXPECT_EQ(player.currentOrder, 1);
   EXPECT_EQ(player.currentRow, 5);
-  // Two breaks in one row each move on one entry.
-  ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, 0x00}, {0, 0, 1, 0, 0, 13, 0x00}}, 3)));
+
+  // Two breaks in one row move on one entry; the later channel names the row.
+  ASSERT_TRUE(load(songWith({{0, 0, 0, 0, 0, 13, 0x03}, {0, 0, 1, 0, 0, 13, 0x07}}, 3)));
   player.play();
-  EXPECT_EQ(rowsPlayed(7 * 2), (std::vector<std::pair<int, int>>{{0, 0}, {2, 0}}));
+  EXPECT_EQ(rowsPlayed(7 * 2), (std::vector<std::pair<int, int>>{{0, 0}, {1, 7}}));
 }
 
 TEST_F(ModPlayerTest, PositionJump) {
-  // B05 in a song of three entries: entry 2, row number kept.
-  ModBuilder m = songWith({{0, 5, 0, 0, 0, 11, 0x05}, {0, 63, 2, 0, 0, 11, 0x01}}, 3);
-  m.orders[1] = 1;
-  m.orders[2] = 1;
-  ASSERT_TRUE(load(m));
+  // A jump goes to row 0 of its entry when the row has played out; a break
+  // on the same row, on either side of it, names the row instead; an entry
+  // past the end of the song starts it over.
+  const struct {
+    const char* what;
+    std::vector<Cell> cells;
+    std::pair<int, int> next;
+  } cases[] = {
+      {"B02", {{0, 5, 0, 0, 0, 11, 0x02}}, {2, 0}},
+      {"B00 back to the start", {{0, 5, 3, 0, 0, 11, 0x00}}, {0, 0}},
+      {"B05 past the end", {{0, 5, 0, 0, 0, 11, 0x05}}, {0, 0}},
+      {"B02 then D12", {{0, 5, 0, 0, 0, 11, 0x02}, {0, 5, 1, 0, 0, 13, 0x12}}, {2, 12}},
+      {"D12 then B02", {{0, 5, 0, 0, 0, 13, 0x12}, {0, 5, 1, 0, 0, 11, 0x02}}, {2, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load(songWith(c.cells, 3)));
+    player.play();
+    const std::vector<std::pair<int, int>> rows = rowsPlayed(7 * 7);
+    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[5], std::make_pair(0, 5));
+    EXPECT_EQ(rows[6], c.next);
+  }
+  // B01 on row 63 goes to row 0 of entry 1.
+  ASSERT_TRUE(load(songWith({{0, 63, 2, 0, 0, 11, 0x01}}, 3)));
   player.play();
-  std::vector<std::pair<int, int>> rows = rowsPlayed(7 * 8);
-  std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {2, 6}, {2, 7}};
-  EXPECT_EQ(rows, expected);
-
-  // B01 on row 63 continues at row 0 of entry 2, the entry after the target.
-  player.stop();
-  player.play();
-  player.currentOrder = 0;
   player.currentRow = 62;
-  rows = rowsPlayed(7 * 3);
-  expected = {{0, 62}, {0, 63}, {2, 0}};
-  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(rowsPlayed(7 * 3), (std::vector<std::pair<int, int>>{{0, 62}, {0, 63}, {1, 0}}));
 }
 
 TEST_F(ModPlayerTest, PatternLoop) {
@@ -619,10 +769,13 @@ TEST_F(ModPlayerTest, SpeedAndTempo) {
       {0x06, 6, 441},
       {0x1E, 30, 441},
       {0x01, 1, 441},
-      {0x00, 7, 441},           // speed 0 is ignored
-      {0x1F, 7, 22050 / 13},    // 31 × 7 >> 4 = 13 ticks per second
-      {0x7D, 7, 22050 / 54},    // 125 gives 54
-      {0xFF, 7, 22050 / 111},
+      {0x00, 7, 441},  // speed 0 is ignored
+      {0x1F, 31, 441},
+      // A tempo of t beats per minute ticks at t × 2 / 5 Hz: the first tick
+      // of 32 comes after 22050 × 5 / 64 = 1722.66 output frames.
+      {0x20, 7, 1722},
+      {0x7D, 7, 441},  // 125: the default 50 Hz
+      {0xFF, 7, 216},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameter);

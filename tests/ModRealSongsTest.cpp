@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,18 +15,11 @@
 #include "ModBuilder.h"
 #include "ModFile.h"
 #include "ModPlayer.h"
+#include "RealModules.h"
 
 namespace {
 
-const std::string MusicDir = std::string(SKIMMER_FETCHED_DATA_DIR) + "/modules/";
-
-const char* const Songs[] = {
-    "area1-game.mod",         "area2-game.mod",   "area3-game.mod",
-    "area4-game.mod",         "area5-game.mod",   "fridge-in-space_from_reg-zbb.mod",
-    "gardien-go.mod",         "high-score.mod",   "in-game-music-1_reg.mod",
-    "mon-lapin_reg-zbb.mod",  "over-theme.mod",   "tecno-winn.mod",
-    "tecnoballz.mod",         "termigator_reg-zbb.mod",
-};
+const std::string& MusicDir = RealModuleDir;
 
 bool exists(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -110,20 +102,14 @@ TEST_P(ModRealSongsTest, LoadsPacksAndPlaysAMinute) {
   ModPlayer classic(&classicMixer), repacked(&packedMixer);
   ASSERT_TRUE(classic.load(path.c_str()));
   ASSERT_TRUE(repacked.load(packed.c_str()));
-  // The packed form stores the speed the song had when it was saved.
-  classic.songSpeed = repacked.songSpeed;
+  // The packed form stores the speed the song starts at.
+  EXPECT_EQ(repacked.songSpeed, classic.songSpeed);
   classic.play();
   repacked.play();
   EXPECT_EQ(render(classicMixer, 10), render(packedMixer, 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(Songs),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name;
-                           for (const char* c = info.param; *c && *c != '.'; c++)
-                             name += std::isalnum((unsigned char)*c) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, ModRealSongsTest, ::testing::ValuesIn(RealModules), realModuleName);
 
 TEST(ModRealSongsOther, ExtendedModuleIsRefused) {
   // The package's one file in a later tracker's format is no classic module.

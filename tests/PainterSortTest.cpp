@@ -186,7 +186,7 @@ TEST(PainterSortTest, MeshesComeOutAsQsortOrdersThem) {
     }
     set.world = scene.world();
     std::vector<MeshSet::SortItem> reference;
-    for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m});
+    for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m, int(reference.size())});
     std::vector<MeshSet::SortItem> merged = reference;
     if (count > 0) qsort(reference.data(), reference.size(), sizeof(MeshSet::SortItem), MeshSet::sortComparator);
 

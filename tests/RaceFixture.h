@@ -6,34 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Car.h"
 #include "Environment.h"
 #include "RaceFramework.h"
+#include "TempDirectory.h"
 #include "Track.h"
 #include "World.h"
 #include "engine/Video.h"
 
 namespace racetest {
 
-inline std::string makeTempDirectory() {
-  std::string pattern = ::testing::TempDir() + "skimmer_race_XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr);
-  return pattern;
-}
-
-inline void removeTree(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove_all(path, error);
-  EXPECT_FALSE(error) << path;
-}
-
 struct RaceFixture {
+  TempDirectory directory;
   std::string dataDirectory;
   RaceFramework framework;
   Game::PixelFormat format;
@@ -41,12 +27,11 @@ struct RaceFixture {
   Environment env;
 
   RaceFixture()
-      : dataDirectory(makeTempDirectory()),
+      : dataDirectory(directory.path()),
         framework(dataDirectory),
         format(16),
         screen(&format, 176, 208),
         env(nullptr, &framework, &screen) {}
-  ~RaceFixture() { removeTree(dataDirectory); }
 
   Track* track() { return env.track; }
 

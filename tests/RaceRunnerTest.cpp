@@ -6,18 +6,16 @@
 #include <fstream>
 
 #include "Car.h"
-#include "RaceFixture.h"
+#include "TempDirectory.h"
 #include "RaceRunner.h"
 #include "TrackBuilder.h"
 
 namespace {
 
-using racetest::makeTempDirectory;
-using racetest::removeTree;
-
+// A data directory of the test's own.
 struct DataDirectory {
-  std::string path = makeTempDirectory();
-  ~DataDirectory() { removeTree(path); }
+  TempDirectory directory;
+  std::string path = directory.path();
 };
 
 RaceRunner::Options options(const std::string& data, const std::string& track) {

@@ -121,17 +121,19 @@ TEST(RasterizerTest, BeginPolygonResetsTouchedRows) {
   EXPECT_EQ(r.maxY, 0);
 }
 
-// Row r receives the edges at y = r + 1: rows 10 to 18, row 10 ten pixels
-// wide, row 18 two, and row 19 a zero-width span that draws nothing.
+// Row r receives the edges at y = r + 1: rows 10 to 18, row 10 nine pixels
+// wide, row 18 one, and row 19 a zero-width span that draws nothing.
 TEST(RasterizerTest, FlatTriangleRows) {
   Screen s(32, 32);
   Rasterizer r(s.surface.get());
   drawFlat(r, {{10, 10, 0, 0, 0}, {20, 10, 0, 0, 0}, {10, 20, 0, 0, 0}});
   for (int y = 0; y < 32; y++) {
     auto run = s.run(y);
+    // Pixel (X, y) is drawn when (X + 1, y + 1) lies inside: X + 1 in
+    // (10, 29 - y].
     if (y >= 10 && y <= 18) {
       EXPECT_EQ(run.first, 10) << "row " << y;
-      EXPECT_EQ(run.second, 20 - y) << "row " << y;
+      EXPECT_EQ(run.second, 19 - y) << "row " << y;
     } else {
       EXPECT_EQ(run.second, 0) << "row " << y;
     }
@@ -139,7 +141,7 @@ TEST(RasterizerTest, FlatTriangleRows) {
   EXPECT_EQ(r.minY, 10);
   EXPECT_EQ(r.maxY, 20);
   EXPECT_EQ(s.at(10, 10), 0x0fff);
-  EXPECT_EQ(r.pixelCount, 54u);  // 10 + 9 + ... + 2
+  EXPECT_EQ(r.pixelCount, 45u);  // 9 + 8 + ... + 1
 }
 
 // Fractional tops: the edge is sampled at the next row boundary below y1, so
@@ -151,8 +153,8 @@ TEST(RasterizerTest, SubpixelPrestepOfEdges) {
   struct Row {
     int y, first, count;
   };
-  // x2 at row y is 29.5 - (y - 10); the span is floor(x2 - 10) + 1 pixels.
-  const Row rows[] = {{9, -1, 0}, {10, 10, 20}, {11, 10, 19}, {20, 10, 10}, {28, 10, 2}, {29, 10, 1}, {30, -1, 0}};
+  // x2 at row y is 29.5 - (y - 10); the span is floor(x2) - 10 pixels.
+  const Row rows[] = {{9, -1, 0}, {10, 10, 19}, {11, 10, 18}, {20, 10, 9}, {28, 10, 1}, {29, -1, 0}, {30, -1, 0}};
   for (const Row& row : rows) {
     auto run = s.run(row.y);
     EXPECT_EQ(run.first, row.first) << "row " << row.y;
@@ -167,8 +169,9 @@ TEST(RasterizerTest, QuadAndPentagonCloseToTheFirstVertex) {
     drawFlat(r, {{4, 4, 0, 0, 0}, {12, 4, 0, 0, 0}, {12, 12, 0, 0, 0}, {4, 12, 0, 0, 0}});
     for (int y = 0; y < 32; y++) {
       auto run = s.run(y);
-      // x2 - x1 = 8.0 covers nine pixels; the bottom row 12 is not drawn.
-      EXPECT_EQ(run.second, y >= 4 && y < 12 ? 9 : 0) << "row " << y;
+      // Columns and rows 4 to 11: the pixels whose bottom-right corner lies
+      // inside.
+      EXPECT_EQ(run.second, y >= 4 && y < 12 ? 8 : 0) << "row " << y;
       if (run.second) {
         EXPECT_EQ(run.first, 4);
       }
@@ -184,10 +187,10 @@ TEST(RasterizerTest, QuadAndPentagonCloseToTheFirstVertex) {
       auto run = s.run(y);
       if (y < 10) {
         EXPECT_EQ(run.first, 9 - y) << "row " << y;
-        EXPECT_EQ(run.second, 2 * y + 3) << "row " << y;
+        EXPECT_EQ(run.second, 2 * y + 2) << "row " << y;
       } else if (y < 20) {
         EXPECT_EQ(run.first, 0) << "row " << y;
-        EXPECT_EQ(run.second, 21) << "row " << y;
+        EXPECT_EQ(run.second, 20) << "row " << y;
       } else {
         EXPECT_EQ(run.second, 0) << "row " << y;
       }
@@ -206,32 +209,40 @@ TEST(RasterizerTest, FewerThanThreeVerticesDrawNothing) {
   EXPECT_EQ(s.drawnPixels(), 0);
 }
 
+// Pixel (X, Y) is drawn when (X + 1, Y + 1) lies inside, whatever the filler:
+// thin shapes draw the pixels whose corner they hold, and only those.
 TEST(RasterizerTest, ThinPolygons) {
   auto texture = makeCoordinateTexture();
   struct Case {
     const char* name;
-    bool textured;
     std::initializer_list<V> outline;
     int pixels;
+    int row, first;  // a drawn row and its first column
   };
   const Case cases[] = {
-      // 0.9 pixel tall: every edge is shorter than a row and is ignored.
-      {"short flat", false, {{2, 10, 0, 0, 0}, {20, 10.05, 0, 0, 0}, {11, 10.95, 0, 0, 0}}, 0},
-      {"short textured", true, {{2, 10, 0, 0, 0}, {20, 10.05, 0, 0, 0}, {11, 10.95, 0, 0, 0}}, 0},
-      // 0.3 pixel wide and five rows tall: one pixel per row when flat, none when textured.
-      {"sliver flat", false, {{10, 10, 0, 0, 0}, {10.3, 10, 0, 0, 0}, {10.3, 15, 0, 0, 0}, {10, 15, 0, 0, 0}}, 5},
-      {"sliver textured", true, {{10, 10, 0, 0, 0}, {10.3, 10, 0, 0, 0}, {10.3, 15, 0, 0, 0}, {10, 15, 0, 0, 0}}, 0},
+      // 0.9 pixel tall within one row: it holds no pixel's corner.
+      {"short", {{2, 10, 0, 0, 0}, {20, 10.05, 0, 0, 0}, {11, 10.95, 0, 0, 0}}, 0, 0, 0},
+      // 0.8 pixel tall across the line y = 11: row 10, x from 6.5 to 15.5.
+      {"short across a row", {{2, 10.6, 0, 0, 0}, {20, 10.6, 0, 0, 0}, {11, 11.4, 0, 0, 0}}, 9, 10, 6},
+      // 0.3 pixel wide and five rows tall, within one column: nothing.
+      {"sliver", {{10, 10, 0, 0, 0}, {10.3, 10, 0, 0, 0}, {10.3, 15, 0, 0, 0}, {10, 15, 0, 0, 0}}, 0, 0, 0},
+      // The same across the line x = 11: one pixel a row.
+      {"sliver across a column", {{10.8, 10, 0, 0, 0}, {11.1, 10, 0, 0, 0}, {11.1, 15, 0, 0, 0}, {10.8, 15, 0, 0, 0}},
+       5, 12, 10},
   };
   for (const Case& c : cases) {
-    Screen s(32, 32);
-    Rasterizer r(s.surface.get());
-    r.flags = 0;
-    r.setTexture(c.textured ? texture.get() : nullptr);
-    drawPolygon(r, c.outline);
-    EXPECT_EQ(s.drawnPixels(), c.pixels) << c.name;
-    EXPECT_EQ(r.pixelCount, static_cast<unsigned long long>(c.pixels)) << c.name;
-    if (c.pixels) {
-      EXPECT_EQ(s.run(12).first, 10) << c.name;
+    for (bool textured : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (textured ? ", textured" : ", flat"));
+      Screen s(32, 32);
+      Rasterizer r(s.surface.get());
+      r.flags = 0;
+      r.setTexture(textured ? texture.get() : nullptr);
+      drawPolygon(r, c.outline);
+      EXPECT_EQ(s.drawnPixels(), c.pixels);
+      EXPECT_EQ(r.pixelCount, static_cast<unsigned long long>(c.pixels));
+      if (c.pixels) {
+        EXPECT_EQ(s.run(c.row).first, c.first);
+      }
     }
   }
 }
@@ -269,7 +280,7 @@ TEST(RasterizerTest, AffineTexelAddressing) {
       {"negative u wraps", 0, 10, -1, -1, 0, 4, 255},
       {"prestep by half a pixel, first", 10.5, 20.5, 0, 10, 0, 10, 0},
       {"prestep by half a pixel, second", 10.5, 20.5, 0, 10, 0, 11, 1},
-      {"prestep by half a pixel, last", 10.5, 20.5, 0, 10, 0, 20, 10},
+      {"prestep by half a pixel, last", 10.5, 20.5, 0, 10, 0, 19, 9},
       // An integral x1 is presteped by a whole pixel: column c samples u at c + 1.
       {"two texels a pixel", 0, 10, 0, 20, 0, 3, 8},
   };
@@ -281,13 +292,13 @@ TEST(RasterizerTest, AffineTexelAddressing) {
     drawPolygon(r, {{c.x0, 2, c.u0, c.v, 0}, {c.x1, 2, c.u1, c.v, 0}, {c.x1, 8, c.u1, c.v, 0}, {c.x0, 8, c.u0, c.v, 0}});
     EXPECT_EQ(s.at(c.column, 4), c.expected) << c.name;
   }
-  // The half-pixel span covers floor(10.0) + 1 = 11 pixels, columns 10 to 20.
+  // The span from 10.5 to 20.5 covers columns 10 to 19.
   Screen s(32, 16);
   Rasterizer r(s.surface.get());
   r.flags = 0;
   r.setTexture(texture.get());
   drawPolygon(r, {{10.5, 2, 0, 0, 0}, {20.5, 2, 10, 0, 0}, {20.5, 8, 10, 0, 0}, {10.5, 8, 0, 0, 0}});
-  EXPECT_EQ(s.run(4), std::make_pair(10, 11));
+  EXPECT_EQ(s.run(4), std::make_pair(10, 10));
 }
 
 // The projection hands the rasterizer u * invz with invz = -2^31 / (z >> 7);
@@ -532,20 +543,20 @@ TEST(RasterizerTest, LargeScreenSetUpStaysExact) {
   // The hypotenuse steps exactly -2.0 a row: row y ends at 1600 - 2 (y + 1).
   drawFlat(r, {{0, 0, 0, 0, 0}, {1600, 0, 0, 0, 0}, {0, 800, 0, 0, 0}});
   for (int y : {0, 1, 100, 500, 798}) {
-    EXPECT_EQ(s.run(y), std::make_pair(0, 1599 - 2 * y)) << "row " << y;
+    EXPECT_EQ(s.run(y), std::make_pair(0, 1598 - 2 * y)) << "row " << y;
   }
   EXPECT_EQ(s.run(799).second, 0);  // zero width
   EXPECT_EQ(s.run(800).second, 0);
 
-  // One texel a pixel along an 1801-pixel span, sampled at each pixel's right edge.
+  // One texel a pixel along an 1800-pixel span, sampled at each pixel's right edge.
   auto texture = makeCoordinateTexture();
   Screen t(1920, 1080);
   Rasterizer rt(t.surface.get());
   rt.flags = 0;
   rt.setTexture(texture.get());
   drawPolygon(rt, {{0, 0, 0, 0, 0}, {1800, 0, 1800, 0, 0}, {1800, 1000, 1800, 0, 0}, {0, 1000, 0, 0, 0}});
-  for (int x : {0, 1, 255, 256, 1000, 1799, 1800}) EXPECT_EQ(t.at(x, 500), Pixel((x + 1) & 0xff)) << x;
-  EXPECT_EQ(t.at(1801, 500), Background);
+  for (int x : {0, 1, 255, 256, 1000, 1799}) EXPECT_EQ(t.at(x, 500), Pixel((x + 1) & 0xff)) << x;
+  EXPECT_EQ(t.at(1800, 500), Background);
 }
 
 TEST(RasterizerTest, NonSixteenBitScreenIsNeverWritten) {
@@ -556,5 +567,124 @@ TEST(RasterizerTest, NonSixteenBitScreenIsNeverWritten) {
   drawFlat(r, {{0, 0, 0, 0, 0}, {15, 0, 0, 0, 0}, {15, 15, 0, 0, 0}});
   for (int y = 0; y < 16; y++) {
     for (int x = 0; x < 16; x++) EXPECT_EQ(screen.getPixel(x, y), 0);
+  }
+}
+
+namespace {
+
+// A convex patch of small triangles sharing their edges: a grid of cells,
+// each split in two, with the inner grid points moved by up to a third of a
+// cell and the border points left on the patch's four straight sides.
+struct TrianglePatch {
+  struct Point {
+    scalar x, y;
+  };
+  int n;
+  std::vector<Point> points;  // (n + 1) x (n + 1), row by row
+
+  TrianglePatch(int cells, scalar cellSize, scalar originX, scalar originY, uint32_t seed) : n(cells) {
+    uint32_t state = seed;
+    auto jitter = [&state, cellSize]() {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<scalar>(static_cast<scalar64>(state >> 8) % (2 * (cellSize / 3) + 1)) - cellSize / 3;
+    };
+    for (int j = 0; j <= n; j++) {
+      for (int i = 0; i <= n; i++) {
+        Point p{originX + i * cellSize, originY + j * cellSize};
+        if (i > 0 && i < n && j > 0 && j < n) {
+          p.x += jitter();
+          p.y += jitter();
+        }
+        points.push_back(p);
+      }
+    }
+  }
+  const Point& at(int i, int j) const { return points[size_t(j * (n + 1) + i)]; }
+  // The two triangles of each cell, alternating the diagonal.
+  std::vector<std::vector<Point>> triangles() const {
+    std::vector<std::vector<Point>> t;
+    for (int j = 0; j < n; j++) {
+      for (int i = 0; i < n; i++) {
+        const Point &a = at(i, j), &b = at(i + 1, j), &c = at(i + 1, j + 1), &d = at(i, j + 1);
+        if ((i + j) & 1) {
+          t.push_back({a, b, c});
+          t.push_back({a, c, d});
+        } else {
+          t.push_back({a, b, d});
+          t.push_back({b, c, d});
+        }
+      }
+    }
+    return t;
+  }
+  // The patch's outline through every border point, clockwise from the top left.
+  std::vector<Point> outline() const {
+    std::vector<Point> o;
+    for (int i = 0; i < n; i++) o.push_back(at(i, 0));
+    for (int j = 0; j < n; j++) o.push_back(at(n, j));
+    for (int i = n; i > 0; i--) o.push_back(at(i, n));
+    for (int j = n; j > 0; j--) o.push_back(at(0, j));
+    return o;
+  }
+};
+
+enum Filler { FlatFiller, AffineFiller, PerspectiveFiller };
+
+// Draws one polygon on a cleared screen and tells which pixels it wrote.
+std::vector<bool> coverage(const std::vector<TrianglePatch::Point>& polygon, Filler filler, const Surface* texture) {
+  Screen s(64, 64);
+  Rasterizer r(s.surface.get());
+  r.flags = filler == PerspectiveFiller ? Rasterizer::FlagPerspectiveCorrection : 0;
+  r.setTexture(filler == FlatFiller ? nullptr : const_cast<Surface*>(texture));
+  r.setColor(0x0fff);
+  r.beginPolygon();
+  for (const TrianglePatch::Point& p : polygon) {
+    // Depth 2.0 and texture coordinates from the position: every texel of
+    // the texture is nonzero, so every write shows.
+    r.setInvZ(-0x200000);
+    r.setTexCoord(p.x >> 2, p.y >> 2);
+    r.addVertex(p.x, p.y);
+  }
+  r.endPolygon();
+  EXPECT_TRUE(s.guardsIntact());
+  std::vector<bool> written(64 * 64);
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++) written[size_t(y * 64 + x)] = s.at(x, y) != Background;
+  return written;
+}
+
+}  // namespace
+
+// Triangles that share edges cover every pixel between them exactly once:
+// no crack where an edge is less than a pixel high, no pixel drawn twice, and
+// the same pixels with every filler (textured slivers draw like flat ones).
+TEST(RasterizerTest, SharedEdgesCoverEveryPixelOnce) {
+  PixelFormat f(16);
+  Surface texture(&f, 256, 256);
+  texture.clear(0x0f0f);
+  struct Case {
+    int cells;
+    double cellSize, x, y;
+  };
+  const Case cases[] = {{12, 0.7, 10, 10},     {12, 0.7, 10.3, 10.55}, {8, 1.3, 3.25, 7.5},
+                        {8, 1.3, 4.5, 4.125}, {5, 3.1, 20.01, 1.99},  {6, 5.5, 0.5, 0.5}};
+  for (const Case& c : cases) {
+    for (Filler filler : {FlatFiller, AffineFiller, PerspectiveFiller}) {
+      SCOPED_TRACE(testing::Message() << c.cells << " cells of " << c.cellSize << " at " << c.x << "," << c.y
+                                      << ", filler " << filler);
+      const TrianglePatch patch(c.cells, fx(c.cellSize), fx(c.x), fx(c.y), 12345u + uint32_t(c.cells));
+      std::vector<int> writes(64 * 64, 0);
+      for (const auto& triangle : patch.triangles()) {
+        const std::vector<bool> w = coverage(triangle, filler, &texture);
+        for (size_t i = 0; i < w.size(); i++) writes[i] += w[i];
+      }
+      const std::vector<bool> inside = coverage(patch.outline(), filler, &texture);
+      int covered = 0;
+      for (size_t i = 0; i < writes.size(); i++) {
+        ASSERT_EQ(writes[i], inside[i] ? 1 : 0) << "pixel " << i % 64 << "," << i / 64;
+        covered += inside[i];
+      }
+      EXPECT_GT(covered, 20);
+    }
   }
 }

@@ -123,3 +123,30 @@ TEST(SceneGoldenTest, UnusualCamerasDrawSafely) {
     EXPECT_EQ(rasterizer->pixelCount - before, freshPixels) << size[0];
   }
 }
+
+// A still camera draws the same frame every time: faces and cars of equal
+// depth keep one order (they used to swap places every frame, and 412 pixels
+// of the flat-filled scene at 640x480 flickered).
+TEST(SceneGoldenTest, StillCameraDrawsTheSameFrameTwice) {
+  TempFile meshFile("car.mesh");
+  const int sizes[][2] = {{176, 208}, {640, 480}, {1920, 1080}};
+  for (const auto& size : sizes) {
+    for (DemoScene::MeshFill fill : {DemoScene::MeshFlat, DemoScene::MeshTextured}) {
+      SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " fill " << fill);
+      DemoScene::Options options;
+      options.width = size[0];
+      options.height = size[1];
+      options.meshCount = 8;
+      options.meshFill = fill;
+      options.meshFile = meshFile.path();
+      DemoScene scene(options);
+      ASSERT_TRUE(scene.isReady());
+      scene.render();
+      const uint64_t first = scene.checksum();
+      scene.render();
+      EXPECT_EQ(scene.checksum(), first);
+      scene.render();
+      EXPECT_EQ(scene.checksum(), first);
+    }
+  }
+}

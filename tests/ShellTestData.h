@@ -1,4 +1,4 @@
-// Helpers of the game shell's tests: a scratch data directory, PNG files
+// Helpers of the game shell's tests: a data directory, PNG files
 // written from surfaces or pixel rows, and a tiny bitmap font made in code.
 #pragma once
 
@@ -8,34 +8,23 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "TempDirectory.h"
 #include "engine/Video.h"
 
 namespace shelltest {
 
-// A fresh directory, removed with everything in it at the end of the test.
+// A data directory of the test's own (the shared TempDirectory), removed
+// with everything in it at the end of the test.
 class DataDirectory {
 public:
+  TempDirectory dir;
   std::string path;
 
-  DataDirectory() {
-    std::string pattern = "/tmp/skimmer_shell_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~DataDirectory() {
-    if (!path.empty()) {
-      std::string command = "rm -rf '" + path + "'";
-      if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", path.c_str());
-    }
-  }
-  DataDirectory(const DataDirectory&) = delete;
-  DataDirectory& operator=(const DataDirectory&) = delete;
+  DataDirectory() : path(dir.path()) {}
 
   std::string file(const std::string& name) const { return path + "/" + name; }
 

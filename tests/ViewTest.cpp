@@ -419,8 +419,10 @@ TEST(ViewTest, RandomPolygonsStayInsideTheFramebuffer) {
       ASSERT_EQ(memory[i], 0xdead) << size[0];
       ASSERT_EQ(memory[memory.size() - 1 - i], 0xdead) << size[0];
     }
-    // The case is real: some clipped vertices did land off the screen.
-    EXPECT_GT(outside, 0) << size[0];
+    // Some clipped vertices of these polygons used to land off the screen,
+    // where an edge was cut from its outside end; cut from the inside end,
+    // they all land on it.
+    EXPECT_EQ(outside, 0) << size[0];
   }
 }
 

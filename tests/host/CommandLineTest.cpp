@@ -38,6 +38,20 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The output without the resource lookups the game makes while it starts:
+// the host's own lines, whatever the game reads.
+std::string withoutLookups(const std::string& text) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(start, 30, "SDLFramework::findResource(): ") != 0) kept += text.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 // Runs the game with the given arguments (already quoted for the shell) and
 // environment assignments. With `linesBeforeQuit` set the game is left running
 // until it has printed that many lines (on standard error when `watchErrors`
@@ -61,7 +75,7 @@ Result runGame(const std::string& args, const std::string& env = "", int linesBe
     ended = waitpid(pid, &raw, WNOHANG) == pid;
     if (ended) break;
     if (linesBeforeQuit) {
-      std::string so_far = slurp(watchErrors ? err : out);
+      std::string so_far = withoutLookups(slurp(watchErrors ? err : out));
       if (std::count(so_far.begin(), so_far.end(), '\n') >= linesBeforeQuit) {
         kill(pid, SIGINT);
         linesBeforeQuit = 0;
@@ -176,7 +190,7 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
     SCOPED_TRACE(k.args);
     Result r = runGame(k.args, headless, int(std::count(k.out, k.out + strlen(k.out), '\n')));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, k.out);
+    EXPECT_EQ(withoutLookups(r.out), k.out);
     // No joystick is attached in a test run.
     EXPECT_TRUE(r.err == "" || r.err == "Unable to open joystick 0.\n") << r.err;
   }

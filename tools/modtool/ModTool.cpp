@@ -110,8 +110,8 @@ int render(int argc, char** argv) {
     std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
     return 1;
   }
-  std::printf("%s: %lld frames, %.2f s at %ld Hz, %ld-bit mono\n", out, (long long)written,
-              double(written) / double(rate), rate, bits);
+  std::printf("%s: %lld frames, %.2f s at %ld Hz, %ld-bit mono, rows of up to %lld frames\n", out,
+              (long long)written, double(written) / double(rate), rate, bits, (long long)song.longestRow);
   return 0;
 }
 

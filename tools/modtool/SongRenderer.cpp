@@ -23,6 +23,9 @@ int64_t SongRenderer::render(int64_t frames, WavWriter& out) {
 
   std::bitset<256> played;
   int order = player.currentOrder;
+  int row = player.currentRow;
+  int64_t rowStart = 0;
+  longestRow = 0;
   played.set(uint8_t(order));
   int64_t done = 0;
   while (done < frames) {
@@ -36,6 +39,11 @@ int64_t SongRenderer::render(int64_t frames, WavWriter& out) {
     mixer.render(&part);
     if (!out.write(buffer.data, n)) return -1;
     done += n;
+    if (player.currentRow != row || player.currentOrder != order) {
+      longestRow = std::max(longestRow, done - rowStart);
+      rowStart = done;
+      row = player.currentRow;
+    }
     if (wholeSong && player.currentOrder != order) {
       order = player.currentOrder;
       if (played.test(uint8_t(order))) break;

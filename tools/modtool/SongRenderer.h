@@ -29,6 +29,8 @@ public:
 
   Mixer mixer;
   ModPlayer player;
+  // The longest row the last render() played through, in output frames.
+  int64_t longestRow = 0;
 
 private:
   int bits;

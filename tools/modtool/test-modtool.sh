@@ -50,7 +50,8 @@ awk -v r="$rms" -v p="$peak" -v d="$dc" 'BEGIN { exit !(r > -40 && p < -12 && p 
 peak8=$(sox "$work/eight.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')
 awk -v a="$peak" -v b="$peak8" 'BEGIN { d = b - a - 12; exit !(d < 1.5 && d > -1.5) }' || fail "8-bit peak $peak8 vs $peak"
 
-# The whole song: it ends where its order list starts over, after 192.5 s.
+# The whole song: it ends where its order list starts over, after 192.58 s
+# (openmpt123 gives the same length to the frame).
 "$tool" render "$song" "$work/whole.wav" >/dev/null
-[ "$(soxi -s "$work/whole.wav")" = 4244625 ] || fail "whole song is $(soxi -s "$work/whole.wav") frames"
+[ "$(soxi -s "$work/whole.wav")" = 4246389 ] || fail "whole song is $(soxi -s "$work/whole.wav") frames"
 echo "module tool checks passed"

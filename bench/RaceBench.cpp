@@ -1,0 +1,79 @@
+// The race model's cost: one fixed step of eight computer cars in the middle
+// of a race on a track with a 100-node AI path, and a whole five-lap race of
+// eight cars run headless (the goal: well under a second of one core).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "RaceRunner.h"
+#include "TempDirectory.h"
+#include "TrackBuilder.h"
+
+namespace {
+
+// The builder's track, written once into a temporary data directory.
+const std::string& dataDirectory() {
+  static TempDirectory directory("RaceBench");
+  static const bool written = directory.isReady() && TrackBuilder().write(directory.path(), "ring");
+  if (!written) std::abort();
+  return directory.path();
+}
+
+RaceRunner::Options raceOptions() {
+  RaceRunner::Options o;
+  o.dataDirectory = dataDirectory();
+  o.track = "ring";
+  o.cars = 8;
+  o.laps = 5;
+  return o;
+}
+
+// A race already 3000 steps in, where the cars are spread over the track.
+std::unique_ptr<RaceRunner> raceUnderWay() {
+  auto race = std::make_unique<RaceRunner>(raceOptions());
+  std::string error;
+  if (!race->setUp(error)) return nullptr;
+  for (int i = 0; i < 3000; i++) race->step();
+  return race;
+}
+
+void BM_RaceStep(benchmark::State& state) {
+  std::unique_ptr<RaceRunner> race = raceUnderWay();
+  if (!race) {
+    state.SkipWithError("cannot set up the race");
+    return;
+  }
+  for (auto _ : state) {
+    race->step();
+    // Before the field finishes, start over from the same point.
+    if (race->getStep() > 13000) {
+      state.PauseTiming();
+      race = raceUnderWay();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_RaceStep);
+
+void BM_WholeRace(benchmark::State& state) {
+  int64_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto race = std::make_unique<RaceRunner>(raceOptions());
+    std::string error;
+    const bool ready = race->setUp(error);
+    state.ResumeTiming();
+    if (!ready || !race->run()) state.SkipWithError("not every car finished");
+    steps = race->getStep();
+    state.PauseTiming();
+    race.reset();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_WholeRace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
