@@ -165,7 +165,7 @@ void GameEngine::renderHelp(Game::Surface* screen) {
   screen->clear(0);
   // The detail lines name the player's own keys; with the keys as shipped
   // they read as they always did.
-  char keyText[5][32];
+  char keyText[5][40];
   ScreenLine lines[sizeof(helpLines) / sizeof(helpLines[0])];
   ScreenLine selfDriving[2] = {helpSelfDriving[0], helpSelfDriving[1]};
   memcpy(lines, helpLines, sizeof lines);
