@@ -311,8 +311,10 @@ def test_scaled(args, env):
             # on black at the largest factor that fits; F11 again comes back.
             run(["xdotool", "windowfocus", "--sync", window], env)
             run(["xdotool", "key", "F11"], env)
-            check(program.wait_for("video 176x208", 10) and program.lines.count("video 176x208") >= 2,
-                  "F11: the engine gets its new surface")
+            deadline = time.time() + 10
+            while program.lines.count("video 176x208") < 2 and time.time() < deadline:
+                time.sleep(0.1)
+            check(program.lines.count("video 176x208") >= 2, "F11: the engine gets its new surface")
             check("press 292" not in program.lines, "F11 is the host's, not the game's")
             check_scaled(env, "root", (640, 480), 2, "full screen: the picture 2x, centred on black",
                          (640 - 352) // 2, (480 - 416) // 2)
