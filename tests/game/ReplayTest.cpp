@@ -63,8 +63,8 @@ const unsigned int ChaseFrameTick = 8000;
 const int GoldenFinishTick = 132180;
 const uint64_t GoldenRaceHash = 0x2201508a3e0c4e91ull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0xf1c5d889f14ca1b4ull;
-const uint64_t GoldenRaceFrameHash = 0xec799f6adc098e2dull;
+const uint64_t GoldenChaseFrameHash = 0x2899a91baf10a43cull;
+const uint64_t GoldenRaceFrameHash = 0xf2733a1ba6647db6ull;
 const uint64_t GoldenFrameHash = 0xf42fe25a967e690full;
 
 struct Hash {

@@ -1,0 +1,24 @@
+# Tracks: every content/tracks/NAME.track becomes data/tracks/NAME/ through
+# skimmer_track (which validates it first and copies the song its "music"
+# line names), and its previews build/previews/NAME-map.png and
+# NAME-start.png through skimmer_trackview, drawn with the shipped cars.
+file(GLOB TRACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/*.track)
+set(TRACK_PREVIEWS ${CMAKE_BINARY_DIR}/previews)
+foreach(src ${TRACK_SOURCES})
+  get_filename_component(name ${src} NAME_WE)
+  file(STRINGS ${src} music_line REGEX "^music +")
+  string(REGEX REPLACE "^music +([A-Za-z0-9_-]+).*" "\\1" song "${music_line}")
+  set(out ${CONTENT_DATA}/tracks/${name})
+  add_custom_command(OUTPUT ${out}/track.trk
+    COMMAND skimmer_track build ${src} ${CONTENT_DATA}
+    DEPENDS skimmer_track ${src} ${CONTENT_DATA}/music/${song}.mod.tag
+    COMMENT "content: tracks/${name}"
+    VERBATIM)
+  add_custom_command(OUTPUT ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACK_PREVIEWS}
+    COMMAND skimmer_trackview ${CONTENT_DATA} ${name} ${TRACK_PREVIEWS}
+    DEPENDS skimmer_trackview ${out}/track.trk ${CAR_OUTPUTS}
+    COMMENT "preview: ${name}"
+    VERBATIM)
+  list(APPEND CONTENT_OUTPUTS ${out}/track.trk ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png)
+endforeach()

@@ -1,0 +1,118 @@
+// The shipped cars and tracks, as the content build wrote them into the data
+// directory: every track raced by eight computer cars on five seeds, every
+// car's profile sound, and the start view of every track against its golden
+// checksum.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Car.h"
+#include "CarDesign.h"
+#include "RaceRunner.h"
+
+namespace {
+
+std::vector<std::string> listDirectories(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      struct stat info;
+      if (name[0] != '.' && stat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::string data = SKIMMER_DATA_DIR;
+
+TEST(ShippedContent, AtLeastSixTracksAndFourCars) {
+  EXPECT_GE(listDirectories(data + "/tracks").size(), 6u);
+  EXPECT_GE(listDirectories(data + "/cars").size(), 4u);
+  for (const std::string& name : listDirectories(data + "/tracks")) EXPECT_LE(name.size(), 32u) << name;
+  for (const std::string& name : listDirectories(data + "/cars")) EXPECT_LE(name.size(), 64u) << name;
+}
+
+TEST(ShippedContent, EveryCarProfileIsSound) {
+  for (const std::string& name : listDirectories(data + "/cars")) {
+    std::ifstream file(data + "/cars/" + name + "/acceleration.dat");
+    ASSERT_TRUE(file) << name;
+    std::vector<CarDesign::ProfileEntry> profile;
+    CarDesign::ProfileEntry e;
+    while (file >> e.threshold >> e.acc >> e.turn) profile.push_back(e);
+    EXPECT_EQ(CarDesign::checkProfile(profile), "") << name;
+    EXPECT_EQ(profile.back().threshold, INT_MAX) << name;
+  }
+}
+
+class TrackRace : public testing::TestWithParam<std::string> {};
+
+// Eight computer cars, five laps, five seeds: every car finishes, none is
+// ever stuck, an average lap takes 20 to 60 s, and cars of the same kind set
+// best laps within 10 % of each other.
+TEST_P(TrackRace, EveryDriverFinishes) {
+  for (uint32_t seed = 1; seed <= 5; seed++) {
+    RaceRunner::Options options;
+    options.dataDirectory = data;
+    options.track = GetParam();
+    options.seed = seed;
+    RaceRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.setUp(error)) << error;
+    EXPECT_TRUE(runner.run()) << "seed " << seed << "\n" << runner.report();
+    int64_t total = 0;
+    std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
+    for (int i = 0; i < runner.getCarCount(); i++) {
+      Car* car = runner.getCar(i);
+      EXPECT_FALSE(runner.getStats(i).stuck) << "seed " << seed << " car " << i << "\n" << runner.report();
+      total += car->getRaceTime();
+      auto [it, fresh] = bestByCar.try_emplace(runner.getStats(i).name, car->getBestLapTime(), car->getBestLapTime());
+      if (!fresh) {
+        it->second.first = std::min(it->second.first, car->getBestLapTime());
+        it->second.second = std::max(it->second.second, car->getBestLapTime());
+      }
+    }
+    const int64_t averageLap = total / runner.getCarCount() / options.laps;
+    EXPECT_GE(averageLap, 20000) << "seed " << seed;
+    EXPECT_LE(averageLap, 60000) << "seed " << seed;
+    for (const auto& [name, range] : bestByCar)
+      EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
+          << "seed " << seed << " " << name << " best laps " << range.first << " to " << range.second;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TrackRace, testing::ValuesIn(listDirectories(data + "/tracks")),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The start view of each track, drawn by skimmer_trackview, against the
+// checksum recorded after looking at the picture.
+TEST(ShippedContent, StartViewsMatchTheirGoldens) {
+  std::ifstream golden(SKIMMER_GOLDEN_FILE);
+  ASSERT_TRUE(golden);
+  std::string line;
+  int checked = 0;
+  while (std::getline(golden, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, sum;
+    words >> name >> sum;
+    const std::string command = std::string(SKIMMER_TRACKVIEW) + " " + data + " " + name + " --check " + sum;
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    checked++;
+  }
+  EXPECT_EQ(checked, static_cast<int>(listDirectories(data + "/tracks").size()));
+}
+
+}  // namespace

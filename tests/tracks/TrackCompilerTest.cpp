@@ -1,0 +1,157 @@
+// The track compiler and validator on small sources written here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TrackCompiler.h"
+#include "TrackSource.h"
+#include "TrackValidator.h"
+
+namespace {
+
+// A square-ish loop around the map's middle, driven clockwise on the map
+// (+x first along the top... of the file's y axis: y grows downwards).
+const char* const Loop =
+    "theme meadow\n"
+    "music song\n"
+    "width 12\n"
+    "point 110 180\n"
+    "point 176 180\n"
+    "point 190 128\n"
+    "point 176 76\n"
+    "point 80 76\n"
+    "point 66 128\n"
+    "point 80 180\n"
+    "gates 30 55 80\n";
+
+bool parse(const std::string& text, TrackSource& source) {
+  SourceText st;
+  st.setText("t.track", text);
+  return source.parse(st);
+}
+
+std::vector<std::string> compileAndCheck(const std::string& text, TrackCompiler& track) {
+  TrackSource source;
+  if (!parse(text, source)) return {source.getError()};
+  std::string error;
+  track.compile(source, error);
+  return TrackValidator::check(source, track);
+}
+
+TEST(TrackCompiler, LoopCompilesCleanly) {
+  TrackCompiler track;
+  EXPECT_EQ(compileAndCheck(Loop, track), std::vector<std::string>());
+  // The tile map is stored shifted by half: file cell (128, 180) is byte
+  // row (180 + 128) mod 256 = 52, column 0.
+  EXPECT_EQ(TrackCompiler::index(128, 180), 52 * 256 + 0);
+  EXPECT_TRUE(TrackCompiler::isDrivable(track.tiles[52 * 256]));
+  // Centre of the map: inside the loop, no track.
+  EXPECT_EQ(track.tileAt(128, 128), TrackCompiler::NoTile);
+  // Along the top straight: road at the centre line, border just past the
+  // edge, nothing further out.
+  EXPECT_TRUE(TrackCompiler::isDrivable(track.tileAt(128, 180)));
+  EXPECT_TRUE(Track::tileIsDamaging(track.tileAt(128, 188)) && track.tileAt(128, 188) != TrackCompiler::NoTile);
+  EXPECT_EQ(track.tileAt(128, 192), TrackCompiler::NoTile);
+  // The start line at the first point.
+  EXPECT_EQ(track.tileAt(110, 180), TrackCompiler::StartLine);
+}
+
+TEST(TrackCompiler, GatesStandAcrossTheRoadInLapOrder) {
+  TrackCompiler track;
+  ASSERT_EQ(compileAndCheck(Loop, track), std::vector<std::string>());
+  // Gate 0 at the first point, across the road (driving +x: left end at
+  // smaller y, right end at larger y, so that its normal points back).
+  const Track::GateEnds& g0 = track.header.gate[0];
+  EXPECT_EQ(g0.leftX, 110);
+  EXPECT_EQ(g0.rightX, 110);
+  EXPECT_LT(g0.leftY, 174);
+  EXPECT_GT(g0.rightY, 186);
+  EXPECT_EQ(track.header.w, 256);
+  EXPECT_EQ(track.header.h, 256);
+  // Gates 1 to 3 where the source puts them.
+  const double at[3] = {30, 55, 80};
+  for (int g = 1; g < 4; g++) EXPECT_NEAR(track.percent(track.gateS[g]), at[g - 1], 0.01);
+  // Half way round the loop lies on the far side (small y).
+  const Track::GateEnds& g2 = track.header.gate[2];
+  EXPECT_LT((g2.leftY + g2.rightY) / 2, 100);
+  // The grid: car 0's slot lies behind the line, towards smaller x.
+  Track probe(nullptr, nullptr);
+  probe.gate[0].set(probe.unproject(110, g0.leftY), probe.unproject(110, g0.rightY));
+  EXPECT_LT(probe.getStartingPosition(0).x, probe.unproject(110, 180).x);
+  EXPECT_EQ(probe.getStartingAngle(), 0);
+}
+
+TEST(TrackCompiler, PathFollowsTheCentreLineInDrivingOrder) {
+  TrackCompiler track;
+  ASSERT_EQ(compileAndCheck(Loop, track), std::vector<std::string>());
+  ASSERT_GT(track.path.size(), 20u);
+  EXPECT_EQ(track.path[0].x, 110);
+  EXPECT_EQ(track.path[0].y, 180);
+  // The second node is further along +x on the first straight.
+  EXPECT_GT(track.path[1].x, 110);
+  EXPECT_EQ(track.path[1].y, 180);
+  for (size_t k = 0; k < track.path.size(); k++)
+    EXPECT_FALSE(Track::shouldAiAvoidTile(track.tileAt(track.path[k].x, track.path[k].y))) << k;
+}
+
+TEST(TrackCompiler, ZonesAndLanesLayTheirTiles) {
+  TrackCompiler track;
+  const std::string text = std::string(Loop) +
+                           "turbo 10 12\n"
+                           "recharge 30 32 across 2 6\n"
+                           "bounce 60 61\n"
+                           "dirt 80 82 across -6 -2\n"
+                           "lane dirt 6 128 174 128 150 128 136\n";
+  ASSERT_EQ(compileAndCheck(text, track), std::vector<std::string>());
+  int counts[256] = {};
+  for (unsigned char t : track.tiles) counts[t]++;
+  EXPECT_GT(counts[TrackCompiler::TurboTile], 0);
+  EXPECT_GT(counts[TrackCompiler::RechargeTile], 0);
+  EXPECT_GT(counts[TrackCompiler::BounceTile], 0);
+  EXPECT_GT(counts[TrackCompiler::DirtTile] + counts[TrackCompiler::DirtDark], 0);
+  // The lane reaches into the loop from the top straight.
+  EXPECT_TRUE(Track::tileIsDirt(track.tileAt(128, 150)));
+  EXPECT_EQ(track.tileAt(128, 100), TrackCompiler::NoTile);
+}
+
+struct BadSource {
+  const char* name;
+  std::string text;
+  std::string error;  // the first error, in full
+};
+
+class TrackErrors : public testing::TestWithParam<BadSource> {};
+
+TEST_P(TrackErrors, NameTheLine) {
+  TrackCompiler track;
+  const std::vector<std::string> errors = compileAndCheck(GetParam().text, track);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, TrackErrors,
+    testing::Values(
+        BadSource{"UnknownStatement", std::string(Loop) + "bridge 1 2\n", "t.track:12: unknown statement \"bridge\""},
+        BadSource{"UnknownTheme", "theme moon\n", "t.track:1: unknown theme \"moon\" (meadow, desert or night)"},
+        BadSource{"TooFewPoints", "music a\npoint 10 10\npoint 20 20\n", "t.track: a track needs at least three points"},
+        BadSource{"NoMusic", "point 80 80\npoint 90 90\npoint 80 100\n", "t.track: no music given"},
+        BadSource{"BadNumber", "point 80 x\n", "t.track:1: bad y \"x\" (0 to 255)"},
+        BadSource{"ZoneBackwards", std::string(Loop) + "turbo 20 10\n",
+                  "t.track:12: a zone ends after it starts (add 100 to wrap past the start)"},
+        BadSource{"GatesNotRising", std::string(Loop) + "gates 50 25 75\n", "t.track:12: gate positions must rise"},
+        BadSource{"OffTheMap",
+                  "music a\npoint 4 128\npoint 100 60\npoint 100 200\n",
+                  "t.track:2: the road runs off the map here (keep road and border within cells 1 to 254)"},
+        BadSource{"PathOverDirt", std::string(Loop) + "dirt 40 42\n", "t.track:12: the AI path runs over dirt at 39%"},
+        BadSource{"GridOnDirt", std::string(Loop) + "dirt 96 99.9 across 1 6\n",
+                  "t.track:4: grid slot 0 behind the start line lies over dirt"},
+        BadSource{"WallAcross", std::string(Loop) + "wall 60 61\n",
+                  "t.track:11: the road is not closed: no way from gate 2 to gate 3"},
+        BadSource{"ShortcutAroundAGate",
+                  std::string(Loop) + "lane road 8 186 150 150 110 120 80\n",
+                  "t.track:11: gate 2 is not the only way on: the road between gates 0 and 1 reaches it"}),
+    [](const testing::TestParamInfo<BadSource>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,93 @@
+// TrackCompiler: turns a track source into what "track.trk" holds. The centre
+// line is a closed Catmull-Rom curve through the control points, sampled
+// finely; every map cell takes its place from the nearest point of that curve
+// (how far along the lap, how far across the road), and from that its tile:
+// road, a zone's special tile, border, or nothing. Side lanes are laid over
+// the result. Gates stand across the road at the start and at the source's
+// three lap positions; the AI path follows the centre line in driving order.
+//
+// Cell coordinates are those of the track file: cell (cx, cy) covers the
+// square from (cx, cy) to (cx + 1, cy + 1), its centre at (cx + 0.5, cy + 0.5);
+// the game reads gate ends at cell corners and path nodes at cell centres.
+// The tile map is kept in the order the game addresses it, shifted by half
+// its size (at()).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Track.h"
+#include "TrackSource.h"
+
+class TrackCompiler {
+public:
+  // Tile ids the compiler writes; the class of each is the game's.
+  enum Tile : unsigned char {
+    NoTile = 0,
+    Asphalt = 1,
+    AsphaltLight = 2,
+    AsphaltDark = 3,
+    DirtTile = 4,
+    DirtDark = 5,
+    TurboTile = 8,
+    RechargeTile = 18,
+    BounceTile = 24,
+    KerbRed = 32,
+    KerbWhite = 33,
+    WallTile = 34,
+    StartLine = 64,
+  };
+
+  struct Sample {
+    double x, y;   // cells
+    double width;  // road width here
+    double s;      // cells along the lap from the start line
+    int line;      // source line of the control point this sample follows
+  };
+
+  // Where a cell lies against the centre line.
+  struct Place {
+    double distance2 = 1e30;  // squared distance to the centre line
+    double s = 0;             // along the lap
+    double across = 0;        // signed, negative left
+    double width = 0;
+    int line = 0;
+  };
+
+  std::vector<Sample> centre;
+  double length = 0;
+  double gateS[Track::GateCount] = {};
+  Track::MapHeader header{};
+  std::vector<unsigned char> tiles;  // MapSize x MapSize, the game's storage order
+  std::vector<int> tileLine;         // the source line that decided each cell
+  std::vector<Track::AiPathNode> path;
+  std::vector<double> pathS;         // lap position of each node
+
+  // Distance between AI path nodes, in cells along the lap.
+  static constexpr double PathStep = 6;
+
+  bool compile(const TrackSource& source, std::string& error);
+
+  unsigned char tileAt(int cx, int cy) const { return tiles[index(cx, cy)]; }
+  int lineAt(int cx, int cy) const { return tileLine[index(cx, cy)]; }
+  static int index(int cx, int cy) { return ((cy + 128) & 255) * Track::MapSize + ((cx + 128) & 255); }
+
+  // The centre line at lap position s: point, direction of travel (unit) and
+  // road width.
+  void centreAt(double s, double& x, double& y, double& dx, double& dy, double& width) const;
+  // Lap position in percent.
+  double percent(double s) const { return length > 0 ? s * 100 / length : 0; }
+
+  static bool isDrivable(unsigned char tile) { return tile != 0 && !Track::tileIsDamaging(tile); }
+
+private:
+  std::vector<Place> places;
+
+  void sampleCentre(const TrackSource& source);
+  void placeCells(const TrackSource& source);
+  void layTiles(const TrackSource& source);
+  void layLanes(const TrackSource& source);
+  void placeGates(const TrackSource& source);
+  void placePath();
+  void set(int cx, int cy, unsigned char tile, int line);
+};

@@ -1,0 +1,117 @@
+#include "TrackSource.h"
+
+#include <cctype>
+
+const char* const TrackSource::Themes[] = {"meadow", "desert", "night", nullptr};
+
+bool TrackSource::load(const std::string& name) {
+  SourceText source;
+  if (!source.load(name)) {
+    fileName = name;
+    error = source.getError();
+    return false;
+  }
+  return parse(source);
+}
+
+std::string TrackSource::where(int line, const std::string& message) const {
+  return fileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+}
+
+bool TrackSource::parse(SourceText& source) {
+  fileName = source.getFileName();
+  error.clear();
+  if (parseLines(source)) return true;
+  error = source.getError();
+  return false;
+}
+
+bool TrackSource::parseLines(SourceText& source) {
+  double width = 14;
+  for (const SourceText::Line& line : source.getLines()) {
+    const std::vector<std::string>& w = line.words;
+    const std::string& key = w[0];
+    auto fail = [&](const std::string& message) {
+      return source.fail(line.number, message);
+    };
+    auto real = [&](size_t i, double lo, double hi, double& out, const char* what) {
+      if (i >= w.size()) return fail(std::string("missing ") + what);
+      if (!SourceText::parseReal(w[i], lo, hi, out))
+        return fail(std::string("bad ") + what + " \"" + w[i] + "\" (" + std::to_string(int(lo)) + " to " +
+                    std::to_string(int(hi)) + ")");
+      return true;
+    };
+    if (key == "theme") {
+      if (w.size() != 2) return fail("theme takes one name");
+      bool known = false;
+      for (int i = 0; Themes[i]; i++) known = known || w[1] == Themes[i];
+      if (!known) return fail("unknown theme \"" + w[1] + "\" (meadow, desert or night)");
+      theme = w[1];
+      themeLine = line.number;
+    } else if (key == "music") {
+      if (w.size() != 2) return fail("music takes one song name");
+      for (char c : w[1])
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+          return fail("bad song name \"" + w[1] + "\"");
+      music = w[1];
+      musicLine = line.number;
+    } else if (key == "width") {
+      if (w.size() != 2 || !real(1, 4, 60, width, "width")) return fail("width takes one number");
+    } else if (key == "border") {
+      if (w.size() != 2 || !real(1, 1, 16, border, "border")) return fail("border takes one number");
+      borderLine = line.number;
+    } else if (key == "point") {
+      Point p{0, 0, width, line.number};
+      if (!real(1, 0, 255, p.x, "x") || !real(2, 0, 255, p.y, "y")) return false;
+      if (w.size() == 5 && w[3] == "width") {
+        if (!real(4, 4, 60, p.width, "width")) return false;
+      } else if (w.size() != 3) {
+        return fail("point takes X Y [width W]");
+      }
+      points.push_back(p);
+    } else if (key == "gates") {
+      if (w.size() != 4) return fail("gates takes three positions");
+      for (int i = 0; i < 3; i++)
+        if (!real(size_t(i) + 1, 1, 99, gateAt[i], "gate position")) return false;
+      if (!(gateAt[0] < gateAt[1] && gateAt[1] < gateAt[2])) return fail("gate positions must rise");
+      gatesLine = line.number;
+    } else if (key == "turbo" || key == "recharge" || key == "dirt" || key == "bounce" || key == "wall") {
+      Zone z{};
+      z.kind = key == "turbo" ? Turbo : key == "recharge" ? Recharge : key == "dirt" ? Dirt : key == "bounce" ? Bounce : Wall;
+      z.line = line.number;
+      if (!real(1, 0, 100, z.from, "start") || !real(2, 0, 200, z.to, "end")) return false;
+      if (z.to <= z.from) return fail("a zone ends after it starts (add 100 to wrap past the start)");
+      if (z.to - z.from >= 100) return fail("a zone is shorter than the lap");
+      if (w.size() == 6 && w[3] == "across") {
+        if (!real(4, -60, 60, z.acrossFrom, "across start") || !real(5, -60, 60, z.acrossTo, "across end")) return false;
+        if (z.acrossTo <= z.acrossFrom) return fail("across runs from left to right");
+        z.across = true;
+      } else if (w.size() != 3) {
+        return fail(key + " takes FROM TO [across A B]");
+      }
+      zones.push_back(z);
+    } else if (key == "lane") {
+      Lane l{};
+      l.line = line.number;
+      if (w.size() < 3) return fail("lane takes KIND WIDTH X1 Y1 X2 Y2 ...");
+      if (w[1] == "road") l.kind = LaneRoad;
+      else if (w[1] == "dirt") l.kind = LaneDirt;
+      else if (w[1] == "recharge") l.kind = LaneRecharge;
+      else return fail("unknown lane kind \"" + w[1] + "\" (road, dirt or recharge)");
+      if (!real(2, 2, 60, l.width, "lane width")) return false;
+      if (w.size() % 2 != 1 || w.size() < 7) return fail("a lane needs at least two X Y points");
+      for (size_t i = 3; i < w.size(); i += 2) {
+        double x, y;
+        if (!real(i, 0, 255, x, "x") || !real(i + 1, 0, 255, y, "y")) return false;
+        l.xs.push_back(x);
+        l.ys.push_back(y);
+      }
+      lanes.push_back(l);
+    } else {
+      return fail("unknown statement \"" + key + "\"");
+    }
+  }
+  if (points.size() < 3) return source.fail(0, "a track needs at least three points");
+  if (music.empty()) return source.fail(0, "no music given");
+  return true;
+}

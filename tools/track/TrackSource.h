@@ -1,0 +1,77 @@
+// A track as its author writes it (".track", plain text, one statement a
+// line, ';' starting a comment). Distances are map cells; positions along the
+// lap are percent of its length, measured from the start line in driving
+// order; positions across the road are cells from the centre line, negative
+// to the driver's left.
+//
+//   theme NAME                  meadow, desert or night: tile, ground and sky images
+//   music SONG                  the song content/music/SONG.song plays in the race
+//   width W                     road width for the points that follow (default 14)
+//   border B                    border cells beyond each road edge (default 2)
+//   point X Y [width W]         a control point of the centre line, a closed curve
+//                               through every point in driving order; the start
+//                               line crosses the road at the first point
+//   gates A B C                 where gates 1 to 3 stand, in percent (default 25 50 75)
+//   turbo|recharge|dirt|bounce|wall FROM TO [across A B]
+//                               a zone of the road from FROM to TO percent of
+//                               the lap (it may wrap past 100), over the whole
+//                               width or from A to B cells across; wall is border
+//   lane road|dirt|recharge W X1 Y1 X2 Y2 ...
+//                               a side road W cells wide along a curve through
+//                               the points: shortcuts, detours, pit lanes
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SourceText.h"
+
+class TrackSource {
+public:
+  enum ZoneKind { Turbo, Recharge, Dirt, Bounce, Wall };
+  enum LaneKind { LaneRoad, LaneDirt, LaneRecharge };
+
+  struct Point {
+    double x, y, width;
+    int line;
+  };
+  struct Zone {
+    ZoneKind kind;
+    double from, to;                  // percent of the lap
+    double acrossFrom, acrossTo;      // cells, negative left
+    bool across;                      // false: the whole width
+    int line;
+  };
+  struct Lane {
+    LaneKind kind;
+    double width;
+    std::vector<double> xs, ys;
+    int line;
+  };
+
+  std::string theme = "meadow";
+  std::string music;
+  double border = 2;
+  double gateAt[3] = {25, 50, 75};
+  std::vector<Point> points;
+  std::vector<Zone> zones;
+  std::vector<Lane> lanes;
+  int themeLine = 0, musicLine = 0, gatesLine = 0, borderLine = 0;
+
+  static const char* const Themes[];
+
+  bool load(const std::string& fileName);
+  bool parse(SourceText& source);
+  const std::string& getError() const { return error; }
+  const std::string& getFileName() const { return fileName; }
+
+  // "FILE:LINE: message" as the parser words its errors, for the checks
+  // that run on the compiled track.
+  std::string where(int line, const std::string& message) const;
+
+private:
+  bool parseLines(SourceText& source);
+
+  std::string fileName;
+  std::string error;
+};

@@ -1,0 +1,248 @@
+#include "TrackValidator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string at(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f%%", percent);
+  return text;
+}
+
+const char* tileName(unsigned char tile) {
+  if (tile == 0) return "off the road";
+  if (Track::tileIsDirt(tile)) return "over dirt";
+  if (Track::tileIsDamaging(tile)) return "over a border";
+  return "over the road";
+}
+
+int cellOf(double v) { return static_cast<int>(std::floor(v)); }
+
+bool insideMap(double x, double y) { return x >= 1 && y >= 1 && x < 255 && y < 255; }
+
+struct Checker {
+  const TrackSource& source;
+  const TrackCompiler& track;
+  std::vector<std::string> errors;
+  std::vector<char> gateCell;  // by storage index: part of some gate's line
+  int firstLine;
+  int gatesLine;
+
+  Checker(const TrackSource& s, const TrackCompiler& t)
+      : source(s), track(t), gateCell(Track::MapSize * Track::MapSize, 0),
+        firstLine(s.points.front().line), gatesLine(s.gatesLine ? s.gatesLine : s.points.front().line) {}
+
+  void error(int line, const std::string& message) { errors.push_back(source.where(line, message)); }
+
+  int gateLine(int g) const { return g == 0 ? firstLine : gatesLine; }
+
+  void checkMap() {
+    for (const TrackSource::Point& p : source.points) {
+      const double reach = p.width / 2 + source.border;
+      if (!insideMap(p.x - reach, p.y - reach) || !insideMap(p.x + reach, p.y + reach))
+        error(p.line, "the road runs off the map here (keep road and border within cells 1 to 254)");
+    }
+    for (const TrackSource::Lane& lane : source.lanes) {
+      const double reach = lane.width / 2 + source.border;
+      for (size_t i = 0; i < lane.xs.size(); i++)
+        if (!insideMap(lane.xs[i] - reach, lane.ys[i] - reach) || !insideMap(lane.xs[i] + reach, lane.ys[i] + reach)) {
+          error(lane.line, "the lane runs off the map");
+          break;
+        }
+    }
+    for (const TrackCompiler::Sample& c : track.centre) {
+      const double reach = c.width / 2 + source.border;
+      if (!insideMap(c.x - reach, c.y - reach) || !insideMap(c.x + reach, c.y + reach)) {
+        error(c.line, "the curve after this point swings off the map");
+        break;
+      }
+    }
+  }
+
+  void gateEnds(int g, double& lx, double& ly, double& rx, double& ry) const {
+    const Track::GateEnds& e = track.header.gate[g];
+    lx = e.leftX;
+    ly = e.leftY;
+    rx = e.rightX;
+    ry = e.rightY;
+  }
+
+  void checkGates() {
+    for (int g = 0; g < Track::GateCount; g++) {
+      double lx, ly, rx, ry;
+      gateEnds(g, lx, ly, rx, ry);
+      const double len = std::hypot(rx - lx, ry - ly);
+      const std::string name = "gate " + std::to_string(g) + " at " + at(track.percent(track.gateS[g]));
+      if (len < 2) {
+        error(gateLine(g), name + " has no length");
+        continue;
+      }
+      const int steps = static_cast<int>(len * 8);
+      bool leaves = false;
+      for (int k = 0; k <= steps; k++) {
+        const double t = double(k) / steps;
+        const double x = lx + (rx - lx) * t, y = ly + (ry - ly) * t;
+        const int cx = cellOf(x), cy = cellOf(y);
+        if (cx < 0 || cy < 0 || cx > 255 || cy > 255) continue;
+        // Mark the line's cells, thick enough that a walk from cell to
+        // neighbouring cell cannot slip between them.
+        for (int oy = -1; oy <= 1; oy++)
+          for (int ox = -1; ox <= 1; ox++) {
+            const double dx = cx + ox + 0.5 - x, dy = cy + oy + 0.5 - y;
+            if (dx * dx + dy * dy <= 0.75 * 0.75) gateCell[TrackCompiler::index(cx + ox, cy + oy)] = 1;
+          }
+        const double fromEnd = std::min(t, 1 - t) * len;
+        if (fromEnd > 1.5 && !TrackCompiler::isDrivable(track.tileAt(cx, cy)) && !leaves) {
+          leaves = true;
+          error(gateLine(g), name + " leaves the road at cell " + std::to_string(cx) + "," + std::to_string(cy));
+        }
+      }
+      if (TrackCompiler::isDrivable(track.tileAt(cellOf(lx), cellOf(ly))))
+        error(gateLine(g), name + " does not reach the road's left edge");
+      if (TrackCompiler::isDrivable(track.tileAt(cellOf(rx), cellOf(ry))))
+        error(gateLine(g), name + " does not reach the road's right edge");
+    }
+  }
+
+  // A drivable cell near lap position s, not on a gate's line.
+  bool seed(double s, int& cx, int& cy) const {
+    for (double ds = 0; ds < 8; ds += 0.25) {
+      double x, y, dx, dy, w;
+      track.centreAt(s + ds, x, y, dx, dy, w);
+      for (double a = 0; a <= w / 2; a += 0.5) {
+        for (int side = -1; side <= 1; side += 2) {
+          cx = cellOf(x - dy * a * side);
+          cy = cellOf(y + dx * a * side);
+          const int i = TrackCompiler::index(cx, cy);
+          if (TrackCompiler::isDrivable(track.tiles[i]) && !gateCell[i]) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  void checkSections() {
+    for (int g = 0; g < Track::GateCount; g++) {
+      const int next = (g + 1) % Track::GateCount;
+      int cx, cy;
+      if (!seed(track.gateS[g] + 2, cx, cy)) {
+        error(gateLine(g), "no road after gate " + std::to_string(g));
+        continue;
+      }
+      // Flood the road from just after gate g without crossing any gate.
+      std::vector<char> seen(track.tiles.size(), 0);
+      std::vector<int> todo{TrackCompiler::index(cx, cy)};
+      seen[todo[0]] = 1;
+      bool touches[Track::GateCount] = {};
+      std::vector<double> lineX[Track::GateCount], lineY[Track::GateCount];
+      while (!todo.empty()) {
+        const int i = todo.back();
+        todo.pop_back();
+        const int col = i % 256, row = i / 256;
+        const int nb[4][2] = {{col + 1, row}, {col - 1, row}, {col, row + 1}, {col, row - 1}};
+        for (const auto& n : nb) {
+          const int j = ((n[1] & 255) * 256) + (n[0] & 255);
+          if (seen[j] || !TrackCompiler::isDrivable(track.tiles[j])) continue;
+          seen[j] = 1;
+          if (gateCell[j]) {
+            // Which gate: the one whose line passes nearest.
+            const double x = ((n[0] & 255) - 128) & 255, y = ((n[1] & 255) - 128) & 255;
+            int best = 0;
+            double bestD = 1e30;
+            for (int k = 0; k < Track::GateCount; k++) {
+              double lx, ly, rx, ry;
+              gateEnds(k, lx, ly, rx, ry);
+              const double ex = rx - lx, ey = ry - ly, l2 = ex * ex + ey * ey;
+              const double t = l2 > 0 ? std::clamp(((x + 0.5 - lx) * ex + (y + 0.5 - ly) * ey) / l2, 0.0, 1.0) : 0;
+              const double d = std::hypot(lx + ex * t - x - 0.5, ly + ey * t - y - 0.5);
+              if (d < bestD) bestD = d, best = k;
+            }
+            touches[best] = true;
+            continue;
+          }
+          todo.push_back(j);
+        }
+      }
+      if (!touches[next]) {
+        error(gateLine(next), "the road is not closed: no way from gate " + std::to_string(g) + " to gate " +
+                                  std::to_string(next));
+      }
+      for (int k = 0; k < Track::GateCount; k++) {
+        if (k == g || k == next || !touches[k]) continue;
+        error(gateLine(k), "gate " + std::to_string(k) + " is not the only way on: the road between gates " +
+                               std::to_string(g) + " and " + std::to_string(next) + " reaches it");
+      }
+    }
+  }
+
+  void checkPath() {
+    const size_t n = track.path.size();
+    if (n < 3) {
+      error(firstLine, "the AI path has fewer than three nodes");
+      return;
+    }
+    int crossings[Track::GateCount] = {};
+    bool reported = false;
+    for (size_t k = 0; k < n; k++) {
+      const Track::AiPathNode& a = track.path[k];
+      const Track::AiPathNode& b = track.path[(k + 1) % n];
+      const double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5;
+      const double len = std::hypot(bx - ax, by - ay);
+      const int steps = std::max(1, static_cast<int>(len * 8));
+      for (int i = 0; i <= steps && !reported; i++) {
+        const double x = ax + (bx - ax) * i / steps, y = ay + (by - ay) * i / steps;
+        const unsigned char tile = track.tileAt(cellOf(x), cellOf(y));
+        if (Track::shouldAiAvoidTile(tile)) {
+          reported = true;
+          error(track.lineAt(cellOf(x), cellOf(y)) ? track.lineAt(cellOf(x), cellOf(y)) : firstLine,
+                std::string("the AI path runs ") + tileName(tile) + " at " + at(track.percent(track.pathS[k])));
+        }
+      }
+      for (int g = 0; g < Track::GateCount; g++) {
+        double lx, ly, rx, ry;
+        gateEnds(g, lx, ly, rx, ry);
+        auto side = [](double px, double py, double qx, double qy, double x, double y) {
+          return (qx - px) * (y - py) - (qy - py) * (x - px);
+        };
+        const double s1 = side(lx, ly, rx, ry, ax, ay), s2 = side(lx, ly, rx, ry, bx, by);
+        const double s3 = side(ax, ay, bx, by, lx, ly), s4 = side(ax, ay, bx, by, rx, ry);
+        if (((s1 < 0) != (s2 < 0)) && ((s3 < 0) != (s4 < 0))) crossings[g]++;
+      }
+    }
+    for (int g = 0; g < Track::GateCount; g++)
+      if (crossings[g] != 1)
+        error(gateLine(g), "the AI path crosses gate " + std::to_string(g) + " " + std::to_string(crossings[g]) +
+                               " times instead of once");
+  }
+
+  void checkGrid() {
+    Track probe(nullptr, nullptr);
+    const Track::GateEnds& e = track.header.gate[0];
+    probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
+                      probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
+    for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
+      unsigned char x, y;
+      probe.project(probe.getStartingPosition(slot), x, y);
+      // project gives the storage column and row.
+      const unsigned char tile = track.tiles[y * 256 + x];
+      if (!TrackCompiler::isDrivable(tile) || Track::tileIsDirt(tile))
+        error(firstLine, "grid slot " + std::to_string(slot) + " behind the start line lies " + tileName(tile));
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> TrackValidator::check(const TrackSource& source, const TrackCompiler& track) {
+  Checker c(source, track);
+  c.checkMap();
+  if (!c.errors.empty()) return c.errors;
+  c.checkGates();
+  c.checkSections();
+  c.checkPath();
+  c.checkGrid();
+  return c.errors;
+}
