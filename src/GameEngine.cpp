@@ -15,7 +15,9 @@ GameEngine::GameEngine(Game::Framework* f)
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
       menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
-      buttonDown(false), emphasisColor(0) {
+      buttonDown(false), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
+      menuItemControls("Controls"), menuItemDefaults("Defaults") {
+  for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);
 }
@@ -31,6 +33,7 @@ GameEngine::~GameEngine() {
     env->carPool.clear();
   }
   delete logo;
+  for (MenuItem* item : menuItemBindings) delete item;
 }
 
 void GameEngine::configureVideo(Game::Surface* screen) {
@@ -42,6 +45,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
     return;
   }
   env = new Environment(this, framework, screen);
+  loadControls();
 }
 
 void GameEngine::configureAudio(Game::SampleChunk* sample) {
@@ -98,6 +102,17 @@ void GameEngine::renderVideo(Game::Surface* screen) {
 void GameEngine::handleEvent(Game::Event* event) {
   // Without a screen there is no environment, and nothing to play.
   if (!env || !event) return;
+  if (state == ControlsState && rebindAction >= 0) {
+    captureBinding(event);
+    return;
+  }
+  // The player's keys and the gamepad become the game's own keys.
+  Game::Event translated[2] = {Game::Event(Game::Event::NullEvent), Game::Event(Game::Event::NullEvent)};
+  const int count = controls.translate(*event, state == RaceCountDownState || state == RaceState, translated);
+  for (int i = 0; i < count; i++) dispatchEvent(&translated[i]);
+}
+
+void GameEngine::dispatchEvent(Game::Event* event) {
   env->getMenu()->handleEvent(event);
   handleStateEvent(event);
 }

@@ -18,6 +18,7 @@
 // so it does not depend on the frame rate.
 #pragma once
 
+#include "Controls.h"
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
 #include "Menu.h"
@@ -48,8 +49,10 @@ public:
     RaceOutroState = 12,
     RaceState = 13,
     QuitState = 14,
+    // The player's keys and buttons, reached from the settings menu.
+    ControlsState = 15,
   };
-  static constexpr int StateCount = 15;
+  static constexpr int StateCount = 16;
 
   enum Timing {
     StepTime = 512,           // one fixed step, 1/128 second in 16.16
@@ -180,4 +183,21 @@ public:
   void renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len, unsigned int selectedIndex);
 
   Game::Surface::Pixel emphasisColor;  // of the current frame
+
+  // The player's keys and gamepad (GameEngineControls.cpp). Every event
+  // passes through `controls` before the menu and the states see it.
+  Controls controls;
+  int rebindAction;               // the action waiting for a key or button; -1: none
+  State settingsReturnState;      // where the settings menu goes back to
+  MenuItem menuItemControls, menuItemDefaults;
+  MenuItem* menuItemBindings[Controls::ActionCount];
+
+  void dispatchEvent(Game::Event* event);
+  void enterControlsState(int selection);
+  void handleControlsAction(Menu::Action action, MenuItem* item);
+  void captureBinding(Game::Event* event);
+  void loadControls();
+  void saveControls();
+  void renderControls(Game::Surface* screen);
+  static void describeBinding(const Controls& controls, Controls::Action action, char* out, size_t size);
 };

@@ -5,6 +5,8 @@
 // GameEngineRaceDisplay.cpp.
 #include "GameEngine.h"
 
+#include <cstring>
+
 #include <cstdio>
 
 #include "BitmapFont.h"
@@ -78,6 +80,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     break;
   case SettingsMenuState:
     renderSettings(screen);
+    break;
+  case ControlsState:
+    renderControls(screen);
     break;
   case ChooseCarState:
     renderChooseCar(screen);
@@ -158,12 +163,33 @@ void GameEngine::renderCredits(Game::Surface* screen) {
 
 void GameEngine::renderHelp(Game::Surface* screen) {
   screen->clear(0);
-  int count = static_cast<int>(sizeof(helpLines) / sizeof(helpLines[0]));
-  renderLines(env->font, screen, helpLines, count, 48, emphasisColor);
+  // The detail lines name the player's own keys; with the keys as shipped
+  // they read as they always did.
+  char keyText[5][40];
+  ScreenLine lines[sizeof(helpLines) / sizeof(helpLines[0])];
+  ScreenLine selfDriving[2] = {helpSelfDriving[0], helpSelfDriving[1]};
+  memcpy(lines, helpLines, sizeof lines);
+  if (controls.getKey(Controls::SteerLeft) != Controls::gameKey(Controls::SteerLeft) ||
+      controls.getKey(Controls::SteerRight) != Controls::gameKey(Controls::SteerRight)) {
+    char left[16], right[16];
+    Controls::describeKey(controls.getKey(Controls::SteerLeft), left, sizeof left);
+    Controls::describeKey(controls.getKey(Controls::SteerRight), right, sizeof right);
+    snprintf(keyText[0], sizeof keyText[0], "%s and %s", left, right);
+    lines[1].text = keyText[0];
+  }
+  const Controls::Action detailed[] = {Controls::Thrust, Controls::Brake, Controls::MenuAction};
+  for (int i = 0; i < 3; i++) {
+    Controls::describeKey(controls.getKey(detailed[i]), keyText[1 + i], sizeof keyText[1 + i]);
+    lines[3 + 2 * i].text = keyText[1 + i];
+  }
+  Controls::describeKey(controls.getKey(Controls::SelfDriving), keyText[4], sizeof keyText[4]);
+  selfDriving[1].text = keyText[4];
+  int count = static_cast<int>(sizeof(lines) / sizeof(lines[0]));
+  renderLines(env->font, screen, lines, count, 48, emphasisColor);
   int h = static_cast<int>(env->font->getHeight());
   int extraTop = 48 + count * (h + 2);
   if (extraTop + 2 * h + 2 <= screen->height) {
-    renderLines(env->font, screen, helpSelfDriving, 2, extraTop, emphasisColor);
+    renderLines(env->font, screen, selfDriving, 2, extraTop, emphasisColor);
   }
   renderTitle(screen, "Help");
 }

@@ -74,6 +74,7 @@ void GameEngine::leaveState(State leaving) {
   case RaceOutroState:
   case RaceState:
   case QuitState:
+  case ControlsState:
     break;
   }
 }
@@ -98,11 +99,17 @@ void GameEngine::enterState(State entered) {
     menu->clear();
     menu->addItem(&menuItemSfxVolume);
     menu->addItem(&menuItemMusicVolume);
-    if (oldState != RaceMenuState) {
+    // Back from the controls screen the settings keep where they came from.
+    if (oldState != ControlsState) settingsReturnState = oldState;
+    if (settingsReturnState != RaceMenuState) {
       menu->addItem(&menuItemAiCount);
     }
+    menu->addItem(&menuItemControls);
     break;
   }
+  case ControlsState:
+    enterControlsState(0);
+    break;
   case ChooseCarState: {
     Menu* menu = env->getMenu();
     menu->clear();
@@ -260,8 +267,10 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   case HelpState:
     break;
   case SettingsMenuState:
-    if (action == Menu::Select || action == Menu::GoBack) {
-      setState(oldState);
+    if (action == Menu::Select && item == &menuItemControls) {
+      setState(ControlsState);
+    } else if (action == Menu::Select || action == Menu::GoBack) {
+      setState(settingsReturnState);
     } else if (action == Menu::ToggleLeft || action == Menu::ToggleRight) {
       int sign = action == Menu::ToggleLeft ? -1 : 1;
       if (item == &menuItemSfxVolume) {
@@ -313,6 +322,9 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     }
     break;
 
+  case ControlsState:
+    handleControlsAction(action, item);
+    break;
   case RaceOutroState:
   case RaceState:
   case QuitState:
@@ -352,6 +364,7 @@ void GameEngine::handleStateEvent(Game::Event* event) {
     handleRaceEvent(event);
     break;
   case QuitState:
+  case ControlsState:
     break;
   }
 }
@@ -381,6 +394,7 @@ void GameEngine::atomicStep() {
     stepRace();
     break;
   case QuitState:
+  case ControlsState:
     break;
   }
 }

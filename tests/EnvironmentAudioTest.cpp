@@ -223,6 +223,9 @@ TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
     }
     env->renderAudio(&audioBuffer);
   });
+  // On a busy machine the audio thread may not be scheduled before the main
+  // thread is done; the hand-over is only tested while both really run.
+  while (buffers.load() == 0) std::this_thread::yield();
 
   const char* names[] = {"one.mod.tag", "two.mod.tag", ""};
   int accepted = 0;

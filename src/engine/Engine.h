@@ -26,6 +26,11 @@ struct Event {
     JoystickAxisEvent = 9,
   };
 
+  // A joystick's hat arrives as two axes of its own, numbered from here
+  // (hat h: x as axis HatAxisBase + 2h, y as the next), at full deflection
+  // or centred; left and up are negative, as on a stick.
+  static constexpr int32_t HatAxisBase = 16;
+
   Type type;
   union {
     struct { int32_t code; } key;

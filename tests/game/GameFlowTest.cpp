@@ -246,17 +246,23 @@ TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   EXPECT_EQ(e->oldState, old);
 }
 
-TEST(GameFlow, SettingsFromRaceMenuHaveTwoEntriesFromMainMenuThree) {
+// Both lists end with "Controls"; only the race menu's leaves out the AI drivers.
+TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   GameFixture g;
   g.start();
   g.chooseEntry(1);
-  EXPECT_EQ(g.env()->getMenu()->getItemCount(), 3);
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 4);
+  EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemAiCount);
+  EXPECT_EQ(menu->getItem(3), &g.engine()->menuItemControls);
   g.choose(E::KeyEscape);
   toRace(g);
   g.choose(E::KeyEscape);
   g.chooseEntry(2);
   ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
-  EXPECT_EQ(g.env()->getMenu()->getItemCount(), 2);
+  ASSERT_EQ(menu->getItemCount(), 3);
+  EXPECT_EQ(menu->getItem(1), &g.engine()->menuItemMusicVolume);
+  EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemControls);
 }
 
 TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {

@@ -111,7 +111,7 @@ TEST(GameScreens, SettingsPercentages) {
   Menu* menu = g.env()->getMenu();
   int h = fontHeight(g);
   int W = g.screen()->width, H = g.screen()->height;
-  int total = 3 * (h + 2);
+  int total = 4 * (h + 2);  // the three settings and "Controls"
   int top = H / 2 - total / 2;
   const char* music = "Music Volume: 37%";
   int w = g.env()->font->getTextWidth(music);

@@ -29,6 +29,12 @@ TEST(ScreenShots, WriteWhenAsked) {
   g.choose(E::KeyReturn);
   g.chooseEntry(1);
   g.writeFrame(out + "/settings.png");
+  g.chooseEntry(3);
+  g.writeFrame(out + "/controls.png");
+  g.chooseEntry(5);
+  g.writeFrame(out + "/rebind.png");
+  g.choose(E::KeyEscape);
+  g.choose(E::KeyEscape);
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
   g.frames(20);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/sdl/SDLFramework.h"
@@ -104,6 +105,15 @@ void pushAxis(int which, int axis, int value) {
   e.jaxis.value = Sint16(value);
   push(e);
 }
+void pushHat(int which, int hat, Uint8 value) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = SDL_JOYHATMOTION;
+  e.jhat.which = Uint8(which);
+  e.jhat.hat = Uint8(hat);
+  e.jhat.value = value;
+  push(e);
+}
 void pushType(Uint8 type) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
@@ -159,12 +169,15 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       pushAxis(0, 1, -32768);
       pushAxis(2, 5, 32767);
       pushAxis(0, 0, -1);
+      // A hat arrives as two axes of its own, at full deflection or centred.
+      pushHat(1, 1, SDL_HAT_LEFTUP);
+      pushHat(1, 1, SDL_HAT_CENTERED);
+      pushHat(0, 0, SDL_HAT_RIGHTDOWN);
       // Ignored kinds.
       pushType(SDL_MOUSEMOTION);
       pushType(SDL_MOUSEBUTTONDOWN);
       pushType(SDL_ACTIVEEVENT);
       pushType(SDL_VIDEOEXPOSE);
-      pushType(SDL_JOYHATMOTION);
       pushType(SDL_USEREVENT);
       pushKey(SDL_KEYDOWN, SDLK_RETURN);
     }
@@ -181,6 +194,9 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       {Event::KeyReleaseEvent, 276, 0, 0},      {Event::JoystickButtonEvent, 0, 3, 1},
       {Event::JoystickButtonEvent, 1, 7, 0},    {Event::JoystickAxisEvent, 0, 1, -32768},
       {Event::JoystickAxisEvent, 2, 5, 32767},  {Event::JoystickAxisEvent, 0, 0, -1},
+      {Event::JoystickAxisEvent, 1, 18, -32767}, {Event::JoystickAxisEvent, 1, 19, -32767},
+      {Event::JoystickAxisEvent, 1, 18, 0},      {Event::JoystickAxisEvent, 1, 19, 0},
+      {Event::JoystickAxisEvent, 0, 16, 32767},  {Event::JoystickAxisEvent, 0, 17, 32767},
       {Event::KeyPressEvent, 13, 0, 0},         {Event::ExitEvent, 0, 0, 0},
   };
   EXPECT_EQ(engine->events, expected);
@@ -236,6 +252,38 @@ TEST_F(EventTranslationTest, TheGameDrawsIntoTheScreensOwnPixels) {
   EXPECT_EQ(host.gameScreen->format.rmask, int(host.screen->format->Rmask));
   EXPECT_EQ(host.gameScreen->format.gmask, int(host.screen->format->Gmask));
   EXPECT_EQ(host.gameScreen->format.bmask, int(host.screen->format->Bmask));
+}
+
+// "--fps 20" sleeps between frames: ten frames after the first cannot come
+// sooner than 450 ms (a lower bound only, which no load on the machine can
+// break). "--scale 2" keeps the game's surface in memory at the game's size
+// and shows it twice as large.
+TEST_F(EventTranslationTest, FrameLimitAndScaledSurface) {
+  script = [](int frame, Game::Engine*) {
+    if (frame == 11) pushType(SDL_QUIT);
+  };
+  SDLFramework host;
+  char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"),    const_cast<char*>("--fps"),
+                  const_cast<char*>("20"),      const_cast<char*>("--scale"), const_cast<char*>("2"),
+                  nullptr};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Uint32 before = SDL_GetTicks();
+  int status = host.run(6, argv);
+  const Uint32 elapsed = SDL_GetTicks() - before;
+  testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(engine->frames, 11);
+  EXPECT_GE(elapsed, 450u);
+  ASSERT_EQ(engine->screens.size(), 1u);
+  EXPECT_EQ(engine->screens[0].width, 176);
+  EXPECT_EQ(engine->screens[0].height, 208);
+  ASSERT_NE(host.screen, nullptr);
+  EXPECT_EQ(host.screen->w, 352);
+  EXPECT_EQ(host.screen->h, 416);
+  EXPECT_NE(static_cast<void*>(host.gameScreen->pixels), host.screen->pixels);
+  EXPECT_NE(out.find("SDLFramework: 176x208 framebuffer, 16 bits per pixel."), std::string::npos) << out;
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ def find_window(env, name, timeout=20):
 
 def grab(env, window):
     """The window's pixels as (width, height, bytes of 8-bit RGB)."""
-    size = run(["xwininfo", "-id", window], env).stdout
+    size = run(["xwininfo", "-root"] if window == "root" else ["xwininfo", "-id", window], env).stdout
     width = int(size.split("Width:")[1].split()[0])
     height = int(size.split("Height:")[1].split()[0])
     for _ in range(10):
@@ -234,6 +234,111 @@ def test_engine(args, env):
     check(not errors, "nothing else on standard error %s" % errors)
 
 
+def scaled_mismatches(width, height, shot, factor, left=0, top=0):
+    """Pixels of a shot that differ from the pattern enlarged factor times at
+    (left, top); everything outside it must be black."""
+    if len(shot) != width * height * 3:
+        return ["screenshot of %d bytes for %dx%d" % (len(shot), width, height)]
+    bad = []
+    for y in range(height):
+        for x in range(width):
+            inside = left <= x < left + 176 * factor and top <= y < top + 208 * factor
+            if inside:
+                px, py = (x - left) // factor, (y - top) // factor
+                want = ((px * 8) & 0xFF, (py * 4) & 0xFF, ((px + py) * 16) & 0xFF)
+            else:
+                want = (0, 0, 0)
+            got = shot[(y * width + x) * 3:(y * width + x) * 3 + 3]
+            if (got[0] >> 3, got[1] >> 2, got[2] >> 3) != (want[0] >> 3, want[1] >> 2, want[2] >> 3):
+                bad.append("(%d, %d) is %s, not %s" % (x, y, tuple(got), want))
+                if len(bad) > 5:
+                    return bad
+    return bad
+
+
+def check_scaled(env, window, size, factor, what, left=0, top=0):
+    deadline = time.time() + 15
+    while True:
+        width, height, shot = grab(env, window)
+        bad = [] if (width, height) == size else ["window is %d x %d" % (width, height)]
+        bad = bad or scaled_mismatches(width, height, shot, factor, left, top)
+        if not bad or time.time() > deadline:
+            break
+        time.sleep(0.2)
+    check(not bad, what + " " + "; ".join(bad))
+
+
+def test_scaled(args, env):
+    print("--- host with --scale and --fullscreen")
+    # Xvfb's screen is 640 x 480: "auto" leaves room for a title bar and
+    # picks 2, the largest factor that fits.
+    for option, factor in (("3", 3), ("auto", 2)):
+        if option == "3":
+            command = [args.engine, "-ns", "--scale", "3", "--yres", "150"]
+            size = (176 * 3, 150 * 3)
+        else:
+            command = [args.engine, "-ns", "--scale", "auto"]
+            size = (176 * factor, 208 * factor)
+        program = Program(command, env)
+        check(program.wait_for("frame"), "--scale %s: a frame is rendered" % option)
+        check(("video 176x%d" % (size[1] // factor)) in program.lines,
+              "--scale %s: the engine still draws its own framebuffer" % option)
+        window = find_window(env, os.path.basename(args.engine))
+        if window is not None and option == "3":
+            deadline = time.time() + 15
+            while True:
+                width, height, shot = grab(env, window)
+                bad = [] if (width, height) == size else ["window is %d x %d" % (width, height)]
+                if not bad:
+                    for y in range(height):
+                        for x in range(width):
+                            px, py = x // 3, y // 3
+                            want = ((px * 8) & 0xFF, (py * 4) & 0xFF, ((px + py) * 16) & 0xFF)
+                            got = shot[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                            if (got[0] >> 3, got[1] >> 2, got[2] >> 3) != (want[0] >> 3, want[1] >> 2,
+                                                                           want[2] >> 3):
+                                bad.append("(%d, %d)" % (x, y))
+                                break
+                        if bad:
+                            break
+                if not bad or time.time() > deadline:
+                    break
+                time.sleep(0.2)
+            check(not bad, "--scale 3: a 528 x 450 window of 3 x 3 blocks " + "; ".join(bad))
+        elif window is not None:
+            check_scaled(env, window, size, factor, "--scale auto: a 352 x 416 window of 2 x 2 blocks")
+            # F11 goes full screen at the desktop's size, the picture centred
+            # on black at the largest factor that fits; F11 again comes back.
+            run(["xdotool", "windowfocus", "--sync", window], env)
+            run(["xdotool", "key", "F11"], env)
+            deadline = time.time() + 10
+            while program.lines.count("video 176x208") < 2 and time.time() < deadline:
+                time.sleep(0.1)
+            check(program.lines.count("video 176x208") >= 2, "F11: the engine gets its new surface")
+            check("press 292" not in program.lines, "F11 is the host's, not the game's")
+            check_scaled(env, "root", (640, 480), 2, "full screen: the picture 2x, centred on black",
+                         (640 - 352) // 2, (480 - 416) // 2)
+            run(["xdotool", "key", "alt+Return"], env)  # the other toggle
+            time.sleep(0.5)
+            window = find_window(env, os.path.basename(args.engine))
+            check_scaled(env, window, size, factor, "Alt+Return: back to the 352 x 416 window")
+            check("press 13" not in program.lines, "Alt+Return is the host's, not the game's")
+        else:
+            check(False, "--scale %s: the window exists" % option)
+        if window is not None:
+            run([args.close, window], env)
+        status = program.finish()
+        check(status == 0, "--scale %s: closing ends with status 0 (status %s)" % (option, status))
+
+    for bad_value in ("0", "17", "x", "2x"):
+        result = subprocess.run([args.engine, "--scale", bad_value], env=env, stdout=subprocess.PIPE, text=True,
+                                timeout=60)
+        check(result.returncode == 1 and "Scale must be" in result.stdout,
+              "--scale %s is refused with a message" % bad_value)
+    result = subprocess.run([args.engine, "--fps", "-5"], env=env, stdout=subprocess.PIPE, text=True, timeout=60)
+    check(result.returncode == 1 and "Frame rate must be" in result.stdout, "--fps -5 is refused with a message")
+
+
 def test_no_video(args, env):
     print("--- host with -nv -ns")
     program = Program([args.engine, "-nv", "-ns"], env)
@@ -303,6 +408,7 @@ def main():
     try:
         test_engine(args, env)
         test_no_video(args, env)
+        test_scaled(args, env)
         test_game(args, env)
     finally:
         server.stop()

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "PixelScaler.h"
 #include "PngCheck.h"
 #include "framework/sdl/WaveReader.h"
 
@@ -67,7 +68,15 @@ struct Options {
   int yres = 208;
   int rate = 22050;
   int joynum = 0;
+  int scale = 1;  // 0: as large as fits the desktop
+  bool fullscreen = false;
+  int fps = 0;    // 0: no limit
 };
+
+// Room left for the window's title bar and the desktop's panels when
+// "--scale auto" measures the desktop.
+constexpr int WindowMargin = 64;
+constexpr int MaxFramesPerSecond = 1000;
 
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
@@ -82,12 +91,36 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       o->video = false;
     } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
       return HelpResult;
+    } else if (!strcmp(a, "--fullscreen")) {
+      o->fullscreen = true;
+    } else if (!strcmp(a, "--scale") && i + 1 < argc) {
+      const char* v = argv[++i];
+      char* end = nullptr;
+      long n = strtol(v, &end, 10);
+      if (!strcmp(v, "auto")) {
+        o->scale = 0;
+      } else if (end != v && *end == 0 && n >= 1 && n <= PixelScaler::MaxFactor) {
+        o->scale = int(n);
+      } else {
+        say("Scale must be a whole number from 1 to %d, or auto: %s\n", int(PixelScaler::MaxFactor), v);
+        return ErrorResult;
+      }
+    } else if (!strcmp(a, "--fps") && i + 1 < argc) {
+      const char* v = argv[++i];
+      char* end = nullptr;
+      long n = strtol(v, &end, 10);
+      if (end == v || *end != 0 || n < 0 || n > MaxFramesPerSecond) {
+        say("Frame rate must be a whole number from 0 (no limit) to %d: %s\n", MaxFramesPerSecond, v);
+        return ErrorResult;
+      }
+      o->fps = int(n);
     } else {
       int* value = nullptr;
       if (!strcmp(a, "--xres")) value = &o->xres;
       else if (!strcmp(a, "--yres")) value = &o->yres;
       else if (!strcmp(a, "--rate")) value = &o->rate;
       else if (!strcmp(a, "--joynum")) value = &o->joynum;
+      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps")) value = nullptr;
       // A value option with nothing after it is as meaningless as an unknown one.
       if (!value || i + 1 >= argc) {
         say("Unknown argument: %s\n", a);
@@ -206,10 +239,32 @@ bool translateEvent(const SDL_Event& e, Event* event) {
   }
 }
 
+// A hat reported as two axes of its own (Game::Event::HatAxisBase), each at
+// full deflection or centred, so the game reads it like a stick.
+void translateHat(const SDL_Event& e, Event* x, Event* y) {
+  const Uint8 v = e.jhat.value;
+  x->type = Event::JoystickAxisEvent;
+  x->joyAxis.which = e.jhat.which;
+  x->joyAxis.axis = Event::HatAxisBase + 2 * e.jhat.hat;
+  x->joyAxis.value = (v & SDL_HAT_LEFT) ? -32767 : (v & SDL_HAT_RIGHT) ? 32767 : 0;
+  y->type = Event::JoystickAxisEvent;
+  y->joyAxis.which = e.jhat.which;
+  y->joyAxis.axis = Event::HatAxisBase + 2 * e.jhat.hat + 1;
+  y->joyAxis.value = (v & SDL_HAT_UP) ? -32767 : (v & SDL_HAT_DOWN) ? 32767 : 0;
+}
+
+bool isFullscreenToggle(const SDL_Event& e) {
+  if (e.type != SDL_KEYDOWN) return false;
+  const SDL_keysym& k = e.key.keysym;
+  return k.sym == SDLK_F11 || (k.sym == SDLK_RETURN && (k.mod & KMOD_ALT));
+}
+
 }  // namespace
 
 SDLFramework::SDLFramework()
-    : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false) {
+    : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false),
+      gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
+      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
   resourcePath[0] = 0;
 }
 
@@ -341,15 +396,38 @@ int SDLFramework::run(int argc, char** argv) {
   interrupted = 0;
   catchInterrupts();
 
-  if (options.video) openVideo(options.xres, options.yres);
+  framesPerSecond = options.fps;
+  if (options.video) openVideo(options.xres, options.yres, options.scale, options.fullscreen);
   if (options.audio) openAudio(options.rate);
   openJoystick(options.joynum);
   return mainLoop();
 }
 
-void SDLFramework::openVideo(int width, int height) {
+void SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
   if (!initVideo()) {
     complain("SDLFramework: Unable to init video.\n");
+    return;
+  }
+  gameWidth = width;
+  gameHeight = height;
+  scaleOption = scale;
+  // The desktop's size, known only before the first mode is set.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  if (info) {
+    desktopWidth = info->current_w;
+    desktopHeight = info->current_h;
+  }
+  if (scale != 1 || startFullscreen) {
+    if (!setVideoMode(startFullscreen)) {
+      complain("SDLFramework: Unable to set video mode.\n");
+      screen = nullptr;
+      return;
+    }
+    say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", gameScreen->width, gameScreen->height,
+        screen->format->BitsPerPixel);
+    say("SDLFramework: shown %d times as large in %dx%d%s.\n", factor, screen->w, screen->h,
+        fullscreen ? ", full screen" : "");
+    engine->configureVideo(gameScreen);
   } else if (!openScreen(width, height, 0)) {
     complain("SDLFramework: Unable to set video mode.\n");
     screen = nullptr;
@@ -373,12 +451,102 @@ bool SDLFramework::resizeScreen(int width, int height) {
   return true;
 }
 
+bool SDLFramework::setVideoMode(bool toFullscreen) {
+  int windowFactor = scaleOption;
+  if (windowFactor == 0) {
+    windowFactor = desktopWidth > 0 && desktopHeight > 0
+                       ? PixelScaler::fitFactor(gameWidth, gameHeight, desktopWidth, desktopHeight - WindowMargin)
+                       : 1;
+  }
+  if (!toFullscreen && windowFactor == 1) {
+    // Back to the game drawing straight into the window.
+    if (!openScreen(gameWidth, gameHeight, 0)) return false;
+    scaled = false;
+    fullscreen = false;
+    factor = 1;
+    offsetX = offsetY = 0;
+    return true;
+  }
+  int w = gameWidth * windowFactor;
+  int h = gameHeight * windowFactor;
+  Uint32 flags = 0;
+  if (toFullscreen) {
+    flags = SDL_FULLSCREEN;
+    if (desktopWidth > 0 && desktopHeight > 0) {
+      w = desktopWidth;
+      h = desktopHeight;
+    }
+  }
+  SDL_Surface* s = SDL_SetVideoMode(w, h, 16, flags);
+  if (!s || s->format->BytesPerPixel != 2 || (s->pitch & 1)) return false;
+  screen = s;
+  factor = toFullscreen ? PixelScaler::fitFactor(gameWidth, gameHeight, s->w, s->h) : windowFactor;
+  // A screen smaller than the picture at the factor (SDL gave another
+  // mode than asked) cannot show it.
+  if (gameWidth * factor > s->w || gameHeight * factor > s->h) return false;
+  offsetX = (s->w - gameWidth * factor) / 2;
+  offsetY = (s->h - gameHeight * factor) / 2;
+  SDL_FillRect(s, nullptr, 0);
+  PixelFormat format = formatOf(s->format);
+  delete gameScreen;
+  gameScreen = new Surface(&format, gameWidth, gameHeight);
+  scaled = true;
+  fullscreen = toFullscreen;
+  return true;
+}
+
+void SDLFramework::toggleFullscreen() {
+  const bool was = fullscreen;
+  if (!setVideoMode(!was) && !setVideoMode(was)) {
+    complain("SDLFramework: Unable to set video mode.\n");
+    screen = nullptr;
+    exit();
+    return;
+  }
+  engine->configureVideo(gameScreen);
+}
+
+void SDLFramework::presentScaled() {
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return;
+  Uint8* origin = static_cast<Uint8*>(screen->pixels) + offsetY * screen->pitch + offsetX * 2;
+  PixelScaler::scale(gameScreen->pixels, gameScreen->width, gameScreen->height, gameScreen->pitch,
+                     reinterpret_cast<uint16_t*>(origin), screen->pitch, factor);
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+}
+
+void SDLFramework::limitFrameRate() {
+  if (framesPerSecond <= 0) return;
+  const Uint32 now = SDL_GetTicks();
+  limitFrames++;
+  const Uint32 due = limitBase + Uint32(uint64_t(limitFrames) * 1000 / Uint32(framesPerSecond));
+  const Sint32 wait = Sint32(due - now);
+  if (limitFrames == 1 && limitBase == 0) {
+    limitBase = now;
+    limitFrames = 0;
+  } else if (wait > 0) {
+    SDL_Delay(Uint32(wait));
+  } else if (wait < -100) {
+    // Far behind (a load, a stall): count afresh rather than rush to catch up.
+    limitBase = now;
+    limitFrames = 0;
+  }
+}
+
 int SDLFramework::mainLoop() {
   while (!done) {
     Event event(Event::NullEvent);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_VIDEORESIZE) {
+      if (screen && isFullscreenToggle(e)) {
+        toggleFullscreen();
+        if (done) return 1;
+      } else if (e.type == SDL_JOYHATMOTION) {
+        Event y(Event::NullEvent);
+        translateHat(e, &event, &y);
+        engine->handleEvent(&event);
+        engine->handleEvent(&y);
+      } else if (e.type == SDL_VIDEORESIZE) {
+        if (scaled) continue;  // a scaled window is not resizable
         if (!resizeScreen(e.resize.w, e.resize.h)) {
           exit();
           return 1;
@@ -400,7 +568,9 @@ int SDLFramework::mainLoop() {
     }
     if (screen) {
       engine->renderVideo(gameScreen);
+      if (scaled) presentScaled();
       SDL_Flip(screen);
+      limitFrameRate();
     } else {
       // Nothing to draw: only events can arrive, so do not spin a core.
       SDL_Delay(10);

@@ -44,10 +44,32 @@ public:
 private:
   bool audioOpen;
 
+  // Window size, full screen and frame limit. With none of them asked for
+  // the game draws straight into the window as above; otherwise gameScreen
+  // is a picture of the game's own size in memory, and after each frame the
+  // host enlarges it into the window (or the full screen, centred on black).
+  int gameWidth, gameHeight;
+  int scaleOption;       // whole factor, or 0: the largest that fits the desktop
+  bool fullscreen;
+  bool scaled;           // gameScreen is the memory picture
+  int factor, offsetX, offsetY;
+  int desktopWidth, desktopHeight;
+  int framesPerSecond;   // 0: no limit
+  Uint32 limitBase;      // tick of the frame the limit counts from
+  Uint32 limitFrames;    // frames shown since limitBase
+
+  // Sets the window or full-screen mode for the current options and gives
+  // the engine its surface; false when SDL refuses the mode.
+  bool openScaledScreen();
+  bool setVideoMode(bool toFullscreen);
+  void toggleFullscreen();
+  void presentScaled();
+  void limitFrameRate();
+
   // Sets the video mode and wraps the new screen for the engine; false when
   // SDL refuses the mode or hands back a screen the game cannot draw into.
   bool openScreen(int width, int height, Uint32 flags);
-  void openVideo(int width, int height);
+  void openVideo(int width, int height, int scale, bool startFullscreen);
   // A new screen after the window was resized; false when none could be set.
   bool resizeScreen(int width, int height);
   void openAudio(int rate);

@@ -1,0 +1,83 @@
+// GameEngine: the controls screen. Lists the six actions with their key and
+// gamepad button; choosing one waits for the new key or button (Escape
+// cancels) and saves the bindings to "controls.tag" at once.
+#include "GameEngine.h"
+
+#include <cstdio>
+
+#include "BitmapFont.h"
+#include "Environment.h"
+
+void GameEngine::describeBinding(const Controls& c, Controls::Action action, char* out, size_t size) {
+  char key[24], button[16];
+  Controls::describeKey(c.getKey(action), key, sizeof key);
+  Controls::describeButton(c.getButton(action), button, sizeof button);
+  snprintf(out, size, "%s: %s, %s", Controls::actionName(action), key, button);
+}
+
+void GameEngine::enterControlsState(int selection) {
+  rebindAction = -1;
+  controls.releaseAll();
+  Menu* menu = env->getMenu();
+  menu->clear();
+  for (int i = 0; i < Controls::ActionCount; i++) {
+    char text[64];
+    describeBinding(controls, Controls::Action(i), text, sizeof text);
+    menuItemBindings[i]->setText(text);
+    menu->addItem(menuItemBindings[i]);
+  }
+  menu->addItem(&menuItemDefaults);
+  if (selection > 0 && selection < menu->getItemCount()) menu->selected = selection;
+}
+
+void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
+  if (action == Menu::GoBack) {
+    setState(SettingsMenuState);
+    return;
+  }
+  if (action != Menu::Select) return;
+  if (item == &menuItemDefaults) {
+    controls.reset();
+    saveControls();
+    enterControlsState(Controls::ActionCount);
+    return;
+  }
+  for (int i = 0; i < Controls::ActionCount; i++) {
+    if (item == menuItemBindings[i]) rebindAction = i;
+  }
+}
+
+void GameEngine::captureBinding(Game::Event* event) {
+  const int action = rebindAction;
+  if (event->type == Game::Event::KeyPressEvent && event->key.code == KeyEscape) {
+    enterControlsState(action);  // cancelled: the binding and its file stay
+    return;
+  }
+  if (event->type == Game::Event::KeyPressEvent) {
+    controls.bindKey(Controls::Action(action), event->key.code);
+  } else if (event->type == Game::Event::JoystickButtonEvent && event->joyButton.state != 0) {
+    controls.bindButton(Controls::Action(action), event->joyButton.button);
+  } else {
+    return;  // releases and stick movements do not bind
+  }
+  saveControls();
+  // Choosing swept the menu away; it comes back on the same entry.
+  enterControlsState(action);
+}
+
+void GameEngine::loadControls() { controls.load(framework->findResource("controls.tag", true)); }
+
+void GameEngine::saveControls() { controls.save(framework->findResource("controls.tag", false)); }
+
+void GameEngine::renderControls(Game::Surface* screen) {
+  screen->clear(0);
+  if (rebindAction >= 0) {
+    const int h = static_cast<int>(env->font->getHeight());
+    env->font->renderText(screen, Controls::actionName(Controls::Action(rebindAction)), 8, 48, 0xffff);
+    env->font->renderText(screen, "Press a key or button", 16, 48 + h + 2, emphasisColor);
+    env->font->renderText(screen, "Escape cancels", 16, 48 + 2 * (h + 2), emphasisColor);
+  } else {
+    env->getMenu()->render(env->getWorld());
+  }
+  renderTitle(screen, "Controls");
+}
