@@ -1,4 +1,4 @@
-// skimmer_soak [--races N] [--race-seconds S]
+// skimmer_soak [--races N] [--race-seconds S] [--play-seconds P]
 //
 // The whole game on the headless framework, fast-forwarded through a long
 // series of races over the test data: main menu, car and track choice (each
@@ -8,7 +8,9 @@
 // use is measured; from the tenth race on it must stay flat. Run under
 // AddressSanitizer, the leak check at exit covers the rest.
 //
-// Defaults: 24 races of 150 s of game time each, an hour of play.
+// Races go on until there have been at least N of them and P seconds of game
+// time have passed. Defaults: races of up to 150 s, at least 24 of them and an
+// hour of play (a race the player's car finishes early is cut short).
 #include <malloc.h>
 
 #include <cstdio>
@@ -86,11 +88,15 @@ bool oneRace(GameFixture& g, int race, int raceSeconds) {
   }
   if (g.engine()->state == E::RaceState) {
     g.choose(E::KeyEscape);
-    g.chooseEntry(3);  // main menu
   } else {
-    // The race ended: results, maybe name entry, each confirmed.
-    for (int i = 0; i < 20 && g.engine()->state != E::MainMenuState; i++) g.choose(E::KeyReturn);
+    // The race ended: the results (and a record's name, if one fell) are
+    // confirmed, which leads to the race menu. Its first entry would go back
+    // to the results, so the way out is its last.
+    if (!runUntil(g, E::RaceOutroState, 2 * FramesPerSecond)) return false;
+    g.choose(E::KeyReturn);
   }
+  if (g.engine()->state != E::RaceMenuState) return false;
+  g.chooseEntry(3);  // main menu
   return runUntil(g, E::MainMenuState, 2 * FramesPerSecond);
 }
 
@@ -98,18 +104,23 @@ bool oneRace(GameFixture& g, int race, int raceSeconds) {
 
 int main(int argc, char** argv) {
   int races = 24, raceSeconds = 150;
+  long playSeconds = 3600;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--races")) races = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "--race-seconds")) raceSeconds = atoi(argv[i + 1]);
+    else if (!strcmp(argv[i], "--play-seconds")) playSeconds = atol(argv[i + 1]);
   }
-  if (races <= FirstMeasuredRace || raceSeconds < 10) {
-    fprintf(stderr, "usage: skimmer_soak [--races N (over %d)] [--race-seconds S (10 or more)]\n", FirstMeasuredRace);
+  if (races <= FirstMeasuredRace || raceSeconds < 10 || playSeconds < 0) {
+    fprintf(stderr,
+            "usage: skimmer_soak [--races N (over %d)] [--race-seconds S (10 or more)] [--play-seconds P]\n",
+            FirstMeasuredRace);
     return 2;
   }
   GameFixture g;
   g.start();
   std::vector<size_t> heap;
-  for (int race = 1; race <= races; race++) {
+  int race = 1;
+  for (; race <= races || g.host.ticks / 1000 < playSeconds; race++) {
     if (!oneRace(g, race, raceSeconds)) {
       printf("race %d: stuck in state %d\n", race, int(g.engine()->state));
       return 1;
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
   const size_t base = heap[FirstMeasuredRace - 1];
   size_t highest = base;
   for (size_t i = FirstMeasuredRace; i < heap.size(); i++) highest = std::max(highest, heap[i]);
-  printf("soak: %d races, %u s of game time, heap growth from race %d on: %zu bytes\n", races,
+  printf("soak: %d races, %u s of game time, heap growth from race %d on: %zu bytes\n", race - 1,
          g.host.ticks / 1000, FirstMeasuredRace, highest - base);
   return highest - base > FlatTolerance ? 1 : 0;
 }

@@ -105,8 +105,10 @@ Bytes readAll(const fs::path& path) {
 // The image conversion harness's layout: sizes, storage, palette size, then
 // palette or masks, then pixels.
 Bytes convertedImage(int w, int h, int depthIndex, int colours, const Bytes& masksOrPalette) {
-  Bytes b = {(unsigned char)(w - 1), (unsigned char)(h - 1), (unsigned char)depthIndex, (unsigned char)colours};
-  b.insert(b.end(), masksOrPalette.begin(), masksOrPalette.end());
+  Bytes b;
+  b.reserve(4 + masksOrPalette.size() + size_t(w) * h * 4);
+  for (int v : {w - 1, h - 1, depthIndex, colours}) b.push_back((unsigned char)v);
+  for (unsigned char v : masksOrPalette) b.push_back(v);
   for (int i = 0; i < w * h * 4; i++) b.push_back((unsigned char)(i * 7));
   return b;
 }
