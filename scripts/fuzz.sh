@@ -7,8 +7,8 @@
 # Each harness starts from its seed corpus (valid files made by
 # skimmer_fuzzseeds and the content build, in build-fuzz/seeds/NAME) and keeps
 # what it finds in build-fuzz/corpus/NAME, so later runs go on from there. A
-# run fails on a crash, a sanitizer report, an input taking over a second or an
-# allocation above 256 MB; the input that did it is kept in
+# run fails on a crash, a sanitizer report, an input taking over a second, an
+# allocation above 256 MB or a process above 1 GB; the input that did it is kept in
 # build-fuzz/artifacts/NAME. Ends with one line per harness (executions, peak
 # memory, result) and a non-zero status if any failed.
 set -uo pipefail
@@ -53,7 +53,10 @@ for name in "${harnesses[@]}"; do
   log="$dir/artifacts/$name/last-run.log"
   # -close_fd_mask=3 keeps the game's own lines out of the log; libFuzzer and
   # the sanitizers still report on their own copy of standard error.
-  "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=256 -malloc_limit_mb=256 \
+  # No single allocation may pass 256 MB. The process as a whole gets more:
+  # AddressSanitizer holds up to 256 MB of freed blocks back to catch uses
+  # after free, so a sound harness's resident size passes 256 MB by itself.
+  "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=256 -rss_limit_mb=1024 \
       -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$dir/artifacts/$name/" \
       "$dir/corpus/$name" "$dir/seeds/$name" >"$log" 2>&1
   rc=$?

@@ -76,9 +76,12 @@ struct Game16 {
 };
 
 // Made once and kept: building the environment per input would cost more
-// than what is being tested.
+// than what is being tested. The headless host records every name looked up
+// (for the game tests to read); here that list would grow with every input,
+// which libFuzzer takes for a leak and answers with a full leak scan per run.
 inline Game16& game() {
   static Game16* g = new Game16();
+  g->host.lookups.clear();
   return *g;
 }
 
