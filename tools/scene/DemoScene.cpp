@@ -8,12 +8,17 @@
 #include "MeshSet.h"
 #include "Rasterizer.h"
 #include "Renderable.h"
+#include "TextureNoise.h"
 #include "View.h"
 #include "World.h"
 
 namespace {
 
 typedef Game::PixelFormat::Pixel Pixel;
+using TextureNoise::hash;
+using TextureNoise::mix;
+using TextureNoise::noise;
+using TextureNoise::Rgb;
 
 // A host with no files: the scene makes everything it shows, and nothing the
 // environment might look up or save exists.
@@ -38,40 +43,7 @@ public:
   }
 };
 
-uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
-  uint32_t h = seed * 0x9e3779b1u ^ x * 0x85ebca6bu ^ y * 0xc2b2ae35u;
-  h ^= h >> 15;
-  h *= 0x2c1b3c6du;
-  h ^= h >> 12;
-  h *= 0x297a2d39u;
-  h ^= h >> 15;
-  return h;
-}
-
-// Value noise 0 .. 255 on a lattice of `cell` texels, repeating every 256
-// texels when cell divides 256. Integer only, so every machine agrees.
-int noise(int x, int y, int cell, uint32_t seed) {
-  const int period = 256 / cell;
-  const int cx = (x / cell) % period, cy = (y / cell) % period;
-  const int nx = (cx + 1) % period, ny = (cy + 1) % period;
-  const int fx = (x % cell) * 256 / cell, fy = (y % cell) * 256 / cell;
-  // Smoothstep weights in 0 .. 256.
-  const int wx = fx * fx * (768 - 2 * fx) / 65536, wy = fy * fy * (768 - 2 * fy) / 65536;
-  const int a = hash(cx, cy, seed) & 255, b = hash(nx, cy, seed) & 255;
-  const int c = hash(cx, ny, seed) & 255, d = hash(nx, ny, seed) & 255;
-  const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
-  return (top * (256 - wy) + bottom * wy) >> 16;
-}
-
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb mix(Rgb a, Rgb b, int t256) {
-  return {a.r + (b.r - a.r) * t256 / 256, a.g + (b.g - a.g) * t256 / 256, a.b + (b.b - a.b) * t256 / 256};
-}
 
 Rgb shade(Rgb c, int delta) { return {clamp255(c.r + delta), clamp255(c.g + delta), clamp255(c.b + delta)}; }
 

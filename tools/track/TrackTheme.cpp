@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "TextureNoise.h"
 #include "TrackCompiler.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using TextureNoise::hash;
+using TextureNoise::mix;
+using TextureNoise::noise;
+using TextureNoise::Rgb;
 
 struct Palette {
   Rgb ground, groundDark;    // the land around the track
@@ -44,39 +46,12 @@ const Palette& paletteOf(const std::string& theme) {
   return meadow;
 }
 
-uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
-  uint32_t h = seed * 0x9e3779b1u ^ x * 0x85ebca6bu ^ y * 0xc2b2ae35u;
-  h ^= h >> 15;
-  h *= 0x2c1b3c6du;
-  h ^= h >> 12;
-  h *= 0x297a2d39u;
-  h ^= h >> 15;
-  return h;
-}
-
-// Smooth value noise 0 .. 255 repeating every 256 texels (cell divides 256).
-int noise(int x, int y, int cell, uint32_t seed) {
-  const int period = 256 / cell;
-  const int cx = (x / cell) % period, cy = (y / cell) % period;
-  const int nx = (cx + 1) % period, ny = (cy + 1) % period;
-  const int fx = (x % cell) * 256 / cell, fy = (y % cell) * 256 / cell;
-  const int wx = fx * fx * (768 - 2 * fx) / 65536, wy = fy * fy * (768 - 2 * fy) / 65536;
-  const int a = hash(cx, cy, seed) & 255, b = hash(nx, cy, seed) & 255;
-  const int c = hash(cx, ny, seed) & 255, d = hash(nx, ny, seed) & 255;
-  const int top = a * (256 - wx) + b * wx, bottom = c * (256 - wx) + d * wx;
-  return (top * (256 - wy) + bottom * wy) >> 16;
-}
-
 // Channels stay at 12 or more: black is the game's transparent colour, and
 // the screen's 5-bit channels turn anything darker into it.
 int channel(int v) { return std::clamp(v, 12, 255); }
 
 uint32_t pack(Rgb c) {
   return uint32_t(channel(c.r)) << 16 | uint32_t(channel(c.g)) << 8 | uint32_t(channel(c.b));
-}
-
-Rgb mix(Rgb a, Rgb b, int t256) {
-  return {a.r + (b.r - a.r) * t256 / 256, a.g + (b.g - a.g) * t256 / 256, a.b + (b.b - a.b) * t256 / 256};
 }
 
 Rgb shade(Rgb c, int d) { return {c.r + d, c.g + d, c.b + d}; }
