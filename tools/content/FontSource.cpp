@@ -15,19 +15,9 @@ int glyphCode(const std::string& word) {
 
 }  // namespace
 
-bool FontSource::load(const std::string& fileName) {
-  SourceText source;
-  if (!source.load(fileName)) {
-    error = source.getError();
-    return false;
-  }
-  return parse(source);
-}
-
 bool FontSource::parse(SourceText& source) {
   const bool ok = parseLines(source);
-  if (!ok) error = source.getError();
-  return ok;
+  return ok || failed(source);
 }
 
 bool FontSource::parseLines(SourceText& source) {

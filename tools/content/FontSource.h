@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "RgbImage.h"
-#include "SourceText.h"
+#include "SourceParser.h"
 
-class FontSource {
+class FontSource : public SourceParser {
 public:
   static constexpr int FirstCode = 33;
   static constexpr int LastCode = 127;
@@ -37,9 +37,7 @@ public:
   };
 
   // Reads and checks a font source; false with getError() naming file and line.
-  bool load(const std::string& fileName);
-  bool parse(SourceText& source);
-  const std::string& getError() const { return error; }
+  bool parse(SourceText& source) override;
 
   // The strip image for the game.
   RgbImage makeImage() const;
@@ -54,5 +52,4 @@ public:
 
 private:
   bool parseLines(SourceText& source);
-  std::string error;
 };

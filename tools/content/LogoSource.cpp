@@ -17,26 +17,13 @@ uint32_t mix(uint32_t a, uint32_t b, int num, int den) {
 
 }  // namespace
 
-bool LogoSource::load(const std::string& fileName) {
-  SourceText source;
-  if (!source.load(fileName)) {
-    error = source.getError();
-    return false;
-  }
-  return parse(source);
-}
-
 bool LogoSource::parse(SourceText& source) {
   FontSource font;
   bool haveFont = false;
   std::string text;
   int scale = 1, spacing = 1, slant = 0, streakCount = 0;
   uint32_t top = 0xffffff, bottom = 0xffffff, outline = 0x101010, streak = 0;
-  auto fail = [&](int line, const std::string& message) {
-    source.fail(line, message);
-    error = source.getError();
-    return false;
-  };
+  auto fail = [&](int line, const std::string& message) { return SourceParser::fail(source, line, message); };
   for (const SourceText::Line& line : source.getLines()) {
     const std::string& key = line.words[0];
     const size_t n = line.words.size();

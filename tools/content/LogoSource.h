@@ -13,16 +13,11 @@
 #include <string>
 
 #include "RgbImage.h"
-#include "SourceText.h"
+#include "SourceParser.h"
 
-class LogoSource {
+class LogoSource : public SourceParser {
 public:
-  bool load(const std::string& fileName);
-  bool parse(SourceText& source);
-  const std::string& getError() const { return error; }
+  bool parse(SourceText& source) override;
 
   RgbImage image;
-
-private:
-  std::string error;
 };

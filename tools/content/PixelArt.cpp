@@ -3,15 +3,6 @@
 #include <map>
 #include <vector>
 
-bool PixelArt::load(const std::string& fileName) {
-  SourceText source;
-  if (!source.load(fileName)) {
-    error = source.getError();
-    return false;
-  }
-  return parse(source);
-}
-
 bool PixelArt::parse(SourceText& source) {
   std::map<char, uint32_t> palette;
   std::vector<const SourceText::Line*> rows;
@@ -61,6 +52,5 @@ bool PixelArt::parse(SourceText& source) {
       }
     }
   }
-  if (!ok) error = source.getError();
-  return ok;
+  return ok || failed(source);
 }

@@ -29,26 +29,13 @@ void put16be(std::vector<uint8_t>& b, size_t at, int v) {
 
 }  // namespace
 
-bool SongSource::load(const std::string& fileName) {
-  SourceText source;
-  if (!source.load(fileName)) {
-    error = source.getError();
-    return false;
-  }
-  return parse(source);
-}
-
 bool SongSource::parse(SourceText& source) {
   Pattern* pattern = nullptr;
   int patternLine = 0;
   std::vector<std::vector<Cell>> lines(Channels);
   std::vector<int> current(Channels, 0);
   bool haveOrder = false;
-  auto fail = [&](int line, const std::string& message) {
-    source.fail(line, message);
-    error = source.getError();
-    return false;
-  };
+  auto fail = [&](int line, const std::string& message) { return SourceParser::fail(source, line, message); };
   // Spreads each channel's rows over the 64 rows and puts the speed and tempo
   // on row 0, where they must find free effect columns.
   auto finishPattern = [&]() -> bool {
@@ -85,8 +72,7 @@ bool SongSource::parse(SourceText& source) {
     long v = 0;
     if (pattern && key.size() == 2 && key[1] == ':' && key[0] >= '1' && key[0] < '1' + Channels) {
       if (!parsePatternLine(source, line, *pattern, lines, current)) {
-        error = source.getError();
-        return false;
+        return failed(source);
       }
       continue;
     }
@@ -105,8 +91,7 @@ bool SongSource::parse(SourceText& source) {
       if (instruments.size() == 31) return fail(line.number, "a module holds at most 31 instruments");
       InstrumentSynth::Result r;
       if (!InstrumentSynth::make(source, line, r)) {
-        error = source.getError();
-        return false;
+        return failed(source);
       }
       instruments.push_back({line.words[1], r.data, r.volume, r.loopStart, r.loopLength});
       instrumentIndex[line.words[1]] = int(instruments.size());

@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "SourceText.h"
+#include "SourceParser.h"
 
-class SongSource {
+class SongSource : public SourceParser {
 public:
   static constexpr int Channels = 4;
   static constexpr int Rows = 64;
@@ -51,9 +51,7 @@ public:
     std::vector<Cell> cells;  // Rows x Channels
   };
 
-  bool load(const std::string& fileName);
-  bool parse(SourceText& source);
-  const std::string& getError() const { return error; }
+  bool parse(SourceText& source) override;
 
   // The classic 31-instrument "M.K." module.
   std::vector<uint8_t> makeModule() const;
@@ -80,5 +78,4 @@ private:
     int period;
   };
   std::map<std::string, Drum> drums;
-  std::string error;
 };

@@ -45,23 +45,10 @@ bool options(const SourceText::Line& line, size_t from, std::map<std::string, st
 
 }  // namespace
 
-bool SoundSource::load(const std::string& fileName) {
-  SourceText source;
-  if (!source.load(fileName)) {
-    error = source.getError();
-    return false;
-  }
-  return parse(source);
-}
-
 bool SoundSource::parse(SourceText& source) {
   double length = 0, peak = 0.7, fade = 0.002;
   std::vector<const SourceText::Line*> layers;
-  auto fail = [&](int line, const std::string& message) {
-    source.fail(line, message);
-    error = source.getError();
-    return false;
-  };
+  auto fail = [&](int line, const std::string& message) { return SourceParser::fail(source, line, message); };
   for (const SourceText::Line& line : source.getLines()) {
     const std::string& key = line.words[0];
     const size_t n = line.words.size();

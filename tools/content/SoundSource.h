@@ -27,19 +27,14 @@
 #include <string>
 #include <vector>
 
-#include "SourceText.h"
+#include "SourceParser.h"
 
-class SoundSource {
+class SoundSource : public SourceParser {
 public:
-  bool load(const std::string& fileName);
-  bool parse(SourceText& source);
-  const std::string& getError() const { return error; }
+  bool parse(SourceText& source) override;
 
   int rate = 11025;
   int bits = 8;
   bool loop = false;              // an engine loop: the whole sound repeats
   std::vector<int16_t> samples;   // full-scale signed 16-bit values
-
-private:
-  std::string error;
 };
