@@ -130,6 +130,17 @@ bool Mesh::load(const char* fileName, Game::Surface* texture) {
       return false;
   }
   endMesh();
+  // A vertex table after the triangles replaces the one their indices were
+  // checked against; every index must fall inside the table that stays.
+  return facesInsideVertexTable();
+}
+
+bool Mesh::facesInsideVertexTable() const {
+  for (int i = 0; i < faceCount; i++) {
+    const Face& f = face[i];
+    for (int k = 0; k < f.vertexCount; k++)
+      if (f.vertex[k] < 0 || f.vertex[k] >= vertexCount) return false;
+  }
   return true;
 }
 

@@ -138,6 +138,7 @@ private:
   // vertex outside the table.
   void loadVertices(const unsigned char* data, int n);
   bool loadTriangles(const unsigned char* data, int n, Game::Surface* texture);
+  bool facesInsideVertexTable() const;
   void allocateVertices(int n);
   void allocateFaces(int n);
   void freeVertices();

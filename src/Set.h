@@ -99,6 +99,9 @@ public:
   // first, so an item whose destructor removes itself from this set (or
   // looks at it) finds it already empty instead of shifting the walk.
   void deleteItems() {
+    // Deleting through a pointer to a type only declared here would skip its
+    // destructor without a word; make that a compile error instead.
+    static_assert(sizeof(std::remove_pointer_t<T>) > 0, "Set deletes only complete types");
     int n = count;
     count = 0;
     for (int i = 0; i < n; i++) {

@@ -251,6 +251,32 @@ TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
   }
 }
 
+// Found by fuzzing: a second, smaller vertex table after the triangles
+// replaced the table their indices had been checked against, and drawing the
+// mesh read vertices out of the freed one. A second table that still holds
+// every index loads as before.
+TEST(MeshFileLoadTest, VertexTableAfterTheTrianglesMustHoldTheirIndices) {
+  MeshBytes smaller;
+  smaller.vertexTag(kTriangleVertices);
+  smaller.triangleTag({{0, 1, 2}});
+  smaller.vertexTag({kTriangleVertices[0], kTriangleVertices[1]});
+  Mesh* refused = loadBytes(smaller);
+  expectEmpty(refused);
+  SceneFixture scene(32, 32);
+  scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
+  refused->render(scene.world());
+  delete refused;
+
+  MeshBytes larger;
+  larger.vertexTag(kTriangleVertices);
+  larger.triangleTag({{0, 1, 2}});
+  larger.vertexTag({kTriangleVertices[0], kTriangleVertices[1], kTriangleVertices[2], kTriangleVertices[0]});
+  Mesh* kept = loadBytes(larger);
+  EXPECT_EQ(kept->vertexCount, 4);
+  EXPECT_EQ(kept->faceCount, 1);
+  delete kept;
+}
+
 TEST(MeshFileLoadTest, FaceLimitItselfLoads) {
   MeshBytes m;
   m.vertexTag(kTriangleVertices);
