@@ -9,30 +9,22 @@
 
 #include "PngBuilder.h"
 #include "PngCheck.h"
-#include "TempDirectory.h"
+#include "TempFile.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
 
 typedef PngBuilder::Bytes Bytes;
 
-bool writeFile(const std::string& path, const Bytes& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
 class PngCheckTest : public ::testing::Test {
 protected:
-  TempDirectory dir;
+  TempFile image{"image.png"};
   HeadlessFramework host{HeadlessFramework::Options{}};
   Game::PixelFormat screen{16};
 
   std::unique_ptr<Game::Surface> load(const Bytes& bytes) {
-    const std::string path = dir.file("image.png");
-    EXPECT_TRUE(writeFile(path, bytes));
-    return std::unique_ptr<Game::Surface>(host.loadImage(path.c_str(), &screen));
+    EXPECT_TRUE(image.write(bytes));
+    return std::unique_ptr<Game::Surface>(host.loadImage(image.path().c_str(), &screen));
   }
 };
 
@@ -138,15 +130,15 @@ TEST_F(PngCheckTest, WhatDecodersAcceptStillPasses) {
 
 TEST_F(PngCheckTest, ReadFileGivesTheCheckedBytes) {
   const Bytes file = PngBuilder::typical(3, 3).bytes();
-  const std::string path = dir.file("read.png");
-  ASSERT_TRUE(writeFile(path, file));
+  const std::string& path = image.path();
+  ASSERT_TRUE(image.write(file));
   std::vector<unsigned char> bytes;
   EXPECT_TRUE(PngCheck::readFile(path.c_str(), bytes));
   EXPECT_EQ(bytes, file);
-  EXPECT_FALSE(PngCheck::readFile(dir.file("missing.png").c_str(), bytes));
+  EXPECT_FALSE(PngCheck::readFile((path + ".missing").c_str(), bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(PngCheck::readFile(nullptr, bytes));
-  ASSERT_TRUE(writeFile(path, Bytes(file.begin(), file.end() - 1)));
+  ASSERT_TRUE(image.write(Bytes(file.begin(), file.end() - 1)));
   EXPECT_FALSE(PngCheck::readFile(path.c_str(), bytes));
   EXPECT_TRUE(bytes.empty());
 }
