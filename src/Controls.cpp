@@ -4,24 +4,15 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "GameEngine.h"
 #include "TagFile.h"
 
 namespace {
 
-// The keys the game's screens act on (the host's key symbols).
-enum GameKeys {
-  KeyReturn = 13,
-  KeyEscape = 27,
-  KeyA = 97,
-  KeyR = 114,
-  KeyZ = 122,
-  KeyUp = 273,
-  KeyDown = 274,
-  KeyRight = 275,
-  KeyLeft = 276,
-};
+// Every input becomes one of the keys the game's screens act on.
+using E = GameEngine;
 
-const int defaultKeys[Controls::ActionCount] = {KeyLeft, KeyRight, KeyA, KeyZ, KeyEscape, KeyR};
+const int defaultKeys[Controls::ActionCount] = {E::KeyLeft, E::KeyRight, E::KeyA, E::KeyZ, E::KeyEscape, E::KeyR};
 // The usual pad: the bottom face button thrusts and selects, the right one
 // brakes and goes back, the top one toggles self-driving, Start opens the
 // menu. Steering is the stick's and the hat's.
@@ -78,14 +69,14 @@ void Controls::describeKey(int code, char* out, size_t size) {
   switch (code) {
     case 8: name = "Backspace"; break;
     case 9: name = "Tab"; break;
-    case KeyReturn: name = "Return"; break;
-    case KeyEscape: name = "Escape"; break;
+    case E::KeyReturn: name = "Return"; break;
+    case E::KeyEscape: name = "Escape"; break;
     case 32: name = "Space"; break;
     case 127: name = "Delete"; break;
-    case KeyUp: name = "Up"; break;
-    case KeyDown: name = "Down"; break;
-    case KeyRight: name = "Right"; break;
-    case KeyLeft: name = "Left"; break;
+    case E::KeyUp: name = "Up"; break;
+    case E::KeyDown: name = "Down"; break;
+    case E::KeyRight: name = "Right"; break;
+    case E::KeyLeft: name = "Left"; break;
     case 303: name = "Right Shift"; break;
     case 304: name = "Left Shift"; break;
     case 305: name = "Right Ctrl"; break;
@@ -165,10 +156,10 @@ int Controls::translate(const Game::Event& in, bool racing, Game::Event out[2]) 
       return 0;
     case Game::Event::JoystickAxisEvent: {
       const int32_t axis = in.joyAxis.axis;
-      if (axis == 0) return translateAxis(0, in.joyAxis.value, KeyLeft, KeyRight, out);
-      if (axis == 1) return translateAxis(1, in.joyAxis.value, KeyUp, KeyDown, out);
-      if (axis == Game::Event::HatAxisBase) return translateAxis(2, in.joyAxis.value, KeyLeft, KeyRight, out);
-      if (axis == Game::Event::HatAxisBase + 1) return translateAxis(3, in.joyAxis.value, KeyUp, KeyDown, out);
+      if (axis == 0) return translateAxis(0, in.joyAxis.value, E::KeyLeft, E::KeyRight, out);
+      if (axis == 1) return translateAxis(1, in.joyAxis.value, E::KeyUp, E::KeyDown, out);
+      if (axis == Game::Event::HatAxisBase) return translateAxis(2, in.joyAxis.value, E::KeyLeft, E::KeyRight, out);
+      if (axis == Game::Event::HatAxisBase + 1) return translateAxis(3, in.joyAxis.value, E::KeyUp, E::KeyDown, out);
       return 0;
     }
     default:
