@@ -46,6 +46,26 @@ void sampleCurve(const std::vector<double>& xs, const std::vector<double>& ys, b
   if (!closed) emit(xs[n - 1], ys[n - 1], n - 1, 0.0);
 }
 
+// Visits every map cell within margin cells of the bounding box of the
+// segment from (ax, ay) to (bx, by), with the point of the segment nearest the
+// cell's centre: t along the segment (0..1) and the offset (qx, qy) from that
+// point to the centre.
+template <class F>
+void forCellsNear(double ax, double ay, double bx, double by, int margin, F visit) {
+  const double ex = bx - ax, ey = by - ay, len2 = ex * ex + ey * ey;
+  const int x0 = std::max(0, static_cast<int>(std::floor(std::min(ax, bx))) - margin);
+  const int x1 = std::min(255, static_cast<int>(std::floor(std::max(ax, bx))) + margin);
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::min(ay, by))) - margin);
+  const int y1 = std::min(255, static_cast<int>(std::floor(std::max(ay, by))) + margin);
+  for (int cy = y0; cy <= y1; cy++) {
+    for (int cx = x0; cx <= x1; cx++) {
+      const double px = cx + 0.5 - ax, py = cy + 0.5 - ay;
+      const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0;
+      visit(cx, cy, t, px - ex * t, py - ey * t);
+    }
+  }
+}
+
 }  // namespace
 
 bool TrackCompiler::compile(const TrackSource& source, std::string& /*error*/) {
@@ -110,29 +130,19 @@ void TrackCompiler::placeCells(const TrackSource& source) {
     const double ex = b.x - a.x, ey = b.y - a.y;
     const double len2 = ex * ex + ey * ey;
     const double len = std::sqrt(len2);
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x))) - margin);
-    const int x1 = std::min(255, static_cast<int>(std::floor(std::max(a.x, b.x))) + margin);
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y))) - margin);
-    const int y1 = std::min(255, static_cast<int>(std::floor(std::max(a.y, b.y))) + margin);
-    for (int cy = y0; cy <= y1; cy++) {
-      for (int cx = x0; cx <= x1; cx++) {
-        const double px = cx + 0.5 - a.x, py = cy + 0.5 - a.y;
-        double t = len2 > 0 ? (px * ex + py * ey) / len2 : 0;
-        t = std::clamp(t, 0.0, 1.0);
-        const double qx = px - ex * t, qy = py - ey * t;
-        const double d2 = qx * qx + qy * qy;
-        Place& place = places[index(cx, cy)];
-        if (d2 >= place.distance2) continue;
-        place.distance2 = d2;
-        place.s = a.s + len * t;
-        // Right of the direction of travel is (-ey, ex): +z (down the map)
-        // when driving towards +x.
-        const double side = len > 0 ? (qx * -ey + qy * ex) / len : 0;
-        place.across = (side < 0 ? -1 : 1) * std::sqrt(d2);
-        place.width = a.width + (b.width - a.width) * t;
-        place.line = a.line;
-      }
-    }
+    forCellsNear(a.x, a.y, b.x, b.y, margin, [&](int cx, int cy, double t, double qx, double qy) {
+      const double d2 = qx * qx + qy * qy;
+      Place& place = places[index(cx, cy)];
+      if (d2 >= place.distance2) return;
+      place.distance2 = d2;
+      place.s = a.s + len * t;
+      // Right of the direction of travel is (-ey, ex): +z (down the map)
+      // when driving towards +x.
+      const double side = len > 0 ? (qx * -ey + qy * ex) / len : 0;
+      place.across = (side < 0 ? -1 : 1) * std::sqrt(d2);
+      place.width = a.width + (b.width - a.width) * t;
+      place.line = a.line;
+    });
   }
 }
 
@@ -190,23 +200,15 @@ void TrackCompiler::layLanes(const TrackSource& source) {
     for (size_t k = 0; k + 1 < samples.size(); k++) {
       const Sample& a = samples[k];
       const Sample& b = samples[k + 1];
-      const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
-      const int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x))) - margin);
-      const int x1 = std::min(255, static_cast<int>(std::floor(std::max(a.x, b.x))) + margin);
-      const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y))) - margin);
-      const int y1 = std::min(255, static_cast<int>(std::floor(std::max(a.y, b.y))) + margin);
-      for (int cy = y0; cy <= y1; cy++) {
-        for (int cx = x0; cx <= x1; cx++) {
-          const double px = cx + 0.5 - a.x, py = cy + 0.5 - a.y;
-          const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0;
-          const double qx = px - ex * t, qy = py - ey * t;
-          LanePlace& p = near[index(cx, cy)];
-          if (qx * qx + qy * qy < p.d2) {
-            p.d2 = qx * qx + qy * qy;
-            p.s = a.s + std::sqrt(len2) * t;
-          }
+      const double ex = b.x - a.x, ey = b.y - a.y;
+      const double len = std::sqrt(ex * ex + ey * ey);
+      forCellsNear(a.x, a.y, b.x, b.y, margin, [&](int cx, int cy, double t, double qx, double qy) {
+        LanePlace& p = near[index(cx, cy)];
+        if (qx * qx + qy * qy < p.d2) {
+          p.d2 = qx * qx + qy * qy;
+          p.s = a.s + len * t;
         }
-      }
+      });
     }
     const double half = lane.width / 2;
     for (int cy = 0; cy < 256; cy++) {
