@@ -49,6 +49,13 @@ TEST(HeadlessFrameworkTest, ResourcesLiveInTheChosenDirectory) {
   EXPECT_EQ(host.lookups, (std::vector<std::string>{"fonts/big.png", "settings.tag"}));
   HeadlessFramework none;
   EXPECT_STREQ(none.findResource("logo.png", true), "");
+
+  HeadlessFramework::Options quiet;
+  quiet.dataDirectory = "/some/data";
+  quiet.recordLookups = false;
+  HeadlessFramework unrecorded(quiet);
+  EXPECT_STREQ(unrecorded.findResource("fonts/big.png", true), "/some/data/fonts/big.png");
+  EXPECT_TRUE(unrecorded.lookups.empty());
 }
 
 TEST(HeadlessFrameworkTest, EventsComeBeforeTheFrameAndExitStopsFrames) {

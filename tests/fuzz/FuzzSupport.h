@@ -64,6 +64,9 @@ struct Game16 {
   static HeadlessFramework::Options options() {
     HeadlessFramework::Options o;
     o.dataDirectory = scratchDirectory();
+    // A list of every name looked up would grow with every input, which
+    // libFuzzer takes for a leak and answers with a full leak scan per run.
+    o.recordLookups = false;
     return o;
   }
 
@@ -76,12 +79,9 @@ struct Game16 {
 };
 
 // Made once and kept: building the environment per input would cost more
-// than what is being tested. The headless host records every name looked up
-// (for the game tests to read); here that list would grow with every input,
-// which libFuzzer takes for a leak and answers with a full leak scan per run.
+// than what is being tested.
 inline Game16& game() {
   static Game16* g = new Game16();
-  g->host.lookups.clear();
   return *g;
 }
 

@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   GameFixture g;
+  // The host's list of names looked up would grow by each race's names; it
+  // is the host's, not the game's, and would hide what the game holds.
+  g.host.options.recordLookups = false;
   g.start();
   std::vector<size_t> heap;
   int race = 1;
@@ -125,9 +128,6 @@ int main(int argc, char** argv) {
       printf("race %d: stuck in state %d\n", race, int(g.engine()->state));
       return 1;
     }
-    // The headless host keeps every name looked up for the tests to read; that
-    // list is the host's, not the game's, and would grow by each race's names.
-    std::vector<std::string>().swap(g.host.lookups);
     heap.push_back(heapInUse());
     printf("race %2d: heap in use %zu bytes, game time %u s\n", race, heap.back(), g.host.ticks / 1000);
   }

@@ -42,7 +42,7 @@ HeadlessFramework::~HeadlessFramework() {
 }
 
 const char* HeadlessFramework::findResource(const char* name, bool) {
-  lookups.push_back(name ? name : "");
+  if (options.recordLookups) lookups.push_back(name ? name : "");
   if (options.dataDirectory.empty() || !name) return "";
   resourcePath = options.dataDirectory + "/" + name;
   return resourcePath.c_str();

@@ -46,6 +46,9 @@ public:
     int audioRate = 22050;
     int audioFrames = 512;
     unsigned int ticksPerSecond = 1000;
+    // false: findResource keeps no list of names. Long runs (the soak, the
+    // fuzzers) look up the same names for ever and have no use for the list.
+    bool recordLookups = true;
   };
 
   Options options;
@@ -55,7 +58,7 @@ public:
   unsigned int ticks;
   int exitCount;              // calls of exit()
   int framesRun;
-  std::vector<std::string> lookups;  // every name findResource was asked for
+  std::vector<std::string> lookups;  // every name findResource was asked for, if recorded
 
   explicit HeadlessFramework(const Options& options);
   explicit HeadlessFramework(const std::string& dataDirectory = std::string());
