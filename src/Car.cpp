@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DataFile.h"
 #include "Environment.h"
 #include "FixedPointMatrix.h"
 #include "Mesh.h"
@@ -145,7 +146,7 @@ void Car::resetProfile() {
 }
 
 void Car::loadProfile(const char* path) {
-  FILE* file = path ? std::fopen(path, "r") : nullptr;
+  FILE* file = DataFile::open(path, MaxProfileBytes);
   if (!file) return;
   char line[256];
   int entry = 0;

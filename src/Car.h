@@ -38,6 +38,9 @@ public:
 
   static constexpr int ProfileSize = 8;
   static constexpr int DefaultProfileLength = 4;
+  // The largest acceleration file read: eight lines of three numbers take a
+  // few hundred bytes.
+  static constexpr uint64_t MaxProfileBytes = 4096;
   static constexpr int LapsPerRace = 5;
 
   static constexpr scalar gravity = -256;
@@ -92,7 +95,8 @@ public:
   void unload();
   // Reads an acceleration profile from a text file: up to eight lines of
   // "threshold acc angleAcc". Reading stops at the first line that does not
-  // hold three integers; what was not read keeps the default.
+  // hold three integers; what was not read keeps the default. A file that is
+  // not a regular one of at most MaxProfileBytes is not read (see DataFile).
   void loadProfile(const char* path);
   void resetProfile();
 

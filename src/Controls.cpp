@@ -170,7 +170,9 @@ int Controls::translate(const Game::Event& in, bool racing, Game::Event out[2]) 
 
 bool Controls::load(const char* path) {
   if (!path || !path[0]) return false;
-  TagFile file(path);
+  // A save cut short by a killed game left its temporary beside the file.
+  WriteTagFile::removeStaleTemporaries(path);
+  TagFile file(path, TagFile::MaxRecordFileBytes);
   int read = 0;
   for (;;) {
     const int id = file.readTag();

@@ -209,7 +209,9 @@ void Environment::loadSettings() {
   if (!framework) return;
   const char* path = framework->findResource("settings.tag", true);
   if (!path || !path[0]) return;
-  TagFile file(path);
+  // A save cut short by a killed game left its temporary beside the file.
+  WriteTagFile::removeStaleTemporaries(path);
+  TagFile file(path, TagFile::MaxRecordFileBytes);
   // Each value is taken only when its tag holds exactly what the field holds
   // (a name of 1 to 8 bytes); anything else counts as damage and ends the
   // reading with what came before it.

@@ -110,7 +110,7 @@ void Mesh::freeFaces() {
 
 bool Mesh::load(const char* fileName, Game::Surface* texture) {
   if (!fileName) return false;
-  TagFile file(fileName);
+  TagFile file(fileName, MaxFileBytes);
   beginMesh();
   std::vector<unsigned char> data;
   for (;;) {

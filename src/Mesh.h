@@ -53,6 +53,10 @@ public:
   // 2 * MaxVertices - 4 faces; a file asking for more is not a model but a
   // damaged table that would be allocated and sorted every frame.
   static constexpr int MaxFaces = 2 * MaxVertices;
+  // The largest mesh file read: the magic and the two tables at their
+  // largest, each behind a tag header of at most 8 bytes.
+  static constexpr uint64_t MaxFileBytes =
+      4 + 8 + uint64_t(MaxVertices) * SerializedVertexSize + 8 + uint64_t(MaxFaces) * SerializedTriangleSize;
   // A face is drawn as one view polygon.
   static constexpr int MaxFaceVertices = Camera::MaxPolygonVertices;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "DataFile.h"
 #include "TagFile.h"
 
 namespace {
@@ -216,22 +217,14 @@ bool ModFile::readModule(ModSong& song, const unsigned char* data, size_t size) 
 bool ModFile::readPacked(ModSong& song, const char* fileName) {
   song = ModSong();
   if (!fileName) return false;
-  TagFile file(fileName);
+  TagFile file(fileName, MaxModuleBytes);
   if (PackedReader(file, song).read() && !song.isEmpty()) return true;
   song = ModSong();
   return false;
 }
 
 bool ModFile::readFile(const char* fileName, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  FILE* f = fileName ? fopen(fileName, "rb") : nullptr;
-  if (!f) return false;
-  unsigned char block[16384];
-  size_t got;
-  while (bytes.size() < MaxModuleBytes && (got = fread(block, 1, sizeof block, f)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  fclose(f);
-  return true;
+  return DataFile::read(fileName, MaxModuleBytes, bytes);
 }
 
 bool ModFile::writePacked(const ModSong& song, const char* fileName) {

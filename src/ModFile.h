@@ -41,11 +41,11 @@ public:
   // False when the song is empty or the file was not written whole.
   static bool writePacked(const ModSong& song, const char* fileName);
 
-  // The bytes of a file, at most MaxModuleBytes of them; false when it cannot
-  // be opened.
+  // The bytes of a file; false when it cannot be opened or read, or is not a
+  // regular file of at most MaxModuleBytes (see DataFile).
   static bool readFile(const char* fileName, std::vector<unsigned char>& bytes);
 
-  // The largest classic module read: far above what 127 patterns of 8
-  // channels and 31 full instruments take.
+  // The largest module read, classic or packed: far above what 127
+  // patterns of 8 channels and 31 full instruments take.
   static const size_t MaxModuleBytes = 8u << 20;
 };

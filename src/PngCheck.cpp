@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DataFile.h"
+
 namespace {
 
 const unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -82,23 +84,7 @@ bool PngCheck::isSound(const unsigned char* bytes, size_t size) {
 }
 
 bool PngCheck::readFile(const char* path, std::vector<unsigned char>& bytes) {
-  bytes.clear();
-  if (!path) return false;
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char block[65536];
-  size_t n;
-  bool fits = true;
-  while ((n = fread(block, 1, sizeof block, f)) > 0) {
-    if (bytes.size() + n > MaxFileBytes) {
-      fits = false;
-      break;
-    }
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  const bool readAll = fits && !ferror(f);
-  fclose(f);
-  if (readAll && isSound(bytes.data(), bytes.size())) return true;
+  if (DataFile::read(path, MaxFileBytes, bytes) && isSound(bytes.data(), bytes.size())) return true;
   bytes.clear();
   return false;
 }

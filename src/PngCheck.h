@@ -32,6 +32,7 @@ public:
   static bool isSound(const unsigned char* bytes, size_t size);
 
   // Reads the file at path into bytes and checks it; false (bytes emptied)
-  // when it cannot be read, is larger than MaxFileBytes or fails the check.
+  // when it cannot be read, is not a regular file of at most MaxFileBytes
+  // (see DataFile) or fails the check.
   static bool readFile(const char* path, std::vector<unsigned char>& bytes);
 };

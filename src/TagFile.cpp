@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "ByteOrder.h"
+#include "DataFile.h"
 
 namespace {
 
@@ -17,6 +21,31 @@ const unsigned int MaxStoredSize = (1u << 24) - 1;
 const unsigned int MaxId = 15;
 // Below this a zlib stream (6 bytes of wrapper alone) cannot pay for itself.
 const unsigned int MinCompressedSize = 17;
+
+// A writer's temporary is the target's name, this, its process id, a dot and
+// a serial number.
+const char TemporaryInfix[] = ".tmp.";
+
+// The process id of a temporary of a file called base ("base.tmp.PID.N"), or
+// -1 when the name is not of that form.
+long temporaryOwner(const std::string& name, const std::string& base) {
+  const std::string prefix = base + TemporaryInfix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  const char* p = name.c_str() + prefix.size();
+  long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 9; p++, digits++) pid = pid * 10 + (*p - '0');
+  if (digits == 0 || *p != '.' || pid <= 0) return -1;
+  p++;
+  if (*p < '0' || *p > '9') return -1;
+  while (*p >= '0' && *p <= '9') p++;
+  return *p == 0 ? pid : -1;
+}
+
+bool processRuns(long pid) {
+  if (pid == long(getpid())) return false;
+  return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 // The bytes of the word that were there: 4 when it was read whole.
 size_t readWord(FILE* f, uint32_t* w) {
@@ -28,8 +57,8 @@ size_t readWord(FILE* f, uint32_t* w) {
 
 }  // namespace
 
-TagFile::TagFile(const char* name) : tag{0, 0, 0, 0}, file(nullptr), cut(false) {
-  file = fopen(name, "rb");
+TagFile::TagFile(const char* name, uint64_t maxBytes) : tag{0, 0, 0, 0}, file(nullptr), cut(false) {
+  file = DataFile::open(name, maxBytes);
   if (!file) return;
   unsigned char magic[4] = {0, 0, 0, 0};
   size_t got = fread(magic, 1, 4, file);
@@ -137,7 +166,7 @@ WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), fail
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
     char suffix[48];
-    snprintf(suffix, sizeof suffix, ".tmp.%ld.%u", long(getpid()), serial++);
+    snprintf(suffix, sizeof suffix, "%s%ld.%u", TemporaryInfix, long(getpid()), serial++);
     temporary = target + suffix;
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
@@ -246,4 +275,28 @@ void WriteTagFile::discard() {
     unlink(temporary.c_str());
     temporary.clear();
   }
+}
+
+int WriteTagFile::removeStaleTemporaries(const char* name) {
+  if (!name || !name[0]) return 0;
+  const std::string target(name);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return 0;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(d)) {
+    const std::string leaf(entry->d_name);
+    const long pid = temporaryOwner(leaf, base);
+    if (pid < 0 || processRuns(pid)) continue;
+    const std::string path = (slash == std::string::npos ? std::string() : dir) + leaf;
+    // Never through a link, never anything but a file.
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (unlink(path.c_str()) == 0) removed++;
+  }
+  closedir(d);
+  return removed;
 }

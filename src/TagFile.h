@@ -39,12 +39,20 @@ public:
     uint32_t uncompressedSize;  // meaningful only while FlagCompressed is set
   };
 
-  Header tag;
-  FILE* file;  // null when missing, unreadable or not a tag file
+  // The limit of a reader that names none: far above any file the game
+  // writes, far below what would stall it.
+  static constexpr uint64_t MaxFileBytes = 64u << 20;
+  // The limit of the player's own small files (settings, controls, records):
+  // a few dozen bytes as the game writes them.
+  static constexpr uint64_t MaxRecordFileBytes = 64u << 10;
 
-  // Opens name; a file without the magic is reported on standard error and
-  // then treated like a missing one.
-  explicit TagFile(const char* name);
+  Header tag;
+  FILE* file;  // null when missing, unreadable, refused or not a tag file
+
+  // Opens name, a regular file of at most maxBytes (see DataFile; each
+  // reader passes the limit of its kind of file); a file without the magic
+  // is reported on standard error and then treated like a missing one.
+  explicit TagFile(const char* name, uint64_t maxBytes = MaxFileBytes);
   ~TagFile();
 
   TagFile(const TagFile&) = delete;
@@ -113,6 +121,14 @@ public:
 
   // Abandons the new file: the old one stays as it was.
   void discard();
+
+  // Removes the temporaries that writers of name left beside it when their
+  // process was killed in the middle of a save ("name.tmp.PID.N", where no
+  // process PID runs any more); returns how many went. Called before the game
+  // first reads a file it saves, when this process has no save of that file
+  // under way, so its own process id counts as gone too. Only regular files
+  // of exactly that form are touched.
+  static int removeStaleTemporaries(const char* name);
 
 private:
   std::string target;

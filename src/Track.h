@@ -105,6 +105,10 @@ public:
   static constexpr int NameSize = 16;
   // A path visits at most every cell once; a longer one is not a track.
   static constexpr int MaxAiPathNodes = MapSize * MapSize;
+  // The largest track file read: the magic and the three tags at their
+  // largest, each behind a tag header of at most 8 bytes.
+  static constexpr uint64_t MaxFileBytes =
+      4 + 8 + MapHeaderSize + 8 + MapSize * MapSize + 8 + uint64_t(MaxAiPathNodes) * AiPathNodeSize;
   // Record times from 100 minutes on do not fit the race display's two-digit
   // minutes: no race takes that long, so such an entry is damage.
   static constexpr int MaxRecordTime = 100 * 60 * 1000;

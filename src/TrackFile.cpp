@@ -78,7 +78,7 @@ bool Track::readTrackFile(const char* path) {
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   const char* resolved = framework ? framework->findResource(path, true) : path;
   if (!resolved) return true;
-  TagFile file(resolved);
+  TagFile file(resolved, MaxFileBytes);
   unsigned int w = 0, h = 0;
   for (;;) {
     const int id = file.readTag();
@@ -133,7 +133,9 @@ void Track::readTimes(const char* path) {
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   const char* resolved = framework ? framework->findResource(path, true) : path;
   if (!resolved) return;
-  TagFile file(resolved);
+  // A save cut short by a killed game left its temporary beside the file.
+  WriteTagFile::removeStaleTemporaries(resolved);
+  TagFile file(resolved, TagFile::MaxRecordFileBytes);
   for (;;) {
     const int id = file.readTag();
     if (id != TagBestLap && id != TagBestTotal) return;

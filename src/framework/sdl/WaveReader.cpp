@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ByteOrder.h"
+#include "DataFile.h"
 
 using Game::SampleChunk;
 using Game::SampleFormat;
@@ -93,17 +94,7 @@ SampleChunk* WaveReader::decode(const uint8_t* bytes, size_t size, const SampleF
 }
 
 SampleChunk* WaveReader::load(const char* path, const SampleFormat* sf) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return nullptr;
   std::vector<uint8_t> bytes;
-  long size = -1;
-  if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-  if (size < 0 || size > INT_MAX || fseek(file, 0, SEEK_SET) != 0) {
-    fclose(file);
-    return nullptr;
-  }
-  bytes.resize(size_t(size));
-  size_t got = size ? fread(bytes.data(), 1, bytes.size(), file) : 0;
-  fclose(file);
-  return decode(bytes.data(), got, sf);
+  if (!DataFile::read(path, MaxFileBytes, bytes)) return nullptr;
+  return decode(bytes.data(), bytes.size(), sf);
 }

@@ -1,0 +1,173 @@
+// The real game started as a player meets it on a damaged data directory: a
+// data file of any kind replaced by a gigabyte or by a FIFO, leftovers of
+// saves cut short by kill -9. Every start must reach the main menu and end
+// cleanly on SIGTERM; the time limits are hang guards, not speed goals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GameProcess.h"
+#include "TempDirectory.h"
+
+namespace {
+
+// Generous: the loaded test machine may be slow, a hang is forever.
+constexpr int HangGuard = 30000;
+
+const std::vector<std::string> Headless = {"-DISPLAY", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+// The lookup of the title picture, made when the main menu is first drawn:
+// every car and track has been loaded by then.
+const std::string MainMenuReached = "SDLFramework::findResource(): ../../data/logo.png\n";
+
+bool run(const std::string& command) { return system(command.c_str()) == 0; }
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+// A place to start the game from: TOP/data holds the whole-game tests' data
+// (fonts, three cars, a track), and the game runs in TOP/run/game, two levels
+// below it, as it expects.
+class Install {
+public:
+  TempDirectory top;
+  std::string data, game;
+
+  Install() : data(top.file("data")), game(top.file("run/game")) {
+    ready = top.isReady() && run(std::string(SKIMMER_MAKE_GAME_DATA) + " " + data + " >/dev/null") &&
+            run("mkdir -p " + game);
+  }
+  bool ready = false;
+
+  std::string file(const std::string& name) const { return data + "/" + name; }
+};
+
+// Files whose names hold ".tmp." anywhere under dir.
+std::vector<std::string> temporaries(const std::string& dir) {
+  std::vector<std::string> found;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return found;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      for (const std::string& f : temporaries(path)) found.push_back(f);
+    } else if (name.find(".tmp.") != std::string::npos) {
+      found.push_back(path);
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// The settings file as the game writes it: 40 bytes, the magic and four tags.
+bool wholeSettings(const std::string& path) {
+  const std::string s = slurp(path);
+  return s.size() == 40 && s.compare(0, 4, "TAG1") == 0 && s[4] == 8 && s[16] == 4 && s[19] == 1 && s[24] == 4 &&
+         s[27] == 2 && s[32] == 4 && s[35] == 3;
+}
+
+enum Damage { Huge, Fifo };
+
+bool damage(const std::string& path, Damage how) {
+  unlink(path.c_str());
+  if (how == Fifo) return mkfifo(path.c_str(), 0600) == 0;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  // Sparse: a gigabyte that costs no disk.
+  const bool ok = ftruncate(fd, off_t(1) << 30) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+// Every kind of file the game reads on its way to the main menu (and the
+// menu's music, read on the audio thread), each in turn a 1 GB sparse file
+// and a FIFO: one line on standard error names it, the game reaches its menu
+// and ends cleanly, and the settings are saved as usual.
+TEST(StartUpTest, HugeFilesAndFifosAreSkipped) {
+  Install template_;
+  ASSERT_TRUE(template_.ready);
+  const char* const files[] = {
+      "cars/arrow/acceleration.dat", "cars/arrow/mesh.mesh", "cars/arrow/engine.wav", "cars/arrow/texture.png",
+      "fonts/default.png",           "logo.png",             "sound/damage.wav",      "music/menu.mod.tag",
+      "settings.tag",                "controls.tag",         "tracks/oval/track.trk", "tracks/oval/times.tag",
+  };
+  for (const char* name : files) {
+    for (Damage how : {Huge, Fifo}) {
+      SCOPED_TRACE(std::string(name) + (how == Huge ? " huge" : " fifo"));
+      Install install;
+      ASSERT_TRUE(install.ready);
+      const std::string path = install.file(name);
+      ASSERT_TRUE(run("mkdir -p $(dirname " + path + ")"));
+      ASSERT_TRUE(damage(path, how));
+      GameProcess game(SKIMMER_BINARY, install.game, {}, Headless);
+      ASSERT_TRUE(game.started());
+      EXPECT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
+      game.signal(SIGTERM);
+      EXPECT_EQ(game.finish(HangGuard), 0);
+      const std::string skipped = "Skipped ../../data/" + std::string(name) + ": ";
+      EXPECT_EQ(count(game.err(), skipped), 1) << game.err();
+      const std::string why = how == Huge ? ": 1073741824 bytes, more than the " : ": not a regular file.\n";
+      EXPECT_EQ(count(game.err(), std::string(name) + why), 1) << game.err();
+      EXPECT_TRUE(wholeSettings(install.file("settings.tag")));
+    }
+  }
+}
+
+// A save cut short leaves its temporary; the next start clears it away. The
+// game is killed again and again at moments around its save on exit: the
+// settings file is always whole (the old one or the new), and once the game
+// has started again nothing is left over.
+TEST(StartUpTest, KillNineDuringSavesLeavesOnlyWholeFiles) {
+  Install install;
+  ASSERT_TRUE(install.ready);
+  int leftovers = 0;
+  for (int round = 0; round < 16; round++) {
+    SCOPED_TRACE(round);
+    GameProcess game(SKIMMER_BINARY, install.game, {"-ns"}, Headless);
+    ASSERT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
+    // Earlier rounds' leftovers are gone once the files were read again.
+    EXPECT_EQ(temporaries(install.data), std::vector<std::string>());
+    game.signal(SIGTERM);
+    usleep(useconds_t(round % 8) * 1000);
+    game.signal(SIGKILL);
+    game.finish(HangGuard);
+    const std::string settings = install.file("settings.tag");
+    if (access(settings.c_str(), F_OK) == 0) {
+      EXPECT_TRUE(wholeSettings(settings));
+    }
+    leftovers += int(temporaries(install.data).size());
+  }
+  RecordProperty("RoundsLeavingATemporary", leftovers);
+
+  GameProcess game(SKIMMER_BINARY, install.game, {"-ns"}, Headless);
+  ASSERT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
+  game.signal(SIGTERM);
+  EXPECT_EQ(game.finish(HangGuard), 0);
+  EXPECT_TRUE(wholeSettings(install.file("settings.tag")));
+  EXPECT_EQ(temporaries(install.data), std::vector<std::string>());
+}
