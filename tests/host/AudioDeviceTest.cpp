@@ -1,11 +1,13 @@
 // The audio device set-up of the host against a scripted SDL audio API: this
-// runner defines SDL_OpenAudio, SDL_CloseAudio and SDL_PauseAudio itself, so
+// runner defines SDL_OpenAudio, SDL_CloseAudio, SDL_PauseAudio, SDL_LockAudio
+// and SDL_UnlockAudio itself, so
 // the host's calls land here and a test decides what the "device" grants. It
 // also defines the game's CreateEngine, returning an engine that records what
 // the host hands it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,11 @@ struct Device {
   int grantedSamples = -1;
   int failOpenNumber = -1;  // the open call (0-based) that fails
   bool open = false;
-  std::vector<std::string> log;  // open, close, pause 0/1, configureAudio, engine deleted
+  bool locked = false;
+  bool callbackOnUnlock = false;  // run the callback once when the lock is let go
+  void (*callback)(void*, Uint8*, int) = nullptr;
+  void* userdata = nullptr;
+  std::vector<std::string> log;  // open, close, pause 0/1, lock, unlock, configureAudio, engine deleted
 };
 Device device;
 
@@ -60,6 +66,8 @@ int SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
   device.log.push_back(obtained ? "open" : "open converting");
   if (number == device.failOpenNumber) return -1;
   device.open = true;
+  device.callback = desired->callback;
+  device.userdata = desired->userdata;
   if (obtained) {
     *obtained = *desired;
     obtained->format = Uint16(device.grantedFormat);
@@ -76,6 +84,26 @@ void SDL_CloseAudio(void) {
 }
 
 void SDL_PauseAudio(int pause) { device.log.push_back(pause ? "pause 1" : "pause 0"); }
+
+// SDL runs the callback under this lock.
+void SDL_LockAudio(void) {
+  device.locked = true;
+  device.log.push_back("lock");
+}
+
+void SDL_UnlockAudio(void) {
+  device.locked = false;
+  device.log.push_back("unlock");
+  if (!device.callbackOnUnlock || !device.open) return;
+  const int before = lastEngine ? lastEngine->rendered : 0;
+  Uint8 buffer[64];
+  memset(buffer, 0x55, sizeof buffer);
+  device.callback(device.userdata, buffer, int(sizeof buffer));
+  bool silent = true;
+  for (Uint8 b : buffer) silent = silent && b == 0;
+  if (lastEngine && lastEngine->rendered != before) device.log.push_back("callback reached the engine");
+  else device.log.push_back(silent ? "callback wrote silence" : "callback left the buffer");
+}
 
 Game::Engine* CreateEngine(Game::Framework* framework, int, char**) {
   if (returnNullEngine) return nullptr;
@@ -117,7 +145,11 @@ TEST_F(AudioDeviceTest, RequestsMonoSixteenBitBuffersAtTheGivenRate) {
   const struct {
     std::vector<const char*> args;
     int freq;
-  } cases[] = {{{}, 22050}, {{"--rate", "44100"}, 44100}, {{"--rate", "abc"}, 0}, {{"--rate", "8000", "--rate", " 11025Hz"}, 11025}};
+  } cases[] = {{{}, 22050},
+               {{"--rate", "44100"}, 44100},
+               {{"--rate", "8000"}, 8000},
+               {{"--rate", "96000"}, 96000},
+               {{"--rate", "1", "--rate", " 11025Hz"}, 11025}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.freq);
     device = Device();
@@ -240,17 +272,26 @@ TEST_F(AudioDeviceTest, NoSoundOpensNothing) {
   }
 }
 
-// The device is closed, not merely paused, before the chunk and the engine
-// that its callback uses are freed.
-TEST_F(AudioDeviceTest, DeviceIsClosedBeforeTheEngineIsDeleted) {
+// The engine, whose deletion saves the player's settings, goes before the
+// device is closed (which can take as long as a buffer plays), but only once
+// no callback can reach it: the host stops them under SDL's audio lock, and
+// the scripted device runs one more callback as soon as the lock is let go,
+// as the audio thread would. That one writes silence. The chunk the callback
+// fills goes only after the close.
+TEST_F(AudioDeviceTest, CallbacksStopBeforeTheEngineIsDeletedAndTheDeviceCloses) {
+  int renderedBefore = -1;
   {
     SDLFramework host;
     int status;
     run({}, host, &status);
     EXPECT_TRUE(device.open);
+    device.callbackOnUnlock = true;
+    renderedBefore = lastEngine->rendered;
   }
-  const std::vector<std::string> expected = {"pause 1", "open", "configureAudio", "pause 0", "close",
-                                             "engine deleted"};
+  EXPECT_EQ(renderedBefore, 0);
+  const std::vector<std::string> expected = {"pause 1", "open",    "configureAudio",           "pause 0",
+                                             "lock",    "unlock", "callback wrote silence", "engine deleted while open",
+                                             "close"};
   EXPECT_EQ(device.log, expected);
 }
 

@@ -1,6 +1,7 @@
 // The command line of the real game binary: usage text byte for byte, unknown
 // options, the order of "-h" and unknown options, value options without a
-// value, and start-up with SDL's headless drivers.
+// value, values the game cannot run with, and start-up with SDL's headless
+// drivers or without any display.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -100,7 +101,9 @@ TEST(CommandLineTest, HelpPrintsTheUsageAndStops) {
   const char* const cases[] = {"-h", "--help", "--help --bogus", "-h -x --xres", "plain words -h", "-ns -nv -h",
                                "--xres 320 --yres 240 -h", "--rate abc -h",
                                // The width is judged only once the whole line is read.
-                               "--xres 175 -h", "--xres 175 --help --bogus"};
+                               "--xres 175 -h", "--xres 175 --help --bogus",
+                               // So are the ranges of every value.
+                               "--rate 1 -h", "--xres -2 --yres 0 -h", "--scale 99 --fps -1 -h"};
   for (const char* args : cases) {
     SCOPED_TRACE(args);
     Result r = runGame(args, NoDevices);
@@ -153,8 +156,8 @@ TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
     const char* args;
     int width;
   } cases[] = {{"--xres 177", 177},
-               {"--xres 320 --xres -3", -3},
-               {"--xres 1x", 1},
+               {"--xres 320 --xres 3", 3},
+               {"--xres 11x", 11},
                {"--xres 176 --xres 175", 175},
                {"--xres 175 -ns --yres 100 -nv", 175}};
   for (const auto& k : cases) {
@@ -162,6 +165,63 @@ TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
     Result r = runGame(k.args, NoDevices);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Horizontal resolution must be even: " + std::to_string(k.width) + "\n" + Usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A value the game cannot run with stops it before anything opens, with the
+// values it takes: no window can be that size, and an audio device at 1 Hz
+// would take half an hour to close. Values beyond an int are refused rather
+// than wrapped. Only the last value of an option counts.
+TEST(CommandLineTest, ValuesOutOfRangeAreRefused) {
+  const std::string xres = "Horizontal resolution must be a whole number from 2 to 4096: ";
+  const std::string yres = "Vertical resolution must be a whole number from 1 to 4096: ";
+  const std::string rate = "Sampling rate must be a whole number from 8000 to 96000: ";
+  const std::string joynum = "Joystick number must be a whole number from 0 to 255: ";
+  const std::string scale = "Scale must be a whole number from 1 to 16, or auto: ";
+  const std::string fps = "Frame rate must be a whole number from 0 (no limit) to 1000: ";
+  struct Case {
+    const char* args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--rate 1", rate + "1"},
+      {"--rate -1", rate + "-1"},
+      {"--rate 2147483647", rate + "2147483647"},
+      {"--rate 7999", rate + "7999"},
+      {"--rate 96001", rate + "96001"},
+      {"--rate abc", rate + "abc"},
+      {"--rate 22050 --rate 0", rate + "0"},
+      {"--xres -2", xres + "-2"},
+      {"--xres 0", xres + "0"},
+      {"--xres 1x", xres + "1x"},
+      {"--xres 100000", xres + "100000"},
+      {"--xres 4098", xres + "4098"},
+      {"--xres 4294967298", xres + "4294967298"},
+      {"--xres 99999999999999999999", xres + "99999999999999999999"},
+      {"--xres -99999999999999999999", xres + "-99999999999999999999"},
+      {"--yres -1", yres + "-1"},
+      {"--yres 0", yres + "0"},
+      {"--yres 4097", yres + "4097"},
+      {"--yres 4294967297", yres + "4294967297"},
+      {"--joynum -1", joynum + "-1"},
+      {"--joynum 256", joynum + "256"},
+      {"--joynum 4294967296", joynum + "4294967296"},
+      {"--scale 0", scale + "0"},
+      {"--scale 17", scale + "17"},
+      {"--scale 2x", scale + "2x"},
+      {"--scale 4294967298", scale + "4294967298"},
+      {"--fps -5", fps + "-5"},
+      {"--fps 1001", fps + "1001"},
+      {"--fps ''", fps},
+      // A range is judged before the width's evenness.
+      {"--xres 5001", xres + "5001"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    Result r = runGame(k.args, NoDevices);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, k.message + "\n" + Usage);
     EXPECT_EQ(r.err, "");
   }
 }
@@ -183,8 +243,13 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
       {"-ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--nosound ignored-word --yres 100", "SDLFramework: 176x100 framebuffer, 16 bits per pixel.\n"},
       {"--xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
-      // A later even width overrides an odd one.
+      // A later even width overrides an odd one, a later rate one the game
+      // cannot use.
       {"--xres 175 --xres 176 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--rate 1 --rate 8000 --xres 2 --yres 1",
+       "SDLFramework: 2x1 framebuffer, 16 bits per pixel.\n"
+       "SDLFramework: 2048 sample audio buffer at 8000 Hz, 1 channels, 16 bits.\n"},
+      {"--rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
@@ -196,13 +261,39 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
   }
 }
 
+// Sound alone is no game: without the window asked for, the game stops at
+// once with status 1, before any sound device opens, and says why. SDL's
+// drivers that draw with letters in the terminal are never taken unasked.
+TEST(CommandLineTest, NoDisplayStopsWithStatusOne) {
+  const std::string noDisplay = "No display: start the game from a desktop session, or use -nv\n";
+  struct Case {
+    const char* env;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"-u DISPLAY -u SDL_VIDEODRIVER", ""},
+      {"-u DISPLAY -u SDL_VIDEODRIVER", "-ns --scale 2"},
+      {"-u SDL_VIDEODRIVER DISPLAY=:9999", "--fullscreen"},
+      {"SDL_VIDEODRIVER= DISPLAY=", "-ns"},
+      {"-u DISPLAY SDL_VIDEODRIVER=nosuchdriver", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.env) + " " + k.args);
+    Result r = runGame(k.args, std::string(k.env) + " SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(withoutLookups(r.out), "");
+    EXPECT_EQ(r.err, "SDLFramework: Unable to init video.\n" + noDisplay);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal escape codes";
+  }
+}
+
 TEST(CommandLineTest, DeviceFailuresAreReportedOnStandardError) {
-  // Without devices the game polls until interrupted: SIGINT once the three
+  // Without devices the game polls until interrupted: SIGINT once the two
   // failures are reported ends it as cleanly as a closed window.
-  Result r = runGame("--joynum 3", "-u DISPLAY SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=nosuchdriver", 3, true);
+  Result r = runGame("-nv --joynum 3", "-u DISPLAY SDL_VIDEODRIVER=nosuchdriver SDL_AUDIODRIVER=nosuchdriver", 2,
+                     true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.find("SDLFramework: Unable to init video.\n"), 0u) << r.err;
   // SDL 1.2 starts its audio subsystem without a usable driver and fails at
   // the open; either failure must be reported.
   const bool audioLine = r.err.find("SDLFramework: Unable to init audio.\n") != std::string::npos ||

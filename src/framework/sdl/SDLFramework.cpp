@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -76,63 +77,95 @@ struct Options {
 // Room left for the window's title bar and the desktop's panels when
 // "--scale auto" measures the desktop.
 constexpr int WindowMargin = 64;
-constexpr int MaxFramesPerSecond = 1000;
+
+// Every option that takes a number, in one table: where the value goes, the
+// values the game can run with, and how a refusal names them. Only the last
+// value given counts, and it is judged once the whole line is read, so "-h"
+// anywhere still prints the usage. Out of range means the game could not go
+// on: no window can be that size, and an audio device at 1 Hz takes half an
+// hour to hand back one buffer, so the game could never close it.
+struct NumberOption {
+  const char* name;
+  int Options::*field;
+  long min, max;
+  const char* label;   // starts the refusal
+  const char* minNote; // after the lowest value
+  const char* word;    // a word accepted instead of a number (value 0), or null
+  // Whether the whole argument must be the number. The older options read
+  // their value like strtol: leading blanks and a sign, digits up to the
+  // first non-digit, no digits at all being 0.
+  bool strict;
+};
+
+const NumberOption NumberOptions[] = {
+    {"--xres", &Options::xres, 2, 4096, "Horizontal resolution", "", nullptr, false},
+    {"--yres", &Options::yres, 1, 4096, "Vertical resolution", "", nullptr, false},
+    {"--rate", &Options::rate, 8000, 96000, "Sampling rate", "", nullptr, false},
+    {"--joynum", &Options::joynum, 0, 255, "Joystick number", "", nullptr, false},
+    {"--scale", &Options::scale, 1, PixelScaler::MaxFactor, "Scale", "", "auto", true},
+    {"--fps", &Options::fps, 0, 1000, "Frame rate", " (no limit)", nullptr, true},
+};
+
+// The value of an argument, or false when it cannot be the option's: out of
+// its range, out of what an int holds, or (for a strict option) not wholly a
+// number.
+bool readNumber(const NumberOption& option, const char* text, int* value) {
+  if (option.word && !strcmp(text, option.word)) {
+    *value = 0;
+    return true;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long n = strtol(text, &end, 10);
+  if (errno == ERANGE) return false;
+  if (option.strict && (end == text || *end != 0)) return false;
+  if (n < option.min || n > option.max) return false;
+  *value = int(n);
+  return true;
+}
 
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
 
 ParseResult parseCommandLine(int argc, char** argv, Options* o) {
+  constexpr size_t NumberOptionCount = sizeof NumberOptions / sizeof NumberOptions[0];
+  const char* given[NumberOptionCount] = {};
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (a[0] != '-') continue;
     if (!strcmp(a, "-ns") || !strcmp(a, "--nosound")) {
       o->audio = false;
-    } else if (!strcmp(a, "-nv") || !strcmp(a, "--novideo")) {
+      continue;
+    }
+    if (!strcmp(a, "-nv") || !strcmp(a, "--novideo")) {
       o->video = false;
-    } else if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-      return HelpResult;
-    } else if (!strcmp(a, "--fullscreen")) {
+      continue;
+    }
+    if (!strcmp(a, "-h") || !strcmp(a, "--help")) return HelpResult;
+    if (!strcmp(a, "--fullscreen")) {
       o->fullscreen = true;
-    } else if (!strcmp(a, "--scale") && i + 1 < argc) {
-      const char* v = argv[++i];
-      char* end = nullptr;
-      long n = strtol(v, &end, 10);
-      if (!strcmp(v, "auto")) {
-        o->scale = 0;
-      } else if (end != v && *end == 0 && n >= 1 && n <= PixelScaler::MaxFactor) {
-        o->scale = int(n);
-      } else {
-        say("Scale must be a whole number from 1 to %d, or auto: %s\n", int(PixelScaler::MaxFactor), v);
-        return ErrorResult;
-      }
-    } else if (!strcmp(a, "--fps") && i + 1 < argc) {
-      const char* v = argv[++i];
-      char* end = nullptr;
-      long n = strtol(v, &end, 10);
-      if (end == v || *end != 0 || n < 0 || n > MaxFramesPerSecond) {
-        say("Frame rate must be a whole number from 0 (no limit) to %d: %s\n", MaxFramesPerSecond, v);
-        return ErrorResult;
-      }
-      o->fps = int(n);
-    } else {
-      int* value = nullptr;
-      if (!strcmp(a, "--xres")) value = &o->xres;
-      else if (!strcmp(a, "--yres")) value = &o->yres;
-      else if (!strcmp(a, "--rate")) value = &o->rate;
-      else if (!strcmp(a, "--joynum")) value = &o->joynum;
-      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps")) value = nullptr;
-      // A value option with nothing after it is as meaningless as an unknown one.
-      if (!value || i + 1 >= argc) {
-        say("Unknown argument: %s\n", a);
-        return ErrorResult;
-      }
-      *value = int(strtol(argv[++i], nullptr, 10));
+      continue;
+    }
+    size_t k = 0;
+    while (k < NumberOptionCount && strcmp(a, NumberOptions[k].name)) k++;
+    // A value option with nothing after it is as meaningless as an unknown one.
+    if (k == NumberOptionCount || i + 1 >= argc) {
+      say("Unknown argument: %s\n", a);
+      return ErrorResult;
+    }
+    given[k] = argv[++i];
+  }
+  for (size_t k = 0; k < NumberOptionCount; k++) {
+    const NumberOption& option = NumberOptions[k];
+    if (!given[k]) continue;
+    if (!readNumber(option, given[k], &(o->*option.field))) {
+      say("%s must be a whole number from %ld%s to %ld%s%s: %s\n", option.label, option.min, option.minNote,
+          option.max, option.word ? ", or " : "", option.word ? option.word : "", given[k]);
+      return ErrorResult;
     }
   }
-  // Checked once the whole line is read: a later "--xres" overrides an odd
-  // one, and "-h" stops before any value matters. The game's surface has no
-  // row padding, but SDL pads every row of a 16-bit screen to a multiple of
-  // four bytes: an odd width would shear.
+  // The game's surface has no row padding, but SDL pads every row of a
+  // 16-bit screen to a multiple of four bytes: an odd width would shear.
   if (o->xres & 1) {
     say("Horizontal resolution must be even: %d\n", o->xres);
     return ErrorResult;
@@ -140,13 +173,36 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
   return RunResult;
 }
 
-// An X server under load can turn a connection away for a moment (its
-// listen queue is full and connect() fails with EAGAIN); SDL then reports
-// that it cannot open the display. A few quick retries ride that out.
-bool initVideo() {
+const char* const NoDisplay = "No display: start the game from a desktop session, or use -nv\n";
+
+// The video drivers that show a picture, in SDL's own order of preference.
+// Left to itself SDL goes on, when none of them finds a display, to the
+// drivers that draw with letters in the terminal: they fill it with escape
+// codes and are no way to play. Only a player who names a driver in
+// SDL_VIDEODRIVER gets any other.
+const char* const PictureDrivers[] = {"x11", "dga", "fbcon", "directfb", "ggi", "svgalib"};
+
+bool initVideoDriver() {
+  // An X server under load can turn a connection away for a moment (its
+  // listen queue is full and connect() fails with EAGAIN); SDL then reports
+  // that it cannot open the display. A few quick retries ride that out.
   for (int attempt = 0; attempt < 5; attempt++) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) == 0) return true;
     SDL_Delay(50);
+  }
+  return false;
+}
+
+bool initVideo() {
+  const char* asked = getenv("SDL_VIDEODRIVER");
+  if (asked && asked[0]) return initVideoDriver();
+  // SDL reads the variable only while it starts the subsystem.
+  for (const char* name : PictureDrivers) {
+    setenv("SDL_VIDEODRIVER", name, 1);
+    const bool started = strcmp(name, "x11") ? SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) == 0
+                                             : initVideoDriver();
+    unsetenv("SDL_VIDEODRIVER");
+    if (started) return true;
   }
   return false;
 }
@@ -263,15 +319,27 @@ bool isFullscreenToggle(const SDL_Event& e) {
 
 SDLFramework::SDLFramework()
     : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false),
+      audioStopped(false),
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
       offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
   resourcePath[0] = 0;
 }
 
 SDLFramework::~SDLFramework() {
-  // Pausing is not enough: a callback may still be running on the audio
-  // thread. Closing the device waits for it and stops the thread for good,
-  // before the chunk and the engine that it uses are freed.
+  // The engine goes first, because deleting it saves the player's settings,
+  // and closing the audio device can take as long as one buffer plays. SDL
+  // runs the callback under the audio lock: once the flag is set under that
+  // lock no callback reaches the engine again, and one still running has
+  // finished.
+  if (audioOpen) {
+    SDL_LockAudio();
+    audioStopped = true;
+    SDL_UnlockAudio();
+  }
+  delete engine;
+  engine = nullptr;
+  // Closing waits for the audio thread and stops it for good, before the
+  // chunk it fills is freed.
   if (audioOpen) SDL_CloseAudio();
   audioOpen = false;
   if (screen) SDL_FreeSurface(screen);
@@ -280,8 +348,6 @@ SDLFramework::~SDLFramework() {
   gameScreen = nullptr;
   delete gameAudio;
   gameAudio = nullptr;
-  delete engine;
-  engine = nullptr;
   SDL_Quit();
 }
 
@@ -306,6 +372,10 @@ void SDLFramework::printUsage() {
 
 void SDLFramework::audioCallback(void* userdata, Uint8* stream, int len) {
   SDLFramework* self = static_cast<SDLFramework*>(userdata);
+  if (self->audioStopped) {
+    memset(stream, 0, size_t(len));
+    return;
+  }
   SampleChunk* chunk = self->gameAudio;
   chunk->data = reinterpret_cast<Game::Sample8*>(stream);
   chunk->length = len / (chunk->format.channels * chunk->format.bytesPerSample);
@@ -397,16 +467,19 @@ int SDLFramework::run(int argc, char** argv) {
   catchInterrupts();
 
   framesPerSecond = options.fps;
-  if (options.video) openVideo(options.xres, options.yres, options.scale, options.fullscreen);
+  // Sound alone is no game: without the window that was asked for the game
+  // ends here, before anything is written.
+  if (options.video && !openVideo(options.xres, options.yres, options.scale, options.fullscreen)) return 1;
   if (options.audio) openAudio(options.rate);
   openJoystick(options.joynum);
   return mainLoop();
 }
 
-void SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
+bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
   if (!initVideo()) {
     complain("SDLFramework: Unable to init video.\n");
-    return;
+    complain("%s", NoDisplay);
+    return false;
   }
   gameWidth = width;
   gameHeight = height;
@@ -421,7 +494,7 @@ void SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
     if (!setVideoMode(startFullscreen)) {
       complain("SDLFramework: Unable to set video mode.\n");
       screen = nullptr;
-      return;
+      return false;
     }
     say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", gameScreen->width, gameScreen->height,
         screen->format->BitsPerPixel);
@@ -431,10 +504,12 @@ void SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
   } else if (!openScreen(width, height, 0)) {
     complain("SDLFramework: Unable to set video mode.\n");
     screen = nullptr;
+    return false;
   } else {
     say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h, screen->format->BitsPerPixel);
     engine->configureVideo(gameScreen);
   }
+  return true;
 }
 
 bool SDLFramework::resizeScreen(int width, int height) {

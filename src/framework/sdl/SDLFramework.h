@@ -43,6 +43,7 @@ public:
 
 private:
   bool audioOpen;
+  bool audioStopped;  // set under the audio lock: the callback only writes silence
 
   // Window size, full screen and frame limit. With none of them asked for
   // the game draws straight into the window as above; otherwise gameScreen
@@ -69,7 +70,8 @@ private:
   // Sets the video mode and wraps the new screen for the engine; false when
   // SDL refuses the mode or hands back a screen the game cannot draw into.
   bool openScreen(int width, int height, Uint32 flags);
-  void openVideo(int width, int height, int scale, bool startFullscreen);
+  // Opens the window; false, with a message, when none can be had.
+  bool openVideo(int width, int height, int scale, bool startFullscreen);
   // A new screen after the window was resized; false when none could be set.
   bool resizeScreen(int width, int height);
   void openAudio(int rate);
