@@ -58,12 +58,14 @@ std::string withoutLookups(const std::string& text) {
 // until it has printed that many lines (on standard error when `watchErrors`
 // is set) and then gets SIGINT, which the host takes as a closed window
 // whether or not video is on. A game still running after 20 seconds is killed.
+// It runs two levels below an empty data directory of its own.
 Result runGame(const std::string& args, const std::string& env = "", int linesBeforeQuit = 0,
                bool watchErrors = false) {
   TempDirectory dir;
   if (!dir.isReady()) return {-1, "", ""};
   std::string out = dir.file("out"), err = dir.file("err");
-  std::string command = "exec env " + (env.empty() ? std::string() : env + " ") + SKIMMER_BINARY + " " + args +
+  std::string command = "mkdir -p " + dir.file("data") + " " + dir.file("run/game") + " && cd " +
+                        dir.file("run/game") + " && exec env " + (env.empty() ? std::string() : env + " ") + SKIMMER_BINARY + " " + args +
                         " >" + out + " 2>" + err + " </dev/null";
   pid_t pid = fork();
   if (pid == 0) {

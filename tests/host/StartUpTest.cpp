@@ -171,3 +171,47 @@ TEST(StartUpTest, KillNineDuringSavesLeavesOnlyWholeFiles) {
   EXPECT_TRUE(wholeSettings(install.file("settings.tag")));
   EXPECT_EQ(temporaries(install.data), std::vector<std::string>());
 }
+
+// Started where there is no data directory the game says where it looked and
+// how to get one: at once without video, and with video on a screen that
+// stays until a key (here: until SIGTERM). Either way the status is 1 and
+// nothing is written.
+TEST(StartUpTest, NoDataSaysWhereTheGameLooked) {
+  TempDirectory top;
+  ASSERT_TRUE(top.isReady());
+  const std::string game = top.file("run/game");
+  ASSERT_TRUE(run("mkdir -p " + game));
+  char real[4096];
+  ASSERT_NE(realpath(top.path().c_str(), real), nullptr);
+  const std::string message = "No game data: looked for it in ../../data (" + std::string(real) +
+                              "/data). scripts/play.sh in the game's sources builds it and starts the game.\n";
+  {
+    GameProcess noVideo(SKIMMER_BINARY, game, {"-nv"}, Headless);
+    EXPECT_EQ(noVideo.finish(HangGuard), 1);
+    EXPECT_EQ(noVideo.err(), message);
+    EXPECT_EQ(noVideo.out(), "");
+  }
+  {
+    GameProcess window(SKIMMER_BINARY, game, {}, Headless);
+    EXPECT_TRUE(window.waitForOutput("SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n", HangGuard));
+    window.signal(SIGTERM);
+    EXPECT_EQ(window.finish(HangGuard), 1);
+    EXPECT_EQ(window.err(), message);
+    EXPECT_EQ(window.out().find("findResource"), std::string::npos) << "nothing is looked up";
+  }
+  EXPECT_EQ(access(top.file("data").c_str(), F_OK), -1);
+}
+
+// A data directory that exists is the game's, even empty: every file is
+// missing, the game runs, and the settings are written there on exit.
+TEST(StartUpTest, AnEmptyDataDirectoryRuns) {
+  TempDirectory top;
+  ASSERT_TRUE(top.isReady());
+  const std::string game = top.file("run/game");
+  ASSERT_TRUE(run("mkdir -p " + game + " " + top.file("data")));
+  GameProcess play(SKIMMER_BINARY, game, {}, Headless);
+  EXPECT_TRUE(play.waitForOutput(MainMenuReached, HangGuard)) << play.err();
+  play.signal(SIGTERM);
+  EXPECT_EQ(play.finish(HangGuard), 0);
+  EXPECT_TRUE(wholeSettings(top.file("data/settings.tag")));
+}

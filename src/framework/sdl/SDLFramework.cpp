@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "PixelScaler.h"
 #include "PngCheck.h"
+#include "framework/sdl/NoDataScreen.h"
 #include "framework/sdl/WaveReader.h"
 
 using Game::Event;
@@ -323,6 +326,8 @@ SDLFramework::SDLFramework()
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
       offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
   resourcePath[0] = 0;
+  // Until run() has looked, names resolve in the first place.
+  dataDirectory = dataPlaces().front();
 }
 
 SDLFramework::~SDLFramework() {
@@ -461,6 +466,9 @@ int SDLFramework::run(int argc, char** argv) {
       break;
   }
 
+  if (!findDataDirectory())
+    return showNoData(options.video, options.xres, options.yres, options.scale, options.fullscreen);
+
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;
   interrupted = 0;
@@ -473,6 +481,80 @@ int SDLFramework::run(int argc, char** argv) {
   if (options.audio) openAudio(options.rate);
   openJoystick(options.joynum);
   return mainLoop();
+}
+
+namespace {
+
+// A place as the player can find it: relative ones from the working
+// directory, with "." and ".." worked out (the place itself need not exist).
+std::string describePlace(const std::string& place) {
+  std::string full = place;
+  if (place.empty() || place[0] != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return place;
+    full = std::string(cwd) + "/" + place;
+  }
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= full.size()) {
+    size_t slash = full.find('/', at);
+    if (slash == std::string::npos) slash = full.size();
+    const std::string part = full.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+}  // namespace
+
+int SDLFramework::showNoData(bool video, int width, int height, int scale, bool startFullscreen) {
+  std::string where;
+  const std::vector<std::string> places = dataPlaces();
+  for (size_t i = 0; i < places.size(); i++) {
+    if (i) where += i + 1 == places.size() ? " and " : ", ";
+    where += places[i];
+    const std::string full = describePlace(places[i]);
+    if (full != places[i]) where += " (" + full + ")";
+  }
+  complain("No game data: looked for it in %s. scripts/play.sh in the game's sources builds it and starts the "
+           "game.\n",
+           where.c_str());
+  if (!video || !openVideo(width, height, scale, startFullscreen)) return 1;
+  catchInterrupts();
+  std::vector<std::string> paragraphs = {"No game data", "", "The game looked for its data in"};
+  for (const std::string& place : places) {
+    paragraphs.push_back(place);
+    const std::string full = describePlace(place);
+    if (full != place) paragraphs.push_back("(" + full + ")");
+  }
+  paragraphs.insert(paragraphs.end(), {"", "scripts/play.sh in the game's sources builds it and starts the game.",
+                                       "", "Press any key."});
+  const NoDataScreen message(paragraphs, gameScreen->width);
+  // Drawn once; the window keeps it until a key, a closed window or a signal.
+  bool drawn = false;
+  while (!interrupted) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_KEYDOWN || e.type == SDL_JOYBUTTONDOWN || e.type == SDL_QUIT) return 1;
+      if (e.type == SDL_VIDEOEXPOSE) drawn = false;
+    }
+    if (!drawn) {
+      message.draw(gameScreen);
+      if (scaled) presentScaled();
+      SDL_Flip(screen);
+      drawn = true;
+    }
+    SDL_Delay(20);
+  }
+  return 1;
 }
 
 bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
@@ -500,14 +582,14 @@ bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
         screen->format->BitsPerPixel);
     say("SDLFramework: shown %d times as large in %dx%d%s.\n", factor, screen->w, screen->h,
         fullscreen ? ", full screen" : "");
-    engine->configureVideo(gameScreen);
+    if (engine) engine->configureVideo(gameScreen);
   } else if (!openScreen(width, height, 0)) {
     complain("SDLFramework: Unable to set video mode.\n");
     screen = nullptr;
     return false;
   } else {
     say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h, screen->format->BitsPerPixel);
-    engine->configureVideo(gameScreen);
+    if (engine) engine->configureVideo(gameScreen);
   }
   return true;
 }
@@ -654,8 +736,23 @@ int SDLFramework::mainLoop() {
   return 0;
 }
 
+std::vector<std::string> SDLFramework::dataPlaces() { return {"../../data"}; }
+
+bool SDLFramework::findDataDirectory() {
+  for (const std::string& place : dataPlaces()) {
+    struct stat info;
+    // An empty directory is the game's as much as a full one: every missing
+    // file is tolerated, and the settings are written there on exit.
+    if (stat(place.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      dataDirectory = place;
+      return true;
+    }
+  }
+  return false;
+}
+
 const char* SDLFramework::findResource(const char* name, bool) {
-  snprintf(resourcePath, sizeof resourcePath, "../../data/%s", name);
+  snprintf(resourcePath, sizeof resourcePath, "%s/%s", dataDirectory.c_str(), name);
   say("SDLFramework::findResource(): %s\n", resourcePath);
   return resourcePath;
 }

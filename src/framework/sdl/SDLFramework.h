@@ -8,6 +8,9 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/Engine.h"
 
 class SDLFramework : public Game::Framework {
@@ -38,10 +41,14 @@ public:
 
   // Runs the whole program and returns its exit status.
   int run(int argc, char** argv);
+  // Where the data directory may be, in the order looked at: today only
+  // "../../data", relative to the working directory.
+  static std::vector<std::string> dataPlaces();
   void printUsage();
   static void audioCallback(void* userdata, Uint8* stream, int len);
 
 private:
+  std::string dataDirectory;  // the first of dataPlaces() that exists (the first until run() looks)
   bool audioOpen;
   bool audioStopped;  // set under the audio lock: the callback only writes silence
 
@@ -75,6 +82,11 @@ private:
   // A new screen after the window was resized; false when none could be set.
   bool resizeScreen(int width, int height);
   void openAudio(int rate);
+  // Picks dataDirectory; false when no place holds one.
+  bool findDataDirectory();
+  // Says where the game looked for its data and how to get it, on standard
+  // error and, with video, in the window until a key is pressed; the status.
+  int showNoData(bool video, int width, int height, int scale, bool startFullscreen);
   void openJoystick(int index);
   // Feeds events to the engine and draws frames until the game ends; returns
   // the exit status.
