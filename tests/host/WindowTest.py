@@ -74,10 +74,18 @@ class Xvfb:
             self.process.kill()
 
 
+# The host looks for its data two levels up from where it runs and stops when
+# there is none: the host's own engine runs below an empty data directory.
+_home = tempfile.TemporaryDirectory()
+HOME = os.path.join(_home.name, "run", "host")
+os.makedirs(HOME)
+os.makedirs(os.path.join(_home.name, "data"))
+
+
 class Program:
     """A program on the display whose standard output is read line by line."""
 
-    def __init__(self, command, env, cwd=None):
+    def __init__(self, command, env, cwd=HOME):
         self.lines = []
         self.queue = queue.Queue()
         self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE,
