@@ -71,6 +71,7 @@ struct Options {
   int scale = 1;  // 0: as large as fits the desktop
   bool fullscreen = false;
   int fps = 0;    // 0: no limit
+  const char* data = nullptr;  // --data: the data directory
 };
 
 // Room left for the window's title bar and the desktop's panels when
@@ -114,13 +115,15 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
         return ErrorResult;
       }
       o->fps = int(n);
+    } else if (!strcmp(a, "--data") && i + 1 < argc) {
+      o->data = argv[++i];
     } else {
       int* value = nullptr;
       if (!strcmp(a, "--xres")) value = &o->xres;
       else if (!strcmp(a, "--yres")) value = &o->yres;
       else if (!strcmp(a, "--rate")) value = &o->rate;
       else if (!strcmp(a, "--joynum")) value = &o->joynum;
-      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps")) value = nullptr;
+      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps") || !strcmp(a, "--data")) value = nullptr;
       // A value option with nothing after it is as meaningless as an unknown one.
       if (!value || i + 1 >= argc) {
         say("Unknown argument: %s\n", a);
@@ -391,6 +394,14 @@ int SDLFramework::run(int argc, char** argv) {
       break;
   }
 
+  if (!directories.choose(options.data, installedDataDirectory(),
+                          userSaveDirectory(getenv("XDG_DATA_HOME"), getenv("HOME")))) {
+    complain("Data directory not found: %s\n", options.data);
+    return 1;
+  }
+  if (directories.data() != GameDirectories().data()) say("SDLFramework: data in %s\n", directories.data().c_str());
+  if (!directories.saves().empty()) say("SDLFramework: the player's files in %s\n", directories.saves().c_str());
+
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;
   interrupted = 0;
@@ -579,8 +590,9 @@ int SDLFramework::mainLoop() {
   return 0;
 }
 
-const char* SDLFramework::findResource(const char* name, bool) {
-  snprintf(resourcePath, sizeof resourcePath, "../../data/%s", name);
+const char* SDLFramework::findResource(const char* name, bool mustExist) {
+  // Only a file the game writes is asked for without having to exist.
+  snprintf(resourcePath, sizeof resourcePath, "%s", directories.pathFor(name, !mustExist).c_str());
   say("SDLFramework::findResource(): %s\n", resourcePath);
   return resourcePath;
 }

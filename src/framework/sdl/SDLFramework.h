@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "engine/Engine.h"
+#include "framework/sdl/GameDirectories.h"
 
 class SDLFramework : public Game::Framework {
 public:
@@ -17,6 +18,8 @@ public:
   Game::SampleChunk* gameAudio;
   Game::Engine* engine;
   char resourcePath[512];
+  // Where findResource looks; "../../data" until run() reads --data.
+  GameDirectories directories;
   bool done;
 
   SDLFramework();
