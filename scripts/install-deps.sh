@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the game and the tests need, but only
-# the ones that are missing, so that a second run costs nothing. Uses sudo when
-# not run as root.
+# Installs the Debian packages the game or the tests need, but only the ones
+# that are missing, so that a second run costs nothing. Uses sudo when not run
+# as root.
+#
+#   install-deps.sh game         what building and running the game needs
+#   install-deps.sh [all]        that and everything the tests, benchmarks,
+#                                fuzzers and package checks need
+#   install-deps.sh --list SET   prints SET's packages, one a line
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
+# A compiler, CMake, and the libraries the game links (the content generators
+# write PNG files through libpng).
+game_packages=(
+  g++ make cmake pkg-config
   libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev libpng-dev
+)
+
+test_packages=(
   libgtest-dev libbenchmark-dev
   python3
   # window tests: a virtual X server, synthetic key presses, Xlib for the
@@ -22,7 +32,27 @@ packages=(
   ccache
   # fuzzing harnesses: clang and its libFuzzer runtime
   clang libclang-rt-dev
+  # dpkg-shlibdeps works out the Debian package's dependencies
+  dpkg-dev
 )
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+fi
+case "${1:-all}" in
+  game) packages=("${game_packages[@]}") ;;
+  all) packages=("${game_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [--list] [game|all]" >&2
+    exit 1
+    ;;
+esac
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 # Tracks: every content/tracks/NAME.track becomes data/tracks/NAME/ through
 # skimmer_track (which validates it first and copies the song its "music"
 # line names), and its previews build/previews/NAME-map.png and
-# NAME-start.png through skimmer_trackview, drawn with the shipped cars.
+# NAME-start.png through skimmer_trackview, drawn with the shipped cars
+# (not in a game-only build).
 file(GLOB TRACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/*.track)
 set(TRACK_PREVIEWS ${CMAKE_BINARY_DIR}/previews)
 foreach(src ${TRACK_SOURCES})
@@ -14,11 +15,16 @@ foreach(src ${TRACK_SOURCES})
     DEPENDS skimmer_track ${src} ${CONTENT_DATA}/music/${song}.mod.tag
     COMMENT "content: tracks/${name}"
     VERBATIM)
+  list(APPEND CONTENT_OUTPUTS ${out}/track.trk)
+  # A game-only build has no preview tool and no use for previews.
+  if(NOT TARGET skimmer_trackview)
+    continue()
+  endif()
   add_custom_command(OUTPUT ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TRACK_PREVIEWS}
     COMMAND skimmer_trackview ${CONTENT_DATA} ${name} ${TRACK_PREVIEWS}
     DEPENDS skimmer_trackview ${out}/track.trk ${CAR_OUTPUTS}
     COMMENT "preview: ${name}"
     VERBATIM)
-  list(APPEND CONTENT_OUTPUTS ${out}/track.trk ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png)
+  list(APPEND CONTENT_OUTPUTS ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png)
 endforeach()

@@ -137,6 +137,7 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"--yres", "--yres"},
       {"-nv --rate", "--rate"},
       {"--joynum", "--joynum"},
+      {"--data", "--data"},
       {"--xres 320 --yres", "--yres"},
       // An unknown option is reported even after an odd width.
       {"--xres 175 --bogus", "--bogus"},
@@ -286,6 +287,26 @@ TEST(CommandLineTest, NoDisplayStopsWithStatusOne) {
     EXPECT_EQ(withoutLookups(r.out), "");
     EXPECT_EQ(r.err, "SDLFramework: Unable to init video.\n" + noDisplay);
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal escape codes";
+  }
+}
+
+// --data names the data directory; one that is not there stops the game
+// before anything opens.
+TEST(CommandLineTest, DataDirectoryOption) {
+  const std::string binary = SKIMMER_BINARY;
+  const std::string data = binary.substr(0, binary.rfind('/')) + "/data";
+  Result r = runGame("-ns --data " + data, "-u DISPLAY SDL_VIDEODRIVER=dummy", 2);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(withoutLookups(r.out),
+            "SDLFramework: data in " + data + "\nSDLFramework: 176x208 framebuffer, 16 bits per pixel.\n");
+  EXPECT_NE(r.out.find("SDLFramework::findResource(): " + data + "/"), std::string::npos) << r.out;
+
+  for (const char* missing : {"/nonexistent/skimmer-data", "''"}) {
+    SCOPED_TRACE(missing);
+    r = runGame(std::string("--data ") + missing, NoDevices);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("Data directory not found: ") + (missing[0] == '/' ? missing : "") + "\n");
   }
 }
 

@@ -4,18 +4,24 @@
 //   skimmer_content font  SRC.font OUT.png      bitmap font strip
 //   skimmer_content pixels SRC.pix OUT.png      small picture (map dots)
 //   skimmer_content logo  SRC.logo OUT.png      title picture
+//   skimmer_content icon  SRC.logo SIZE OUT.png desktop icon of SIZE x SIZE
+//                                               (one of IconMaker::Sizes)
 //   skimmer_content sound SRC.sound OUT.wav     synthesized effect or engine loop
 //   skimmer_content song  SRC.song OUT.mod.tag [--mod OUT.mod]
 //                                               packed module (and the classic one)
 //
 // A source error is reported as "FILE:LINE: message" and nothing is written;
 // outputs go through a temporary name, so a failed run leaves no partial file.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 
 #include "ContentFiles.h"
 #include "FontSource.h"
+#include "IconMaker.h"
 #include "LogoSource.h"
 #include "PixelArt.h"
 #include "SongSource.h"
@@ -26,6 +32,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: skimmer_content font|pixels|logo SRC OUT.png\n"
+               "       skimmer_content icon SRC.logo SIZE OUT.png\n"
                "       skimmer_content sound SRC OUT.wav\n"
                "       skimmer_content song SRC OUT.mod.tag [--mod OUT.mod]\n");
   return 2;
@@ -61,6 +68,17 @@ int main(int argc, char** argv) {
   }
   if (command == "pixels" && argc == 4) return picture<PixelArt>(in, out);
   if (command == "logo" && argc == 4) return picture<LogoSource>(in, out);
+  if (command == "icon" && argc == 5) {
+    const int size = std::atoi(argv[3]);
+    if (std::find(std::begin(IconMaker::Sizes), std::end(IconMaker::Sizes), size) == std::end(IconMaker::Sizes))
+      return usage();
+    LogoSource logo;
+    if (!logo.load(in)) return report(logo.getError());
+    // A deep blue backdrop, against which the title's warm letters and dark
+    // outline read on light and dark desktops alike.
+    if (!ContentFiles::writePng(argv[4], IconMaker::make(logo.image, size, 0x1c2c5c), error)) return report(error);
+    return 0;
+  }
   if (command == "sound" && argc == 4) {
     SoundSource sound;
     if (!sound.load(in)) return report(sound.getError());

@@ -75,6 +75,7 @@ struct Options {
   int scale = 1;  // 0: as large as fits the desktop
   bool fullscreen = false;
   int fps = 0;    // 0: no limit
+  const char* data = nullptr;  // --data: the data directory
 };
 
 // Room left for the window's title bar and the desktop's panels when
@@ -147,6 +148,10 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
     if (!strcmp(a, "-h") || !strcmp(a, "--help")) return HelpResult;
     if (!strcmp(a, "--fullscreen")) {
       o->fullscreen = true;
+      continue;
+    }
+    if (!strcmp(a, "--data") && i + 1 < argc) {
+      o->data = argv[++i];
       continue;
     }
     size_t k = 0;
@@ -326,8 +331,6 @@ SDLFramework::SDLFramework()
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
       offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
   resourcePath[0] = 0;
-  // Until run() has looked, names resolve in the first place.
-  dataDirectory = dataPlaces().front();
 }
 
 SDLFramework::~SDLFramework() {
@@ -466,8 +469,19 @@ int SDLFramework::run(int argc, char** argv) {
       break;
   }
 
-  if (!findDataDirectory())
-    return showNoData(options.video, options.xres, options.yres, options.scale, options.fullscreen);
+  const std::string installed = installedDataDirectory();
+  if (!directories.choose(options.data, installed, userSaveDirectory(getenv("XDG_DATA_HOME"), getenv("HOME")))) {
+    // A directory the player named is a typing error to point out; no data
+    // anywhere is a game not yet built or installed.
+    if (options.data) {
+      complain("Data directory not found: %s\n", options.data);
+      return 1;
+    }
+    return showNoData(dataDirectoryCandidates(nullptr, installed), options.video, options.xres, options.yres,
+                      options.scale, options.fullscreen);
+  }
+  if (directories.data() != GameDirectories().data()) say("SDLFramework: data in %s\n", directories.data().c_str());
+  if (!directories.saves().empty()) say("SDLFramework: the player's files in %s\n", directories.saves().c_str());
 
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;
@@ -515,9 +529,9 @@ std::string describePlace(const std::string& place) {
 
 }  // namespace
 
-int SDLFramework::showNoData(bool video, int width, int height, int scale, bool startFullscreen) {
+int SDLFramework::showNoData(const std::vector<std::string>& places, bool video, int width, int height, int scale,
+                             bool startFullscreen) {
   std::string where;
-  const std::vector<std::string> places = dataPlaces();
   for (size_t i = 0; i < places.size(); i++) {
     if (i) where += i + 1 == places.size() ? " and " : ", ";
     where += places[i];
@@ -736,23 +750,9 @@ int SDLFramework::mainLoop() {
   return 0;
 }
 
-std::vector<std::string> SDLFramework::dataPlaces() { return {"../../data"}; }
-
-bool SDLFramework::findDataDirectory() {
-  for (const std::string& place : dataPlaces()) {
-    struct stat info;
-    // An empty directory is the game's as much as a full one: every missing
-    // file is tolerated, and the settings are written there on exit.
-    if (stat(place.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      dataDirectory = place;
-      return true;
-    }
-  }
-  return false;
-}
-
-const char* SDLFramework::findResource(const char* name, bool) {
-  snprintf(resourcePath, sizeof resourcePath, "%s/%s", dataDirectory.c_str(), name);
+const char* SDLFramework::findResource(const char* name, bool mustExist) {
+  // Only a file the game writes is asked for without having to exist.
+  snprintf(resourcePath, sizeof resourcePath, "%s", directories.pathFor(name, !mustExist).c_str());
   say("SDLFramework::findResource(): %s\n", resourcePath);
   return resourcePath;
 }

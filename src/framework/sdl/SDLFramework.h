@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "framework/sdl/GameDirectories.h"
 
 class SDLFramework : public Game::Framework {
 public:
@@ -20,6 +21,8 @@ public:
   Game::SampleChunk* gameAudio;
   Game::Engine* engine;
   char resourcePath[512];
+  // Where findResource looks; "../../data" until run() reads --data.
+  GameDirectories directories;
   bool done;
 
   SDLFramework();
@@ -41,14 +44,10 @@ public:
 
   // Runs the whole program and returns its exit status.
   int run(int argc, char** argv);
-  // Where the data directory may be, in the order looked at: today only
-  // "../../data", relative to the working directory.
-  static std::vector<std::string> dataPlaces();
   void printUsage();
   static void audioCallback(void* userdata, Uint8* stream, int len);
 
 private:
-  std::string dataDirectory;  // the first of dataPlaces() that exists (the first until run() looks)
   bool audioOpen;
   bool audioStopped;  // set under the audio lock: the callback only writes silence
 
@@ -82,11 +81,11 @@ private:
   // A new screen after the window was resized; false when none could be set.
   bool resizeScreen(int width, int height);
   void openAudio(int rate);
-  // Picks dataDirectory; false when no place holds one.
-  bool findDataDirectory();
-  // Says where the game looked for its data and how to get it, on standard
-  // error and, with video, in the window until a key is pressed; the status.
-  int showNoData(bool video, int width, int height, int scale, bool startFullscreen);
+  // Says where the game looked for its data (`places`, in the order looked
+  // at) and how to get it, on standard error and, with video, in the window
+  // until a key is pressed; the status.
+  int showNoData(const std::vector<std::string>& places, bool video, int width, int height, int scale,
+                 bool startFullscreen);
   void openJoystick(int index);
   // Feeds events to the engine and draws frames until the game ends; returns
   // the exit status.
