@@ -183,8 +183,12 @@ TEST(StartUpTest, NoDataSaysWhereTheGameLooked) {
   ASSERT_TRUE(run("mkdir -p " + game));
   char real[4096];
   ASSERT_NE(realpath(top.path().c_str(), real), nullptr);
-  const std::string message = "No game data: looked for it in ../../data (" + std::string(real) +
-                              "/data). scripts/play.sh in the game's sources builds it and starts the game.\n";
+  // The second place is where an install beside this binary keeps its data.
+  const std::string binary = SKIMMER_BINARY;
+  const std::string prefix = binary.substr(0, binary.rfind('/', binary.rfind('/') - 1));
+  const std::string message = "No game data: looked for it in ../../data (" + std::string(real) + "/data) and " +
+                              prefix + "/share/games/skimmer. scripts/play.sh in the game's sources builds it and "
+                              "starts the game.\n";
   {
     GameProcess noVideo(SKIMMER_BINARY, game, {"-nv"}, Headless);
     EXPECT_EQ(noVideo.finish(HangGuard), 1);
