@@ -114,10 +114,18 @@ public:
   // Abandons the new file: the old one stays as it was.
   void discard();
 
+  // The errno of the first failure (the temporary that could not be made, a
+  // write, the flush, the rename); 0 while nothing has failed. A refused tag
+  // counts as EINVAL.
+  int error() const { return errorCode; }
+
 private:
   std::string target;
   std::string temporary;
   bool failed;
+  int errorCode;
+
+  void fail(int code);
 
   bool put(const void* bytes, size_t n);
 };
