@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ContentName.h"
 #include "DataFile.h"
 #include "Environment.h"
 #include "FixedPointMatrix.h"
@@ -101,21 +102,21 @@ bool Car::load(const char* name) {
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   char path[128];
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.64s/engine.wav", name);
+    std::snprintf(path, sizeof path, "cars/%.*s/engine.wav", ContentName::MaxLength, name);
     const char* resolved = framework->findResource(path, true);
     if (resolved) engineSound = framework->loadSample(resolved, nullptr);
-    std::snprintf(path, sizeof path, "cars/%.64s/texture.png", name);
+    std::snprintf(path, sizeof path, "cars/%.*s/texture.png", ContentName::MaxLength, name);
     texture = env->loadImage(path);
   }
   const char* meshFile = nullptr;
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.64s/mesh.mesh", name);
+    std::snprintf(path, sizeof path, "cars/%.*s/mesh.mesh", ContentName::MaxLength, name);
     meshFile = framework->findResource(path, true);
   }
   mesh = new Mesh(this, meshFile, texture, 0);
   resetProfile();
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.64s/acceleration.dat", name);
+    std::snprintf(path, sizeof path, "cars/%.*s/acceleration.dat", ContentName::MaxLength, name);
     const char* resolved = framework->findResource(path, true);
     if (resolved) loadProfile(resolved);
   }

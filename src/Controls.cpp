@@ -193,6 +193,10 @@ bool Controls::load(const char* path) {
 bool Controls::save(const char* path) const {
   if (!path || !path[0]) return false;
   WriteTagFile file(path);
+  return write(file) && file.commit();
+}
+
+bool Controls::write(WriteTagFile& file) const {
   bool ok = true;
   for (int i = 0; i < ActionCount; i++) {
     unsigned char data[8];
@@ -200,5 +204,5 @@ bool Controls::save(const char* path) const {
     ByteOrder::writeLE32(data + 4, static_cast<uint32_t>(buttons[i]));
     ok = file.writeTag(i, data, 8, 0) && ok;
   }
-  return file.commit() && ok;
+  return ok;
 }

@@ -17,6 +17,8 @@
 
 #include "engine/Engine.h"
 
+class WriteTagFile;
+
 class Controls {
 public:
   enum Action {
@@ -69,6 +71,8 @@ public:
   // file is missing or damaged; bad values are skipped, never taken.
   bool load(const char* path);
   bool save(const char* path) const;
+  // The tags of the bindings file, into a file being written.
+  bool write(WriteTagFile& file) const;
 
 private:
   int keys[ActionCount];

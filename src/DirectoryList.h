@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ContentName.h"
+
 class DirectoryList {
 public:
-  // Every name a car or track path ("cars/%.64s/...") can hold in full is
-  // shorter than this; longer directory names are left out of the listing,
-  // since the files inside them could never be found.
-  static constexpr size_t MaxNameLength = 63;
+  // The longest car or track name; longer directory names are left out of
+  // the listing, since the paths of the files inside them are never built.
+  static constexpr size_t MaxNameLength = ContentName::MaxLength;
 
   // The subdirectories of path, sorted; names starting with '.' and names
   // longer than MaxNameLength are skipped. A missing or unreadable path gives

@@ -1,7 +1,10 @@
 #include "Environment.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "BitmapFont.h"
 #include "ByteOrder.h"
@@ -9,6 +12,7 @@
 #include "Menu.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
+#include "ModSong.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
 #include "Track.h"
@@ -27,8 +31,9 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
-      world(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
-      sfxVolume(16), musicVolume(16), aiCount(3) {
+      world(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr), stopSfxScheduled(false),
+      sfxVolume(16), musicVolume(16), aiCount(3), saveFailureTime(0) {
+  saveFailure[0] = 0;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
 
@@ -54,6 +59,7 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
 
   scheduledMusicName[0] = 0;
 
+  storedSettings = currentSettings();
   loadSettings();
 }
 
@@ -74,6 +80,7 @@ Environment::~Environment() {
   delete rechargeSound;
   // Whatever is still queued was handed over while a mixer existed and has
   // just been freed; the track, a child object, goes with the Object base.
+  delete scheduledSong.exchange(nullptr);
 }
 
 void Environment::setScreen(Game::Surface* newScreen) {
@@ -118,13 +125,16 @@ void Environment::muteSoundEffects(bool mute) {
 void Environment::stopSoundEffects() { stopSfxScheduled.store(true, std::memory_order_release); }
 
 void Environment::scheduleMusicChange(const char* name) {
-  // The acquire pairs with the audio thread's release once it has read the
-  // last name, so the name is never rewritten while it is being read.
-  if (!mixer || !name || musicChangeScheduled.load(std::memory_order_acquire)) return;
+  if (!mixer || !name) return;
   if (strncmp(name, scheduledMusicName, MusicNameSize) == 0) return;
   strncpy(scheduledMusicName, name, MusicNameSize - 1);
   scheduledMusicName[MusicNameSize - 1] = 0;
-  musicChangeScheduled.store(true, std::memory_order_release);
+  // A file that cannot be read gives an empty song: silence.
+  ModSong* song = new ModSong;
+  ModPlayer::decode(scheduledMusicName, *song);
+  // The release publishes the song; a request the audio thread has not taken
+  // comes back here and is dropped.
+  delete scheduledSong.exchange(song, std::memory_order_acq_rel);
 }
 
 void Environment::scheduleSampleDeletion(Game::SampleChunk* sample) {
@@ -150,13 +160,15 @@ void Environment::renderAudio(Game::SampleChunk* sample) {
 void Environment::doScheduledAudioEvents() {
   if (!mixer) return;
 
-  if (musicChangeScheduled.load(std::memory_order_acquire)) {
+  if (ModSong* song = scheduledSong.exchange(nullptr, std::memory_order_acq_rel)) {
     modplayer->stop();
-    if (scheduledMusicName[0]) {
-      modplayer->load(scheduledMusicName);
+    if (song->isEmpty()) {
+      modplayer->unload();
+    } else {
+      modplayer->adopt(std::move(*song));
       modplayer->play();
     }
-    musicChangeScheduled.store(false, std::memory_order_release);
+    delete song;
   }
 
   // The main thread holds the lock only for an append; should it hold it
@@ -239,20 +251,93 @@ void Environment::loadSettings() {
   sfxVolume = clamp(sfxVolume, 0, MaxVolume);
   musicVolume = clamp(musicVolume, 0, MaxVolume);
   aiCount = clamp(aiCount, 0, MaxStoredAiCount);
+  storedSettings = currentSettings();
+}
+
+Environment::SettingsValues Environment::currentSettings() const {
+  SettingsValues v;
+  memcpy(v.playerName, playerName, PlayerNameLength);
+  v.sfxVolume = sfxVolume;
+  v.musicVolume = musicVolume;
+  v.aiCount = aiCount;
+  return v;
+}
+
+bool Environment::saveChangedSettings() {
+  const SettingsValues now = currentSettings();
+  if (memcmp(now.playerName, storedSettings.playerName, PlayerNameLength) == 0 &&
+      now.sfxVolume == storedSettings.sfxVolume && now.musicVolume == storedSettings.musicVolume &&
+      now.aiCount == storedSettings.aiCount) {
+    return true;
+  }
+  return saveSettings();
 }
 
 bool Environment::saveSettings() {
   if (!framework) return false;
-  const char* path = framework->findResource("settings.tag", false);
-  if (!path || !path[0]) return false;
-  WriteTagFile file(path);
-  unsigned char value[4];
-  bool ok = file.writeTag(NameTag, reinterpret_cast<const unsigned char*>(playerName), PlayerNameLength, 0);
-  ByteOrder::writeLE32(value, static_cast<uint32_t>(sfxVolume));
-  ok = file.writeTag(SfxVolumeTag, value, 4, 0) && ok;
-  ByteOrder::writeLE32(value, static_cast<uint32_t>(musicVolume));
-  ok = file.writeTag(MusicVolumeTag, value, 4, 0) && ok;
-  ByteOrder::writeLE32(value, static_cast<uint32_t>(aiCount));
-  ok = file.writeTag(AiCountTag, value, 4, 0) && ok;
-  return file.commit() && ok;
+  const SettingsValues values = currentSettings();
+  if (!saveFile("settings.tag", "Settings", [this](WriteTagFile& file) {
+    unsigned char value[4];
+    bool ok = file.writeTag(NameTag, reinterpret_cast<const unsigned char*>(playerName), PlayerNameLength, 0);
+    ByteOrder::writeLE32(value, static_cast<uint32_t>(sfxVolume));
+    ok = file.writeTag(SfxVolumeTag, value, 4, 0) && ok;
+    ByteOrder::writeLE32(value, static_cast<uint32_t>(musicVolume));
+    ok = file.writeTag(MusicVolumeTag, value, 4, 0) && ok;
+    ByteOrder::writeLE32(value, static_cast<uint32_t>(aiCount));
+    ok = file.writeTag(AiCountTag, value, 4, 0) && ok;
+    return ok;
+  })) {
+    return false;
+  }
+  storedSettings = values;
+  return true;
+}
+
+bool Environment::saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write) {
+  const char* resolved = framework ? framework->findResource(name, false) : name;
+  if (!resolved || !resolved[0]) {
+    reportSaveFailure(what, name, ENOENT);
+    return false;
+  }
+  // findResource's buffer is the host's and the next lookup reuses it.
+  const std::string path = resolved;
+  WriteTagFile file(path.c_str());
+  if (write(file) && file.commit()) return true;
+  file.discard();
+  reportSaveFailure(what, path.c_str(), file.error());
+  return false;
+}
+
+const char* Environment::describeSaveError(int error) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT:
+  case EFBIG:  // a file-size limit leaves no more room than a full disk
+    return "disk full";
+  case EROFS:
+    return "read-only disk";
+  case EACCES:
+  case EPERM:
+    return "no permission";
+  case ENOENT:
+  case ENOTDIR:
+    return "no such folder";
+  default:
+    return "write error";
+  }
+}
+
+void Environment::reportSaveFailure(const char* what, const char* path, int error) {
+  snprintf(saveFailure, sizeof saveFailure, "%s not saved: %s", what, describeSaveError(error));
+  saveFailureTime = static_cast<unsigned int>(getTimeInMs());
+  fprintf(stderr, "%s (%s: %s)\n", saveFailure, path ? path : "", strerror(error ? error : EIO));
+}
+
+const char* Environment::getSaveFailure() {
+  if (!saveFailure[0]) return nullptr;
+  if (static_cast<unsigned int>(getTimeInMs()) - saveFailureTime >= SaveFailureShowMs) {
+    saveFailure[0] = 0;
+    return nullptr;
+  }
+  return saveFailure;
 }

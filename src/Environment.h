@@ -10,11 +10,14 @@
 //
 // Two threads meet here. The main thread changes what the mixer reads either
 // by a plain value write (volumes, pitches) or by a request that the audio
-// thread carries out at the start of its next buffer, before mixing: loading
+// thread carries out at the start of its next buffer, before mixing: changing
 // or stopping music, freeing samples, stopping the effect channels. The music
 // player's playback state is touched only on the audio thread (and by the
 // destructor, once the host has stopped audio); the main thread only sets its
-// volume.
+// volume. A music request is read and decoded on the main thread and handed
+// over whole, so the audio thread never opens a file; a newer request replaces
+// one still waiting (the latest wins), since the audio thread takes requests
+// only once a buffer, and a screen may ask twice within one.
 //
 // An environment built without a framework (the renderer's tests and tools
 // draw scenes with no host) loads and saves nothing and its clock stands at 0.
@@ -23,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "MeshSet.h"
@@ -36,10 +40,12 @@ class Channel;
 class Menu;
 class Mixer;
 class ModPlayer;
+class ModSong;
 class Rasterizer;
 class Track;
 class View;
 class World;
+class WriteTagFile;
 
 class Environment : public Object {
 public:
@@ -78,8 +84,10 @@ public:
   View* view;
   World* world;
   Set<Game::SampleChunk*> sampleDeletionQueue;  // guarded by sampleDeletionLock
-  char scheduledMusicName[MusicNameSize];
-  std::atomic<bool> musicChangeScheduled;  // set after scheduledMusicName is written
+  char scheduledMusicName[MusicNameSize];  // the last music asked for; main thread only
+  // The decoded song waiting for the audio thread (empty: silence); null when
+  // none waits. Whoever takes the pointer out owns the song.
+  std::atomic<ModSong*> scheduledSong;
   std::atomic<bool> stopSfxScheduled;
   int sfxVolume;
   int musicVolume;
@@ -110,7 +118,10 @@ public:
 
   void muteSoundEffects(bool mute);
   void stopSoundEffects();
+  // Asks for the module file `name` (a resolved path; "" is silence). The
+  // same name as the last request leaves the music playing undisturbed.
   void scheduleMusicChange(const char* name);
+  bool isMusicChangeScheduled() const { return scheduledSong.load(std::memory_order_acquire) != nullptr; }
   void stopMusic() { scheduleMusicChange(""); }
   void scheduleSampleDeletion(Game::SampleChunk* sample);
 
@@ -132,9 +143,39 @@ public:
   static unsigned int timeInMs(unsigned int ticks, unsigned int ticksPerSecond);
 
   void loadSettings();
-  // False when the file could not be written; the old one then stays.
+  // False when the file could not be written; the old one then stays, and
+  // the failure is reported (saveFile).
   bool saveSettings();
+  // Saves the settings only when they differ from what the file was last
+  // read or written with: the game calls it whenever the player may have
+  // changed one, and a file that needs no change is not rewritten.
+  bool saveChangedSettings();
+
+  // Every file the game saves goes through here: `name` in the data
+  // directory, the tags `write` puts into it (false: give up), then the
+  // commit. A save that fails leaves the old file whole and says so, in one
+  // line on standard error and, for a while, at the foot of the screen
+  // ("Records not saved: disk full"); the game goes on. `what` names the
+  // file for the player ("settings", "records"). True when the file is in
+  // place.
+  bool saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write);
+  void reportSaveFailure(const char* what, const char* path, int error);
+  // The line about the last failed save, while it is to be shown; null when
+  // there is none.
+  const char* getSaveFailure();
+  // A failed save's line stays on screen this many milliseconds.
+  static constexpr unsigned int SaveFailureShowMs = 5000;
+  // The player's words for why a save failed.
+  static const char* describeSaveError(int error);
 
 private:
   std::mutex sampleDeletionLock;
+  // The settings as last read from or written to the file.
+  struct SettingsValues {
+    char playerName[PlayerNameLength];
+    int sfxVolume, musicVolume, aiCount;
+  } storedSettings;
+  SettingsValues currentSettings() const;
+  char saveFailure[80];
+  unsigned int saveFailureTime;  // getTimeInMs when it failed
 };

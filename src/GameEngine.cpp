@@ -9,7 +9,7 @@
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
-      lastTime(0), rotateCamera(false), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
+      lastTime(0), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
       menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
       logo(nullptr), allCars(8, true), allTracks(8, true), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
@@ -96,7 +96,9 @@ void GameEngine::renderVideo(Game::Surface* screen) {
   if (state == IdleState) setState(LoadingState);
   step();
   handleMenuAction(env->getMenu()->getAction());
+  updateFrameState();
   renderScreen(screen);
+  renderSaveFailure(screen);
 }
 
 void GameEngine::handleEvent(Game::Event* event) {

@@ -18,6 +18,7 @@
 // so it does not depend on the frame rate.
 #pragma once
 
+#include "ContentName.h"
 #include "Controls.h"
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
@@ -65,7 +66,6 @@ public:
   Environment* env;  // null until configureVideo
   scalar time;
   scalar lastTime;  // clock up to which steps have run; 0: not started
-  bool rotateCamera;
   bool madeRecord;
   bool raceLoaded;
   MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
@@ -78,12 +78,26 @@ public:
   MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
       menuItemAiCount;
   Set<MenuItem*> menuItemList;
-  char selectedCar[64];
-  char selectedTrack[64];
+  char selectedCar[ContentName::BufferSize];
+  char selectedTrack[ContentName::BufferSize];
   int selectedTrackIndex;
   int playerNameIndex;
   int playerNameCounter;
   bool buttonUp, buttonDown;
+
+  // The player's race as it stood on crossing the finish line. After the
+  // finish the computer drives the player's car on, and its later laps are
+  // not the player's: the results show these times, the records are judged
+  // on them and they are what is saved.
+  struct RaceResult {
+    bool finished = false;  // taken for the race under way
+    int bestLap = -1;       // ms; -1: none
+    int raceTime = -1;      // ms; -1: none
+    int rank = 0;
+    bool lapRecord = false;    // the best lap beats the track's (decided on
+    bool totalRecord = false;  // entering the results); likewise the race
+  };
+  RaceResult raceResult;
 
   explicit GameEngine(Game::Framework* framework);
   ~GameEngine() override;
@@ -135,6 +149,11 @@ public:
   void enterCreditsState();
   void enterRaceIntroState();
   void handleMenuAction(Menu::Action action);
+  // State changes a frame makes by the host's clock (the loading screen
+  // handing over to the race it has loaded), before the frame is drawn.
+  void updateFrameState();
+  // Whether the player's result beats the track's records; sets madeRecord.
+  void judgeRecords();
   void handleStateEvent(Game::Event* event);
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
@@ -144,15 +163,20 @@ public:
   void handleRaceEvent(Game::Event* event);
   void handleRaceOutroEvent(Game::Event* event);
   void confirmRaceResults();
+  void takeRaceResult(Car* car);
   void stepCountDown();
   void stepRace();
   void stepRaceOutro();
   void stepNameEntry();
+  // Moves the letter under the cursor one step along the cycle.
+  void changeNameLetter(int delta);
   // The countdown's text for this frame; at 64 and below it starts the race.
   const char* updateCountDown();
 
   // Screens (GameEngineScreens.cpp).
   void renderScreen(Game::Surface* screen);
+  // The line about a save that failed, over any screen, while it shows.
+  void renderSaveFailure(Game::Surface* screen);
   Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const;
   static void formatTime(char* out, int milliseconds);
   void renderTitle(Game::Surface* s, const char* title);

@@ -7,6 +7,7 @@
 
 #include "BitmapFont.h"
 #include "Environment.h"
+#include "TagFile.h"
 
 void GameEngine::describeBinding(const Controls& c, Controls::Action action, char* out, size_t size) {
   char key[24], button[16];
@@ -67,7 +68,9 @@ void GameEngine::captureBinding(Game::Event* event) {
 
 void GameEngine::loadControls() { controls.load(framework->findResource("controls.tag", true)); }
 
-void GameEngine::saveControls() { controls.save(framework->findResource("controls.tag", false)); }
+void GameEngine::saveControls() {
+  env->saveFile("controls.tag", "Controls", [this](WriteTagFile& file) { return controls.write(file); });
+}
 
 void GameEngine::renderControls(Game::Surface* screen) {
   screen->clear(0);

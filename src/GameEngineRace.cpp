@@ -76,8 +76,10 @@ void GameEngine::handleRaceEvent(Game::Event* event) {
       car->setSteering(-1);
       break;
     case KeyR:
-      rotateCamera = !rotateCamera;
-      car->setAiState(rotateCamera);
+      // The car's own state decides: a restart or a new race hands the car
+      // back to the player, and the next R hands it to the computer again.
+      // During the countdown it takes effect at the start.
+      car->setAiState(!car->aiEnabled);
       break;
     default:
       break;
@@ -111,10 +113,14 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
     case KeyUp:
+      // A press changes the letter by one at once; holding the key repeats
+      // the change every 17 steps from the press.
       buttonUp = true;
+      if (madeRecord) changeNameLetter(1);
       break;
     case KeyDown:
       buttonDown = true;
+      if (madeRecord) changeNameLetter(-1);
       break;
     case KeyRight:
       playerNameIndex = playerNameIndex >= PlayerNameLength - 1 ? 0 : playerNameIndex + 1;
@@ -141,10 +147,9 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
 
 void GameEngine::confirmRaceResults() {
   if (env->carPool.getCount() > 0) {
-    Car* car = env->carPool.getItem(0);
-    int lap = car->getBestLapTime();
-    int race = car->getRaceTime();
-    if (lap != -1 && race != -1) {
+    int lap = raceResult.bestLap;
+    int race = raceResult.raceTime;
+    if (raceResult.finished && lap != -1 && race != -1) {
       // The track's name fields are read as strings; the player's name is a
       // fixed 8-byte field that need not hold a terminator.
       char name[PlayerNameLength + 1];
@@ -169,13 +174,26 @@ void GameEngine::confirmRaceResults() {
       }
     }
   }
+  // The name just entered lives in the settings file. The records go last,
+  // so that if both fail the line on screen is about the records.
+  env->saveChangedSettings();
   env->track->saveTimes(selectedTrack);
   setState(RaceMenuState);
+}
+
+void GameEngine::takeRaceResult(Car* car) {
+  raceResult.finished = true;
+  raceResult.bestLap = car->getBestLapTime();
+  raceResult.raceTime = car->getRaceTime();
+  raceResult.rank = car->getRank();
 }
 
 void GameEngine::stepRace() {
   if (state == RaceState) {
     if (env->carPool.getCount() > 0 && env->carPool.getItem(0)->hasFinished()) {
+      // "Continue" from the race menu after the finish comes back here: the
+      // result stays the one taken at the line.
+      if (!raceResult.finished) takeRaceResult(env->carPool.getItem(0));
       setState(RaceOutroState);
     }
   }
@@ -194,11 +212,7 @@ void GameEngine::stepRaceOutro() {
   }
 }
 
-void GameEngine::stepNameEntry() {
-  playerNameCounter++;
-  if (playerNameCounter <= 16) {
-    return;
-  }
+void GameEngine::changeNameLetter(int delta) {
   playerNameCounter = 0;
   if (playerNameIndex < 0 || playerNameIndex >= PlayerNameLength) {
     return;
@@ -206,21 +220,26 @@ void GameEngine::stepNameEntry() {
   // The letters cycle through '.' to '~'. A byte outside that range (the
   // zero byte or the spaces of a fresh name) enters the cycle at its end
   // instead of stepping through unprintable codes.
-  int letter = static_cast<signed char>(env->playerName[playerNameIndex]);
+  int letter = static_cast<signed char>(env->playerName[playerNameIndex]) + delta;
+  if (delta > 0 && (letter > NameLetterLast || letter < NameLetterFirst)) {
+    letter = NameLetterFirst;
+  } else if (delta < 0 && (letter < NameLetterFirst || letter > NameLetterLast)) {
+    letter = NameLetterLast;
+  }
+  env->playerName[playerNameIndex] = static_cast<char>(letter);
+}
+
+void GameEngine::stepNameEntry() {
+  playerNameCounter++;
+  if (playerNameCounter <= 16) {
+    return;
+  }
+  playerNameCounter = 0;
   if (buttonUp) {
-    letter++;
-    if (letter > NameLetterLast || letter < NameLetterFirst) {
-      letter = NameLetterFirst;
-    }
+    changeNameLetter(1);
   }
   if (buttonDown) {
-    letter--;
-    if (letter < NameLetterFirst || letter > NameLetterLast) {
-      letter = NameLetterLast;
-    }
-  }
-  if (buttonUp || buttonDown) {
-    env->playerName[playerNameIndex] = static_cast<char>(letter);
+    changeNameLetter(-1);
   }
 }
 

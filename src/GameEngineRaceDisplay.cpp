@@ -223,7 +223,6 @@ void GameEngine::renderDamage(Game::Surface* screen) {
 }
 
 void GameEngine::renderLapTimes(Game::Surface* screen) {
-  Car* car = env->carPool.getItem(0);
   int h = static_cast<int>(env->font->getHeight());
   int hb = static_cast<int>(env->bigFont->getHeight());
   unsigned short recordColor = (time & 0x2000) ? getEmphasisColor(screen) : 0xffff;
@@ -232,30 +231,20 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
   env->getMenu()->dimScreen(screen, 62, 2 * h + 70);
 
   env->font->renderText(screen, "Best lap:", 4, 64, 0xffff);
-  int lap = car->getBestLapTime();
+  int lap = raceResult.bestLap;
   if (lap != -1) {
-    int best = env->track->getBestLapTime(nullptr, 0);
-    bool record = best == -1 || lap < best;
-    if (record) {
-      madeRecord = true;
-    }
     formatTime(text, lap);
-    env->font->renderText(screen, text, 108, 64, record ? recordColor : 0xffff);
+    env->font->renderText(screen, text, 108, 64, raceResult.lapRecord ? recordColor : 0xffff);
   }
 
   env->font->renderText(screen, "Total:", 4, h + 66, 0xffff);
-  int race = car->getRaceTime();
+  int race = raceResult.raceTime;
   if (race != -1) {
-    int best = env->track->getBestTotalTime(nullptr, 0);
-    bool record = best == -1 || race < best;
-    if (record) {
-      madeRecord = true;
-    }
     formatTime(text, race);
-    env->font->renderText(screen, text, 108, h + 66, record ? recordColor : 0xffff);
+    env->font->renderText(screen, text, 108, h + 66, raceResult.totalRecord ? recordColor : 0xffff);
   }
 
-  int rank = car->getRank();
+  int rank = raceResult.rank;
   const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";
   snprintf(text, sizeof(text), "Finished %d%s", rank, suffix);
   env->getMenu()->dimScreen(screen, 0, hb + 2);
@@ -273,8 +262,10 @@ void GameEngine::renderTextEntryDialog(Game::Surface* screen, const char* text, 
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 6);
   env->font->renderText(screen, "New Record! Enter name:", 2, y, 0xffff);
   for (unsigned int i = 0; i < len; i++) {
+    // Every letter of the name entry's cycle ('.' to '~') is drawn as
+    // itself; what the font has no glyph for shows as '.'.
     char letter[2] = {text[i], 0};
-    if (letter[0] < 33 || letter[0] > 125) {
+    if (letter[0] < '!' || letter[0] > '~') {
       letter[0] = '.';
     }
     env->font->renderText(screen, letter, x0 + static_cast<int>(i) * pitch, y + h + 2,

@@ -63,6 +63,16 @@ scalar reduceAngle(scalar a) {
 
 }  // namespace
 
+void GameEngine::renderSaveFailure(Game::Surface* screen) {
+  const char* line = env->getSaveFailure();
+  if (!line) return;
+  // One line at the foot of whatever screen is showing, over a dimmed band.
+  const int h = static_cast<int>(env->font->getHeight());
+  const int y = screen->height - h - 2;
+  env->getMenu()->dimScreen(screen, y - 2, screen->height);
+  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
+}
+
 void GameEngine::renderScreen(Game::Surface* screen) {
   switch (state) {
   case IdleState:
@@ -302,11 +312,6 @@ void GameEngine::renderRaceLoading(Game::Surface* screen) {
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->bigFont->renderText(screen, text, screen->width / 2 - env->bigFont->getTextWidth(text) / 2,
                            screen->height / 2 - hb, 0xffff);
-  // At least one frame of "Loading..." reaches the screen before the load,
-  // which happens inside the next frame.
-  if (framework->getTickCount() - static_cast<unsigned int>(stateChangeTime) > 1) {
-    setState(RaceIntroState);
-  }
 }
 
 void GameEngine::renderRaceIntro(Game::Surface* screen) {

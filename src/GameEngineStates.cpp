@@ -53,7 +53,12 @@ void GameEngine::leaveState(State leaving) {
     logo = nullptr;
     break;
   case HelpState:
+    break;
   case SettingsMenuState:
+    // Saved as the player leaves the screen, so that a failure shows while
+    // the game goes on; the file is written once more at the end.
+    env->saveChangedSettings();
+    break;
   case ChooseCarState:
   case ChooseTrackState:
   case RaceLoadingState:
@@ -138,6 +143,7 @@ void GameEngine::enterState(State entered) {
     for (int i = 0; i < env->carPool.getCount(); i++) {
       env->carPool.getItem(i)->prepareForRace(i);
     }
+    raceResult = RaceResult();
     raceCountDown = 256;
     preventWarping();
     break;
@@ -154,7 +160,9 @@ void GameEngine::enterState(State entered) {
   case RaceOutroState:
     env->muteSoundEffects(true);
     playerNameIndex = 0;
-    madeRecord = false;
+    // The results only draw what is decided here: a record (and the name
+    // entry) when the player's times beat the track's.
+    judgeRecords();
     break;
   case RaceState:
     break;
@@ -230,7 +238,7 @@ void GameEngine::enterRaceIntroState() {
   }
   spawnCars();
   char path[256];
-  snprintf(path, sizeof(path), "tracks/%.32s/music.mod.tag", selectedTrack);
+  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
   env->scheduleMusicChange(framework->findResource(path, true));
   // The track's ground is drawn before the cars.
   env->getWorld()->getRenderableSet().add(env->track);
@@ -342,7 +350,11 @@ void GameEngine::handleStateEvent(Game::Event* event) {
     break;
   case CreditsState:
   case HelpState:
-    if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA)) setState(MainMenuState);
+    // Every screen with a way back takes the back keys as well.
+    if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||
+        isKeyPress(event, KeyZ)) {
+      setState(MainMenuState);
+    }
     break;
   case SettingsMenuState:
   case ChooseCarState:
@@ -367,6 +379,25 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case ControlsState:
     break;
   }
+}
+
+void GameEngine::updateFrameState() {
+  // At least one frame of "Loading..." reaches the screen, and stays there
+  // while the race loads inside the next frame.
+  if (state == RaceLoadingState &&
+      framework->getTickCount() - static_cast<unsigned int>(stateChangeTime) > 1) {
+    setState(RaceIntroState);
+  }
+}
+
+void GameEngine::judgeRecords() {
+  const int bestLap = env->track->getBestLapTime(nullptr, 0);
+  const int bestTotal = env->track->getBestTotalTime(nullptr, 0);
+  const int lap = raceResult.bestLap;
+  const int race = raceResult.raceTime;
+  raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
+  raceResult.totalRecord = race != -1 && (bestTotal == -1 || race < bestTotal);
+  madeRecord = raceResult.lapRecord || raceResult.totalRecord;
 }
 
 void GameEngine::atomicStep() {

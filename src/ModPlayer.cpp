@@ -109,6 +109,21 @@ bool ModPlayer::load(const char* file) {
   return true;
 }
 
+bool ModPlayer::decode(const char* file, ModSong& song) {
+  song = ModSong();
+  if (!file || !file[0]) return false;
+  const size_t length = strlen(file);
+  bool ok;
+  if (length >= 4 && !strcmp(file + length - 4, ".tag")) {
+    ok = ModFile::readPacked(song, file);
+  } else {
+    std::vector<unsigned char> data;
+    ok = ModFile::readFile(file, data) && ModFile::readModule(song, data.data(), data.size());
+  }
+  if (!ok) song = ModSong();
+  return ok;
+}
+
 bool ModPlayer::loadTagFile(const char* fileName) {
   unload();
   ModSong s;

@@ -95,6 +95,10 @@ public:
   bool loadTagFile(const char* fileName);
   // False when there is no song or the file could not be written whole.
   bool save(const char* fileName) const;
+  // Reads and decodes a song file (packed when the name ends in ".tag")
+  // without touching any player: the game decodes on the main thread and
+  // hands the song whole to the audio thread. False, song empty, on failure.
+  static bool decode(const char* file, ModSong& song);
   // Stops, takes the song (which is left empty) and sets up a fresh channel
   // state for each of its channels, starting at the song's own speed.
   void adopt(ModSong&& song);

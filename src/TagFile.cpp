@@ -158,7 +158,7 @@ bool TagFile::readWhole(std::vector<unsigned char>& data, unsigned int maxSize) 
   return false;
 }
 
-WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), failed(false) {
+WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), failed(false), errorCode(0) {
   // The temporary sits beside the target so that the final rename stays on one
   // file system and is atomic. O_EXCL keeps two writers (or a stale leftover)
   // from sharing a temporary; the mode lets the umask decide as fopen would.
@@ -172,11 +172,13 @@ WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), fail
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    fail(errno);
     temporary.clear();
     return;
   }
   file = fdopen(fd, "wb");
   if (!file) {
+    fail(errno);
     close(fd);
     unlink(temporary.c_str());
     temporary.clear();
@@ -196,15 +198,23 @@ unsigned int WriteTagFile::getHeader(int id, unsigned int dataSize, int flags) {
   return (unsigned int)(id) * (1u << 24) + (unsigned int)(flags) * (1u << 28) + dataSize;
 }
 
+void WriteTagFile::fail(int code) {
+  if (!errorCode) errorCode = code ? code : EIO;
+  failed = true;
+}
+
 bool WriteTagFile::put(const void* bytes, size_t n) {
-  if (n > 0 && fwrite(bytes, 1, n, file) != n) failed = true;
+  if (n > 0 && fwrite(bytes, 1, n, file) != n) fail(errno);
   return !failed;
 }
 
 bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int dataSize, int flags) {
-  if (!file || failed) return false;
+  if (!file || failed) {
+    if (!file) fail(EBADF);
+    return false;
+  }
   if (id < 0 || unsigned(id) > MaxId || flags != 0 || (dataSize > 0 && !data)) {
-    failed = true;
+    fail(EINVAL);
     return false;
   }
 
@@ -224,7 +234,7 @@ bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int data
   unsigned long storedSize = compressed ? packedSize : dataSize;
   if (storedSize > MaxStoredSize) {
     free(packed);
-    failed = true;
+    fail(EINVAL);
     return false;
   }
 
@@ -242,14 +252,19 @@ bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int data
 }
 
 bool WriteTagFile::commit() {
-  if (!file) return false;
+  if (!file) {
+    if (!errorCode) errorCode = EBADF;
+    return false;
+  }
   // Every step has to succeed before the old file may go: buffered data must
   // reach the kernel, the kernel must reach the disk, and the close must not
-  // report a late error.
-  bool ok = !failed && fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
-  ok = (fclose(file) == 0) && ok;
+  // report a late error. The first failure's errno is the one kept.
+  if (!failed && (fflush(file) != 0 || ferror(file))) fail(errno);
+  if (!failed && fsync(fileno(file)) != 0) fail(errno);
+  if (fclose(file) != 0 && !failed) fail(errno);
   file = nullptr;
-  if (ok && rename(temporary.c_str(), target.c_str()) == 0) {
+  if (!failed && rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  if (!failed) {
     temporary.clear();
     // Make the rename itself durable: it lives in the directory.
     size_t slash = target.rfind('/');

@@ -130,10 +130,18 @@ public:
   // of exactly that form are touched.
   static int removeStaleTemporaries(const char* name);
 
+  // The errno of the first failure (the temporary that could not be made, a
+  // write, the flush, the rename); 0 while nothing has failed. A refused tag
+  // counts as EINVAL.
+  int error() const { return errorCode; }
+
 private:
   std::string target;
   std::string temporary;
   bool failed;
+  int errorCode;
+
+  void fail(int code);
 
   bool put(const void* bytes, size_t n);
 };

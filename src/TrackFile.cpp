@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ByteOrder.h"
+#include "ContentName.h"
 #include "Environment.h"
 #include "Land.h"
 #include "TagFile.h"
@@ -51,7 +52,7 @@ bool Track::load(const char* name, int mapScale, bool loadOnlyMetadata) {
   unload();
   if (!name) return false;
   char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.64s/track.trk", name);
+  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, name);
   if (!readTrackFile(path)) {
     unload();
     return false;
@@ -67,7 +68,7 @@ bool Track::load(const char* name, int mapScale, bool loadOnlyMetadata) {
     delete texture;
     texture = nullptr;
   }
-  std::snprintf(path, sizeof path, "tracks/%.64s/times.tag", name);
+  std::snprintf(path, sizeof path, "tracks/%.*s/times.tag", ContentName::MaxLength, name);
   readTimes(path);
   return true;
 }
@@ -130,6 +131,11 @@ bool Track::readTrackFile(const char* path) {
 }
 
 void Track::readTimes(const char* path) {
+  // The track object is reused from race to race: a track without a record
+  // file, or with a damaged one, must not keep the last track's records.
+  bestLapTime = bestTotalTime = -1;
+  std::memset(bestLapName, 0, sizeof bestLapName);
+  std::memset(bestTotalName, 0, sizeof bestTotalName);
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   const char* resolved = framework ? framework->findResource(path, true) : path;
   if (!resolved) return;
@@ -158,19 +164,20 @@ void Track::readTimes(const char* path) {
 bool Track::saveTimes(const char* name) {
   if (!name) return false;
   char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.64s/times.tag", name);
-  Game::Framework* framework = env ? env->getFramework() : nullptr;
-  const char* resolved = framework ? framework->findResource(path, false) : path;
-  if (!resolved) return false;
-  WriteTagFile file(resolved);
-  unsigned char entry[TimeEntrySize];
-  std::memcpy(entry, bestLapName, NameSize);
-  ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestLapTime));
-  file.writeTag(TagBestLap, entry, sizeof entry, 0);
-  std::memcpy(entry, bestTotalName, NameSize);
-  ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestTotalTime));
-  file.writeTag(TagBestTotal, entry, sizeof entry, 0);
-  return file.commit();
+  std::snprintf(path, sizeof path, "tracks/%.*s/times.tag", ContentName::MaxLength, name);
+  auto write = [this](WriteTagFile& file) {
+    unsigned char entry[TimeEntrySize];
+    std::memcpy(entry, bestLapName, NameSize);
+    ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestLapTime));
+    bool ok = file.writeTag(TagBestLap, entry, sizeof entry, 0);
+    std::memcpy(entry, bestTotalName, NameSize);
+    ByteOrder::writeLE32(entry + NameSize, static_cast<uint32_t>(bestTotalTime));
+    return file.writeTag(TagBestTotal, entry, sizeof entry, 0) && ok;
+  };
+  // In the game the environment saves it, and says so when that fails.
+  if (env) return env->saveFile(path, "Records", write);
+  WriteTagFile file(path);
+  return write(file) && file.commit();
 }
 
 bool Track::writeTrackFile(const char* path, const MapHeader& header, const unsigned char* tiles,
@@ -202,15 +209,15 @@ void Track::loadImages(const char* name) {
   for (int cell = 0; cell < MapSize * MapSize; cell++) {
     const unsigned char tile = tiles[cell];
     if (tile == 0 || textureTileList[tile]) continue;
-    std::snprintf(own, sizeof own, "tracks/%.64s/tile%d.png", name, tile);
+    std::snprintf(own, sizeof own, "tracks/%.*s/tile%d.png", ContentName::MaxLength, name, tile);
     std::snprintf(shared, sizeof shared, "tracks/tile%d.png", tile);
     textureTileList[tile] = loadImageWithFallback(own, shared);
     // Without an image the cell cannot be drawn: it becomes off-track.
     if (!textureTileList[tile]) tiles[cell] = 0;
   }
-  std::snprintf(own, sizeof own, "tracks/%.64s/ground.png", name);
+  std::snprintf(own, sizeof own, "tracks/%.*s/ground.png", ContentName::MaxLength, name);
   groundTexture = loadImageWithFallback(own, "tracks/ground.png");
-  std::snprintf(own, sizeof own, "tracks/%.64s/sky.png", name);
+  std::snprintf(own, sizeof own, "tracks/%.*s/sky.png", ContentName::MaxLength, name);
   skyTexture = loadImageWithFallback(own, "tracks/sky.png");
   ground = new Land(groundTexture, skyTexture, 1, 2, 0x60000);
 }

@@ -10,6 +10,7 @@
 
 #include "Environment.h"
 #include "Mixer.h"
+#include "ModBuilder.h"
 #include "ModPlayer.h"
 #include "ShellTestData.h"
 #include "framework/headless/HeadlessFramework.h"
@@ -76,7 +77,7 @@ TEST_F(EnvironmentAudioTest, WithoutAudioEverythingIsANoOp) {
   EXPECT_EQ(env->getEngineSoundChannel(), nullptr);
   EXPECT_EQ(env->getSfxChannel(), nullptr);
   env->scheduleMusicChange("music/menu.mod.tag");
-  EXPECT_FALSE(env->musicChangeScheduled);
+  EXPECT_FALSE(env->isMusicChangeScheduled());
   EXPECT_STREQ(env->scheduledMusicName, "");
   env->muteSoundEffects(true);
   env->setSfxVolume(100);
@@ -143,27 +144,54 @@ TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
 TEST_F(EnvironmentAudioTest, MusicRequests) {
   startAudio();
   env->scheduleMusicChange("a.mod.tag");
-  EXPECT_TRUE(env->musicChangeScheduled);
+  EXPECT_TRUE(env->isMusicChangeScheduled());
   env->scheduleMusicChange("b.mod.tag");
-  EXPECT_STREQ(env->scheduledMusicName, "a.mod.tag") << "the first waiting request wins";
+  EXPECT_STREQ(env->scheduledMusicName, "b.mod.tag") << "a newer request replaces a waiting one";
   env->scheduleMusicChange(nullptr);
   env->renderAudio(buffer.get());
-  EXPECT_FALSE(env->musicChangeScheduled);
-  EXPECT_STREQ(env->scheduledMusicName, "a.mod.tag") << "kept after it is carried out";
+  EXPECT_FALSE(env->isMusicChangeScheduled());
+  EXPECT_STREQ(env->scheduledMusicName, "b.mod.tag") << "kept after it is carried out";
 
-  env->scheduleMusicChange("a.mod.tag");
-  EXPECT_FALSE(env->musicChangeScheduled) << "asking again leaves the music undisturbed";
+  env->scheduleMusicChange("b.mod.tag");
+  EXPECT_FALSE(env->isMusicChangeScheduled()) << "asking again leaves the music undisturbed";
   env->stopMusic();
-  EXPECT_TRUE(env->musicChangeScheduled);
+  EXPECT_TRUE(env->isMusicChangeScheduled());
   EXPECT_STREQ(env->scheduledMusicName, "");
   env->doScheduledAudioEvents();
-  env->scheduleMusicChange("a.mod.tag");
-  EXPECT_TRUE(env->musicChangeScheduled) << "after silence the same name starts again";
+  env->scheduleMusicChange("b.mod.tag");
+  EXPECT_TRUE(env->isMusicChangeScheduled()) << "after silence the same name starts again";
 
   std::string longName(300, 'm');
   env->doScheduledAudioEvents();
   env->scheduleMusicChange(longName.c_str());
   EXPECT_EQ(strlen(env->scheduledMusicName), 255u);
+}
+
+TEST_F(EnvironmentAudioTest, TheSongIsDecodedWhenAskedForAndHandedOverWhole) {
+  startAudio();
+  const std::string menu = data.path + "/menu.mod.tag";
+  const std::string race = data.path + "/race.mod.tag";
+  ASSERT_TRUE(ModBuilder::writePackedSong(menu, 4));
+  ASSERT_TRUE(ModBuilder::writePackedSong(race, 6));
+
+  env->scheduleMusicChange(menu.c_str());
+  env->scheduleMusicChange("");
+  env->scheduleMusicChange(race.c_str());
+  // The files go before the audio thread runs: it must not need them.
+  ASSERT_EQ(remove(menu.c_str()), 0);
+  ASSERT_EQ(remove(race.c_str()), 0);
+  env->renderAudio(buffer.get());
+  EXPECT_TRUE(env->modplayer->playing);
+  EXPECT_EQ(env->modplayer->song.channels, 6) << "the latest request is the one that plays";
+
+  env->stopMusic();
+  env->renderAudio(buffer.get());
+  EXPECT_FALSE(env->modplayer->playing);
+  EXPECT_TRUE(env->modplayer->song.isEmpty());
+
+  env->scheduleMusicChange(menu.c_str());
+  env->renderAudio(buffer.get());
+  EXPECT_TRUE(env->modplayer->song.isEmpty()) << "a missing file is silence";
 }
 
 TEST_F(EnvironmentAudioTest, RequestsAreCarriedOutBetweenBuffers) {
@@ -244,7 +272,7 @@ TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
   running = false;
   audio.join();
 
-  EXPECT_FALSE(env->musicChangeScheduled) << "the last request was carried out";
+  EXPECT_FALSE(env->isMusicChangeScheduled()) << "the last request was carried out";
   EXPECT_GT(accepted, 0);
   EXPECT_GT(buffers.load(), 0);
   env->doScheduledAudioEvents();

@@ -241,9 +241,9 @@ TEST_F(GameEngineTest, MenuMusicIsRequestedWithAudio) {
   ASSERT_NE(engine()->env->mixer, nullptr);
   host->frame();
   EXPECT_EQ(std::string(engine()->env->scheduledMusicName), data.file("music/menu.mod.tag"));
-  EXPECT_TRUE(engine()->env->musicChangeScheduled);
+  EXPECT_TRUE(engine()->env->isMusicChangeScheduled());
   host->renderAudio();
-  EXPECT_FALSE(engine()->env->musicChangeScheduled);
+  EXPECT_FALSE(engine()->env->isMusicChangeScheduled());
 }
 
 TEST_F(GameEngineTest, WithoutAScreenNothingReachesTheMissingEnvironment) {

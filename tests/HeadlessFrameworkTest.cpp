@@ -142,4 +142,25 @@ TEST(HeadlessFrameworkTest, AudioBufferIsFilledOnRequest) {
   EXPECT_EQ(host.renderAudio(), host.audio);
 }
 
+// The SDL host's pace: a 2048-frame buffer at 22050 Hz lasts 92.88 ms; the
+// first is asked for when the device starts, the next once it has played.
+TEST(HeadlessFrameworkTest, AudioAtTheHostsPace) {
+  HeadlessFramework::Options options;
+  options.audio = true;
+  options.audioFrames = 2048;
+  options.audioRate = 22050;
+  HeadlessFramework host(options);
+  EXPECT_EQ(host.renderDueAudio(), 0) << "no engine";
+  host.setTicks(5000);
+  host.start();
+  struct Step {
+    unsigned int advance;
+    int buffers;
+  } steps[] = {{0, 1}, {16, 0}, {76, 0}, {1, 1}, {92, 0}, {1, 1}, {929, 10}};
+  for (const Step& s : steps) {
+    host.advanceTicks(s.advance);
+    EXPECT_EQ(host.renderDueAudio(), s.buffers) << "at " << host.ticks - 5000 << " ms";
+  }
+}
+
 }  // namespace

@@ -275,10 +275,14 @@ TEST(TrackFileTest, RecordsRoundTrip) {
   EXPECT_STREQ(name, "Ann");
   EXPECT_EQ(other.getBestTotalTime(name, sizeof name), 101000);
   EXPECT_STREQ(name, "Bob");
-  // A track without a record file keeps what the object held.
+  // The same object loading a track without a record file has no records:
+  // nothing of the last track's stays.
   TrackBuilder().write(f.dataDirectory, "second");
   ASSERT_TRUE(other.load("second", 4, true));
-  EXPECT_EQ(other.getBestLapTime(nullptr, 0), 19000);
+  EXPECT_EQ(other.getBestLapTime(name, sizeof name), -1);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(other.getBestTotalTime(name, sizeof name), -1);
+  EXPECT_STREQ(name, "");
 }
 
 TEST(TrackFileTest, DamagedRecordFiles) {

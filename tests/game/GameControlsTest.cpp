@@ -83,7 +83,7 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
   padButton(g, 1, 0);
   padButton(g, 3, 1);  // self-driving
   g.frames(1);
-  EXPECT_TRUE(g.engine()->rotateCamera);
+  EXPECT_TRUE(car->aiEnabled);
   padButton(g, 3, 0);
   padButton(g, 7, 1);  // Start: the race menu
   padButton(g, 7, 0);

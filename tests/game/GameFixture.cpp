@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Car.h"
 #include "Mixer.h"
 
 namespace {
@@ -11,6 +12,9 @@ HeadlessFramework::Options hostOptions(const std::string& dataDirectory, bool au
   HeadlessFramework::Options options;
   options.dataDirectory = dataDirectory;
   options.audio = audio;
+  // The SDL host's buffer: the audio thread takes requests about every
+  // 93 ms, several frames apart, never after each frame.
+  options.audioFrames = GameFixture::AudioFrames;
   return options;
 }
 
@@ -25,14 +29,14 @@ void GameFixture::start(unsigned int startTicks) {
   host.setTicks(startTicks);
   host.start();
   host.frame();
-  if (host.audio) host.renderAudio();
+  host.renderDueAudio();
 }
 
 void GameFixture::frames(int n) {
   for (int i = 0; i < n; i++) {
     host.advanceTicks(FrameTicks);
     if (!host.frame()) return;
-    if (host.audio) host.renderAudio();
+    host.renderDueAudio();
   }
 }
 
@@ -58,6 +62,19 @@ void GameFixture::startRace(int carDowns, int trackDowns) {
   chooseEntry(carDowns);
   chooseEntry(trackDowns);
   frames(3);  // "Loading...", then the load
+}
+
+bool GameFixture::driveToFinish(int maxSeconds) {
+  choose(GameEngine::KeyReturn);  // the countdown
+  // R until the car drives itself (a second press if the first only
+  // switched it off).
+  for (int i = 0; i < 2 && !env()->carPool.getItem(0)->aiEnabled; i++) {
+    host.pressAndReleaseKey(GameEngine::KeyR);
+    frames(1);
+  }
+  const int limit = maxSeconds * 1000 / int(FrameTicks);
+  for (int i = 0; i < limit && engine()->state != GameEngine::RaceOutroState; i++) frames(1);
+  return engine()->state == GameEngine::RaceOutroState;
 }
 
 std::string GameFixture::music() const {
@@ -95,4 +112,25 @@ bool GameFixture::writeFrame(const std::string& file) const {
     }
   }
   return GameTestData::writePng(file, s->width, s->height, rgba);
+}
+
+::testing::AssertionResult GameFixture::textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
+                                               Game::Surface::Pixel mask) {
+  Game::Surface reference(&screen->format, screen->width, screen->height);
+  reference.clear(0);
+  font->renderText(&reference, text, x, y, mask);
+  int drawn = 0;
+  for (int py = 0; py < screen->height; py++) {
+    for (int px = 0; px < screen->width; px++) {
+      Game::Surface::Pixel want = reference.getPixel(px, py);
+      if (!want) continue;
+      drawn++;
+      if (screen->getPixel(px, py) != want) {
+        return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << px
+                                             << ", " << py << ") is " << screen->getPixel(px, py) << ", not " << want;
+      }
+    }
+  }
+  if (drawn == 0) return ::testing::AssertionFailure() << "\"" << text << "\" draws nothing";
+  return ::testing::AssertionSuccess();
 }

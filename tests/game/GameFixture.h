@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "BitmapFont.h"
 #include "Environment.h"
 #include "GameEngine.h"
 #include "GameTestData.h"
@@ -14,6 +17,7 @@
 class GameFixture {
 public:
   static constexpr unsigned int FrameTicks = 16;
+  static constexpr int AudioFrames = 2048;  // the SDL host's audio buffer
 
   GameTestData data;
   HeadlessFramework host;
@@ -27,8 +31,9 @@ public:
 
   // Starts the engine and runs its first frame (which reaches the main menu).
   void start(unsigned int startTicks = 1000);
-  // n frames, FrameTicks apart; the audio thread's buffer follows each frame,
-  // so requests are carried out as the real host would.
+  // n frames, FrameTicks apart; audio buffers are filled at the host's pace
+  // (one 2048-frame buffer every 93 ms, so every fifth or sixth frame), and
+  // requests are carried out when the real host would.
   void frames(int n);
   void press(int code);
   void release(int code);
@@ -39,12 +44,22 @@ public:
   void chooseEntry(int downs);
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
+  // The scripted pilot: from the race intro, starts the race, lets the
+  // player's car drive itself (R, as a player may) and plays on until it has
+  // finished and the results show. False if that takes more than
+  // maxSeconds of game time.
+  bool driveToFinish(int maxSeconds = 600);
 
   // The last music request (its file name relative to the data directory;
   // empty for silence).
   std::string music() const;
   // Whether the engine and effects channels are muted (volume 0).
   bool effectsMuted() const;
+
+  // Whether `text` drawn by `font` at (x, y) with `mask` appears on the
+  // screen: every pixel the text sets has that value there.
+  static ::testing::AssertionResult textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
+                                           Game::Surface::Pixel mask);
 
   // FNV-1a over the screen's pixels.
   uint64_t frameHash() const;

@@ -105,7 +105,7 @@ const Row rows[] = {
        for (int i = 0; i < 14; i++) {
          g.host.advanceTicks(16);
          g.host.frame();
-         g.host.renderAudio();
+         g.host.renderDueAudio();
          if (g.engine()->state == E::RaceLoadingState) break;
        }
      },
@@ -233,6 +233,68 @@ TEST_P(GameFlowTest, Transition) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, GameFlowTest, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// Every screen with a way back, left with each of the two back keys.
+struct BackRow {
+  const char* name;
+  std::function<void(GameFixture&)> reach;
+  E::State at;
+  E::State back;
+};
+
+const BackRow backRows[] = {
+    {"MainMenu", [](GameFixture&) {}, E::MainMenuState, E::MainMenuState},  // top level: no way back
+    {"Settings", [](GameFixture& g) { g.chooseEntry(1); }, E::SettingsMenuState, E::MainMenuState},
+    {"Controls",
+     [](GameFixture& g) {
+       g.chooseEntry(1);
+       g.chooseEntry(3);
+     },
+     E::ControlsState, E::SettingsMenuState},
+    {"Help", [](GameFixture& g) { g.chooseEntry(2); }, E::HelpState, E::MainMenuState},
+    {"Credits", [](GameFixture& g) { g.chooseEntry(3); }, E::CreditsState, E::MainMenuState},
+    {"CarChoice", [](GameFixture& g) { g.chooseEntry(0); }, E::ChooseCarState, E::MainMenuState},
+    {"TrackChoice",
+     [](GameFixture& g) {
+       g.chooseEntry(0);
+       g.chooseEntry(0);
+     },
+     E::ChooseTrackState, E::ChooseCarState},
+    {"RaceMenu",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+     },
+     E::RaceMenuState, E::RaceState},
+    {"RaceSettings",
+     [](GameFixture& g) {
+       toRace(g);
+       g.choose(E::KeyEscape);
+       g.chooseEntry(2);
+     },
+     E::SettingsMenuState, E::RaceMenuState},
+};
+
+class BackKeys : public ::testing::TestWithParam<std::tuple<BackRow, int>> {};
+
+TEST_P(BackKeys, LeaveTheScreen) {
+  const BackRow& row = std::get<0>(GetParam());
+  const int key = std::get<1>(GetParam());
+  GameFixture g;
+  g.start();
+  row.reach(g);
+  ASSERT_EQ(g.engine()->state, row.at);
+  g.choose(key);
+  EXPECT_EQ(g.engine()->state, row.back);
+  EXPECT_EQ(g.host.exitCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BackKeys,
+                         ::testing::Combine(::testing::ValuesIn(backRows), ::testing::Values(int(E::KeyEscape), int(E::KeyZ))),
+                         [](const ::testing::TestParamInfo<std::tuple<BackRow, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == E::KeyEscape ? "Escape" : "Z");
+                         });
 
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;

@@ -8,7 +8,6 @@
 #include "Car.h"
 #include "GameFixture.h"
 #include "Menu.h"
-#include "TagFile.h"
 #include "Track.h"
 
 namespace {
@@ -121,27 +120,58 @@ TEST(GameRace, ThrustAndBrakeKeys) {
   EXPECT_FALSE(car->brake);
 }
 
-TEST(GameRace, RTogglesSelfDrivingAndTheFlagOutlivesTheRace) {
+// R hands the player's car to the computer and back, from the car's own
+// state: after a restart, a new race or the countdown the first R always
+// hands it over.
+TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   GameFixture g;
   g.start();
   toRace(g);
-  g.host.pressAndReleaseKey(E::KeyR);
-  g.frames(1);
-  EXPECT_TRUE(g.engine()->rotateCamera);
+  auto pressR = [&] {
+    g.host.pressAndReleaseKey(E::KeyR);
+    g.frames(1);
+  };
+  pressR();
   EXPECT_TRUE(player(g)->aiEnabled);
-  // A restart puts the player's car back under the player's control, while
-  // the flag stays: the first R of the next race clears it.
+  pressR();
+  EXPECT_FALSE(player(g)->aiEnabled);
+  pressR();
+  ASSERT_TRUE(player(g)->aiEnabled);
+
+  // "Restart Race" puts the car back in the player's hands; one R gives it
+  // to the computer.
   g.choose(E::KeyEscape);
   g.chooseEntry(1);
+  ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
   g.frames(140);
   EXPECT_FALSE(player(g)->aiEnabled);
-  EXPECT_TRUE(g.engine()->rotateCamera);
-  g.host.pressAndReleaseKey(E::KeyR);
-  g.frames(1);
-  EXPECT_FALSE(player(g)->aiEnabled);
-  g.host.pressAndReleaseKey(E::KeyR);
-  g.frames(1);
+  pressR();
   EXPECT_TRUE(player(g)->aiEnabled);
+
+  // A new race: the same.
+  g.choose(E::KeyEscape);
+  g.chooseEntry(3);  // "Main Menu"
+  g.startRace();
+  g.choose(E::KeyReturn);
+  g.frames(140);
+  ASSERT_EQ(g.engine()->state, E::RaceState);
+  EXPECT_FALSE(player(g)->aiEnabled);
+  pressR();
+  EXPECT_TRUE(player(g)->aiEnabled);
+
+  // Pressed during the countdown, R takes effect at the start: the car
+  // stands on the grid until then and drives itself from the start.
+  g.choose(E::KeyEscape);
+  g.chooseEntry(1);
+  ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
+  const Vector grid = player(g)->getOrigin();
+  pressR();
+  EXPECT_EQ(player(g)->getOrigin().x, grid.x);
+  EXPECT_EQ(player(g)->getOrigin().z, grid.z);
+  g.frames(300);
+  ASSERT_EQ(g.engine()->state, E::RaceState);
+  EXPECT_TRUE(player(g)->aiEnabled);
+  EXPECT_TRUE(player(g)->getOrigin().x != grid.x || player(g)->getOrigin().z != grid.z) << "it drove off";
 }
 
 TEST(GameRace, KeysBeforeTheRaceHasLoadedAreIgnored) {
@@ -224,44 +254,46 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterRow{0xc8, true, false, '.'}, LetterRow{0xc8, false, true, '~'},
                       LetterRow{0x7f, true, false, '.'}, LetterRow{0x7f, false, true, '~'}));
 
-TEST(GameRace, HeldUpKeyRepeatsEvery17Steps) {
-  GameFixture g;
-  g.start();
-  toResults(g, 20000, 100000);
-  g.env()->playerName[0] = 'A';
-  g.engine()->playerNameCounter = 0;
-  g.press(E::KeyUp);
-  // 8 frames of two steps each: 16 steps, no change yet.
-  g.frames(8);
-  EXPECT_EQ(g.env()->playerName[0], 'A');
-  g.frames(1);
-  EXPECT_EQ(g.env()->playerName[0], 'B');
-  g.release(E::KeyUp);
-  g.frames(40);
-  EXPECT_EQ(g.env()->playerName[0], 'B');
-}
-
-// The record file as written: (id, time, name) for each entry.
-struct RecordEntry {
-  int id;
-  int time;
-  std::string name;
+// Name entry as a player types: each press changes the letter by exactly one
+// at once, however short; a key held on repeats every 17 steps (two steps a
+// frame here). Then Return.
+struct TypingRow {
+  const char* name;
+  int key;           // 0: no key, Return at once
+  int heldFrames;    // frames between press and release; 0: both in one frame
+  char expected;     // the first letter afterwards, from 'A'
 };
 
-std::vector<RecordEntry> readRecords(const std::string& file) {
-  std::vector<RecordEntry> entries;
-  TagFile tags(file.c_str());
-  int id;
-  while ((id = tags.readTag()) == 0 || id == 1) {
-    unsigned char bytes[20] = {};
-    tags.readData(bytes, sizeof bytes);
-    // 16 bytes of name, then the time, little-endian.
-    const unsigned char* t = bytes + 16;
-    int time = int(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
-    entries.push_back({id, time, std::string(reinterpret_cast<char*>(bytes), strnlen(reinterpret_cast<char*>(bytes), 16))});
+class NameEntryTyping : public ::testing::TestWithParam<TypingRow> {};
+
+TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
+  const TypingRow& row = GetParam();
+  GameFixture g;
+  g.start();
+  memcpy(g.env()->playerName, "ACE\0\0\0\0\0", 8);
+  toResults(g, 20000, 100000);
+  ASSERT_TRUE(g.engine()->madeRecord);
+  if (row.key) {
+    g.press(row.key);
+    if (row.heldFrames > 0) g.frames(row.heldFrames);
+    g.release(row.key);
+    g.frames(40);
   }
-  return entries;
+  EXPECT_EQ(g.env()->playerName[0], row.expected);
+  EXPECT_EQ(std::string(g.env()->playerName + 1, 2), "CE");
+  g.choose(E::KeyReturn);
+  std::vector<GameTestData::Record> records = g.data.records("oval");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].name, std::string(1, row.expected) + "CE");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, NameEntryTyping,
+    ::testing::Values(TypingRow{"ReturnAtOnce", 0, 0, 'A'}, TypingRow{"Tap", E::KeyUp, 0, 'B'},
+                      TypingRow{"ShortPress", E::KeyUp, 2, 'B'}, TypingRow{"PressOf200ms", E::KeyUp, 12, 'C'},
+                      TypingRow{"HeldASecond", E::KeyUp, 64, 'I'}, TypingRow{"DownTap", E::KeyDown, 0, '@'},
+                      TypingRow{"DownShortPress", E::KeyDown, 3, '@'}),
+    [](const ::testing::TestParamInfo<TypingRow>& info) { return std::string(info.param.name); });
 
 TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   GameFixture g;
@@ -270,7 +302,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   memcpy(g.env()->playerName, "RACER123", 8);  // no terminator in the field
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->state, E::RaceMenuState);
-  std::vector<RecordEntry> records = readRecords(g.data.file("tracks/oval/times.tag"));
+  std::vector<GameTestData::Record> records = g.data.records("oval");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].id, 0);
   EXPECT_EQ(records[0].time, 20000);

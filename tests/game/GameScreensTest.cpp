@@ -22,28 +22,6 @@ typedef Game::Surface::Pixel Pixel;
 const Pixel White = 0xffff;
 const Pixel Red = 0xf800;  // the emphasis colour of a 5:6:5 screen
 
-// Whether `text` drawn by `font` at (x, y) with `mask` appears on the screen:
-// every pixel the text sets has that value there.
-::testing::AssertionResult textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y, Pixel mask) {
-  Game::Surface reference(&screen->format, screen->width, screen->height);
-  reference.clear(0);
-  font->renderText(&reference, text, x, y, mask);
-  int drawn = 0;
-  for (int py = 0; py < screen->height; py++) {
-    for (int px = 0; px < screen->width; px++) {
-      Pixel want = reference.getPixel(px, py);
-      if (!want) continue;
-      drawn++;
-      if (screen->getPixel(px, py) != want) {
-        return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << px
-                                             << ", " << py << ") is " << screen->getPixel(px, py) << ", not " << want;
-      }
-    }
-  }
-  if (drawn == 0) return ::testing::AssertionFailure() << "\"" << text << "\" draws nothing";
-  return ::testing::AssertionSuccess();
-}
-
 int fontHeight(GameFixture& g) { return int(g.env()->font->getHeight()); }
 
 struct Line {
@@ -55,7 +33,7 @@ void expectLines(GameFixture& g, const std::vector<Line>& lines) {
   int h = fontHeight(g);
   int y = 48;
   for (const Line& line : lines) {
-    EXPECT_TRUE(textAt(g.screen(), g.env()->font, line.text, line.detail ? 16 : 8, y, line.detail ? Red : White));
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, line.text, line.detail ? 16 : 8, y, line.detail ? Red : White));
     y += h + 2;
   }
 }
@@ -75,7 +53,7 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
                   {"Escape", true},
                   {"Self-driving", false},
                   {"R", true}});
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
 }
 
 TEST(GameScreens, CreditsNameTheTeam) {
@@ -92,7 +70,7 @@ TEST(GameScreens, CreditsNameTheTeam) {
                   {"and its test drivers", true},
                   {"Music", false},
                   {"The Skimmer team", true}});
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Credits", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Credits", 4, 2, White));
 }
 
 TEST(GameScreens, SettingsPercentages) {
@@ -105,7 +83,7 @@ TEST(GameScreens, SettingsPercentages) {
   EXPECT_STREQ(g.engine()->menuItemSfxVolume.getText(), "Effects Volume: 25%");
   EXPECT_STREQ(g.engine()->menuItemMusicVolume.getText(), "Music Volume: 37%");
   EXPECT_STREQ(g.engine()->menuItemAiCount.getText(), "AI drivers: 3");
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
   // The menu draws the entries centred; find the music line's row by its
   // width and the menu layout.
   Menu* menu = g.env()->getMenu();
@@ -115,7 +93,7 @@ TEST(GameScreens, SettingsPercentages) {
   int top = H / 2 - total / 2;
   const char* music = "Music Volume: 37%";
   int w = g.env()->font->getTextWidth(music);
-  EXPECT_TRUE(textAt(g.screen(), g.env()->font, music, W / 2 - w / 2, top + h + 2 + menu->offsetY, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, music, W / 2 - w / 2, top + h + 2 + menu->offsetY, White));
 }
 
 TEST(GameScreens, TrackRecordsPlacement) {
@@ -130,17 +108,17 @@ TEST(GameScreens, TrackRecordsPlacement) {
     int h = fontHeight(g);
     Game::Surface* s = g.screen();
     BitmapFont* font = g.env()->font;
-    EXPECT_TRUE(textAt(s, font, "Best lap:", 4, 32, Red));
+    EXPECT_TRUE(GameFixture::textAt(s, font, "Best lap:", 4, 32, Red));
     int y = h + 34;
     if (record) {
-      EXPECT_TRUE(textAt(s, font, "01:23'45", 108, 32, White));
-      EXPECT_TRUE(textAt(s, font, "ACE", 108, h + 34, White));
+      EXPECT_TRUE(GameFixture::textAt(s, font, "01:23'45", 108, 32, White));
+      EXPECT_TRUE(GameFixture::textAt(s, font, "ACE", 108, h + 34, White));
       y = 2 * h + 36;
     }
-    EXPECT_TRUE(textAt(s, font, "Best race:", 4, y, Red)) << record;
-    EXPECT_TRUE(textAt(s, font, "06:41'23", 108, y, White));
-    EXPECT_TRUE(textAt(s, font, "PRO", 108, y + h + 2, White));
-    EXPECT_TRUE(textAt(s, g.env()->bigFont, "Choose Track", 4, 2, White));
+    EXPECT_TRUE(GameFixture::textAt(s, font, "Best race:", 4, y, Red)) << record;
+    EXPECT_TRUE(GameFixture::textAt(s, font, "06:41'23", 108, y, White));
+    EXPECT_TRUE(GameFixture::textAt(s, font, "PRO", 108, y + h + 2, White));
+    EXPECT_TRUE(GameFixture::textAt(s, g.env()->bigFont, "Choose Track", 4, 2, White));
   }
 }
 
@@ -206,9 +184,9 @@ TEST_F(RaceDisplay, OsdTexts) {
   int H = g.screen()->height;
   char text[32];
   snprintf(text, sizeof text, "lap %d of 5", player()->getLapCount() + 1);
-  EXPECT_TRUE(textAt(g.screen(), g.env()->font, text, 4, H - 2 * h, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - 2 * h, White));
   snprintf(text, sizeof text, "%3d km/h", E::displayedSpeed(player()->getSpeed()));
-  EXPECT_TRUE(textAt(g.screen(), g.env()->font, text, 4, H - h - 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - h - 2, White));
 }
 
 TEST_F(RaceDisplay, RankSuffixes) {
@@ -217,17 +195,20 @@ TEST_F(RaceDisplay, RankSuffixes) {
     const char* title;
   } rows[] = {{1, "Finished 1st!"}, {2, "Finished 2nd!"}, {3, "Finished 3rd!"}, {4, "Finished 4th!"}};
   for (const auto& row : rows) {
-    player()->raceTime = 100000;
-    player()->bestLapTime = 20000;
-    player()->finishingRank = row.rank;
+    // The results draw the result taken at the finish line.
+    g.engine()->raceResult.raceTime = 100000;
+    g.engine()->raceResult.bestLap = 20000;
+    g.engine()->raceResult.rank = row.rank;
     g.engine()->renderLapTimes(g.screen());
-    EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, row.title, 4, 2, White)) << row.rank;
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, row.title, 4, 2, White)) << row.rank;
   }
 }
 
 TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   char name[8] = {'A', '~', ' ', 0, 'z', '}', '!', '.'};
-  const char* shown[8] = {"A", ".", ".", ".", "z", "}", "!", "."};
+  // Every letter of the entry's cycle ("." to "~") as itself; bytes outside
+  // it (a space, the zero byte of a fresh name) as ".".
+  const char* shown[8] = {"A", "~", ".", ".", "z", "}", "!", "."};
   Game::Surface* s = g.screen();
   s->clear(0);
   g.engine()->renderTextEntryDialog(s, name, 8, 4);
@@ -235,9 +216,9 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   int pitch = g.env()->font->getTextWidth("M") + 1;
   int y = 2 * s->height / 3;
   int x0 = s->width / 2 - 8 * pitch / 2;
-  EXPECT_TRUE(textAt(s, g.env()->font, "New Record! Enter name:", 2, y, White));
+  EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, "New Record! Enter name:", 2, y, White));
   for (int i = 0; i < 8; i++) {
-    EXPECT_TRUE(textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+    EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
   }
 }
 
@@ -273,7 +254,7 @@ TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
 TEST_F(RaceDisplay, WreckedCarShowsStaticAndTitle) {
   player()->energy = 0x8000;  // half a unit: wrecked
   g.frames(1);
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Wrecked!", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Wrecked!", 4, 2, White));
 }
 
 TEST_F(RaceDisplay, MiniMapOfAnyWidthIsPlacedSafely) {
@@ -311,7 +292,7 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(4);
   EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), g.engine()->allTracks.getCount());
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
 }
 
 TEST(GameScreens, EmptyListsDrawOnlyTitleAndMenu) {
@@ -323,10 +304,10 @@ TEST(GameScreens, EmptyListsDrawOnlyTitleAndMenu) {
   g.chooseEntry(0);
   ASSERT_EQ(g.engine()->state, E::ChooseCarState);
   g.frames(2);
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Choose Car", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Car", 4, 2, White));
   g.chooseEntry(0);
   g.frames(2);
-  EXPECT_TRUE(textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
 }
 
 }  // namespace

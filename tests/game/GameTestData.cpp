@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "MeshFile.h"
+#include "TagFile.h"
 #include "TestFont.h"
 #include "TrackBuilder.h"
 
@@ -172,4 +173,19 @@ void GameTestData::addTrack(const std::string& name) const {
     }
     writePng(file("tracks/tile" + std::to_string(t) + ".png"), 32, 32, rgba);
   }
+}
+
+std::vector<GameTestData::Record> GameTestData::records(const std::string& track) const {
+  std::vector<Record> entries;
+  TagFile tags(file("tracks/" + track + "/times.tag").c_str());
+  int id;
+  while ((id = tags.readTag()) == 0 || id == 1) {
+    unsigned char bytes[20] = {};
+    tags.readData(bytes, sizeof bytes);
+    // 16 bytes of name, then the time, little-endian.
+    const unsigned char* t = bytes + 16;
+    int time = int(uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24);
+    entries.push_back({id, time, std::string(reinterpret_cast<char*>(bytes), strnlen(reinterpret_cast<char*>(bytes), 16))});
+  }
+  return entries;
 }

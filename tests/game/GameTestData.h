@@ -35,6 +35,16 @@ public:
   std::vector<unsigned char> read(const std::string& name) const;
   void write(const std::string& name, const std::vector<unsigned char>& bytes) const;
 
+  // One entry of a track's record file: tag id (0 best lap, 1 best race),
+  // the time in ms and the holder's name.
+  struct Record {
+    int id;
+    int time;
+    std::string name;
+  };
+  // The entries of tracks/TRACK/times.tag in file order; none when missing.
+  std::vector<Record> records(const std::string& track) const;
+
   // RGBA rows as a PNG file.
   static bool writePng(const std::string& file, int width, int height, const std::vector<unsigned char>& rgba);
   void addCar(const std::string& name) const;

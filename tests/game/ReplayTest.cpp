@@ -144,7 +144,7 @@ ReplayResult replay(const char* shotsDir = nullptr) {
     if (finishedAt) deliver(g, outroScript, outroLength, t, next, finishedAt);
     g.host.setTicks(next);
     if (!g.host.frame()) break;
-    g.host.renderAudio();
+    g.host.renderDueAudio();
     t = next;
     GameEngine* e = g.engine();
     if (t - StartTicks == ChaseFrameTick) {

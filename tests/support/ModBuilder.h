@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ModFile.h"
 #include "ModSong.h"
 #include "TempFile.h"
 
@@ -84,6 +85,21 @@ struct ModBuilder {
     for (int i = 0; i < 31; i++)
       for (size_t k = 0; k < size_t(instrument[i].words) * 2; k++) b.push_back(waveByte(i, k));
     return b;
+  }
+
+  // A small playable song of `channelCount` channels (4, 6 or 8: the
+  // signatures the reader knows) written as a packed module file, the form the
+  // game's music takes; a test tells songs apart by their channel count.
+  static bool writePackedSong(const std::string& file, int channelCount) {
+    ModBuilder b;
+    b.signature = channelCount == 6 ? "6CHN" : channelCount == 8 ? "8CHN" : "M.K.";
+    b.channels = channelCount == 6 || channelCount == 8 ? channelCount : 4;
+    b.setPatterns(1);
+    b.addInstrument(1, 64, 64, 0, 64);
+    b.set(0, 0, 0, 1, 428, 0, 0);
+    const Bytes data = b.bytes();
+    ModSong song;
+    return ModFile::readModule(song, data.data(), data.size()) && ModFile::writePacked(song, file.c_str());
   }
 };
 

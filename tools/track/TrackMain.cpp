@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ContentFiles.h"
+#include "ContentName.h"
 #include "TrackCompiler.h"
 #include "TrackSource.h"
 #include "TrackTheme.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-// The music path takes 32 characters of a track's name.
-constexpr size_t MaxNameLength = 32;
+// The game lists and finds tracks of names up to this length.
+constexpr size_t MaxNameLength = ContentName::MaxLength;
 
 int usage() {
   std::fputs("usage: skimmer_track check SRC.track\n"

@@ -91,6 +91,8 @@ Game::Engine* HeadlessFramework::start() {
   engine = CreateEngine(this, 0, nullptr);
   if (screen) engine->configureVideo(screen);
   if (audio) engine->configureAudio(audio);
+  audioStartTicks = ticks;
+  audioBuffersRendered = 0;
   return engine;
 }
 
@@ -143,4 +145,18 @@ SampleChunk* HeadlessFramework::renderAudio() {
   if (!audio || !engine) return nullptr;
   engine->renderAudio(audio);
   return audio;
+}
+
+int HeadlessFramework::renderDueAudio() {
+  if (!audio || !engine || audio->rate <= 0 || audio->length <= 0 || options.ticksPerSecond == 0) return 0;
+  // Buffer k is asked for once k buffers have played; the first at once.
+  const uint64_t played = uint64_t(ticks - audioStartTicks) * uint64_t(audio->rate) / options.ticksPerSecond;
+  const uint64_t due = played / uint64_t(audio->length) + 1;
+  int filled = 0;
+  while (audioBuffersRendered < due) {
+    engine->renderAudio(audio);
+    audioBuffersRendered++;
+    filled++;
+  }
+  return filled;
 }

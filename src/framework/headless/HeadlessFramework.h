@@ -17,7 +17,9 @@
 //   exit     exit() is recorded (counted), and frames stop being run
 //   audio    optionally a 16-bit mono buffer of a chosen length, handed to
 //            configureAudio; renderAudio() asks the engine to fill it on the
-//            calling thread
+//            calling thread, renderDueAudio() fills as many buffers as the
+//            clock has played since start(), the way a sound card asks: the
+//            first at once, then one each time a buffer's length has passed
 //
 // Typical use:
 //   HeadlessFramework host(dataDir);
@@ -29,6 +31,7 @@
 // Loading a PNG image with a null format gives a 32-bit 8:8:8 surface.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -97,10 +100,16 @@ public:
   int runFrames(int n, unsigned int ticksPerFrame);
   // One audio buffer filled by the engine; the buffer, or null without audio.
   Game::SampleChunk* renderAudio();
+  // The buffers the audio device would have asked for by now (at the host's
+  // pace, a 2048-frame buffer is about 93 ms: one every few frames). Returns
+  // how many were filled.
+  int renderDueAudio();
 
   bool exited() const { return exitCount > 0; }
 
 private:
   std::deque<Game::Event> events;
   std::string resourcePath;
+  unsigned int audioStartTicks = 0;
+  uint64_t audioBuffersRendered = 0;
 };

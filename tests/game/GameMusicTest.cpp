@@ -1,0 +1,95 @@
+// The music a player hears, with the audio buffers taken at the SDL host's
+// pace (a 2048-frame buffer about every 93 ms, several frames apart): the
+// screens ask for music in quick succession, and the one asked for last is
+// the one that plays.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "ModBuilder.h"
+#include "ModPlayer.h"
+
+namespace {
+
+typedef GameEngine E;
+
+// Real songs, told apart by their channel count: 4 for the menu, 6 for the
+// race track.
+void writeSongs(GameFixture& g) {
+  ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("music/menu.mod.tag"), 4));
+  ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("tracks/oval/music.mod.tag"), 6));
+}
+
+// The parameter shifts the frames against the audio buffers: the frames
+// waited on the track choice before choosing.
+class RaceStartMusic : public ::testing::TestWithParam<int> {};
+
+TEST_P(RaceStartMusic, TheTracksMusicPlaysFromTheIntro) {
+  GameFixture g;
+  writeSongs(g);
+  g.start();
+  g.frames(6);
+  ASSERT_TRUE(g.env()->modplayer->playing);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 4) << "the menu music";
+  g.chooseEntry(0);
+  g.chooseEntry(0);
+  g.frames(GetParam());
+  g.chooseEntry(0);
+  g.frames(3);
+  ASSERT_EQ(g.engine()->state, E::RaceIntroState);
+  g.frames(12);  // two buffers at least
+  EXPECT_TRUE(g.env()->modplayer->playing);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
+  // It plays on into the race.
+  g.choose(E::KeyReturn);
+  g.frames(200);
+  EXPECT_TRUE(g.env()->modplayer->playing);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, RaceStartMusic, ::testing::Range(0, 6));
+
+TEST(GameMusic, BackToTheMainMenuTheMenuMusicPlaysAgain) {
+  GameFixture g;
+  writeSongs(g);
+  g.start();
+  g.startRace();
+  g.frames(12);
+  ASSERT_EQ(g.env()->modplayer->song.channels, 6);
+  g.choose(E::KeyReturn);
+  g.frames(140);
+  g.choose(E::KeyEscape);
+  g.chooseEntry(3);  // "Main Menu"
+  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  g.frames(12);
+  EXPECT_TRUE(g.env()->modplayer->playing);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 4);
+}
+
+// Track names up to the one limit race with their own music, however long,
+// and two names alike in their first 32 characters keep their own songs.
+TEST(GameMusic, LongTrackNamesHaveTheirOwnMusic) {
+  const std::string stem(40, 't');
+  GameTestData::Options options;
+  options.tracks = {stem + "a", stem + "b", std::string(ContentName::MaxLength, 'u')};
+  GameFixture g(options);
+  const int channels[] = {4, 6, 8};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("tracks/" + options.tracks[size_t(i)] + "/music.mod.tag"),
+                                            channels[i]));
+  }
+  g.start();
+  for (int i = 0; i < 3; i++) {
+    g.startRace(0, i);
+    ASSERT_EQ(g.engine()->state, E::RaceIntroState) << i;
+    ASSERT_EQ(std::string(g.engine()->selectedTrack), options.tracks[size_t(i)]);
+    g.frames(12);
+    EXPECT_TRUE(g.env()->modplayer->playing) << i;
+    EXPECT_EQ(g.env()->modplayer->song.channels, channels[i]) << options.tracks[size_t(i)];
+    g.choose(E::KeyReturn);
+    g.choose(E::KeyEscape);
+    g.chooseEntry(3);  // "Main Menu"
+    ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  }
+}
+
+}  // namespace
