@@ -34,8 +34,11 @@ ICON_SIZES = [16, 32, 48, 64, 128, 256]
 DATA_FILES = ["fonts/default.png", "fonts/big.png", "logo.png", "reddot.png", "bluedot.png", "sound/damage.wav",
               "sound/recharge.wav", "music/menu.mod.tag"]
 PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag"]
-# The main menu has started once its music is looked up.
+# The main menu has started once its music is looked up; the host takes
+# SIGINT as a closed window once its window is open, which it reports after
+# the engine (and its menu) has started.
 MENU_LOOKUP = "music/menu.mod.tag"
+WINDOW_OPEN = "framebuffer, 16 bits per pixel"
 
 
 def check(ok, what):
@@ -69,8 +72,8 @@ def png_size(path):
 
 
 def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
-    """Starts the game, waits for the main menu's lookup, then SIGINT; returns
-    (status, output). A game that never reaches its menu is killed after 60 s."""
+    """Starts the game, waits for the main menu and the window, then SIGINT;
+    returns (status, output). A game that never gets there is killed after 60 s."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"})
@@ -83,10 +86,10 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     while time.time() < deadline and proc.poll() is None:
         out.seek(0)
         text = out.read().decode("utf-8", "replace")
-        if MENU_LOOKUP in text:
+        if MENU_LOOKUP in text and WINDOW_OPEN in text:
             break
         time.sleep(0.05)
-    if proc.poll() is None and MENU_LOOKUP in text:
+    if proc.poll() is None and MENU_LOOKUP in text and WINDOW_OPEN in text:
         proc.send_signal(signal.SIGINT)
     try:
         status = proc.wait(timeout=20)
