@@ -6,11 +6,15 @@
 // the host hands it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "TempDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 namespace {
@@ -120,11 +124,27 @@ namespace {
 
 class AudioDeviceTest : public ::testing::Test {
 protected:
+  // The host runs two levels below an empty data directory, where it finds
+  // its data.
+  TempDirectory top;
+  char before[4096] = "";
+
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
     device = Device();
     lastEngine = nullptr;
+    ASSERT_TRUE(top.isReady());
+    ASSERT_EQ(mkdir(top.file("data").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(top.file("run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(top.file("run/host").c_str(), 0700), 0);
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(top.file("run/host").c_str()), 0);
+  }
+  void TearDown() override {
+    if (before[0]) {
+      EXPECT_EQ(chdir(before), 0);
+    }
   }
 
   // Runs a host with -nv and the given arguments; returns its standard output.

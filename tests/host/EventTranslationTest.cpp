@@ -4,6 +4,9 @@
 // into. This runner defines the game's CreateEngine itself.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::Event;
@@ -140,10 +144,26 @@ namespace {
 
 class EventTranslationTest : public ::testing::Test {
 protected:
+  // The host runs two levels below an empty data directory, where it finds
+  // its data.
+  TempDirectory top;
+  char before[4096] = "";
+
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     script = nullptr;
     onEvent = nullptr;
+    ASSERT_TRUE(top.isReady());
+    ASSERT_EQ(mkdir(top.file("data").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(top.file("run").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(top.file("run/host").c_str(), 0700), 0);
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(top.file("run/host").c_str()), 0);
+  }
+  void TearDown() override {
+    if (before[0]) {
+      EXPECT_EQ(chdir(before), 0);
+    }
   }
   int run(SDLFramework& host) {
     char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"), nullptr};
