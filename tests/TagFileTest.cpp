@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -641,6 +642,7 @@ TEST_F(TagFileTest, FailedWriteLeavesTheOldFile) {
     w.writeTag(0, data.data(), data.size(), 0);
     w.writeTag(1, data.data(), 100, 0);
     committed = w.commit();
+    EXPECT_EQ(w.error(), EFBIG);
   }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
@@ -658,8 +660,11 @@ TEST_F(TagFileTest, FailedRenameLeavesTheTargetAndNoTemporary) {
     WriteTagFile w(path("times.tag").c_str());
     unsigned char x = 1;
     EXPECT_TRUE(w.writeTag(0, &x, 1, 0));
+    EXPECT_EQ(w.error(), 0);
     EXPECT_FALSE(w.commit());
+    EXPECT_EQ(w.error(), EISDIR) << "the reason is kept for the message";
     EXPECT_FALSE(w.commit()) << "a failed commit is final";
+    EXPECT_EQ(w.error(), EISDIR) << "the first failure's reason stays";
   }  // and the end of the scope does not try again
   EXPECT_TRUE(std::filesystem::is_directory(path("times.tag")));
   EXPECT_EQ(load(path("times.tag") + "/inside"), Bytes{1});
@@ -671,9 +676,11 @@ TEST_F(TagFileTest, WriterWithoutAFile) {
   WriteTagFile w(path("no/such/dir.tag").c_str());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(w.file, nullptr);
+  EXPECT_EQ(w.error(), ENOENT);
   unsigned char x = 1;
   EXPECT_FALSE(w.writeTag(0, &x, 1, 0));
   EXPECT_FALSE(w.commit());
+  EXPECT_EQ(w.error(), ENOENT);
   EXPECT_EQ(listing(), std::vector<std::string>{});
 }
 
