@@ -59,9 +59,28 @@ TEST(ShippedContent, EveryCarProfileIsSound) {
 
 class TrackRace : public testing::TestWithParam<std::string> {};
 
+// Runs the race to its end, and notes every computer car whose energy ever
+// reaches 0: only the off-road empties a computer car, so that car left the
+// road.
+bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
+  std::vector<char> seen(runner.getCarCount(), 0);
+  while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
+    runner.step();
+    for (int i = 0; i < runner.getCarCount(); i++) {
+      Car* car = runner.getCar(i);
+      if (car->getEnergy() != 0 || seen[i] || (i == 0 && runner.hasPlayer())) continue;
+      seen[i] = 1;
+      const Vector p = car->getOrigin();
+      emptied += "car " + std::to_string(i) + " at step " + std::to_string(runner.getStep()) + " near cell " +
+                 std::to_string(p.x / 8192 + 128) + "," + std::to_string(p.z / 8192 + 128) + "\n";
+    }
+  }
+  return runner.allFinished();
+}
+
 // Eight computer cars, five laps, five seeds: every car finishes, none is
-// ever stuck, an average lap takes 20 to 60 s, and cars of the same kind set
-// best laps within 10 % of each other.
+// ever stuck or off the road, an average lap takes 20 to 60 s, and cars of the
+// same kind set best laps within 10 % of each other.
 TEST_P(TrackRace, EveryDriverFinishes) {
   for (uint32_t seed = 1; seed <= 5; seed++) {
     RaceRunner::Options options;
@@ -71,7 +90,9 @@ TEST_P(TrackRace, EveryDriverFinishes) {
     RaceRunner runner(options);
     std::string error;
     ASSERT_TRUE(runner.setUp(error)) << error;
-    EXPECT_TRUE(runner.run()) << "seed " << seed << "\n" << runner.report();
+    std::string emptied;
+    EXPECT_TRUE(runWatchingEnergy(runner, emptied)) << "seed " << seed << "\n" << runner.report();
+    EXPECT_EQ(emptied, "") << "seed " << seed << ": computer cars on the grass";
     int64_t total = 0;
     std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
     for (int i = 0; i < runner.getCarCount(); i++) {
@@ -90,6 +111,32 @@ TEST_P(TrackRace, EveryDriverFinishes) {
     for (const auto& [name, range] : bestByCar)
       EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
           << "seed " << seed << " " << name << " best laps " << range.first << " to " << range.second;
+  }
+}
+
+// A person can finish every track with every car: the scripted pilot, who
+// looks at the road every 1/8 s, races each car against seven computer cars
+// and finishes five laps without a wreck and without being stuck.
+TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
+  for (const std::string& carName : listDirectories(data + "/cars")) {
+    RaceRunner::Options options;
+    options.dataDirectory = data;
+    options.track = GetParam();
+    options.seed = 1;
+    options.pilot = true;
+    options.firstCar = carName;
+    RaceRunner runner(options);
+    std::string error;
+    ASSERT_TRUE(runner.setUp(error)) << error;
+    Car* pilot = runner.getCar(0);
+    int64_t wreckedAt = -1;
+    while (!pilot->hasFinished() && wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
+      runner.step();
+      if (pilot->getEnergy() == 0) wreckedAt = runner.getStep();
+    }
+    EXPECT_EQ(wreckedAt, -1) << carName << " wrecked\n" << runner.report();
+    EXPECT_TRUE(pilot->hasFinished()) << carName << "\n" << runner.report();
+    EXPECT_FALSE(runner.getStats(0).stuck) << carName << "\n" << runner.report();
   }
 }
 
