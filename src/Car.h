@@ -47,6 +47,11 @@ public:
   static constexpr scalar radius = 0x20000;
   static constexpr int collisionDampening = 8;
   static constexpr scalar fullEnergy = 0x640000;
+  // The fastest a car may move over the ground: one map cell (2.0 car units)
+  // a step. A gate counts a car within half a cell of its line and a border
+  // is a few cells deep, so a faster car could jump either; the track tool
+  // keeps the turbo of every track it accepts well below this.
+  static constexpr scalar maxGroundStep = 0x20000;
 
   Vector origin;
   Vector velocity;
@@ -150,5 +155,6 @@ private:
   Environment* environment;
 
   int profileEntry(int speed) const;
+  void limitGroundSpeed();
   void posModel();
 };
