@@ -39,6 +39,9 @@ public:
   static constexpr int ProfileSize = 8;
   static constexpr int DefaultProfileLength = 4;
   static constexpr int LapsPerRace = 5;
+  // Once a car has finished the computer drives it on at no more than this
+  // squared speed, gently, out of the way of those still racing.
+  static constexpr scalar coastSpeed = 2400;
 
   static constexpr scalar gravity = -256;
   static constexpr int backtrackLimit = 32;
@@ -131,6 +134,7 @@ public:
   // The computer driver.
   void setAiState(bool enabled);
   void updateAi();
+  void drive(Track* track);
 
   // Race progress.
   void prepareForRace(int position);
@@ -142,6 +146,14 @@ public:
   int getRaceTime();
   bool hasFinished() const { return raceTime != -1; }
   int getRank();
+  // How far the car has come in the race: laps and gates passed, then the
+  // distance travelled along the AI path since the last gate (never past
+  // the next one). Greater is further ahead; comparable between the cars of
+  // one race.
+  int64_t getRaceProgress();
+  // The live race position (1 is leading) by getRaceProgress; a finished car
+  // keeps the rank it finished with.
+  int getPosition();
   int getGateIndex() const { return gateIndex; }
   void setGateIndex(int g) { gateIndex = g; }
   int getLapCount() const { return lapCount; }

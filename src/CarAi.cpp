@@ -19,6 +19,15 @@ void Car::updateAi() {
   Environment* env = getEnvironment();
   Track* track = env ? env->track : nullptr;
   if (!track) return;
+  drive(track);
+  // After the finish: no faster than a gentle coast.
+  if (hasFinished() && speed > coastSpeed) {
+    setThrust(false);
+    setBrake(speed > 2 * coastSpeed);
+  }
+}
+
+void Car::drive(Track* track) {
 
   const Vector pos = getOrigin();
   const bool onDirt = Track::tileIsDirt(static_cast<unsigned char>(track->getCell(pos)));

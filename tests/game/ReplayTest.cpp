@@ -61,10 +61,10 @@ const unsigned int ChaseFrameTick = 8000;
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
 const int GoldenFinishTick = 132180;
-const uint64_t GoldenRaceHash = 0x2201508a3e0c4e91ull;
+const uint64_t GoldenRaceHash = 0x179dd7c6428c702eull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
 const uint64_t GoldenChaseFrameHash = 0x2899a91baf10a43cull;
-const uint64_t GoldenRaceFrameHash = 0xf2733a1ba6647db6ull;
+const uint64_t GoldenRaceFrameHash = 0xd97865a669310bc5ull;
 const uint64_t GoldenFrameHash = 0xf42fe25a967e690full;
 
 struct Hash {

@@ -208,13 +208,20 @@ void RaceRunner::step() {
 // Positions in map cells of the track file, speed as the car's squared
 // speed, energy in percent: what a track's author reads against the source.
 void RaceRunner::writeTrace() {
+  // The race position as the display shows it, each car's progress measured
+  // once.
+  std::vector<int64_t> progress(cars.size());
+  for (size_t i = 0; i < cars.size(); i++) progress[i] = cars[i]->getRaceProgress();
   for (size_t i = 0; i < cars.size(); i++) {
+    int position = 1;
+    for (size_t j = 0; j < cars.size(); j++) position += progress[j] > progress[i];
+    if (cars[i]->hasFinished()) position = cars[i]->finishingRank;
     Car* car = cars[i];
     const Vector p = car->getOrigin();
     const double x = p.x / 8192.0 + 128, y = p.z / 8192.0 + 128;
     const int energy = static_cast<int>((static_cast<int64_t>(car->getEnergy()) * 100) >> 16);
     std::fprintf(traceFile, "%" PRId64 " %zu %.2f %.2f %d %d.%02d %d %d %d\n", stepCount, i, x, y, car->getSpeed(),
-                 energy / 100, energy % 100, car->getLapCount(), car->getGateIndex(), car->getRank());
+                 energy / 100, energy % 100, car->getLapCount(), car->getGateIndex(), position);
   }
 }
 
