@@ -86,6 +86,10 @@ Car::Car(World* _world)
       finishingRank(1),
       profileLength(DefaultProfileLength),
       lapsToFinish(LapsPerRace),
+      driver(),
+      aiWait(0),
+      overtakeLine(0),
+      overtakeSteps(0),
       environment(_world ? _world->getEnvironment() : nullptr) {
   resetProfile();
 }

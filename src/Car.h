@@ -30,6 +30,22 @@ class World;
 
 class Car : public Object {
 public:
+  // How well the computer drives: a setting of the game.
+  enum Difficulty { Easy = 0, Normal = 1, Hard = 2, DifficultyCount = 3 };
+
+  // A computer driver's character. The default is the plain driver: centre
+  // line, full speed, a decision every step.
+  struct Driver {
+    bool holdsLine = false;  // steers to keep `line` while the road ahead is clear
+    scalar line = 0;         // world units across the road from the AI path, positive to the right
+    scalar topSpeed = 0;     // squared speed above which it lifts the thrust; 0: none
+    int reaction = 1;        // steps from one decision to the next
+    int brakeReach = 1;      // the farthest probe (0 to 2) whose danger makes it brake
+  };
+  // A driver drawn from `seed` for the difficulty: the same on every machine.
+  static Driver makeDriver(uint32_t seed, int difficulty);
+  static const char* difficultyName(int difficulty);
+
   struct AccelerationSegment {
     scalar acc;        // forward acceleration
     scalar angleAcc;   // turning per wheel unit
@@ -90,6 +106,10 @@ public:
   // Laps to finish a race: LapsPerRace in the game; tools may race shorter
   // or longer.
   int lapsToFinish;
+  Driver driver;
+  int aiWait;          // steps until the driver's next decision
+  scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
+  int overtakeSteps;
 
   explicit Car(World* _world);
   virtual ~Car();
@@ -135,6 +155,9 @@ public:
   void setAiState(bool enabled);
   void updateAi();
   void drive(Track* track);
+  void keepLine(Track* track);
+  void lookForCarAhead(Track* track);
+  void setDriver(const Driver& d);
 
   // Race progress.
   void prepareForRace(int position);

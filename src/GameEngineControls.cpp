@@ -6,7 +6,10 @@
 #include <cstdio>
 
 #include "BitmapFont.h"
+#include "ByteOrder.h"
+#include "Car.h"
 #include "Environment.h"
+#include "TagFile.h"
 
 void GameEngine::describeBinding(const Controls& c, Controls::Action action, char* out, size_t size) {
   char key[24], button[16];
@@ -68,6 +71,28 @@ void GameEngine::captureBinding(Game::Event* event) {
 void GameEngine::loadControls() { controls.load(framework->findResource("controls.tag", true)); }
 
 void GameEngine::saveControls() { controls.save(framework->findResource("controls.tag", false)); }
+
+// "difficulty.tag": one tag, id 0, holding the difficulty as a little-endian
+// 32-bit number. A missing or damaged file gives Normal.
+void GameEngine::loadDifficulty() {
+  difficulty = Car::Normal;
+  const char* path = framework->findResource("difficulty.tag", true);
+  if (!path || !path[0]) return;
+  TagFile file(path);
+  unsigned char data[4];
+  if (file.readTag() != 0 || file.getDataSize() != 4 || !file.readWhole(data, 4)) return;
+  const int value = static_cast<int32_t>(ByteOrder::readLE32(data));
+  if (value >= 0 && value < Car::DifficultyCount) difficulty = value;
+}
+
+void GameEngine::saveDifficulty() {
+  const char* path = framework->findResource("difficulty.tag", false);
+  if (!path || !path[0]) return;
+  WriteTagFile file(path);
+  unsigned char data[4];
+  ByteOrder::writeLE32(data, static_cast<uint32_t>(difficulty));
+  if (file.writeTag(0, data, 4, 0)) file.commit();
+}
 
 void GameEngine::renderControls(Game::Surface* screen) {
   screen->clear(0);

@@ -32,7 +32,10 @@ RaceRunner::Options options(const std::string& data, const std::string& track) {
 TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
   DataDirectory data;
   ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
-  RaceRunner race(options(data.path, "ring"));
+  // The plain driver in every car, as when this race was first watched.
+  RaceRunner::Options plain = options(data.path, "ring");
+  plain.difficulty = -1;
+  RaceRunner race(plain);
   std::string error;
   ASSERT_TRUE(race.setUp(error)) << error;
   ASSERT_EQ(race.getCarCount(), 8);
@@ -68,7 +71,7 @@ TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
   EXPECT_EQ(race.getStep(), 13421);
   EXPECT_EQ(race.stateHash(), 0x7b1de4b6a4a2dc7full);
 
-  RaceRunner again(options(data.path, "ring"));
+  RaceRunner again(plain);
   ASSERT_TRUE(again.setUp(error));
   EXPECT_TRUE(again.run());
   EXPECT_EQ(again.stateHash(), race.stateHash());

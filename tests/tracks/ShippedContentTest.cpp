@@ -78,39 +78,52 @@ bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
   return runner.allFinished();
 }
 
-// Eight computer cars, five laps, five seeds: every car finishes, none is
-// ever stuck or off the road, an average lap takes 20 to 60 s, and cars of the
-// same kind set best laps within 10 % of each other.
+// Eight computer cars, five laps: on five seeds with the plain driver and on
+// three with drivers of each difficulty, every car finishes, none is ever
+// stuck or off the road, and an average lap takes 20 to 60 s. With the plain
+// driver, cars of the same kind set best laps within 10 % of each other: the
+// cars are alike wherever they start.
 TEST_P(TrackRace, EveryDriverFinishes) {
-  for (uint32_t seed = 1; seed <= 5; seed++) {
-    RaceRunner::Options options;
-    options.dataDirectory = data;
-    options.track = GetParam();
-    options.seed = seed;
-    RaceRunner runner(options);
-    std::string error;
-    ASSERT_TRUE(runner.setUp(error)) << error;
-    std::string emptied;
-    EXPECT_TRUE(runWatchingEnergy(runner, emptied)) << "seed " << seed << "\n" << runner.report();
-    EXPECT_EQ(emptied, "") << "seed " << seed << ": computer cars on the grass";
-    int64_t total = 0;
-    std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
-    for (int i = 0; i < runner.getCarCount(); i++) {
-      Car* car = runner.getCar(i);
-      EXPECT_FALSE(runner.getStats(i).stuck) << "seed " << seed << " car " << i << "\n" << runner.report();
-      total += car->getRaceTime();
-      auto [it, fresh] = bestByCar.try_emplace(runner.getStats(i).name, car->getBestLapTime(), car->getBestLapTime());
-      if (!fresh) {
-        it->second.first = std::min(it->second.first, car->getBestLapTime());
-        it->second.second = std::max(it->second.second, car->getBestLapTime());
+  struct Field {
+    int difficulty;
+    uint32_t seeds;
+  };
+  const Field fields[] = {{-1, 5}, {Car::Easy, 3}, {Car::Normal, 3}, {Car::Hard, 3}};
+  for (const Field& field : fields) {
+    for (uint32_t seed = 1; seed <= field.seeds; seed++) {
+      RaceRunner::Options options;
+      options.dataDirectory = data;
+      options.track = GetParam();
+      options.seed = seed;
+      options.difficulty = field.difficulty;
+      RaceRunner runner(options);
+      std::string error;
+      ASSERT_TRUE(runner.setUp(error)) << error;
+      const std::string race = "difficulty " + std::to_string(field.difficulty) + " seed " + std::to_string(seed);
+      std::string emptied;
+      EXPECT_TRUE(runWatchingEnergy(runner, emptied)) << race << "\n" << runner.report();
+      EXPECT_EQ(emptied, "") << race << ": computer cars on the grass";
+      int64_t total = 0;
+      std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
+      for (int i = 0; i < runner.getCarCount(); i++) {
+        Car* car = runner.getCar(i);
+        EXPECT_FALSE(runner.getStats(i).stuck) << race << " car " << i << "\n" << runner.report();
+        total += car->getRaceTime();
+        auto [it, fresh] =
+            bestByCar.try_emplace(runner.getStats(i).name, car->getBestLapTime(), car->getBestLapTime());
+        if (!fresh) {
+          it->second.first = std::min(it->second.first, car->getBestLapTime());
+          it->second.second = std::max(it->second.second, car->getBestLapTime());
+        }
       }
+      const int64_t averageLap = total / runner.getCarCount() / options.laps;
+      EXPECT_GE(averageLap, 20000) << race;
+      EXPECT_LE(averageLap, 60000) << race;
+      if (field.difficulty >= 0) continue;
+      for (const auto& [name, range] : bestByCar)
+        EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
+            << race << " " << name << " best laps " << range.first << " to " << range.second;
     }
-    const int64_t averageLap = total / runner.getCarCount() / options.laps;
-    EXPECT_GE(averageLap, 20000) << "seed " << seed;
-    EXPECT_LE(averageLap, 60000) << "seed " << seed;
-    for (const auto& [name, range] : bestByCar)
-      EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
-          << "seed " << seed << " " << name << " best laps " << range.first << " to " << range.second;
   }
 }
 

@@ -105,6 +105,10 @@ bool RaceRunner::setUp(std::string& error) {
   // Cars are picked from the cars directory by the seed, as the game picks
   // its computer drivers.
   const std::vector<std::string> names = listCars();
+  if (options.difficulty < -1 || options.difficulty >= Car::DifficultyCount) {
+    error = "the difficulty must be easy, normal, hard or plain";
+    return false;
+  }
   if (options.traceEvery < 1) {
     error = "the trace interval must be at least 1 step";
     return false;
@@ -161,6 +165,16 @@ bool RaceRunner::setUp(std::string& error) {
   if (!hasPlayer()) {
     cars[0]->carNumber = options.cars;
     cars[0]->setAiState(true);
+  }
+  // Each computer car's driver, drawn from the seed after the cars: the same
+  // seed gives the same field of drivers.
+  if (options.difficulty >= 0) {
+    for (int i = 0; i < options.cars; i++) {
+      if (i == 0 && hasPlayer()) continue;
+      cars[i]->setDriver(Car::makeDriver(seed, options.difficulty));
+      const uint32_t mixed = seed ^ 0x31b84d3u;
+      seed = (mixed >> 1) + mixed + 13421u;
+    }
   }
   for (Car* car : cars) car->startRace();
   if (!options.trace.empty()) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Car.h"
 #include "Environment.h"
 #include "RaceFramework.h"
 #include "ScriptedPilot.h"
@@ -39,6 +40,9 @@ public:
     std::string firstCar;  // the first car's model; empty: picked by the seed like the others
     std::string trace;   // a file for every car's state every traceEvery steps
     int traceEvery = 128;
+    // The computer drivers' difficulty (Car::Difficulty), each driver drawn
+    // from the seed; -1: every car has the plain driver.
+    int difficulty = Car::Normal;
   };
 
   struct InputChange {
