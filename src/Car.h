@@ -171,8 +171,8 @@ public:
   int getRank();
   // How far the car has come in the race: laps and gates passed, then the
   // distance travelled along the AI path since the last gate (never past
-  // the next one). Greater is further ahead; comparable between the cars of
-  // one race.
+  // the next one; negative short of the last gate, as on the grid). Greater
+  // is further ahead; comparable between the cars of one race.
   int64_t getRaceProgress();
   // The live race position (1 is leading) by getRaceProgress; a finished car
   // keeps the rank it finished with.

@@ -106,9 +106,10 @@ int64_t Car::getRaceProgress() {
     const int64_t from = track->getAiPathPosition(last->getCenter());
     const int64_t span = ((track->getAiPathPosition(next->getCenter()) - from) % lap + lap) % lap;
     since = ((position - from) % lap + lap) % lap;
-    // Beyond the next gate without having passed it: either just short of
-    // the last gate (behind it, after a bump) or past the next one.
-    if (since > span) since = since - span < lap - since ? span : 0;
+    // Beyond the next gate without having passed it: either past the next
+    // one, or still short of the last gate (on the grid, or pushed back),
+    // which counts as the distance still to go to it.
+    if (since > span) since = since - span < lap - since ? span : since - lap;
   }
   return (passed << 32) + since;
 }

@@ -147,12 +147,18 @@ TEST(CarRaceTest, PositionFollowsTheRoad) {
   EXPECT_EQ(outside->getPosition(), 1);
   EXPECT_EQ(inside->getPosition(), 2);
   outside->setGateIndex(0);
-  // Behind its last gate (pushed back over the start line) a car counts as
-  // standing on it, not as a whole lap on.
+  // Short of its last gate (on the grid, behind the start line) a car counts
+  // by the distance still to go to it, not as a whole lap on: the grid's
+  // order, not a tie.
   Car* behind = f.addCar();
   behind->setOrigin(f.track()->unproject(124, 88));
-  EXPECT_EQ(behind->getRaceProgress(), 0);
+  Car* further = f.addCar();
+  further->setOrigin(f.track()->unproject(120, 88));
+  EXPECT_LT(behind->getRaceProgress(), 0);
+  EXPECT_GT(behind->getRaceProgress(), -5 * 8192);
+  EXPECT_LT(further->getRaceProgress(), behind->getRaceProgress());
   EXPECT_EQ(behind->getPosition(), 3);
+  EXPECT_EQ(further->getPosition(), 4);
   // A finished car keeps the rank it finished with.
   behind->raceTime = 1000;
   behind->finishingRank = 1;
