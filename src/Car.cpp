@@ -88,6 +88,10 @@ Car::Car(World* _world)
       finishingRank(1),
       profileLength(DefaultProfileLength),
       lapsToFinish(LapsPerRace),
+      driver(),
+      aiWait(0),
+      overtakeLine(0),
+      overtakeSteps(0),
       environment(_world ? _world->getEnvironment() : nullptr) {
   resetProfile();
 }
@@ -293,6 +297,7 @@ void Car::update(Track* track) {
   if (origin.y > 0) acceleration.y = gravity;
 
   velocity += acceleration;
+  limitGroundSpeed();
   origin += velocity;
   angle = WrapAdd(angle, angleSpeed);
 
@@ -322,6 +327,28 @@ void Car::update(Track* track) {
   updateGate();
   if (carNumber == 0) updateSound();
   if (aiEnabled) updateAi();
+}
+
+void Car::limitGroundSpeed() {
+  const int64_t x = velocity.x, z = velocity.z;
+  const uint64_t squared = static_cast<uint64_t>(x * x) + static_cast<uint64_t>(z * z);
+  const uint64_t limit = static_cast<uint64_t>(maxGroundStep) * static_cast<uint64_t>(maxGroundStep);
+  if (squared <= limit) return;
+  // Integer square root, bit by bit: the same on every machine.
+  uint64_t root = 0;
+  uint64_t rest = squared;
+  for (uint64_t bit = uint64_t(1) << 62; bit != 0; bit >>= 2) {
+    if (rest >= root + bit) {
+      rest -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  // Down to the limit along the same direction, rounding towards zero so
+  // that the result never exceeds it.
+  velocity.x = static_cast<scalar>(x * maxGroundStep / static_cast<int64_t>(root + 1));
+  velocity.z = static_cast<scalar>(z * maxGroundStep / static_cast<int64_t>(root + 1));
 }
 
 void Car::posModel() {

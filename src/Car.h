@@ -30,6 +30,22 @@ class World;
 
 class Car : public Object {
 public:
+  // How well the computer drives: a setting of the game.
+  enum Difficulty { Easy = 0, Normal = 1, Hard = 2, DifficultyCount = 3 };
+
+  // A computer driver's character. The default is the plain driver: centre
+  // line, full speed, a decision every step.
+  struct Driver {
+    bool holdsLine = false;  // steers to keep `line` while the road ahead is clear
+    scalar line = 0;         // world units across the road from the AI path, positive to the right
+    scalar topSpeed = 0;     // squared speed above which it lifts the thrust; 0: none
+    int reaction = 1;        // steps from one decision to the next
+    int brakeReach = 1;      // the farthest probe (0 to 2) whose danger makes it brake
+  };
+  // A driver drawn from `seed` for the difficulty: the same on every machine.
+  static Driver makeDriver(uint32_t seed, int difficulty);
+  static const char* difficultyName(int difficulty);
+
   struct AccelerationSegment {
     scalar acc;        // forward acceleration
     scalar angleAcc;   // turning per wheel unit
@@ -42,6 +58,9 @@ public:
   // few hundred bytes.
   static constexpr uint64_t MaxProfileBytes = 4096;
   static constexpr int LapsPerRace = 5;
+  // Once a car has finished the computer drives it on at no more than this
+  // squared speed, gently, out of the way of those still racing.
+  static constexpr scalar coastSpeed = 2400;
 
   static constexpr scalar gravity = -256;
   static constexpr int backtrackLimit = 32;
@@ -50,6 +69,11 @@ public:
   static constexpr scalar radius = 0x20000;
   static constexpr int collisionDampening = 8;
   static constexpr scalar fullEnergy = 0x640000;
+  // The fastest a car may move over the ground: one map cell (2.0 car units)
+  // a step. A gate counts a car within half a cell of its line and a border
+  // is a few cells deep, so a faster car could jump either; the track tool
+  // keeps the turbo of every track it accepts well below this.
+  static constexpr scalar maxGroundStep = 0x20000;
 
   Vector origin;
   Vector velocity;
@@ -85,6 +109,10 @@ public:
   // Laps to finish a race: LapsPerRace in the game; tools may race shorter
   // or longer.
   int lapsToFinish;
+  Driver driver;
+  int aiWait;          // steps until the driver's next decision
+  scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
+  int overtakeSteps;
 
   explicit Car(World* _world);
   virtual ~Car();
@@ -130,6 +158,10 @@ public:
   // The computer driver.
   void setAiState(bool enabled);
   void updateAi();
+  void drive(Track* track);
+  void keepLine(Track* track);
+  void lookForCarAhead(Track* track);
+  void setDriver(const Driver& d);
 
   // Race progress.
   void prepareForRace(int position);
@@ -141,6 +173,14 @@ public:
   int getRaceTime();
   bool hasFinished() const { return raceTime != -1; }
   int getRank();
+  // How far the car has come in the race: laps and gates passed, then the
+  // distance travelled along the AI path since the last gate (never past
+  // the next one; negative short of the last gate, as on the grid). Greater
+  // is further ahead; comparable between the cars of one race.
+  int64_t getRaceProgress();
+  // The live race position (1 is leading) by getRaceProgress; a finished car
+  // keeps the rank it finished with.
+  int getPosition();
   int getGateIndex() const { return gateIndex; }
   void setGateIndex(int g) { gateIndex = g; }
   int getLapCount() const { return lapCount; }
@@ -154,5 +194,6 @@ private:
   Environment* environment;
 
   int profileEntry(int speed) const;
+  void limitGroundSpeed();
   void posModel();
 };

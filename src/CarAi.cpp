@@ -2,9 +2,84 @@
 // ahead is good; the nearest probe that meets off-track, dirt or border ground
 // lifts the thrust, brakes if it is near, and steers towards a point ahead on
 // the track's AI path. No memory: every decision comes from the car's state.
+//
+// Each computer car has a driver of its own (Car::Driver): the line it keeps
+// across the road, the speed at which it stops pushing, how quickly it reacts
+// and how early it brakes. The plain driver (the default) keeps the centre
+// line only by the danger it sees, at full speed, deciding every step.
+#include <cstdint>
+
 #include "Car.h"
 #include "Environment.h"
 #include "Track.h"
+
+namespace {
+
+// The next value of a small pseudo-random sequence; integers only, so a seed
+// draws the same drivers everywhere.
+uint32_t nextDraw(uint32_t& seed) {
+  seed = seed * 1103515245u + 12345u;
+  return seed >> 16;
+}
+
+// The sideways part (16.16 sine) of the turn from unit heading `f` towards
+// the point `to` seen from `from`; positive towards a growing angle.
+int64_t turnTowards(const Vector& f, const Vector& from, const Vector& to) {
+  int64_t dx = int64_t(to.x) - from.x, dz = int64_t(to.z) - from.z;
+  while (dx > 0x400000 || dx < -0x400000 || dz > 0x400000 || dz < -0x400000) {
+    dx /= 2;
+    dz /= 2;
+  }
+  Vector t(static_cast<scalar>(dx), 0, static_cast<scalar>(dz));
+  if (t.x == 0 && t.z == 0) return 0;
+  t.normalize();
+  return (int64_t(f.x) * t.z - int64_t(f.z) * t.x) >> 16;
+}
+
+}  // namespace
+
+const char* Car::difficultyName(int difficulty) {
+  switch (difficulty) {
+    case Easy: return "Easy";
+    case Hard: return "Hard";
+    default: return "Normal";
+  }
+}
+
+Car::Driver Car::makeDriver(uint32_t seed, int difficulty) {
+  Driver d;
+  d.holdsLine = true;
+  // Two cells either side of the centre line at most: every shipped road
+  // leaves room for that and for the car beside it.
+  d.line = static_cast<scalar>(int(nextDraw(seed) % 5) - 2) * 8192;
+  const uint32_t pace = nextDraw(seed);
+  const uint32_t nerve = nextDraw(seed);
+  switch (difficulty) {
+    case Easy:
+      d.topSpeed = static_cast<scalar>(4400 + pace % 900);
+      d.reaction = 3 + static_cast<int>(nerve % 2);
+      d.brakeReach = 2;
+      break;
+    case Hard:
+      d.topSpeed = 0;
+      d.reaction = 1;
+      d.brakeReach = 1;
+      break;
+    default:
+      d.topSpeed = static_cast<scalar>(5600 + pace % 1500);
+      d.reaction = 2;
+      d.brakeReach = 1 + static_cast<int>(nerve % 2);
+      break;
+  }
+  return d;
+}
+
+void Car::setDriver(const Driver& d) {
+  driver = d;
+  aiWait = 0;
+  overtakeLine = 0;
+  overtakeSteps = 0;
+}
 
 void Car::setAiState(bool enabled) {
   aiEnabled = enabled;
@@ -19,6 +94,27 @@ void Car::updateAi() {
   Environment* env = getEnvironment();
   Track* track = env ? env->track : nullptr;
   if (!track) return;
+  if (overtakeSteps > 0) overtakeSteps--;
+  // Between two decisions the inputs stay as they were.
+  if (aiWait > 1) {
+    aiWait--;
+    return;
+  }
+  aiWait = driver.reaction;
+  drive(track);
+  if (driver.holdsLine) {
+    lookForCarAhead(track);
+    keepLine(track);
+  }
+  if (driver.topSpeed > 0 && speed > driver.topSpeed) setThrust(false);
+  // After the finish: no faster than a gentle coast.
+  if (hasFinished() && speed > coastSpeed) {
+    setThrust(false);
+    setBrake(speed > 2 * coastSpeed);
+  }
+}
+
+void Car::drive(Track* track) {
 
   const Vector pos = getOrigin();
   const bool onDirt = Track::tileIsDirt(static_cast<unsigned char>(track->getCell(pos)));
@@ -53,7 +149,7 @@ void Car::updateAi() {
     if (lookahead < 0x10000) lookahead = 0x10000;
     Vector target;
     if (!track->getNextPointOnAiPath(pos, target, lookahead)) continue;
-    if (!onDirt && i <= 1) setBrake(true);
+    if (!onDirt && i <= driver.brakeReach) setBrake(true);
     // Danger seen only by the farthest probe changes nothing more.
     if (i == 3) continue;
     Vector a = target - pos;
@@ -65,6 +161,59 @@ void Car::updateAi() {
     if (dot > 1792 && speed < 800) track->getNextPointOnAiPath(pos, target, 0x8000);
     const Vector c = (probe[i] - pos).cross(target - pos);
     setSteering(c.y < 0 ? 1 : -1);
+    return;
+  }
+}
+
+// With the road ahead clear (full thrust, wheel straight), steer gently
+// towards the driver's line: a point ahead on the AI path, moved
+// across the road by the line.
+void Car::keepLine(Track* track) {
+  if (!thrust || brake || steering != 0 || speed < 128) return;
+  const Vector pos = getOrigin();
+  Vector here, ahead;
+  // As far ahead as the driver looks when it avoids danger.
+  scalar lookahead = WrapMul(speed, 16);
+  if (lookahead < 0x10000) lookahead = 0x10000;
+  if (!track->getNextPointOnAiPath(pos, here, 0) || !track->getNextPointOnAiPath(pos, ahead, lookahead)) return;
+  Vector along = ahead - here;
+  along.y = 0;
+  if (along.x == 0 && along.z == 0) return;
+  along.normalize();
+  const Vector right(WrapNeg(along.z), 0, along.x);
+  const scalar line = overtakeSteps > 0 ? overtakeLine : driver.line;
+  const Vector target = ahead + right * line;
+  const Vector forward(FPCos(angle), 0, FPSin(angle));
+  const int64_t turn = turnTowards(forward, pos, target);
+  // About four degrees either way is close enough.
+  if (turn > 0x1200) {
+    setSteering(1);
+  } else if (turn < -0x1200) {
+    setSteering(-1);
+  }
+}
+
+// A slower car close ahead on the same line: pull out to the other side of
+// it for three seconds.
+void Car::lookForCarAhead(Track* track) {
+  Environment* env = getEnvironment();
+  if (!env || !track || overtakeSteps > 0 || hasFinished()) return;
+  const Vector pos = getOrigin();
+  const Vector forward(FPCos(angle), 0, FPSin(angle));
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    Car* other = env->carPool.getItem(i);
+    if (!other || other == this || other->speed >= speed) continue;
+    const Vector d = other->getOrigin() - pos;
+    if (FPAbs(d.x) > 0x8000 || FPAbs(d.z) > 0x8000) continue;
+    // Along and across the heading, in world units.
+    const scalar along = WrapAdd(FPMul(d.x, forward.x), FPMul(d.z, forward.z));
+    const scalar across = WrapSub(FPMul(d.z, forward.x), FPMul(d.x, forward.z));
+    if (along <= 0 || along > 0x6000 || FPAbs(across) > 0x3000) continue;
+    // Past on the side away from it, two cells off the line it blocks.
+    overtakeLine = across > 0 ? WrapSub(driver.line, 0x4000) : WrapAdd(driver.line, 0x4000);
+    if (overtakeLine > 0x4000) overtakeLine = 0x4000;
+    if (overtakeLine < -0x4000) overtakeLine = -0x4000;
+    overtakeSteps = 3 * 128;
     return;
   }
 }

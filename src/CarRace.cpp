@@ -63,6 +63,8 @@ void Car::updateGate() {
   const int previous = gateIndex;
   gateIndex = next;
   if (next >= previous) return;
+  // A finished car coasts on; its laps are over.
+  if (hasFinished()) return;
 
   // Gate 3 to gate 0: a lap is complete.
   const int now = env->getTimeInMs();
@@ -72,7 +74,9 @@ void Car::updateGate() {
   lapStart = now;
   if (!hasFinished() && lapCount == lapsToFinish) {
     // Ranked before raceTime is set, so the car still counts by progress.
-    finishingRank = getRank();
+    // By the distance along the road: by the straight line to the next gate
+    // two cars crossing the line side by side could share a rank.
+    finishingRank = getPosition();
     raceTime = WrapSub(now, raceStart);
     setAiState(true);
   }
@@ -87,6 +91,40 @@ int Car::getRaceTime() {
   if (hasFinished()) return raceTime;
   Environment* env = getEnvironment();
   return WrapSub(env ? env->getTimeInMs() : 0, raceStart);
+}
+
+int64_t Car::getRaceProgress() {
+  const int64_t passed = int64_t(gateIndex) + int64_t(Track::GateCount) * lapCount;
+  Environment* env = getEnvironment();
+  Track* track = env ? env->track : nullptr;
+  const int64_t position = track ? track->getAiPathPosition(getOrigin()) : -1;
+  LineSegment* last = track ? track->getGate(static_cast<unsigned int>(gateIndex)) : nullptr;
+  LineSegment* next = track ? track->getGate(static_cast<unsigned int>((gateIndex + 1) % Track::GateCount)) : nullptr;
+  int64_t since = 0;
+  if (position >= 0 && last && next) {
+    const int64_t lap = track->getAiPathLapLength();
+    const int64_t from = track->getAiPathPosition(last->getCenter());
+    const int64_t span = ((track->getAiPathPosition(next->getCenter()) - from) % lap + lap) % lap;
+    since = ((position - from) % lap + lap) % lap;
+    // Beyond the next gate without having passed it: either past the next
+    // one, or still short of the last gate (on the grid, or pushed back),
+    // which counts as the distance still to go to it.
+    if (since > span) since = since - span < lap - since ? span : since - lap;
+  }
+  return (passed << 32) + since;
+}
+
+int Car::getPosition() {
+  if (hasFinished()) return finishingRank;
+  Environment* env = getEnvironment();
+  if (!env) return 1;
+  const int64_t mine = getRaceProgress();
+  int position = 1;
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    Car* other = env->carPool.getItem(i);
+    if (other && other != this && other->getRaceProgress() > mine) position++;
+  }
+  return position;
 }
 
 int Car::getRank() {

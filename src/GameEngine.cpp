@@ -16,7 +16,8 @@ GameEngine::GameEngine(Game::Framework* f)
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
       menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
       buttonDown(false), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
-      menuItemControls("Controls"), menuItemDefaults("Defaults") {
+      menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
+      menuItemDifficulty("") {
   for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);
@@ -46,6 +47,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   }
   env = new Environment(this, framework, screen);
   loadControls();
+  loadDifficulty();
 }
 
 void GameEngine::configureAudio(Game::SampleChunk* sample) {

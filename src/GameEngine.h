@@ -224,4 +224,11 @@ public:
   void saveControls();
   void renderControls(Game::Surface* screen);
   static void describeBinding(const Controls& controls, Controls::Action action, char* out, size_t size);
+
+  // How well the computer drivers drive (Car::Difficulty), a setting kept in
+  // "difficulty.tag" beside the settings file and saved when it changes.
+  int difficulty;
+  MenuItem menuItemDifficulty;
+  void loadDifficulty();
+  void saveDifficulty();
 };

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "BitmapFont.h"
+#include "ByteOrder.h"
+#include "Car.h"
 #include "Environment.h"
 #include "TagFile.h"
 
@@ -70,6 +72,28 @@ void GameEngine::loadControls() { controls.load(framework->findResource("control
 
 void GameEngine::saveControls() {
   env->saveFile("controls.tag", "Controls", [this](WriteTagFile& file) { return controls.write(file); });
+}
+
+// "difficulty.tag": one tag, id 0, holding the difficulty as a little-endian
+// 32-bit number. A missing or damaged file gives Normal.
+void GameEngine::loadDifficulty() {
+  difficulty = Car::Normal;
+  const char* path = framework->findResource("difficulty.tag", true);
+  if (!path || !path[0]) return;
+  TagFile file(path);
+  unsigned char data[4];
+  if (file.readTag() != 0 || file.getDataSize() != 4 || !file.readWhole(data, 4)) return;
+  const int value = static_cast<int32_t>(ByteOrder::readLE32(data));
+  if (value >= 0 && value < Car::DifficultyCount) difficulty = value;
+}
+
+void GameEngine::saveDifficulty() {
+  const char* path = framework->findResource("difficulty.tag", false);
+  if (!path || !path[0]) return;
+  WriteTagFile file(path);
+  unsigned char data[4];
+  ByteOrder::writeLE32(data, static_cast<uint32_t>(difficulty));
+  if (file.writeTag(0, data, 4, 0)) file.commit();
 }
 
 void GameEngine::renderControls(Game::Surface* screen) {

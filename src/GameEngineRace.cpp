@@ -42,6 +42,11 @@ void GameEngine::spawnCars() {
     env->carPool.add(car);
     seed = nextSeed(seed);
   }
+  // Then each computer car's driver, from the same sequence.
+  for (int i = 1; i < env->carPool.getCount(); i++) {
+    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, difficulty));
+    seed = nextSeed(seed);
+  }
 
   for (int i = 0; i < env->carPool.getCount(); i++) {
     Car* car = env->carPool.getItem(i);

@@ -1,5 +1,5 @@
 // GameEngine: the race view and its display. The camera for the player's car,
-// the world, the speed, lap, times, energy bar and mini-map, the countdown,
+// the world, the speed, lap, times, energy bar, race position and mini-map, the countdown,
 // the wreck static and the damage shake, the results and the name entry.
 #include "GameEngine.h"
 
@@ -124,6 +124,10 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   env->font->renderText(screen, text, 4, h + 4, 0xffff);
 
   renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
+
+  // The race position under the energy bar, by the distance along the road.
+  snprintf(text, sizeof(text), "%d/%d", car->getPosition(), env->carPool.getCount());
+  env->font->renderText(screen, text, W - 4 - env->font->getTextWidth(text), 16, 0xffff);
 }
 
 int GameEngine::displayedSpeed(scalar speed) {

@@ -213,6 +213,8 @@ void GameEngine::renderSettings(Game::Surface* screen) {
   menuItemMusicVolume.setText(text);
   snprintf(text, sizeof(text), "AI drivers: %d", env->getAiCount());
   menuItemAiCount.setText(text);
+  snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(difficulty));
+  menuItemDifficulty.setText(text);
   env->getMenu()->render(env->getWorld());
   renderTitle(screen, "Settings");
 }

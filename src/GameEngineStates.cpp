@@ -108,6 +108,7 @@ void GameEngine::enterState(State entered) {
     if (oldState != ControlsState) settingsReturnState = oldState;
     if (settingsReturnState != RaceMenuState) {
       menu->addItem(&menuItemAiCount);
+      menu->addItem(&menuItemDifficulty);
     }
     menu->addItem(&menuItemControls);
     break;
@@ -287,6 +288,12 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         env->setMusicVolume(env->getMusicVolume() + 8 * sign);
       } else if (item == &menuItemAiCount) {
         env->setAiCount(env->getAiCount() + sign);
+      } else if (item == &menuItemDifficulty) {
+        const int next = difficulty + sign;
+        if (next >= 0 && next < Car::DifficultyCount) {
+          difficulty = next;
+          saveDifficulty();
+        }
       }
     }
     break;

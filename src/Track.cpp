@@ -3,6 +3,8 @@
 // and writing the files is in TrackFile.cpp.
 #include "Track.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Environment.h"
@@ -216,6 +218,57 @@ Vector Track::getStartingPosition(int carNumber) const {
 
 scalar Track::getStartingAngle() const {
   return WrapNeg(gate[0].angle);
+}
+
+namespace {
+
+// Squared distance in the ground plane, in raw units and 64 bits: positions
+// anywhere on the map compare without wrapping.
+int64_t groundDistanceSquared(const Vector& a, const Vector& b) {
+  const int64_t dx = int64_t(a.x) - b.x, dz = int64_t(a.z) - b.z;
+  return dx * dx + dz * dz;
+}
+
+int64_t segmentLength(const LineSegment& s) {
+  return s.isValid() ? s.getLeftToRight().length() : 0;
+}
+
+}  // namespace
+
+int64_t Track::getAiPathLapLength() const {
+  int64_t total = 0;
+  for (uint32_t i = 0; i < aiPathLength; i++) total += segmentLength(aiPath[i]);
+  return total;
+}
+
+int64_t Track::getAiPathPosition(const Vector& pos) const {
+  if (aiPathLength == 0) return -1;
+  const Vector flat(pos.x, 0, pos.z);
+  int64_t best = INT64_MAX;
+  uint32_t bestSegment = 0;
+  int64_t bestAlong = 0;
+  for (uint32_t i = 0; i < aiPathLength; i++) {
+    // The segment's start covers the corners, where no perpendicular foot
+    // exists; the foot, where there is one, lies between the ends.
+    int64_t d = groundDistanceSquared(flat, aiPath[i].getLeft());
+    if (d < best) {
+      best = d;
+      bestSegment = i;
+      bestAlong = 0;
+    }
+    Vector p;
+    if (aiPath[i].getNearestPoint(flat, p)) {
+      d = groundDistanceSquared(flat, p);
+      if (d < best) {
+        best = d;
+        bestSegment = i;
+        bestAlong = std::min<int64_t>((p - aiPath[i].getLeft()).length(), segmentLength(aiPath[i]));
+      }
+    }
+  }
+  int64_t position = bestAlong;
+  for (uint32_t i = 0; i < bestSegment; i++) position += segmentLength(aiPath[i]);
+  return position;
 }
 
 bool Track::getNearestPointOnAiPath(const Vector& pos, Vector& out) const {

@@ -174,6 +174,11 @@ public:
   // the nearest: the driver only asks whether the path is in reach.
   bool isAiPathInReach(const Vector& pos) const;
   bool getNextPointOnAiPath(const Vector& pos, Vector& out, int distance) const;
+  // How far along the AI path, from the start of its first segment, lies the
+  // point of the path nearest to `pos` (world units, 16.16); -1 without a
+  // path. The whole loop is getAiPathLapLength() long.
+  int64_t getAiPathPosition(const Vector& pos) const;
+  int64_t getAiPathLapLength() const;
 
   static bool tileIsDamaging(unsigned char tile) { return tile == 0 || (tile >= BorderStart && tile <= BorderEnd); }
   static bool tileIsTurbo(unsigned char tile) { return tile == 0 || (tile >= TurboStart && tile <= TurboEnd); }

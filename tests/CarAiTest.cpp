@@ -121,3 +121,64 @@ TEST(CarAiTest, TheStepRunsTheDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drivers come from the seed alone: the same seed, the same driver on every
+// machine; each difficulty keeps its drivers within its own bounds, and a
+// field of eight drawn from one seed does not hold eight copies.
+TEST(CarAiDriverTest, DriversByDifficulty) {
+  struct Case {
+    int difficulty;
+    scalar lowestTop, highestTop;  // 0, 0: no top speed
+    int fastestReaction, slowestReaction;
+  };
+  const Case cases[] = {
+      {Car::Easy, 4400, 5299, 3, 4},
+      {Car::Normal, 5600, 7099, 2, 2},
+      {Car::Hard, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int lines[5] = {};
+    for (uint32_t seed = 0; seed < 400; seed += 7) {
+      const Car::Driver d = Car::makeDriver(seed, c.difficulty);
+      const Car::Driver again = Car::makeDriver(seed, c.difficulty);
+      EXPECT_EQ(d.line, again.line);
+      EXPECT_EQ(d.topSpeed, again.topSpeed);
+      EXPECT_TRUE(d.holdsLine);
+      EXPECT_GE(d.topSpeed, c.lowestTop) << c.difficulty;
+      EXPECT_LE(d.topSpeed, c.highestTop) << c.difficulty;
+      EXPECT_GE(d.reaction, c.fastestReaction) << c.difficulty;
+      EXPECT_LE(d.reaction, c.slowestReaction) << c.difficulty;
+      EXPECT_GE(d.brakeReach, 1);
+      EXPECT_LE(d.brakeReach, 2);
+      ASSERT_EQ(d.line % 8192, 0);
+      ASSERT_LE(FPAbs(d.line), 2 * 8192);
+      lines[d.line / 8192 + 2]++;
+    }
+    for (int l = 0; l < 5; l++) EXPECT_GT(lines[l], 0) << "line " << l - 2 << " never drawn";
+  }
+  EXPECT_STREQ(Car::difficultyName(Car::Easy), "Easy");
+  EXPECT_STREQ(Car::difficultyName(Car::Normal), "Normal");
+  EXPECT_STREQ(Car::difficultyName(Car::Hard), "Hard");
+}
+
+// A driver that reacts every fourth step leaves its inputs alone in between;
+// the plain driver decides every step.
+TEST(CarAiDriverTest, ReactionHoldsTheInputsBetweenDecisions) {
+  for (int reaction : {1, 4}) {
+    Driver f;
+    Car::Driver d;
+    d.reaction = reaction;
+    f.car->setDriver(d);
+    int decided = 0;
+    for (int step = 0; step < 12; step++) {
+      f.car->setThrust(false);
+      f.car->updateAi();  // at rest: a decision is always full thrust
+      decided += f.car->thrust;
+    }
+    EXPECT_EQ(decided, 12 / reaction) << reaction;
+  }
+}
+
+}  // namespace

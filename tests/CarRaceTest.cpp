@@ -2,9 +2,12 @@
 // pauses and the rank.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Car.h"
 #include "RaceFixture.h"
 #include "Track.h"
+#include "TrackBuilder.h"
 
 namespace {
 
@@ -83,8 +86,11 @@ TEST(CarRaceTest, LapTimesFinishAndAfter) {
   EXPECT_EQ(car->getRaceTime(), 45000);
   EXPECT_EQ(car->getRank(), 1);
   EXPECT_TRUE(car->aiEnabled);  // the computer drives on
+  // Past the line again, and faster: the race is over for this car, so it
+  // counts no more laps and keeps its times.
   f.lap(car, 6400);
-  EXPECT_EQ(car->getLapCount(), 6);
+  EXPECT_EQ(car->getLapCount(), 5);
+  EXPECT_EQ(car->getBestLapTime(), 8000);
   EXPECT_EQ(car->getRaceTime(), 45000);
   car->adjustTimes(500);
   EXPECT_EQ(car->raceStart, 1500);
@@ -103,6 +109,60 @@ TEST(CarRaceTest, PausesDoNotCount) {
   car->adjustTimes(2000);
   EXPECT_EQ(car->getRaceTime(), 3000);
   EXPECT_EQ(car->getLapTime(), 3000);
+}
+
+// The builder's stadium: the right curve's centre is cell (160, 128), its
+// centre line 40 cells out; gate 1 stands at its apex, cell (200, 128).
+struct Stadium : RaceFixture {
+  Stadium() {
+    EXPECT_TRUE(TrackBuilder().write(dataDirectory, "ring"));
+    EXPECT_TRUE(track()->load("ring", 4, false));
+  }
+  // A car on the right curve, `radius` cells from its centre, `degrees` past
+  // the top (where the curve leaves the start straight), on lap 0 past gate 0.
+  Car* onCurve(double radius, double degrees) {
+    Car* car = addCar();
+    const double a = degrees * 3.14159265358979 / 180;
+    const double cx = 160 + radius * std::sin(a), cy = 128 - radius * std::cos(a);
+    car->setOrigin(Vector(scalar((cx - 128) * 8192), 0, scalar((cy - 128) * 8192)));
+    return car;
+  }
+};
+
+// The live position goes by the distance along the road, not by the straight
+// line to the next gate: on a curve, a car on the outside a little behind is
+// nearer to the gate than one on the inside a little ahead.
+TEST(CarRaceTest, PositionFollowsTheRoad) {
+  Stadium f;
+  Car* inside = f.onCurve(34, 64);
+  Car* outside = f.onCurve(46, 60);
+  EXPECT_EQ(inside->getRank(), 2);  // the straight-line rule gets it wrong
+  EXPECT_EQ(outside->getRank(), 1);
+  EXPECT_GT(inside->getRaceProgress(), outside->getRaceProgress());
+  EXPECT_EQ(inside->getPosition(), 1);
+  EXPECT_EQ(outside->getPosition(), 2);
+  // Laps and gates come first: past gate 1, the outside car leads however
+  // far back on the road it stands.
+  outside->setGateIndex(1);
+  EXPECT_EQ(outside->getPosition(), 1);
+  EXPECT_EQ(inside->getPosition(), 2);
+  outside->setGateIndex(0);
+  // Short of its last gate (on the grid, behind the start line) a car counts
+  // by the distance still to go to it, not as a whole lap on: the grid's
+  // order, not a tie.
+  Car* behind = f.addCar();
+  behind->setOrigin(f.track()->unproject(124, 88));
+  Car* further = f.addCar();
+  further->setOrigin(f.track()->unproject(120, 88));
+  EXPECT_LT(behind->getRaceProgress(), 0);
+  EXPECT_GT(behind->getRaceProgress(), -5 * 8192);
+  EXPECT_LT(further->getRaceProgress(), behind->getRaceProgress());
+  EXPECT_EQ(behind->getPosition(), 3);
+  EXPECT_EQ(further->getPosition(), 4);
+  // A finished car keeps the rank it finished with.
+  behind->raceTime = 1000;
+  behind->finishingRank = 1;
+  EXPECT_EQ(behind->getPosition(), 1);
 }
 
 TEST(CarRaceTest, Rank) {

@@ -373,6 +373,49 @@ TEST(CarTest, GripAtAnySpeed) {
   }
 }
 
+// No car moves more than one cell a step over the ground, however a track
+// (or a file made by hand) pushes it; below that the step is untouched.
+TEST(CarTest, GroundSpeedCeiling) {
+  // Velocities along the heading (grip then leaves them alone), except the
+  // last, wrapped beyond any sense, which must still end under the limit.
+  struct Case {
+    const char* name;
+    unsigned char tile;
+    scalar angle;
+    Vector velocity;
+    bool limited, aligned;
+  };
+  const Case cases[] = {
+      {"road, well under", 1, PI_OVER_2, Vector(0, 0, 0x8000), false, true},
+      {"road, just under", 1, PI_OVER_2, Vector(0, 0, 0x1ff00), false, true},
+      {"road, over", 1, PI_OVER_2, Vector(0, 0, 0x30000), true, true},
+      {"turbo, diagonal and far over", 8, PI_OVER_2 / 2, Vector(0x300000, 0, 0x300000), true, true},
+      {"turbo, backwards and far over", 8, PI_OVER_2, Vector(0, 0, -0x1000000), true, true},
+      {"turbo, at the top of the range", 8, 0, Vector(0x7fffff00, 0, -0x7fffff00), true, false},
+  };
+  const int64_t limit = int64_t(Car::maxGroundStep) * Car::maxGroundStep;
+  for (const Case& c : cases) {
+    CarOnRoad f(c.tile);
+    f.car->angle = c.angle;
+    f.car->velocity = c.velocity;
+    const Vector before = f.car->origin;
+    f.car->update(f.track());
+    // The step itself is the limited velocity (friction comes after it).
+    const Vector moved = f.car->origin - before;
+    const int64_t step = int64_t(moved.x) * moved.x + int64_t(moved.z) * moved.z;
+    EXPECT_LE(step, limit) << c.name;
+    if (!c.aligned) continue;
+    if (c.limited) {
+      EXPECT_GT(step, int64_t(Car::maxGroundStep - 512) * (Car::maxGroundStep - 512)) << c.name;
+      EXPECT_EQ(moved.x < 0, c.velocity.x < 0) << c.name;
+      EXPECT_EQ(moved.z < 0, c.velocity.z < 0) << c.name;
+    } else {
+      EXPECT_NEAR(moved.x, c.velocity.x, 16) << c.name;
+      EXPECT_NEAR(moved.z, c.velocity.z, 16) << c.name;
+    }
+  }
+}
+
 TEST(CarTest, DefaultProfileLookup) {
   RaceFixture f;
   Car* car = f.addCar();

@@ -3,9 +3,13 @@
 // choice, and tracks whose gates or path are out of the ordinary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "Car.h"
+#include "Track.h"
 #include "TempDirectory.h"
 #include "RaceRunner.h"
 #include "TrackBuilder.h"
@@ -28,7 +32,10 @@ RaceRunner::Options options(const std::string& data, const std::string& track) {
 TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
   DataDirectory data;
   ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
-  RaceRunner race(options(data.path, "ring"));
+  // The plain driver in every car, as when this race was first watched.
+  RaceRunner::Options plain = options(data.path, "ring");
+  plain.difficulty = -1;
+  RaceRunner race(plain);
   std::string error;
   ASSERT_TRUE(race.setUp(error)) << error;
   ASSERT_EQ(race.getCarCount(), 8);
@@ -51,15 +58,70 @@ TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
     EXPECT_LT(car->getBestLapTime(), 30000);
     EXPECT_EQ(car->getEnergy(), 0x640000);
   }
+  // The finishing ranks are the order of the race times: no two cars share
+  // one, even when they cross the line side by side.
+  std::vector<std::pair<int, int>> byTime;
+  for (int i = 0; i < race.getCarCount(); i++) byTime.push_back({race.getCar(i)->getRaceTime(), i});
+  std::sort(byTime.begin(), byTime.end());
+  for (int place = 0; place < race.getCarCount(); place++) {
+    if (place > 0 && byTime[place].first == byTime[place - 1].first) continue;
+    EXPECT_EQ(race.getCar(byTime[place].second)->getRank(), place + 1) << "car " << byTime[place].second;
+  }
   // Checked once by watching the race; any change to the model shows here.
   EXPECT_EQ(race.getStep(), 13421);
-  EXPECT_EQ(race.stateHash(), 0xf1ada85d8792d32full);
+  EXPECT_EQ(race.stateHash(), 0x7b1de4b6a4a2dc7full);
 
-  RaceRunner again(options(data.path, "ring"));
+  RaceRunner again(plain);
   ASSERT_TRUE(again.setUp(error));
   EXPECT_TRUE(again.run());
   EXPECT_EQ(again.stateHash(), race.stateHash());
   EXPECT_EQ(again.report(), race.report());
+}
+
+// After the finish a car drives on by itself, gently, and its laps and times
+// stand: a one-lap race run on for another lap's time.
+TEST(RaceRunnerTest, FinishedCarsCoastAndCountNoMoreLaps) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner::Options o = options(data.path, "ring");
+  o.cars = 3;
+  o.laps = 1;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error));
+  ASSERT_TRUE(race.run());
+  int raceTimes[3], bestLaps[3];
+  int64_t travelled[3] = {};
+  int fast[3] = {};
+  for (int i = 0; i < 3; i++) {
+    raceTimes[i] = race.getCar(i)->getRaceTime();
+    bestLaps[i] = race.getCar(i)->getBestLapTime();
+  }
+  Track* track = race.getEnvironment()->track;
+  const int64_t lap = track->getAiPathLapLength();
+  int64_t last[3];
+  for (int i = 0; i < 3; i++) last[i] = track->getAiPathPosition(race.getCar(i)->getOrigin());
+  for (int step = 0; step < 30 * 128; step++) {
+    race.step();
+    for (int i = 0; i < 3; i++) {
+      Car* car = race.getCar(i);
+      // Settled within two seconds to the coasting speed, but for the short
+      // push of the turbo strip.
+      if (step > 2 * 128 && car->getSpeed() > 2 * Car::coastSpeed) fast[i]++;
+      const int64_t now = track->getAiPathPosition(car->getOrigin());
+      travelled[i] += ((now - last[i]) % lap + lap + lap / 2) % lap - lap / 2;
+      last[i] = now;
+    }
+  }
+  for (int i = 0; i < 3; i++) {
+    Car* car = race.getCar(i);
+    EXPECT_EQ(car->getLapCount(), 1) << i;
+    EXPECT_LT(fast[i], 3 * 128) << i;
+    EXPECT_EQ(car->getRaceTime(), raceTimes[i]) << i;
+    EXPECT_EQ(car->getBestLapTime(), bestLaps[i]) << i;
+    // It went on round the track, forwards: most of a lap in 30 s.
+    EXPECT_GT(travelled[i], lap / 2) << i;
+  }
 }
 
 TEST(RaceRunnerTest, ReportLines) {

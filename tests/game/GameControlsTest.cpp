@@ -109,14 +109,14 @@ TEST(GameControls, SettingsListControlsLastAndReturnWhereTheyCameFrom) {
   g.chooseEntry(1);
   ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
   Menu* menu = g.env()->getMenu();
-  ASSERT_EQ(menu->getItemCount(), 4);
-  EXPECT_STREQ(menu->getItem(3)->getText(), "Controls");
+  ASSERT_EQ(menu->getItemCount(), 5);
+  EXPECT_STREQ(menu->getItem(4)->getText(), "Controls");
   toControls(g, true);
   EXPECT_EQ(menu->getItemCount(), Controls::ActionCount + 1);
   EXPECT_STREQ(menu->getItem(2)->getText(), "Thrust: A, Button 1");
   g.choose(E::KeyEscape);
   ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
-  EXPECT_EQ(menu->getItemCount(), 4);  // still the main menu's settings, with the AI drivers
+  EXPECT_EQ(menu->getItemCount(), 5);  // still the main menu's settings, with the AI drivers
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->state, E::MainMenuState);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <functional>
 
 #include "Car.h"
@@ -314,9 +317,10 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   g.start();
   g.chooseEntry(1);
   Menu* menu = g.env()->getMenu();
-  ASSERT_EQ(menu->getItemCount(), 4);
+  ASSERT_EQ(menu->getItemCount(), 5);
   EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemAiCount);
-  EXPECT_EQ(menu->getItem(3), &g.engine()->menuItemControls);
+  EXPECT_EQ(menu->getItem(3), &g.engine()->menuItemDifficulty);
+  EXPECT_EQ(menu->getItem(4), &g.engine()->menuItemControls);
   g.choose(E::KeyEscape);
   toRace(g);
   g.choose(E::KeyEscape);
@@ -325,6 +329,70 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   ASSERT_EQ(menu->getItemCount(), 3);
   EXPECT_EQ(menu->getItem(1), &g.engine()->menuItemMusicVolume);
   EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemControls);
+}
+
+// The difficulty: changed by keys in the settings, saved at once in a file
+// of its own (the settings file keeps its 40 bytes), read at the next start,
+// and given to every computer driver of the next race. A damaged file gives
+// Normal.
+TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
+  std::string saved;
+  {
+    GameFixture g;
+    g.start();
+    EXPECT_EQ(g.engine()->difficulty, Car::Normal);
+    g.chooseEntry(1);
+    for (int i = 0; i < 3; i++) {
+      g.host.pressAndReleaseKey(E::KeyDown);
+      g.frames(1);
+    }
+    g.host.pressAndReleaseKey(E::KeyRight);  // Normal -> Hard
+    g.frames(1);
+    EXPECT_EQ(g.engine()->difficulty, Car::Hard);
+    EXPECT_STREQ(g.engine()->menuItemDifficulty.getText(), "Difficulty: Hard");
+    g.host.pressAndReleaseKey(E::KeyRight);  // stays Hard
+    g.frames(1);
+    EXPECT_EQ(g.engine()->difficulty, Car::Hard);
+    for (int i = 0; i < 3; i++) {
+      g.host.pressAndReleaseKey(E::KeyLeft);  // down to Easy, and no further
+      g.frames(1);
+    }
+    EXPECT_EQ(g.engine()->difficulty, Car::Easy);
+    std::ifstream in(g.data.path + "/difficulty.tag", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    g.host.stop();
+    std::ifstream settings(g.data.path + "/settings.tag", std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<long>(settings.tellg()), 40);
+  }
+  {
+    GameFixture g;
+    {
+      std::ofstream out(g.data.path + "/difficulty.tag", std::ios::binary);
+      out << saved;
+    }
+    g.start();
+    EXPECT_EQ(g.engine()->difficulty, Car::Easy);
+    g.startRace();
+    ASSERT_GT(g.env()->carPool.getCount(), 1);
+    EXPECT_FALSE(g.env()->carPool.getItem(0)->driver.holdsLine);  // the player's own car
+    for (int i = 1; i < g.env()->carPool.getCount(); i++) {
+      const Car::Driver& d = g.env()->carPool.getItem(i)->driver;
+      EXPECT_TRUE(d.holdsLine) << i;
+      EXPECT_GE(d.reaction, 3) << i;  // Easy: slow to react
+      EXPECT_GT(d.topSpeed, 0) << i;
+    }
+  }
+  for (const std::string& damage : {std::string(37, '\xff'), saved.substr(0, saved.size() - 1)}) {
+    GameFixture g;
+    {
+      std::ofstream out(g.data.path + "/difficulty.tag", std::ios::binary);
+      out << damage;
+    }
+    g.start();
+    EXPECT_EQ(g.engine()->state, E::MainMenuState);
+    EXPECT_EQ(g.engine()->difficulty, Car::Normal);
+  }
 }
 
 TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {

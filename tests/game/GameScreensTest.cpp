@@ -83,13 +83,14 @@ TEST(GameScreens, SettingsPercentages) {
   EXPECT_STREQ(g.engine()->menuItemSfxVolume.getText(), "Effects Volume: 25%");
   EXPECT_STREQ(g.engine()->menuItemMusicVolume.getText(), "Music Volume: 37%");
   EXPECT_STREQ(g.engine()->menuItemAiCount.getText(), "AI drivers: 3");
+  EXPECT_STREQ(g.engine()->menuItemDifficulty.getText(), "Difficulty: Normal");
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
   // The menu draws the entries centred; find the music line's row by its
   // width and the menu layout.
   Menu* menu = g.env()->getMenu();
   int h = fontHeight(g);
   int W = g.screen()->width, H = g.screen()->height;
-  int total = 4 * (h + 2);  // the three settings and "Controls"
+  int total = 5 * (h + 2);  // the four settings and "Controls"
   int top = H / 2 - total / 2;
   const char* music = "Music Volume: 37%";
   int w = g.env()->font->getTextWidth(music);

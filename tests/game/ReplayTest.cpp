@@ -60,12 +60,12 @@ const unsigned int ChaseFrameTick = 8000;
 // The run as recorded once (and looked at: replay-*.png with SKIMMER_SHOTS).
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
-const int GoldenFinishTick = 132180;
-const uint64_t GoldenRaceHash = 0x2201508a3e0c4e91ull;
-const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0x2899a91baf10a43cull;
-const uint64_t GoldenRaceFrameHash = 0xf2733a1ba6647db6ull;
-const uint64_t GoldenFrameHash = 0xf42fe25a967e690full;
+const int GoldenFinishTick = 131740;
+const uint64_t GoldenRaceHash = 0xea88def7010519b5ull;
+const uint64_t GoldenStateHash = 0x12125b635ac726afull;
+const uint64_t GoldenChaseFrameHash = 0xf82d79f16fdfa52aull;
+const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
+const uint64_t GoldenFrameHash = 0x6980096bda6bc73full;
 
 struct Hash {
   uint64_t h = 1469598103934665603ull;

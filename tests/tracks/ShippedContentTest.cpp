@@ -59,37 +59,97 @@ TEST(ShippedContent, EveryCarProfileIsSound) {
 
 class TrackRace : public testing::TestWithParam<std::string> {};
 
-// Eight computer cars, five laps, five seeds: every car finishes, none is
-// ever stuck, an average lap takes 20 to 60 s, and cars of the same kind set
-// best laps within 10 % of each other.
+// Runs the race to its end, and notes every computer car whose energy ever
+// reaches 0: only the off-road empties a computer car, so that car left the
+// road.
+bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
+  std::vector<char> seen(runner.getCarCount(), 0);
+  while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
+    runner.step();
+    for (int i = 0; i < runner.getCarCount(); i++) {
+      Car* car = runner.getCar(i);
+      if (car->getEnergy() != 0 || seen[i] || (i == 0 && runner.hasPlayer())) continue;
+      seen[i] = 1;
+      const Vector p = car->getOrigin();
+      emptied += "car " + std::to_string(i) + " at step " + std::to_string(runner.getStep()) + " near cell " +
+                 std::to_string(p.x / 8192 + 128) + "," + std::to_string(p.z / 8192 + 128) + "\n";
+    }
+  }
+  return runner.allFinished();
+}
+
+// Eight computer cars, five laps: on five seeds with the plain driver and on
+// three with drivers of each difficulty, every car finishes, none is ever
+// stuck or off the road, and an average lap takes 20 to 60 s. With the plain
+// driver, cars of the same kind set best laps within 10 % of each other: the
+// cars are alike wherever they start.
 TEST_P(TrackRace, EveryDriverFinishes) {
-  for (uint32_t seed = 1; seed <= 5; seed++) {
+  struct Field {
+    int difficulty;
+    uint32_t seeds;
+  };
+  const Field fields[] = {{-1, 5}, {Car::Easy, 3}, {Car::Normal, 3}, {Car::Hard, 3}};
+  for (const Field& field : fields) {
+    for (uint32_t seed = 1; seed <= field.seeds; seed++) {
+      RaceRunner::Options options;
+      options.dataDirectory = data;
+      options.track = GetParam();
+      options.seed = seed;
+      options.difficulty = field.difficulty;
+      RaceRunner runner(options);
+      std::string error;
+      ASSERT_TRUE(runner.setUp(error)) << error;
+      const std::string race = "difficulty " + std::to_string(field.difficulty) + " seed " + std::to_string(seed);
+      std::string emptied;
+      EXPECT_TRUE(runWatchingEnergy(runner, emptied)) << race << "\n" << runner.report();
+      EXPECT_EQ(emptied, "") << race << ": computer cars on the grass";
+      int64_t total = 0;
+      std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
+      for (int i = 0; i < runner.getCarCount(); i++) {
+        Car* car = runner.getCar(i);
+        EXPECT_FALSE(runner.getStats(i).stuck) << race << " car " << i << "\n" << runner.report();
+        total += car->getRaceTime();
+        auto [it, fresh] =
+            bestByCar.try_emplace(runner.getStats(i).name, car->getBestLapTime(), car->getBestLapTime());
+        if (!fresh) {
+          it->second.first = std::min(it->second.first, car->getBestLapTime());
+          it->second.second = std::max(it->second.second, car->getBestLapTime());
+        }
+      }
+      const int64_t averageLap = total / runner.getCarCount() / options.laps;
+      EXPECT_GE(averageLap, 20000) << race;
+      EXPECT_LE(averageLap, 60000) << race;
+      if (field.difficulty >= 0) continue;
+      for (const auto& [name, range] : bestByCar)
+        EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
+            << race << " " << name << " best laps " << range.first << " to " << range.second;
+    }
+  }
+}
+
+// A person can finish every track with every car: the scripted pilot, who
+// looks at the road every 1/8 s, races each car against seven computer cars
+// and finishes five laps without a wreck and without being stuck.
+TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
+  for (const std::string& carName : listDirectories(data + "/cars")) {
     RaceRunner::Options options;
     options.dataDirectory = data;
     options.track = GetParam();
-    options.seed = seed;
+    options.seed = 1;
+    options.pilot = true;
+    options.firstCar = carName;
     RaceRunner runner(options);
     std::string error;
     ASSERT_TRUE(runner.setUp(error)) << error;
-    EXPECT_TRUE(runner.run()) << "seed " << seed << "\n" << runner.report();
-    int64_t total = 0;
-    std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
-    for (int i = 0; i < runner.getCarCount(); i++) {
-      Car* car = runner.getCar(i);
-      EXPECT_FALSE(runner.getStats(i).stuck) << "seed " << seed << " car " << i << "\n" << runner.report();
-      total += car->getRaceTime();
-      auto [it, fresh] = bestByCar.try_emplace(runner.getStats(i).name, car->getBestLapTime(), car->getBestLapTime());
-      if (!fresh) {
-        it->second.first = std::min(it->second.first, car->getBestLapTime());
-        it->second.second = std::max(it->second.second, car->getBestLapTime());
-      }
+    Car* pilot = runner.getCar(0);
+    int64_t wreckedAt = -1;
+    while (!pilot->hasFinished() && wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
+      runner.step();
+      if (pilot->getEnergy() == 0) wreckedAt = runner.getStep();
     }
-    const int64_t averageLap = total / runner.getCarCount() / options.laps;
-    EXPECT_GE(averageLap, 20000) << "seed " << seed;
-    EXPECT_LE(averageLap, 60000) << "seed " << seed;
-    for (const auto& [name, range] : bestByCar)
-      EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
-          << "seed " << seed << " " << name << " best laps " << range.first << " to " << range.second;
+    EXPECT_EQ(wreckedAt, -1) << carName << " wrecked\n" << runner.report();
+    EXPECT_TRUE(pilot->hasFinished()) << carName << "\n" << runner.report();
+    EXPECT_FALSE(runner.getStats(0).stuck) << carName << "\n" << runner.report();
   }
 }
 

@@ -121,6 +121,41 @@ struct BadSource {
   std::string error;  // the first error, in full
 };
 
+// Turbo is measured along the lap, strips added up over it: one strip or
+// several, whole width or a band, the limit is on the cells a car can drive.
+TEST(TrackCompiler, TurboIsBoundedOverTheLap) {
+  TrackCompiler plain;
+  ASSERT_EQ(compileAndCheck(Loop, plain), std::vector<std::string>());
+  EXPECT_EQ(TrackValidator::longestTurboLine(plain), 0);
+  // Percent of this lap for a length in cells.
+  auto percent = [&](double cells) { return std::to_string(cells * 100 / plain.length); };
+  struct Case {
+    const char* name;
+    std::string zones;
+    double low, high;  // the turbo cells the check should find
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one short strip", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + "\n", 7, 9, false},
+      {"a band of a strip", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + " across -3 3\n", 7, 9, false},
+      {"one long strip", "turbo 10 " + std::to_string(10 + std::stod(percent(16))) + "\n", 15, 17, true},
+      {"two short strips that add up", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + "\nturbo 60 " +
+           std::to_string(60 + std::stod(percent(8))) + "\n", 15, 17, true},
+  };
+  for (const Case& c : cases) {
+    TrackCompiler track;
+    const std::vector<std::string> errors = compileAndCheck(std::string(Loop) + c.zones, track);
+    const double cells = TrackValidator::longestTurboLine(track);
+    EXPECT_GE(cells, c.low) << c.name;
+    EXPECT_LE(cells, c.high) << c.name;
+    EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.name;
+    if (c.refused && !errors.empty()) {
+      EXPECT_NE(errors[0].find("t.track:1"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("turbo cells in a lap, more than 12"), std::string::npos) << errors[0];
+    }
+  }
+}
+
 class TrackErrors : public testing::TestWithParam<BadSource> {};
 
 TEST_P(TrackErrors, NameTheLine) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Car.h"
 #include "RaceRunner.h"
 
 #ifndef SKIMMER_DATA_DIR
@@ -28,6 +29,12 @@ const char* usage =
     "  --steps N      stop after N steps of 1/128 s (default 2 minutes a lap)\n"
     "  --inputs FILE  the first car follows these recorded inputs\n"
     "                 (lines: STEP THRUST BRAKE STEERING)\n"
+    "  --car NAME     the first car's model (default: picked by the seed)\n"
+    "  --difficulty D easy, normal (default) or hard: how well the computer\n"
+    "                 drivers drive; plain: every one the same plain driver\n"
+    "  --pilot        the scripted pilot drives the first car, as a player\n"
+    "  --trace FILE   writes every car's position, speed, energy, lap, gate\n"
+    "                 and rank every N steps (--trace-every N, default 128)\n"
     "  --help         this text\n";
 
 bool parseNumber(const char* text, long long low, long long high, long long& out) {
@@ -50,8 +57,13 @@ int main(int argc, char** argv) {
       std::fputs(usage, stdout);
       return 0;
     }
+    if (arg == "--pilot") {
+      options.pilot = true;
+      continue;
+    }
     const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
-                            arg == "--seed" || arg == "--steps" || arg == "--inputs";
+                            arg == "--seed" || arg == "--steps" || arg == "--inputs" || arg == "--trace" || arg == "--car" || arg == "--difficulty" ||
+                            arg == "--trace-every";
     if (!takesValue) {
       std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
       return 2;
@@ -69,6 +81,17 @@ int main(int argc, char** argv) {
       options.track = value;
     } else if (arg == "--inputs") {
       options.inputs = value;
+    } else if (arg == "--difficulty") {
+      const std::string d = value;
+      options.difficulty = d == "easy" ? Car::Easy : d == "normal" ? Car::Normal : d == "hard" ? Car::Hard : -1;
+      ok = d == "easy" || d == "normal" || d == "hard" || d == "plain";
+    } else if (arg == "--car") {
+      options.firstCar = value;
+    } else if (arg == "--trace") {
+      options.trace = value;
+    } else if (arg == "--trace-every") {
+      ok = parseNumber(value, 1, INT_MAX, n);
+      options.traceEvery = static_cast<int>(n);
     } else if (arg == "--cars") {
       ok = parseNumber(value, 1, 64, n);
       options.cars = static_cast<int>(n);

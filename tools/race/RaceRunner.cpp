@@ -42,9 +42,11 @@ RaceRunner::RaceRunner(const Options& _options)
       env(nullptr),
       nextInput(0),
       stepCount(0),
-      stepLimit(0) {}
+      stepLimit(0),
+      traceFile(nullptr) {}
 
 RaceRunner::~RaceRunner() {
+  if (traceFile) std::fclose(traceFile);
   for (Car* car : cars) delete car;
   delete env;
 }
@@ -100,6 +102,26 @@ bool RaceRunner::setUp(std::string& error) {
     error = "the number of laps must be at least 1";
     return false;
   }
+  // Cars are picked from the cars directory by the seed, as the game picks
+  // its computer drivers.
+  const std::vector<std::string> names = listCars();
+  if (options.difficulty < -1 || options.difficulty >= Car::DifficultyCount) {
+    error = "the difficulty must be easy, normal, hard or plain";
+    return false;
+  }
+  if (options.traceEvery < 1) {
+    error = "the trace interval must be at least 1 step";
+    return false;
+  }
+  if (!options.firstCar.empty() &&
+      std::find(names.begin(), names.end(), options.firstCar) == names.end()) {
+    error = "no car \"" + options.firstCar + "\" in " + options.dataDirectory + "/cars";
+    return false;
+  }
+  if (options.pilot && !options.inputs.empty()) {
+    error = "the first car follows either the pilot or an input file, not both";
+    return false;
+  }
   if (!options.inputs.empty()) {
     std::ifstream file(options.inputs);
     if (!file) {
@@ -116,9 +138,6 @@ bool RaceRunner::setUp(std::string& error) {
     return false;
   }
 
-  // Cars are picked from the cars directory by the seed, as the game picks
-  // its computer drivers.
-  const std::vector<std::string> names = listCars();
   uint32_t seed = options.seed;
   for (int i = 0; i < options.cars; i++) {
     Car* car = new Car(env->getWorld());
@@ -128,6 +147,7 @@ bool RaceRunner::setUp(std::string& error) {
       const uint32_t mixed = seed ^ 0x31b84d3u;
       seed = (mixed >> 1) + mixed + 13421u;
     }
+    if (i == 0 && !options.firstCar.empty()) s.name = options.firstCar;
     car->load(s.name.empty() ? nullptr : s.name.c_str());
     car->lapsToFinish = options.laps;
     cars.push_back(car);
@@ -142,11 +162,30 @@ bool RaceRunner::setUp(std::string& error) {
   // The grid makes the first car the player's. With no inputs it is a
   // computer car like the others: a number no other car has, so it neither
   // takes border damage nor stops when its energy runs out.
-  if (inputs.empty()) {
+  if (!hasPlayer()) {
     cars[0]->carNumber = options.cars;
     cars[0]->setAiState(true);
   }
+  // Each computer car's driver, drawn from the seed after the cars: the same
+  // seed gives the same field of drivers.
+  if (options.difficulty >= 0) {
+    for (int i = 0; i < options.cars; i++) {
+      if (i == 0 && hasPlayer()) continue;
+      cars[i]->setDriver(Car::makeDriver(seed, options.difficulty));
+      const uint32_t mixed = seed ^ 0x31b84d3u;
+      seed = (mixed >> 1) + mixed + 13421u;
+    }
+  }
   for (Car* car : cars) car->startRace();
+  if (!options.trace.empty()) {
+    traceFile = std::fopen(options.trace.c_str(), "w");
+    if (!traceFile) {
+      error = "cannot write the trace file " + options.trace;
+      return false;
+    }
+    std::fputs("# step car x y speed energy lap gate rank\n", traceFile);
+    writeTrace();
+  }
   stepLimit = options.steps >= 0 ? options.steps : int64_t(options.laps) * 2 * 60 * 128;
   return true;
 }
@@ -164,8 +203,10 @@ void RaceRunner::step() {
       }
     }
   }
+  if (options.pilot) pilot.drive(*cars[0], *env->track, stepCount);
   for (Car* car : cars) car->update(env->track);
   stepCount++;
+  if (traceFile && stepCount % options.traceEvery == 0) writeTrace();
   framework.advance();
   for (size_t i = 0; i < cars.size(); i++) {
     CarStats& s = stats[i];
@@ -175,6 +216,26 @@ void RaceRunner::step() {
     } else if (!cars[i]->hasFinished() && stepCount - s.lastGateStep > StuckSteps) {
       s.stuck = true;
     }
+  }
+}
+
+// Positions in map cells of the track file, speed as the car's squared
+// speed, energy in percent: what a track's author reads against the source.
+void RaceRunner::writeTrace() {
+  // The race position as the display shows it, each car's progress measured
+  // once.
+  std::vector<int64_t> progress(cars.size());
+  for (size_t i = 0; i < cars.size(); i++) progress[i] = cars[i]->getRaceProgress();
+  for (size_t i = 0; i < cars.size(); i++) {
+    int position = 1;
+    for (size_t j = 0; j < cars.size(); j++) position += progress[j] > progress[i];
+    if (cars[i]->hasFinished()) position = cars[i]->finishingRank;
+    Car* car = cars[i];
+    const Vector p = car->getOrigin();
+    const double x = p.x / 8192.0 + 128, y = p.z / 8192.0 + 128;
+    const int energy = static_cast<int>((static_cast<int64_t>(car->getEnergy()) * 100) >> 16);
+    std::fprintf(traceFile, "%" PRId64 " %zu %.2f %.2f %d %d.%02d %d %d %d\n", stepCount, i, x, y, car->getSpeed(),
+                 energy / 100, energy % 100, car->getLapCount(), car->getGateIndex(), position);
   }
 }
 

@@ -3,7 +3,8 @@
 // on the grid, starts the race and runs fixed steps of 1/128 second, every
 // car updated in pool order as the game does, until every car has finished
 // or the step limit is reached. All cars are computer-driven, or the first
-// follows a recorded input file.
+// follows a recorded input file or is driven by the scripted pilot (as the
+// player's car: borders drain its energy and it can be wrecked).
 //
 // Input file: text, one change of the first car's inputs a line,
 //   STEP THRUST BRAKE STEERING
@@ -13,11 +14,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Car.h"
 #include "Environment.h"
 #include "RaceFramework.h"
+#include "ScriptedPilot.h"
 #include "engine/Video.h"
 
 class Car;
@@ -32,6 +36,13 @@ public:
     uint32_t seed = 0;
     int64_t steps = -1;  // limit; -1 gives laps x 2 minutes of race time
     std::string inputs;  // empty: every car is computer-driven
+    bool pilot = false;  // the scripted pilot drives the first car
+    std::string firstCar;  // the first car's model; empty: picked by the seed like the others
+    std::string trace;   // a file for every car's state every traceEvery steps
+    int traceEvery = 128;
+    // The computer drivers' difficulty (Car::Difficulty), each driver drawn
+    // from the seed; -1: every car has the plain driver.
+    int difficulty = Car::Normal;
   };
 
   struct InputChange {
@@ -63,6 +74,8 @@ public:
   bool allFinished() const;
 
   uint64_t stateHash() const;
+  // The player's car (the first) was driven by inputs or the pilot.
+  bool hasPlayer() const { return !inputs.empty() || options.pilot; }
   // One line per car and the hash line, as the tool prints them.
   std::string report() const;
 
@@ -88,5 +101,9 @@ private:
   int64_t stepCount;
   int64_t stepLimit;
 
+  ScriptedPilot pilot;
+  FILE* traceFile;
+
   std::vector<std::string> listCars() const;
+  void writeTrace();
 };

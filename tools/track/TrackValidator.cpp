@@ -218,6 +218,20 @@ struct Checker {
                                " times instead of once");
   }
 
+  void checkTurbo() {
+    const double cells = TrackValidator::longestTurboLine(track);
+    if (cells <= TrackValidator::MaxTurboCells) return;
+    int line = firstLine;
+    for (const TrackSource::Zone& z : source.zones)
+      if (z.kind == TrackSource::Turbo) line = z.line;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "a car can drive over %.1f turbo cells in a lap, more than %.0f: it would leave the road too fast "
+                  "to turn or to pass a gate",
+                  cells, TrackValidator::MaxTurboCells);
+    error(line, text);
+  }
+
   void checkGrid() {
     Track probe(nullptr, nullptr);
     const Track::GateEnds& e = track.header.gate[0];
@@ -244,5 +258,33 @@ std::vector<std::string> TrackValidator::check(const TrackSource& source, const 
   c.checkSections();
   c.checkPath();
   c.checkGrid();
+  c.checkTurbo();
   return c.errors;
+}
+
+double TrackValidator::longestTurboLine(const TrackCompiler& track) {
+  if (track.length <= 0) return 0;
+  double longest = 0;
+  double widest = 0;
+  for (const TrackCompiler::Sample& c : track.centre) widest = std::max(widest, c.width);
+  // Lines a quarter cell apart across the road, each followed round the lap
+  // in steps of a quarter cell along the centre line.
+  const double step = 0.25;
+  for (double across = -widest / 2; across <= widest / 2; across += 0.25) {
+    double total = 0, lastX = 0, lastY = 0;
+    bool lastTurbo = false;
+    for (double s = 0; s <= track.length; s += step) {
+      double x, y, dx, dy, w;
+      track.centreAt(s, x, y, dx, dy, w);
+      const double px = x - dy * across, py = y + dx * across;
+      const unsigned char tile = track.tileAt(cellOf(px), cellOf(py));
+      const bool turbo = tile != 0 && Track::tileIsTurbo(tile) && !Track::tileGivesEnergy(tile);
+      if (turbo && lastTurbo) total += std::hypot(px - lastX, py - lastY);
+      lastTurbo = turbo;
+      lastX = px;
+      lastY = py;
+    }
+    longest = std::max(longest, total);
+  }
+  return longest;
 }

@@ -4,7 +4,8 @@
 // edge; the road is closed, and the four gates cut it into four sections so
 // that no gate can be driven around; the AI path stays on tiles the computer
 // drivers do not avoid and crosses each gate once; the eight grid slots
-// behind the start line lie on the road.
+// behind the start line lie on the road; the turbo tiles on any line along
+// the lap add up to no more than MaxTurboCells.
 #pragma once
 
 #include <string>
@@ -19,4 +20,16 @@ public:
   static std::vector<std::string> check(const TrackSource& source, const TrackCompiler& track);
 
   static constexpr int GridSlots = 8;
+
+  // A turbo tile adds 1/16 of a car's velocity to it each step while the car
+  // moves on by that velocity, so every cell of turbo driven adds 1/16 cell
+  // per step to its speed, whatever the speed; the road's friction cannot
+  // take that back within a lap. A car at the top speed of the plain road
+  // (under 1/4 cell per step) that drives over at most 12 turbo cells stays
+  // under one cell per step: it cannot jump a gate or a whole border cell.
+  static constexpr double MaxTurboCells = 12;
+
+  // The most turbo cells a car can drive over in one lap, along any line
+  // parallel to the centre line.
+  static double longestTurboLine(const TrackCompiler& track);
 };
