@@ -12,16 +12,18 @@ w=${2:-176}
 h=${3:-208}
 bench="$build/bench/RaceFrameBench"
 [ -x "$bench" ] || { echo "no $bench: build the RaceFrameBench target first" >&2; exit 1; }
+fn='(anonymous namespace)::RaceUnderWay::draw((anonymous namespace)::Part)'
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf "%-8s %12s\n" part instructions
 for part in frame track far tiles cars hud; do
   name="BM_RaceFrame/$part/$w/$h"
   valgrind --tool=callgrind --callgrind-out-file="$out/cg.$part" \
-    --toggle-collect='*RaceUnderWay::draw*' --dump-after='*RaceUnderWay::draw*' \
+    --toggle-collect="$fn" --dump-after="$fn" \
     "$bench" --benchmark_filter="^$name\$" --benchmark_min_time=0 >"$out/log.$part" 2>&1
-  last=$(ls "$out" | grep -E "^cg\.$part\.[0-9]+$" | sort -t. -k3 -n | tail -1)
-  [ -n "$last" ] || { echo "no frame counted for $part:" >&2; cat "$out/log.$part" >&2; exit 1; }
-  ir=$(grep -E "^summary:|^totals:" "$out/$last" | head -1 | awk '{print $2}')
+  # One dump per call; the last is taken.
+  n=$(find "$out" -name "cg.$part.*" | wc -l)
+  [ "$n" -ge 2 ] || { echo "no frame counted for $part:" >&2; cat "$out/log.$part" >&2; exit 1; }
+  ir=$(grep -E "^summary:|^totals:" "$out/cg.$part.$n" | head -1 | awk '{print $2}')
   printf "%-8s %12d\n" "$part" "$ir"
 done

@@ -114,7 +114,23 @@ void Land::render(World* world) {
   horizon = findHorizon(camera, height, w, h);
   if (skyTexture) renderSky(camera, rasterizer, right);
   renderGround(camera, rasterizer, right, bottom);
-  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
+  if (!skyTexture) {
+    // A layer held under this one must be on screen before the haze
+    // brightens it.
+    rasterizer->flushUnderlay();
+    renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
+  }
+}
+
+void Land::renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList) {
+  Rasterizer* rasterizer = world->getEnvironment()->getView()->rasterizer;
+  rasterizer->beginUnderlay();
+  if (far) far->render(world);
+  if (tiles) {
+    rasterizer->setTextureTileList(tileList);
+    tiles->render(world);
+  }
+  rasterizer->endUnderlay();
 }
 
 void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right) {

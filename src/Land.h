@@ -44,6 +44,12 @@ public:
 
   virtual void render(World* world) override;
 
+  // The track's ground: the far layer with its sky, then the tile layer over
+  // it with its haze (either may be null), the far ground drawn only where
+  // the tile layer leaves an empty cell. Pixels come out as if the two
+  // layers were rendered one after the other.
+  static void renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList);
+
   // Screen row (16.16) where the ground begins, as computed by the latest
   // render: the sky ends and the haze starts there.
   scalar getHorizon() const { return horizon; }

@@ -84,6 +84,22 @@ inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
   while (d < stop) *d++ = c;
 }
 
+// A tile-mapped span over a texel span covering the same pixels: each pixel
+// from its tile, or where the cell is empty from the texture under it.
+inline void drawTilesOver(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t fu,
+                          uint32_t fv, uint32_t fdu, uint32_t fdv, const TileSampler& tiles,
+                          const TexelSampler& under) {
+  for (; n > 0; n--) {
+    const Pixel* tile = tiles.tiles[tiles.map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
+    *d = tile ? tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)] : under.texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
+    d++;
+    u += du;
+    v += dv;
+    fu += fdu;
+    fv += fdv;
+  }
+}
+
 template <class Sampler>
 inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Sampler& sample) {
   for (; n > 0; n--) {
@@ -98,7 +114,8 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0) {
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0),
+      underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
   for (const Pixel*& t : tilePixels) t = nullptr;
   // Only a 16-bit surface with pixel memory can be drawn into; anything else
@@ -108,6 +125,7 @@ Rasterizer::Rasterizer(Game::Surface* _screen)
     height = screen->height;
   }
   edge = new Scanline[height > 0 ? height : 1];
+  underlay = new Scanline[height > 0 ? height : 1];
   for (int y = 0; y < height; y++) {
     // The surface's width, not its pitch, is the row stride.
     edge[y].offset = screen->pixels + static_cast<long>(y) * width;
@@ -117,6 +135,7 @@ Rasterizer::Rasterizer(Game::Surface* _screen)
 
 Rasterizer::~Rasterizer() {
   delete[] edge;
+  delete[] underlay;
 }
 
 void Rasterizer::setTexture(Game::Surface* _texture) {
@@ -176,6 +195,12 @@ void Rasterizer::endPolygon() {
   if (currentVertex == 1 && !initialEdgeFlag) return;
   addEdge(currentVertex == 1 ? &vertex[2] : &vertex[1], &vertex[0]);
 
+  // A held ground polygon goes on screen before anything but the tile
+  // polygon it lies under.
+  if (underTexels && !(texture && (flags & FlagPerspectiveCorrection) && textureTileList &&
+                       (flags & FlagTileTexture) && textureHoldsBytes(TileMapBytes)))
+    flushUnderlay();
+
   // A texture too small for the way it is addressed would be read past its
   // end; such a polygon is filled flat like one with an unusable texture.
   if (!texture) {
@@ -184,8 +209,12 @@ void Rasterizer::endPolygon() {
     if (textureHoldsBytes(TexelTextureBytes)) textureRasterizer(); else flatRasterizer();
   } else if (textureTileList && (flags & FlagTileTexture)) {
     if (textureHoldsBytes(TileMapBytes)) tileTextureRasterizer(); else flatRasterizer();
+  } else if (!textureHoldsBytes(TexelTextureBytes)) {
+    flatRasterizer();
+  } else if (underlayOpen && !underTexels) {
+    holdUnderlay();
   } else {
-    if (textureHoldsBytes(TexelTextureBytes)) perspectiveTextureRasterizer(); else flatRasterizer();
+    perspectiveTextureRasterizer();
   }
 }
 
@@ -280,62 +309,71 @@ void Rasterizer::flatRasterizer() {
   pixelCount += visited;
 }
 
-// The span loop shared by the three texture fillers. Per row: the two ends'
-// texture coordinates (divided by the inverse depth in perspective mode), a
-// per-pixel step, a prestep to the first pixel boundary right of x1, and the
-// clip to the screen; per pixel only the sampler and two adds.
+// A textured row's set-up, shared by the three texture fillers: the two
+// ends' texture coordinates (divided by the inverse depth in perspective
+// mode), a per-pixel step, a prestep to the first pixel boundary right of x1,
+// and the clip to the screen. False when the row draws nothing.
+template <bool Perspective>
+bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
+  scalar64 count = pixelsBetween(s.x1, s.x2);
+  if (count <= 0) return false;
+  const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
+
+  scalar u1, v1, u2, v2;
+  if (Perspective) {
+    const ReciprocalDivisor left(s.invz1 >> 11), right(s.invz2 >> 11);
+    u1 = perspectiveDivide(s.u1z, s.invz1, left);
+    v1 = perspectiveDivide(s.v1z, s.invz1, left);
+    u2 = perspectiveDivide(s.u2z, s.invz2, right);
+    v2 = perspectiveDivide(s.v2z, s.invz2, right);
+  } else {
+    u1 = s.u1z;
+    v1 = s.v1z;
+    u2 = s.u2z;
+    v2 = s.v2z;
+  }
+  // Sample at the first pixel boundary right of x1.
+  const scalar fix = subpixelFix(s.x1);
+  scalar du = 0, dv = 0, u, v;
+  if (len >= 0x10000) {
+    const ReciprocalDivisor perPixel(len >> 6);
+    du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
+    dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
+    u = wrapAdd(u1, FPMulWide(du, fix));
+    v = wrapAdd(v1, FPMulWide(dv, fix));
+  } else {
+    // Narrower than a pixel, around one pixel boundary: that one pixel.
+    u = interpolate(u1, u2, fix, len);
+    v = interpolate(v1, v2, fix, len);
+  }
+
+  scalar64 start = firstPixel(s.x1);
+  if (start < 0) {
+    // Columns left of the screen are stepped over so that the visible part
+    // shows the same texels as if the whole span were drawn.
+    const scalar64 skip = -start < count ? -start : count;
+    u = advance(u, du, static_cast<int>(skip));
+    v = advance(v, dv, static_cast<int>(skip));
+    count -= skip;
+    start = 0;
+  }
+  if (start + count > width) count = width - start;
+  if (count <= 0) return false;
+  span = Span{s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+              static_cast<uint32_t>(du), static_cast<uint32_t>(dv)};
+  return true;
+}
+
+// Every row of the current polygon, through one texture filler's sampler;
+// per pixel only the sampler and two adds.
 template <bool Perspective, class Sampler>
 void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
   unsigned long long visited = 0;
+  Span span;
   for (int y = minY; y < maxY; y++) {
-    const Scanline& s = edge[y];
-    scalar64 count = pixelsBetween(s.x1, s.x2);
-    if (count <= 0) continue;
-    const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
-
-    scalar u1, v1, u2, v2;
-    if (Perspective) {
-      const ReciprocalDivisor left(s.invz1 >> 11), right(s.invz2 >> 11);
-      u1 = perspectiveDivide(s.u1z, s.invz1, left);
-      v1 = perspectiveDivide(s.v1z, s.invz1, left);
-      u2 = perspectiveDivide(s.u2z, s.invz2, right);
-      v2 = perspectiveDivide(s.v2z, s.invz2, right);
-    } else {
-      u1 = s.u1z;
-      v1 = s.v1z;
-      u2 = s.u2z;
-      v2 = s.v2z;
-    }
-    // Sample at the first pixel boundary right of x1.
-    const scalar fix = subpixelFix(s.x1);
-    scalar du = 0, dv = 0, u, v;
-    if (len >= 0x10000) {
-      const ReciprocalDivisor perPixel(len >> 6);
-      du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
-      dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
-      u = wrapAdd(u1, FPMulWide(du, fix));
-      v = wrapAdd(v1, FPMulWide(dv, fix));
-    } else {
-      // Narrower than a pixel, around one pixel boundary: that one pixel.
-      u = interpolate(u1, u2, fix, len);
-      v = interpolate(v1, v2, fix, len);
-    }
-
-    scalar64 start = firstPixel(s.x1);
-    if (start < 0) {
-      // Columns left of the screen are stepped over so that the visible part
-      // shows the same texels as if the whole span were drawn.
-      const scalar64 skip = -start < count ? -start : count;
-      u = advance(u, du, static_cast<int>(skip));
-      v = advance(v, dv, static_cast<int>(skip));
-      count -= skip;
-      start = 0;
-    }
-    if (start + count > width) count = width - start;
-    if (count <= 0) continue;
-    visited += static_cast<unsigned long long>(count);
-    drawSpan(s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
-             static_cast<uint32_t>(du), static_cast<uint32_t>(dv), sampler);
+    if (!setUpSpan<Perspective>(edge[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
   }
   pixelCount += visited;
 }
@@ -359,5 +397,72 @@ void Rasterizer::tileTextureRasterizer() {
                         t->format.bytesPerPixel == 2 && t->bytes >= TileBytes;
     tilePixels[i] = usable ? t->pixels : nullptr;
   }
-  fillTexturedSpans<true>(TileSampler{reinterpret_cast<const uint8_t*>(texture->pixels), tilePixels});
+  const uint8_t* map = reinterpret_cast<const uint8_t*>(texture->pixels);
+  if (underTexels) {
+    tilesOverUnderlay(map);
+  } else {
+    fillTexturedSpans<true>(TileSampler{map, tilePixels});
+  }
+}
+
+void Rasterizer::beginUnderlay() {
+  flushUnderlay();
+  underlayOpen = true;
+}
+
+void Rasterizer::endUnderlay() {
+  flushUnderlay();
+  underlayOpen = false;
+}
+
+void Rasterizer::holdUnderlay() {
+  for (int y = minY; y < maxY; y++) underlay[y] = edge[y];
+  underMinY = minY;
+  underMaxY = maxY;
+  underTexels = texture->pixels;
+}
+
+void Rasterizer::flushUnderlay() {
+  if (!underTexels) return;
+  const TexelSampler sampler{underTexels};
+  underTexels = nullptr;
+  unsigned long long visited = 0;
+  Span span;
+  for (int y = underMinY; y < underMaxY; y++) {
+    if (!setUpSpan<true>(underlay[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
+  }
+  pixelCount += visited;
+}
+
+// The current tile-mapped polygon over the held one, row by row. Where both
+// spans cover the same pixels each pixel is written once: the tile's texel,
+// or in an empty cell the held polygon's texel.
+void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
+  const TexelSampler under{underTexels};
+  const TileSampler tiles{map, tilePixels};
+  underTexels = nullptr;
+  const int top = minY < underMinY ? minY : underMinY;
+  const int bottom = maxY > underMaxY ? maxY : underMaxY;
+  unsigned long long visited = 0;
+  for (int y = top; y < bottom; y++) {
+    Span t, f;
+    const bool tileRow = y >= minY && y < maxY && setUpSpan<true>(edge[y], t);
+    const bool underRow = y >= underMinY && y < underMaxY && setUpSpan<true>(underlay[y], f);
+    if (tileRow && underRow && t.d == f.d && t.count == f.count) {
+      visited += static_cast<unsigned long long>(t.count);
+      drawTilesOver(t.d, t.count, t.u, t.v, t.du, t.dv, f.u, f.v, f.du, f.dv, tiles, under);
+      continue;
+    }
+    if (underRow) {
+      visited += static_cast<unsigned long long>(f.count);
+      drawSpan(f.d, f.count, f.u, f.v, f.du, f.dv, under);
+    }
+    if (tileRow) {
+      visited += static_cast<unsigned long long>(t.count);
+      drawSpan(t.d, t.count, t.u, t.v, t.du, t.dv, tiles);
+    }
+  }
+  pixelCount += visited;
 }
