@@ -65,17 +65,6 @@ struct TexelSampler {
   }
 };
 
-// The map cell under (u, v) picks a tile; the top five fraction bits of u and
-// v pick its texel. Tiles without pixels (tile 0) leave the screen as it is.
-struct TileSampler {
-  const uint8_t* map;
-  const Pixel* const* tiles;
-  void operator()(Pixel* d, uint32_t u, uint32_t v) const {
-    const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
-    if (tile) *d = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
-  }
-};
-
 // Four pixels a store once the destination is 8-byte aligned.
 inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
   const uint64_t four = c * 0x0001000100010001ull;
@@ -84,19 +73,66 @@ inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
   while (d < stop) *d++ = c;
 }
 
-// A tile-mapped span over a texel span covering the same pixels: each pixel
-// from its tile, or where the cell is empty from the texture under it.
-inline void drawTilesOver(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, uint32_t fu,
-                          uint32_t fv, uint32_t fdu, uint32_t fdv, const TileSampler& tiles,
-                          const TexelSampler& under) {
-  for (; n > 0; n--) {
-    const Pixel* tile = tiles.tiles[tiles.map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
-    *d = tile ? tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)] : under.texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
-    d++;
-    u += du;
-    v += dv;
-    fu += fdu;
-    fv += fdv;
+// The pixels from coordinate c (16.16) on, stepping by dc, before its
+// integer part changes: the pixels left in the current map cell along that
+// axis, at most limit. A step of a whole unit or more leaves every pixel its
+// own cell.
+inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
+  const int32_t step = static_cast<int32_t>(dc);
+  const uint32_t frac = c & 0xffff;
+  uint32_t n;
+  if (step > 0) {
+    if (step >= 0x10000) return 1;
+    // The first k with frac + k * step >= 1.0.
+    n = (0x10000 - frac + uint32_t(step) - 1) / uint32_t(step);
+  } else if (step < 0) {
+    if (step <= -0x10000) return 1;
+    // The first k with frac + k * step < 0.
+    n = frac / uint32_t(-step) + 1;
+  } else {
+    return limit;
+  }
+  return n < uint32_t(limit) ? int(n) : limit;
+}
+
+// A tile-mapped span in runs of pixels within one map cell: the cell's tile
+// is fetched once per run, and the run's pixels are copied from it as the
+// texel filler copies texels. Over a held texel span (Under), an empty cell
+// shows that span's texels; otherwise it leaves the screen as it is.
+template <bool Under>
+inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, const uint8_t* map, const Pixel* const* tiles,
+                         const Pixel* texels) {
+  Pixel* d = t.d;
+  uint32_t u = t.u, v = t.v, fu = f.u, fv = f.v;
+  const uint32_t du = t.du, dv = t.dv, fdu = f.du, fdv = f.dv;
+  for (int n = t.count; n > 0;) {
+    const int alongU = pixelsInCell(u, du, n);
+    const int run = pixelsInCell(v, dv, alongU);
+    const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
+    n -= run;
+    if (tile) {
+      for (int k = run; k > 0; k--) {
+        *d++ = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
+        u += du;
+        v += dv;
+      }
+      if (Under) {
+        fu += fdu * uint32_t(run);
+        fv += fdv * uint32_t(run);
+      }
+    } else if (Under) {
+      for (int k = run; k > 0; k--) {
+        *d++ = texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
+        fu += fdu;
+        fv += fdv;
+      }
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
+    } else {
+      d += run;
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
+    }
   }
 }
 
@@ -400,9 +436,16 @@ void Rasterizer::tileTextureRasterizer() {
   const uint8_t* map = reinterpret_cast<const uint8_t*>(texture->pixels);
   if (underTexels) {
     tilesOverUnderlay(map);
-  } else {
-    fillTexturedSpans<true>(TileSampler{map, tilePixels});
+    return;
   }
+  unsigned long long visited = 0;
+  Span span;
+  for (int y = minY; y < maxY; y++) {
+    if (!setUpSpan<true>(edge[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawTileRuns<false>(span, span, map, tilePixels, nullptr);
+  }
+  pixelCount += visited;
 }
 
 void Rasterizer::beginUnderlay() {
@@ -441,7 +484,6 @@ void Rasterizer::flushUnderlay() {
 // or in an empty cell the held polygon's texel.
 void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
   const TexelSampler under{underTexels};
-  const TileSampler tiles{map, tilePixels};
   underTexels = nullptr;
   const int top = minY < underMinY ? minY : underMinY;
   const int bottom = maxY > underMaxY ? maxY : underMaxY;
@@ -452,7 +494,7 @@ void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
     const bool underRow = y >= underMinY && y < underMaxY && setUpSpan<true>(underlay[y], f);
     if (tileRow && underRow && t.d == f.d && t.count == f.count) {
       visited += static_cast<unsigned long long>(t.count);
-      drawTilesOver(t.d, t.count, t.u, t.v, t.du, t.dv, f.u, f.v, f.du, f.dv, tiles, under);
+      drawTileRuns<true>(t, f, map, tilePixels, under.texels);
       continue;
     }
     if (underRow) {
@@ -461,7 +503,7 @@ void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
     }
     if (tileRow) {
       visited += static_cast<unsigned long long>(t.count);
-      drawSpan(t.d, t.count, t.u, t.v, t.du, t.dv, tiles);
+      drawTileRuns<false>(t, t, map, tilePixels, nullptr);
     }
   }
   pixelCount += visited;

@@ -60,6 +60,15 @@ public:
 
   enum Flags { FlagPerspectiveCorrection = 1, FlagTileTexture = 2 };
 
+  // One row's visible span of a textured polygon: the first pixel, the
+  // number of pixels, and the texture coordinates (16.16, wrapping) at the
+  // first pixel with their steps per pixel.
+  struct Span {
+    Pixel* d;
+    int count;
+    uint32_t u, v, du, dv;
+  };
+
   // Texture side and tile side in texels; both are fixed by the addressing.
   static constexpr int TextureSize = 256;
   static constexpr int TileSize = 32;
@@ -131,14 +140,6 @@ private:
   const Pixel* underTexels;
   bool underlayOpen;
 
-  // One row's visible span of a textured polygon: the first pixel, the
-  // number of pixels, and the texture coordinates (16.16, wrapping) at the
-  // first pixel with their steps per pixel.
-  struct Span {
-    Pixel* d;
-    int count;
-    uint32_t u, v, du, dv;
-  };
   template <bool Perspective>
   bool setUpSpan(const Scanline& s, Span& span) const;
   template <bool Perspective, class Sampler>

@@ -1,6 +1,8 @@
-// The layered ground: a perspective polygon held under the next tile-mapped
-// one must leave exactly the pixels of the two drawn one after the other,
-// while writing the pixels both cover only once.
+// The tile filler: its runs of pixels within one map cell must pick the cell
+// each pixel's own coordinates fall in, and the layered ground (a perspective
+// polygon held under the next tile-mapped one) must leave exactly the pixels
+// of the two drawn one after the other, while writing the pixels both cover
+// only once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -186,4 +188,69 @@ TEST(RasterizerLayersTest, NothingIsHeldOutsideAnUnderlay) {
   r.endUnderlay();
   drawQuad(r, Quad{0, 12, Width, Height, farInvz, nearInvz, 3.25, 7.5, 40});
   EXPECT_NE(frame.screen.getPixel(Width / 2, Height - 2), Background);
+}
+
+TEST(RasterizerTilesTest, RunsEndWhereTheCellChanges) {
+  // Each tile is one colour, and a texel texture holds in each cell's texel
+  // that cell's tile colour (the background for an empty cell): drawn with
+  // the same coordinates, the texel filler shows the cell each pixel falls
+  // in, pixel by pixel, and the tile filler's runs must agree everywhere.
+  Layers layers;
+  PixelFormat f16(16);
+  Surface cellColours(&f16, 256, 256);
+  std::vector<std::unique_ptr<Surface>> plain;
+  Surface* plainList[256] = {};
+  auto colourOf = [](int tile) { return tile ? Pixel(0x4000 + tile * 0x0111) : Background; };
+  for (int t = 1; t <= 5; t++) {
+    plain.push_back(std::make_unique<Surface>(&f16, 32, 32));
+    plain.back()->clear(colourOf(t));
+    plainList[t] = plain.back().get();
+  }
+  const uint8_t* cells = reinterpret_cast<const uint8_t*>(layers.map.pixels);
+  for (int y = 0; y < 256; y++) {
+    for (int x = 0; x < 256; x++) cellColours.setPixel(x, y, colourOf(cells[y * 256 + x]));
+  }
+
+  struct Case {
+    const char* name;
+    double u[4], v[4];  // map cells at the corners: top-left, top-right, bottom-right, bottom-left
+  };
+  const Case cases[] = {
+      {"long runs to the right", {0.25, 3.25, 3.25, 0.25}, {0.5, 0.5, 4.5, 4.5}},
+      {"runs to the left", {10, -5, -5, 10}, {2, 2, 2.75, 2.75}},
+      {"one cell a pixel", {0, 64, 64, 0}, {0, 0, 48, 48}},
+      {"more than a cell a pixel", {3, 203, 190, -7}, {5, 9, 130, 100}},
+      {"v changes along the row", {7.5, 7.5, 7.5, 7.5}, {0, 7, 9, 2}},
+      {"v decreases along the row, both wrap", {250, 262, 263, 251}, {3, -4, -2, 5}},
+      {"constant cell", {4.5, 4.5, 4.5, 4.5}, {1.5, 1.5, 1.5, 1.5}},
+  };
+  for (const Case& c : cases) {
+    PixelFormat f(16);
+    Frame tiled(&f), reference(&f);
+    for (Frame* frame : {&tiled, &reference}) {
+      Rasterizer& r = frame->rasterizer;
+      const bool tiles = frame == &tiled;
+      r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
+                      : Rasterizer::FlagPerspectiveCorrection;
+      r.setTexture(tiles ? &layers.map : &cellColours);
+      r.setTextureTileList(tiles ? plainList : nullptr);
+      // One inverse depth everywhere: FPHighPrecDiv(uz, invz) = -2 uz, so
+      // both fillers step the same coordinates across every span.
+      const scalar invz = -4194304;
+      const double corners[4][2] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
+      r.beginPolygon();
+      for (int k = 0; k < 4; k++) {
+        r.setInvZ(invz);
+        r.setTexCoord(fx(-c.u[k] / 2), fx(-c.v[k] / 2));
+        r.addVertex(fx(corners[k][0]), fx(corners[k][1]));
+      }
+      r.endPolygon();
+    }
+    int differing = 0;
+    for (int y = 0; y < Height; y++) {
+      for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_GT(tiled.rasterizer.pixelCount, 0u) << c.name;
+  }
 }
