@@ -4,8 +4,9 @@
 // start. Then only the frame is drawn again and again, the race standing
 // still, at 176x208 (the game's size), 640x480 and 1920x1080:
 // - BM_RaceFrame/frame: what the game draws in a race frame (camera, track,
-//   cars, HUD);
+//   cars, HUD), with 1 to 4 drawing threads (the last argument);
 // - BM_RaceFrame/track: the ground alone (sky, far ground, tile layer, haze),
+//   with 1 to 4 drawing threads,
 //   and its two layers each on its own: far (sky and far ground) and tiles
 //   (the tile layer and its haze);
 // - BM_RaceFrame/cars: the cars alone;
@@ -35,11 +36,12 @@ enum Part { Frame, TrackPart, Far, Tiles, Cars, Hud };
 // A race 10 s in, at one screen size.
 class RaceUnderWay {
 public:
-  RaceUnderWay(int width, int height) {
+  RaceUnderWay(int width, int height, int threads) {
     HeadlessFramework::Options o;
     o.dataDirectory = SKIMMER_DATA_DIR;
     o.width = width;
     o.height = height;
+    o.renderThreads = threads;
     o.recordLookups = false;
     host = std::make_unique<HeadlessFramework>(o);
     host->setTicks(1000);
@@ -90,7 +92,7 @@ private:
 };
 
 void BM_RaceFrame(benchmark::State& state, Part part) {
-  RaceUnderWay race(int(state.range(0)), int(state.range(1)));
+  RaceUnderWay race(int(state.range(0)), int(state.range(1)), int(state.range(2)));
   if (!race.racing()) {
     state.SkipWithError("the race did not start: is the content built?");
     return;
@@ -108,15 +110,25 @@ void BM_RaceFrame(benchmark::State& state, Part part) {
   state.counters["overdraw"] = pixels / (double(race.screen()->width) * race.screen()->height);
 }
 
+// Wall time: with drawing threads the calling thread's CPU time misses the
+// others' work.
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+  for (const auto& s : Sizes) {
+    for (int threads = 1; threads <= 4; threads++) b->Args({s[0], s[1], threads});
+  }
+  b->Unit(benchmark::kMicrosecond);
+  b->UseRealTime();
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const auto& s : Sizes) b->Args({s[0], s[1]});
+  for (const auto& s : Sizes) b->Args({s[0], s[1], 1});
   b->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_RaceFrame, frame, Frame)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_RaceFrame, track, TrackPart)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RaceFrame, frame, Frame)->Apply(sizesAndThreads);
+BENCHMARK_CAPTURE(BM_RaceFrame, track, TrackPart)->Apply(sizesAndThreads);
 BENCHMARK_CAPTURE(BM_RaceFrame, far, Far)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RaceFrame, tiles, Tiles)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RaceFrame, cars, Cars)->Apply(sizes);

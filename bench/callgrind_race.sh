@@ -3,7 +3,7 @@
 # part (bench/RaceFrameBench.cpp): frame, track (track = far + tiles), cars and
 # hud, at one screen size. Each count is that of the last call the benchmark
 # makes, when the frames before have left the cars' faces in the order the
-# game leaves them. Unlike times, the counts are the same on every run.
+# game leaves them. One drawing thread. Unlike times, the counts are the same on every run.
 #
 # Usage: bench/callgrind_race.sh [build-dir] [WIDTH HEIGHT]
 set -euo pipefail
@@ -17,7 +17,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf "%-8s %12s\n" part instructions
 for part in frame track far tiles cars hud; do
-  name="BM_RaceFrame/$part/$w/$h"
+  name="BM_RaceFrame/$part/$w/$h/1"
   valgrind --tool=callgrind --callgrind-out-file="$out/cg.$part" \
     --toggle-collect="$fn" --dump-after="$fn" \
     "$bench" --benchmark_filter="^$name\$" --benchmark_min_time=0 >"$out/log.$part" 2>&1

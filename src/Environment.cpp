@@ -6,6 +6,7 @@
 #include "BitmapFont.h"
 #include "ByteOrder.h"
 #include "Car.h"
+#include "GroundBands.h"
 #include "Menu.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
@@ -27,10 +28,11 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
-      world(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
+      world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), musicChangeScheduled(false), stopSfxScheduled(false),
       sfxVolume(16), musicVolume(16), aiCount(3) {
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
+  makeGroundBands();
 
   Game::Surface* image = loadImage("fonts/default.png");
   if (image) texturePool.add(image);
@@ -60,6 +62,7 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
 Environment::~Environment() {
   doScheduledAudioEvents();
   saveSettings();
+  delete groundBands;
   delete view;
   delete rasterizer;
   delete world;
@@ -82,6 +85,14 @@ void Environment::setScreen(Game::Surface* newScreen) {
   screen = newScreen;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
+  makeGroundBands();
+}
+
+void Environment::makeGroundBands() {
+  delete groundBands;
+  groundBands = nullptr;
+  const int threads = framework ? framework->getRenderThreads() : 1;
+  if (threads > 1) groundBands = new GroundBands(screen, threads);
 }
 
 Game::Surface* Environment::loadImage(const char* name) {

@@ -36,6 +36,7 @@ class Channel;
 class Menu;
 class Mixer;
 class ModPlayer;
+class GroundBands;
 class Rasterizer;
 class Track;
 class View;
@@ -77,6 +78,7 @@ public:
   Rasterizer* rasterizer;
   View* view;
   World* world;
+  GroundBands* groundBands;  // null when the ground is drawn on one thread
   Set<Game::SampleChunk*> sampleDeletionQueue;  // guarded by sampleDeletionLock
   char scheduledMusicName[MusicNameSize];
   std::atomic<bool> musicChangeScheduled;  // set after scheduledMusicName is written
@@ -92,6 +94,9 @@ public:
   Game::Framework* getFramework() const { return framework; }
   Rasterizer* getRasterizer() const { return rasterizer; }
   View* getView() const { return view; }
+  // The threads the ground is drawn on, beside the main thread; null for the
+  // main thread alone (the host asks for one drawing thread).
+  GroundBands* getGroundBands() const { return groundBands; }
   World* getWorld() const { return world; }
   Menu* getMenu() const { return menu; }
 
@@ -99,6 +104,9 @@ public:
   // resize): the rasterizer and view are rebuilt on it, and nothing keeps the
   // old one. Everything else reaches the screen through getScreen each frame.
   void setScreen(Game::Surface* newScreen);
+  // The ground's drawing threads for the screen, as many as the host asks
+  // for (none beside the main thread for one).
+  void makeGroundBands();
 
   // The image in the data directory, converted to the screen's format; null
   // when missing. The caller owns it.

@@ -150,7 +150,7 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0),
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0), top(0), bottom(0),
       underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
   for (const Pixel*& t : tilePixels) t = nullptr;
@@ -166,7 +166,16 @@ Rasterizer::Rasterizer(Game::Surface* _screen)
     // The surface's width, not its pitch, is the row stride.
     edge[y].offset = screen->pixels + static_cast<long>(y) * width;
   }
-  maxY = height;
+  bottom = maxY = height;
+}
+
+void Rasterizer::setRows(int _top, int _bottom) {
+  // The rows of the old band that the next polygon must still reset.
+  const int dirtyTop = minY, dirtyBottom = maxY;
+  top = _top < 0 ? 0 : _top > height ? height : _top;
+  bottom = _bottom < top ? top : _bottom > height ? height : _bottom;
+  minY = dirtyTop < top ? dirtyTop : top;
+  maxY = dirtyBottom > bottom ? dirtyBottom : bottom;
 }
 
 Rasterizer::~Rasterizer() {
@@ -185,9 +194,9 @@ void Rasterizer::beginPolygon() {
     edge[y].x2 = -1;
   }
   initialEdgeFlag = false;
-  maxY = 0;
+  maxY = top;
   currentVertex = 0;
-  minY = height;
+  minY = bottom;
 }
 
 void Rasterizer::addVertex(scalar sx, scalar sy) {
@@ -295,16 +304,16 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
     v = interpolate(v1->vz, v2->vz, fix, h);
   }
 
-  // Rows above the screen are stepped over, rows below it dropped.
-  if (first < 0) {
-    const int skip = last < 0 ? last - first : -first;
+  // Rows above the screen (or band) are stepped over, rows below it dropped.
+  if (first < top) {
+    const int skip = (last < top ? last : top) - first;
     x = advance(x, dx, skip);
     z = advance(z, dz, skip);
     u = advance(u, du, skip);
     v = advance(v, dv, skip);
     first += skip;
   }
-  if (last > height) last = height;
+  if (last > bottom) last = bottom;
   if (first >= last) return;
   if (first < minY) minY = first;
   if (last > maxY) maxY = last;
@@ -485,10 +494,10 @@ void Rasterizer::flushUnderlay() {
 void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
   const TexelSampler under{underTexels};
   underTexels = nullptr;
-  const int top = minY < underMinY ? minY : underMinY;
-  const int bottom = maxY > underMaxY ? maxY : underMaxY;
+  const int firstRow = minY < underMinY ? minY : underMinY;
+  const int endRow = maxY > underMaxY ? maxY : underMaxY;
   unsigned long long visited = 0;
-  for (int y = top; y < bottom; y++) {
+  for (int y = firstRow; y < endRow; y++) {
     Span t, f;
     const bool tileRow = y >= minY && y < maxY && setUpSpan<true>(edge[y], t);
     const bool underRow = y >= underMinY && y < underMaxY && setUpSpan<true>(underlay[y], f);

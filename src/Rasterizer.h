@@ -118,6 +118,12 @@ public:
   // nothing for a screen that is not a 16-bit surface.
   int getWidth() const { return width; }
   int getHeight() const { return height; }
+  // Rows top .. bottom - 1 are the only ones drawn (the whole screen unless
+  // set otherwise): a band of the screen that a rasterizer of its own can
+  // draw beside others. Each row gets the values it gets on the whole screen.
+  void setRows(int top, int bottom);
+  int getTop() const { return top; }
+  int getBottom() const { return bottom; }
 
   void finalizeVertex();
   void addEdge(const ScreenVertex* v1, const ScreenVertex* v2);
@@ -129,6 +135,7 @@ public:
 private:
   int width;
   int height;
+  int top, bottom;
   // Pixel memory of each tile, or null where the tile leaves the screen
   // untouched (tile 0, and tiles that are missing or not 32x32 16-bit).
   const Pixel* tilePixels[256];

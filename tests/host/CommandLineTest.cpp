@@ -25,7 +25,8 @@ const char* const Usage =
     "--xres n                Set horizontal resolution\n"
     "--yres n                Set vertical resolution\n"
     "--rate n                Set sound sampling rate\n"
-    "--joynum n              Use joystick n\n";
+    "--joynum n              Use joystick n\n"
+    "--threads n             Draw with n threads (1 to 4)\n";
 
 struct Result {
   int status;
@@ -133,6 +134,7 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"-nv --rate", "--rate"},
       {"--joynum", "--joynum"},
       {"--xres 320 --yres", "--yres"},
+      {"--threads", "--threads"},
       // An unknown option is reported even after an odd width.
       {"--xres 175 --bogus", "--bogus"},
   };
@@ -166,6 +168,20 @@ TEST(CommandLineTest, OddHorizontalResolutionIsRefused) {
   }
 }
 
+// The drawing threads: a whole number from 1 to 4, or the option refused
+// before anything opens.
+TEST(CommandLineTest, ThreadCountOutsideOneToFourIsRefused) {
+  const char* const cases[] = {"0", "5", "-1", "2x", "two", "''"};
+  for (const char* value : cases) {
+    SCOPED_TRACE(value);
+    Result r = runGame(std::string("--threads ") + value, NoDevices);
+    EXPECT_EQ(r.status, 1);
+    const std::string shown = std::string(value) == "''" ? "" : value;
+    EXPECT_EQ(r.out, "Threads must be a whole number from 1 to 4: " + shown + "\n" + Usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // The real game on SDL's headless drivers: the start-up lines, then SIGINT,
 // which the host takes as a closed window, ends it cleanly.
 TEST(CommandLineTest, StartsOnHeadlessDevices) {
@@ -185,6 +201,8 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
       {"--xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
       // A later even width overrides an odd one.
       {"--xres 175 --xres 176 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);

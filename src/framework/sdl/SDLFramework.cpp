@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "PixelScaler.h"
@@ -71,12 +72,16 @@ struct Options {
   int scale = 1;  // 0: as large as fits the desktop
   bool fullscreen = false;
   int fps = 0;    // 0: no limit
+  int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
 };
 
 // Room left for the window's title bar and the desktop's panels when
 // "--scale auto" measures the desktop.
 constexpr int WindowMargin = 64;
 constexpr int MaxFramesPerSecond = 1000;
+// More drawing threads than this gain nothing on a frame of a few hundred
+// rows.
+constexpr int MaxRenderThreads = 4;
 
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
@@ -114,13 +119,22 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
         return ErrorResult;
       }
       o->fps = int(n);
+    } else if (!strcmp(a, "--threads") && i + 1 < argc) {
+      const char* v = argv[++i];
+      char* end = nullptr;
+      long n = strtol(v, &end, 10);
+      if (end == v || *end != 0 || n < 1 || n > MaxRenderThreads) {
+        say("Threads must be a whole number from 1 to %d: %s\n", MaxRenderThreads, v);
+        return ErrorResult;
+      }
+      o->threads = int(n);
     } else {
       int* value = nullptr;
       if (!strcmp(a, "--xres")) value = &o->xres;
       else if (!strcmp(a, "--yres")) value = &o->yres;
       else if (!strcmp(a, "--rate")) value = &o->rate;
       else if (!strcmp(a, "--joynum")) value = &o->joynum;
-      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps")) value = nullptr;
+      else if (!strcmp(a, "--scale") || !strcmp(a, "--fps") || !strcmp(a, "--threads")) value = nullptr;
       // A value option with nothing after it is as meaningless as an unknown one.
       if (!value || i + 1 >= argc) {
         say("Unknown argument: %s\n", a);
@@ -264,7 +278,7 @@ bool isFullscreenToggle(const SDL_Event& e) {
 SDLFramework::SDLFramework()
     : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false),
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
-      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
+      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0), renderThreads(1) {
   resourcePath[0] = 0;
 }
 
@@ -301,7 +315,8 @@ void SDLFramework::printUsage() {
       "--xres n                Set horizontal resolution\n"
       "--yres n                Set vertical resolution\n"
       "--rate n                Set sound sampling rate\n"
-      "--joynum n              Use joystick n\n");
+      "--joynum n              Use joystick n\n"
+      "--threads n             Draw with n threads (1 to 4)\n");
 }
 
 void SDLFramework::audioCallback(void* userdata, Uint8* stream, int len) {
@@ -397,6 +412,11 @@ int SDLFramework::run(int argc, char** argv) {
   catchInterrupts();
 
   framesPerSecond = options.fps;
+  renderThreads = options.threads;
+  if (renderThreads <= 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    renderThreads = cores == 0 ? 1 : cores > unsigned(MaxRenderThreads) ? MaxRenderThreads : int(cores);
+  }
   if (options.video) openVideo(options.xres, options.yres, options.scale, options.fullscreen);
   if (options.audio) openAudio(options.rate);
   openJoystick(options.joynum);
