@@ -20,7 +20,7 @@ for part in frame track far tiles cars hud; do
   name="BM_RaceFrame/$part/$w/$h/1"
   valgrind --tool=callgrind --callgrind-out-file="$out/cg.$part" \
     --toggle-collect="$fn" --dump-after="$fn" \
-    "$bench" --benchmark_filter="^$name\$" --benchmark_min_time=0 >"$out/log.$part" 2>&1
+    "$bench" --benchmark_filter="^$name(/real_time)?\$" --benchmark_min_time=0 >"$out/log.$part" 2>&1
   # One dump per call; the last is taken.
   n=$(find "$out" -name "cg.$part.*" | wc -l)
   [ "$n" -ge 2 ] || { echo "no frame counted for $part:" >&2; cat "$out/log.$part" >&2; exit 1; }
