@@ -68,7 +68,7 @@ std::vector<uint64_t> play(const std::string& data, int width, int height, int t
 
 TEST(GroundThreadTest, FramesAreTheSameOnAnyNumberOfThreads) {
   GameTestData data;
-  const int sizes[][2] = {{176, 208}, {320, 240}, {642, 481}};
+  const int sizes[][2] = {{176, 208}, {320, 240}, {402, 301}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
     int bands = 0;
