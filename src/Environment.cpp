@@ -9,6 +9,7 @@
 #include "BitmapFont.h"
 #include "ByteOrder.h"
 #include "Car.h"
+#include "GroundBands.h"
 #include "Menu.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
@@ -31,11 +32,12 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
-      world(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr), stopSfxScheduled(false),
-      sfxVolume(16), musicVolume(16), aiCount(3), saveFailureTime(0) {
+      world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr),
+      stopSfxScheduled(false), sfxVolume(16), musicVolume(16), aiCount(3), saveFailureTime(0) {
   saveFailure[0] = 0;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
+  makeGroundBands();
 
   Game::Surface* image = loadImage("fonts/default.png");
   if (image) texturePool.add(image);
@@ -66,6 +68,7 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
 Environment::~Environment() {
   doScheduledAudioEvents();
   saveSettings();
+  delete groundBands;
   delete view;
   delete rasterizer;
   delete world;
@@ -89,6 +92,14 @@ void Environment::setScreen(Game::Surface* newScreen) {
   screen = newScreen;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
+  makeGroundBands();
+}
+
+void Environment::makeGroundBands() {
+  delete groundBands;
+  groundBands = nullptr;
+  const int threads = framework ? framework->getRenderThreads() : 1;
+  if (threads > 1) groundBands = new GroundBands(screen, threads);
 }
 
 Game::Surface* Environment::loadImage(const char* name) {

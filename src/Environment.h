@@ -40,6 +40,7 @@ class Channel;
 class Menu;
 class Mixer;
 class ModPlayer;
+class GroundBands;
 class ModSong;
 class Rasterizer;
 class Track;
@@ -83,6 +84,7 @@ public:
   Rasterizer* rasterizer;
   View* view;
   World* world;
+  GroundBands* groundBands;  // null when the ground is drawn on one thread
   Set<Game::SampleChunk*> sampleDeletionQueue;  // guarded by sampleDeletionLock
   char scheduledMusicName[MusicNameSize];  // the last music asked for; main thread only
   // The decoded song waiting for the audio thread (empty: silence); null when
@@ -100,6 +102,9 @@ public:
   Game::Framework* getFramework() const { return framework; }
   Rasterizer* getRasterizer() const { return rasterizer; }
   View* getView() const { return view; }
+  // The threads the ground is drawn on, beside the main thread; null for the
+  // main thread alone (the host asks for one drawing thread).
+  GroundBands* getGroundBands() const { return groundBands; }
   World* getWorld() const { return world; }
   Menu* getMenu() const { return menu; }
 
@@ -107,6 +112,9 @@ public:
   // resize): the rasterizer and view are rebuilt on it, and nothing keeps the
   // old one. Everything else reaches the screen through getScreen each frame.
   void setScreen(Game::Surface* newScreen);
+  // The ground's drawing threads for the screen, as many as the host asks
+  // for (none beside the main thread for one).
+  void makeGroundBands();
 
   // The image in the data directory, converted to the screen's format; null
   // when missing. The caller owns it.

@@ -6,6 +6,7 @@
 #include "Environment.h"
 #include "FixedPointVector.h"
 #include "FixedPointWide.h"
+#include "GroundBands.h"
 #include "Rasterizer.h"
 #include "View.h"
 #include "World.h"
@@ -64,7 +65,8 @@ scalar inverseDepth(scalar z) { return static_cast<scalar>(INT32_MIN / (z >> 7))
 
 Land::Land(Game::Surface* _texture, Game::Surface* _skyTexture, int _flags, int _textureScale, scalar _depth)
     : texture(_texture), skyTexture(_skyTexture), flags(_flags), textureScale(_textureScale),
-      invDepth(FPDiv(0x10000, _depth)), horizon(0) {}
+      invDepth(FPDiv(0x10000, _depth)), horizon(0), screenWidth(0), screenHeight(0), skyDrawn(false),
+      groundDrawn(false), skyCorner(), groundCorner() {}
 
 Land::~Land() {}
 
@@ -98,10 +100,14 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
 
 void Land::render(World* world) {
   View* view = world->getEnvironment()->getView();
-  Camera& camera = view->camera;
-  Rasterizer* rasterizer = view->rasterizer;
-  const int width = rasterizer->getWidth();
-  const int height = rasterizer->getHeight();
+  prepare(view->camera, view->rasterizer->getWidth(), view->rasterizer->getHeight());
+  draw(view->rasterizer);
+}
+
+void Land::prepare(Camera& camera, int width, int height) {
+  screenWidth = width;
+  screenHeight = height;
+  skyDrawn = groundDrawn = false;
   if (width <= 0 || height <= 0) return;
   // The last pixel column and row, where the horizon is measured, and the
   // screen's right and bottom edges, where the sky and ground end: the
@@ -112,12 +118,93 @@ void Land::render(World* world) {
   const scalar bottom = FPInt(height);
 
   horizon = findHorizon(camera, height, w, h);
-  if (skyTexture) renderSky(camera, rasterizer, right);
-  renderGround(camera, rasterizer, right, bottom);
-  if (!skyTexture) renderHaze(rasterizer->screen, width, height, horizon >> 16, HazeRows * height / ReferenceHeight);
+  if (skyTexture) prepareSky(camera, height, right);
+  prepareGround(camera, right, bottom);
 }
 
-void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right) {
+void Land::draw(Rasterizer* rasterizer) const {
+  if (screenWidth <= 0 || screenHeight <= 0) return;
+  if (skyDrawn) {
+    rasterizer->flags = 0;
+    rasterizer->setTexture(skyTexture);
+    drawQuad(rasterizer, skyCorner);
+  }
+  rasterizer->flags |= flags;
+  rasterizer->setTexture(texture);
+  if (groundDrawn) drawQuad(rasterizer, groundCorner);
+  rasterizer->flags &= ~flags;
+  if (!skyTexture) {
+    // A layer held under this one must be on screen before the haze
+    // brightens it.
+    rasterizer->flushUnderlay();
+    renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, HazeRows * screenHeight / ReferenceHeight,
+               rasterizer->getTop(), rasterizer->getBottom());
+  }
+}
+
+void Land::drawQuad(Rasterizer* rasterizer, const ScreenVertex* corner) {
+  rasterizer->beginPolygon();
+  for (int k = 0; k < 4; k++) {
+    rasterizer->setInvZ(corner[k].invz);
+    rasterizer->setTexCoord(corner[k].uz, corner[k].vz);
+    rasterizer->addVertex(corner[k].sx, corner[k].sy);
+  }
+  rasterizer->endPolygon();
+}
+
+void Land::renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList) {
+  Environment* env = world->getEnvironment();
+  View* view = env->getView();
+  Rasterizer* rasterizer = view->rasterizer;
+  const int width = rasterizer->getWidth(), height = rasterizer->getHeight();
+  if (far) far->prepare(view->camera, width, height);
+  if (tiles) tiles->prepare(view->camera, width, height);
+  rasterizer->setTextureTileList(tileList);
+  GroundBands* bands = env->getGroundBands();
+  if (!bands || (!far && !tiles)) {
+    drawLayers(rasterizer, far, tiles);
+    return;
+  }
+  // Bands of rows drawn side by side, each by its own rasterizer. A sky row
+  // costs about two thirds of a ground row: the bands share the work.
+  const int horizonRow = (far ? far->horizon : tiles->horizon) >> 16;
+  const int count = bands->getCount();
+  int rows[GroundBands::MaxBands + 1];
+  const long long total = 2LL * horizonRow + 3LL * (height - horizonRow);
+  int row = 0;
+  long long weight = 0;
+  rows[0] = 0;
+  for (int k = 1; k < count; k++) {
+    const long long goal = total * k / count;
+    while (row < height && weight < goal) weight += row++ < horizonRow ? 2 : 3;
+    rows[k] = row;
+  }
+  rows[count] = height;
+  struct Layers {
+    Land* far;
+    Land* tiles;
+    Game::Surface** tileList;
+  } layers{far, tiles, tileList};
+  const unsigned long long before = bands->pixelCount();
+  bands->run(rows, [](void* context, Rasterizer* band) {
+    const Layers& l = *static_cast<const Layers*>(context);
+    band->setTextureTileList(l.tileList);
+    drawLayers(band, l.far, l.tiles);
+  }, &layers);
+  // The shared rasterizer is left as drawing the layers itself would leave it.
+  rasterizer->pixelCount += bands->pixelCount() - before;
+  rasterizer->flags = 0;
+  rasterizer->setTexture(tiles ? tiles->texture : far->texture);
+}
+
+void Land::drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles) {
+  rasterizer->beginUnderlay();
+  if (far) far->draw(rasterizer);
+  if (tiles) tiles->draw(rasterizer);
+  rasterizer->endUnderlay();
+}
+
+void Land::prepareSky(const Camera& camera, int height, scalar right) {
   // The heading, from +z toward +x. FPArcTan2 is accurate only for the
   // smaller coordinate over the larger, so the arguments swap past 45 degrees.
   const Vector d = camera.target - camera.origin;
@@ -128,25 +215,16 @@ void Land::renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right)
   const scalar rightU = WrapAdd(x, SkyRightU);
   // Above the horizon row the sky is stretched over the rows (horizon >> 1
   // texel rows on the 208-row screen).
-  const int height = rasterizer->getHeight();
   const scalar topV = SkyHorizonV - scalar(scalar64(horizon) * ReferenceHeight / SkyRowsPerTexel / height);
-
-  rasterizer->flags = 0;
-  rasterizer->setTexture(skyTexture);
-  rasterizer->beginPolygon();
-  const scalar corners[4][4] = {{0, 0, leftU, topV},
-                                {right, 0, rightU, topV},
-                                {right, horizon, rightU, SkyHorizonV},
-                                {0, horizon, leftU, SkyHorizonV}};
-  for (const auto& c : corners) {
-    rasterizer->setInvZ(1);  // the affine filler does not read it
-    rasterizer->setTexCoord(c[2], c[3]);
-    rasterizer->addVertex(c[0], c[1]);
-  }
-  rasterizer->endPolygon();
+  // The affine filler does not read the inverse depth.
+  skyCorner[0] = ScreenVertex{0, 0, 1, leftU, topV};
+  skyCorner[1] = ScreenVertex{right, 0, 1, rightU, topV};
+  skyCorner[2] = ScreenVertex{right, horizon, 1, rightU, SkyHorizonV};
+  skyCorner[3] = ScreenVertex{0, horizon, 1, leftU, SkyHorizonV};
+  skyDrawn = true;
 }
 
-void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar right, scalar bottom) {
+void Land::prepareGround(const Camera& camera, scalar right, scalar bottom) {
   // Rays under the four corners of the ground quad. The top corners share the
   // left ray's distance to the plane, the bottom corners the bottom-right
   // ray's.
@@ -161,52 +239,46 @@ void Land::renderGround(const Camera& camera, Rasterizer* rasterizer, scalar rig
   const scalar z0 = ground.intersectRay(origin, dir0);
   const scalar z2 = ground.intersectRay(origin, dir2);
 
-  rasterizer->flags |= flags;
-  rasterizer->setTexture(texture);
   // A ray that misses the plane, or meets it nearer than the inverse depth
   // can express, leaves the ground undrawn.
-  if (bottom - horizon >= 0x10000 && z0 >= MinGroundDistance && z2 >= MinGroundDistance) {
-    // The ground points, with the camera's position divided by the layer's
-    // depth (parallax).
-    const Vector eye = origin * invDepth;
-    const Vector p0 = dir0 * z0 + eye;
-    const Vector p1 = dir1 * z0 + eye;
-    const Vector p2 = dir2 * z2 + eye;
-    const Vector p3 = dir3 * z2 + eye;
-    const scalar invz0 = inverseDepth(z0);
-    const scalar invz2 = inverseDepth(z2);
+  if (bottom - horizon < 0x10000 || z0 < MinGroundDistance || z2 < MinGroundDistance) return;
+  // The ground points, with the camera's position divided by the layer's
+  // depth (parallax).
+  const Vector eye = origin * invDepth;
+  const Vector p0 = dir0 * z0 + eye;
+  const Vector p1 = dir1 * z0 + eye;
+  const Vector p2 = dir2 * z2 + eye;
+  const Vector p3 = dir3 * z2 + eye;
+  const scalar invz0 = inverseDepth(z0);
+  const scalar invz2 = inverseDepth(z2);
 
-    // A shift outside 0 .. 31 is meaningless for a 32-bit coordinate.
-    const int shift = textureScale < 0 ? 0 : textureScale > 31 ? 31 : textureScale;
-    // World x and z times the inverse depth, for the perspective filler. Far
-    // from the origin (about 14.5 units under the chase camera) the product
-    // passes 32 bits before the texture scale's shift brings it back, so it
-    // is taken in 64 bits: the same value wherever the 32-bit FPMul fits.
-    auto texCoord = [shift](scalar c, scalar invz) { return WrapToScalar(FPMulWide64(c, invz) >> shift); };
-    rasterizer->beginPolygon();
-    const struct {
-      scalar sx, sy, invz;
-      const Vector& p;
-    } corners[4] = {
-        {0, horizon, invz0, p0}, {right, horizon, invz0, p1}, {right, bottom, invz2, p2}, {0, bottom, invz2, p3}};
-    for (const auto& c : corners) {
-      rasterizer->setInvZ(c.invz);
-      rasterizer->setTexCoord(texCoord(c.p.x, c.invz), texCoord(c.p.z, c.invz));
-      rasterizer->addVertex(c.sx, c.sy);
-    }
-    rasterizer->endPolygon();
+  // A shift outside 0 .. 31 is meaningless for a 32-bit coordinate.
+  const int shift = textureScale < 0 ? 0 : textureScale > 31 ? 31 : textureScale;
+  // World x and z times the inverse depth, for the perspective filler. Far
+  // from the origin (about 14.5 units under the chase camera) the product
+  // passes 32 bits before the texture scale's shift brings it back, so it
+  // is taken in 64 bits: the same value wherever the 32-bit FPMul fits.
+  auto texCoord = [shift](scalar c, scalar invz) { return WrapToScalar(FPMulWide64(c, invz) >> shift); };
+  const struct {
+    scalar sx, sy, invz;
+    const Vector& p;
+  } corners[4] = {
+      {0, horizon, invz0, p0}, {right, horizon, invz0, p1}, {right, bottom, invz2, p2}, {0, bottom, invz2, p3}};
+  for (int k = 0; k < 4; k++) {
+    const auto& c = corners[k];
+    groundCorner[k] = ScreenVertex{c.sx, c.sy, c.invz, texCoord(c.p.x, c.invz), texCoord(c.p.z, c.invz)};
   }
-  rasterizer->flags &= ~flags;
+  groundDrawn = true;
 }
 
-void Land::renderHaze(Game::Surface* screen, int width, int height, int y, int rows) {
+void Land::renderHaze(Game::Surface* screen, int width, int height, int y, int rows, int top, int bottom) {
   if (!screen || !screen->pixels || screen->format.bytesPerPixel != 2 || rows <= 0) return;
   const Game::PixelFormat& f = screen->format;
   const uint32_t rmask = uint32_t(f.rmask), gmask = uint32_t(f.gmask), bmask = uint32_t(f.bmask);
   for (int i = 0; i < rows; i++) {
     const int row = y + i;
-    if (row < 0) continue;
-    if (row >= height) break;
+    if (row < 0 || row < top) continue;
+    if (row >= height || row >= bottom) break;
     // c runs from 15 down to 0 over the band; half of it is added.
     const int c = HazeRows - 1 - i * HazeRows / rows;
     const uint32_t add = uint32_t(c) >> 1;

@@ -23,13 +23,15 @@
 // usable distance is not drawn; nothing is ever drawn outside the screen.
 #pragma once
 
+#include <climits>
+
 #include "FixedPointMath.h"
+#include "Rasterizer.h"
 #include "Renderable.h"
 #include "engine/Video.h"
 
 class World;
 class Camera;
-class Rasterizer;
 
 class Land : public Renderable {
 public:
@@ -44,24 +46,46 @@ public:
 
   virtual void render(World* world) override;
 
+  // The track's ground: the far layer with its sky, then the tile layer over
+  // it with its haze (either may be null), the far ground drawn only where
+  // the tile layer leaves an empty cell. Pixels come out as if the two
+  // layers were rendered one after the other.
+  static void renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList);
+
   // Screen row (16.16) where the ground begins, as computed by the latest
   // render: the sky ends and the haze starts there.
   scalar getHorizon() const { return horizon; }
 
   // Brightens `rows` rows from row y down (16 on the 208-row screen, scaled
   // with the height elsewhere): c / 2 is added to every colour field,
-  // saturating, with c running from 15 down to 0 over the band.
-  static void renderHaze(Game::Surface* screen, int width, int height, int y, int rows);
+  // saturating, with c running from 15 down to 0 over the band. Only rows
+  // top .. bottom - 1 of the band are touched.
+  static void renderHaze(Game::Surface* screen, int width, int height, int y, int rows, int top = 0,
+                         int bottom = INT_MAX);
 
 private:
+  // What prepare works out from the camera for one frame, for draw: the
+  // horizon, and the sky's and the ground's corners if they are drawn.
   scalar horizon;
+  int screenWidth, screenHeight;
+  bool skyDrawn, groundDrawn;
+  ScreenVertex skyCorner[4];
+  ScreenVertex groundCorner[4];
+
+  // The frame's horizon and corners, for a screen of the given size.
+  void prepare(Camera& camera, int width, int height);
+  // Sky, ground and (without sky) haze as prepared, through the given
+  // rasterizer, within its rows.
+  void draw(Rasterizer* rasterizer) const;
+  static void drawQuad(Rasterizer* rasterizer, const ScreenVertex* corner);
+  static void drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles);
 
   // The screen row (16.16) where the ground begins: 17 rows (on the 208-row
   // screen) below the projected horizontal direction ahead, within 0 .. h.
   scalar findHorizon(Camera& camera, int height, scalar w, scalar h);
   // The sky band above the horizon, affine, scrolled by the heading.
-  void renderSky(const Camera& camera, Rasterizer* rasterizer, scalar right);
+  void prepareSky(const Camera& camera, int height, scalar right);
   // The ground quad from the horizon to the screen's bottom edge, in
   // perspective, with this layer's flags added while it is drawn.
-  void renderGround(const Camera& camera, Rasterizer* rasterizer, scalar right, scalar bottom);
+  void prepareGround(const Camera& camera, scalar right, scalar bottom);
 };

@@ -46,7 +46,7 @@ private:
 Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      drawnFace(nullptr), projectedVertex(nullptr) {
+      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
@@ -54,7 +54,7 @@ Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
 Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      drawnFace(nullptr), projectedVertex(nullptr) {
+      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -248,6 +248,16 @@ void Mesh::endMesh() {
     }
     faceCount = currentFace + 1;
   }
+  boundsKnown = vertexCount > 0;
+  if (!boundsKnown) return;
+  boundsMin = boundsMax = vertex[0].pos;
+  for (int i = 1; i < vertexCount; i++) {
+    const Vector& p = vertex[i].pos;
+    boundsMin = Vector(p.x < boundsMin.x ? p.x : boundsMin.x, p.y < boundsMin.y ? p.y : boundsMin.y,
+                       p.z < boundsMin.z ? p.z : boundsMin.z);
+    boundsMax = Vector(p.x > boundsMax.x ? p.x : boundsMax.x, p.y > boundsMax.y ? p.y : boundsMax.y,
+                       p.z > boundsMax.z ? p.z : boundsMax.z);
+  }
 }
 
 scalar Mesh::sortDepth(const Face& f) {
@@ -267,9 +277,13 @@ void Mesh::sortFaces() {
   for (int i = 0; i < faceCount; i++) order[i] = FaceDepth{sortDepth(face[i]), face[i].index, i};
   painterSort(order, faceCount, order + faceCount,
               [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, a.index, b.depth, b.index); });
+  permuteFaces(order, faceCount);
+}
+
+void Mesh::permuteFaces(FaceDepth* order, int n) {
   // order[i].face is the old index of the face that belongs at i. Follow each
   // cycle of that permutation once, marking the places filled.
-  for (int i = 0; i < faceCount; i++) {
+  for (int i = 0; i < n; i++) {
     if (order[i].face == i) continue;
     const Face held = face[i];
     int to = i;
@@ -283,13 +297,34 @@ void Mesh::sortFaces() {
   }
 }
 
+bool Mesh::outsideView(const Camera& camera) const {
+  if (!boundsKnown) return false;
+  const ShiftedTransform toWorld(transformation);
+  const ShiftedTransform toCamera(camera.transformation);
+  Vector corner[8];
+  for (int i = 0; i < 8; i++) {
+    const Vector p((i & 1) ? boundsMax.x : boundsMin.x, (i & 2) ? boundsMax.y : boundsMin.y,
+                   (i & 4) ? boundsMax.z : boundsMin.z);
+    corner[i] = toCamera.transform(toWorld.transform(p));
+  }
+  // The vertices' own transforms round differently from the corners': a
+  // plane rejects the mesh only with every corner clearly beyond it.
+  constexpr scalar Margin = 0x100;
+  for (int k = 0; k < camera.clipStackCount; k++) {
+    bool allBeyond = true;
+    for (int i = 0; i < 8 && allBeyond; i++) allBeyond = camera.clipStack[k].pointDistance(corner[i]) < -Margin;
+    if (allBeyond) return true;
+  }
+  return false;
+}
+
 void Mesh::render(World* world) {
   if (!vertex || vertexCount <= 0) return;
   View* view = world->getEnvironment()->getView();
+  if (outsideView(view->camera)) return;
   transformVertices(view->camera);
   if (faceCount <= 0) return;
-  sortFaces();
-  const int drawnCount = cullFaces(view->camera);
+  const int drawnCount = cullAndSortFaces(view->camera);
   // Projection reads the flags (perspective or affine texture coordinates).
   view->rasterizer->flags = flags;
   projectVertices(view->camera);
@@ -306,18 +341,36 @@ void Mesh::transformVertices(const Camera& camera) {
   }
 }
 
-int Mesh::cullFaces(const Camera& camera) {
+int Mesh::cullAndSortFaces(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform cameraRotation(camera.rotation);
   for (int i = 0; i < vertexCount; i++) projectedVertex[i].used = false;
-  int drawnCount = 0;
+  // The drawn faces' depths from the front of faceDepth, the culled faces'
+  // slots from the back; then the drawn ones sorted in the second half.
+  FaceDepth* order = faceDepth;
+  int drawnCount = 0, culledCount = 0;
   for (int i = 0; i < faceCount; i++) {
     const Face& f = face[i];
-    if (f.vertexCount < 1) continue;
-    // camera.transformDirection(transformation.mul3x3(normal))
-    const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
-    if (n.dot(transformedVertex[f.vertex[0]].pos) >= 0) continue;
-    drawnFace[drawnCount++] = i;
+    bool drawn = f.vertexCount >= 1;
+    if (drawn) {
+      // camera.transformDirection(transformation.mul3x3(normal))
+      const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
+      drawn = n.dot(transformedVertex[f.vertex[0]].pos) < 0;
+    }
+    if (drawn) {
+      order[drawnCount++] = FaceDepth{sortDepth(f), f.index, i};
+    } else {
+      drawnFace[culledCount++] = i;
+    }
+  }
+  painterSort(order, drawnCount, order + faceCount,
+              [](const FaceDepth& a, const FaceDepth& b) { return compareDepths(a.depth, a.index, b.depth, b.index); });
+  // The culled faces follow the drawn ones, in the order they were in.
+  for (int k = 0; k < culledCount; k++) order[drawnCount + k] = FaceDepth{0, 0, drawnFace[k]};
+  permuteFaces(order, faceCount);
+  for (int d = 0; d < drawnCount; d++) {
+    const Face& f = face[d];
+    drawnFace[d] = d;
     for (int k = 0; k < f.vertexCount; k++) projectedVertex[f.vertex[k]].used = true;
   }
   return drawnCount;

@@ -87,6 +87,11 @@ public:
 
   virtual void render(World* world) override;
 
+  // Whether the whole mesh lies outside the camera's view: the box around
+  // its vertices (known once endMesh has run), moved as the vertices are,
+  // lies beyond one of the clipping planes, so that no face could show.
+  bool outsideView(const Camera& camera) const;
+
   // Puts the faces in painter's order, farthest first, by the camera-space
   // depth of their first vertex (transformedVertex as the latest render left
   // it), equal depths by Face::index: the order sortComparator gives.
@@ -107,6 +112,10 @@ private:
   FaceDepth* faceDepth;
   // The faces render draws this frame, in order; made with the faces.
   int* drawnFace;
+  // The model-space box around the vertices, from endMesh; boundsKnown is
+  // false before, and for a mesh without vertices.
+  Vector boundsMin, boundsMax;
+  bool boundsKnown;
 
   // A vertex as this frame's faces use it: whether a drawn face uses it,
   // whether it lies inside every clipping plane, and if so where it projects.
@@ -120,9 +129,14 @@ private:
 
   // The steps of render, in order. Every vertex to camera space:
   void transformVertices(const Camera& camera);
-  // (sortFaces), then the faces that look toward the eye into drawnFace, in
-  // painter's order, marking the vertices they use; returns their number.
-  int cullFaces(const Camera& camera);
+  // The faces that look toward the eye, in painter's order, moved to the
+  // front of the face array (the rest after them, in the order they were
+  // in), listed in drawnFace, their vertices marked used; returns their
+  // number. Only the drawn faces are sorted, and last frame's order makes
+  // the sort short.
+  int cullAndSortFaces(const Camera& camera);
+  // Moves face order[i].face to slot i, for the first n slots.
+  void permuteFaces(FaceDepth* order, int n);
   // The used vertices inside every clipping plane, projected once each.
   void projectVertices(const Camera& camera);
   // The first drawnCount faces of drawnFace, through the rasterizer directly

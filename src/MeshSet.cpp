@@ -11,12 +11,18 @@ MeshSet::~MeshSet() {}
 
 void MeshSet::render(World* _world) {
   world = _world;
-  const Vector eye = world->getEnvironment()->getView()->camera.origin;
+  const Camera& camera = world->getEnvironment()->getView()->camera;
+  const Vector eye = camera.origin;
 
+  // The first MaxSorted meshes near the eye are taken; of those, a mesh
+  // wholly outside the view would draw nothing, so it is not sorted either.
   sortCount = 0;
-  for (int i = 0; i < meshes.getCount() && sortCount < MaxSorted; i++) {
+  int near = 0;
+  for (int i = 0; i < meshes.getCount() && near < MaxSorted; i++) {
     Mesh* m = meshes.getItem(i);
-    if (m && (m->getOrigin() - eye).manhattanNorm() < viewLimit) sortList[sortCount++] = SortItem{this, m, i};
+    if (!m || (m->getOrigin() - eye).manhattanNorm() >= viewLimit) continue;
+    near++;
+    if (!m->outsideView(camera)) sortList[sortCount++] = SortItem{this, m, i};
   }
 
   painterSort(sortList, sortCount, sortScratch,

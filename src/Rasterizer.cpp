@@ -65,23 +65,75 @@ struct TexelSampler {
   }
 };
 
-// The map cell under (u, v) picks a tile; the top five fraction bits of u and
-// v pick its texel. Tiles without pixels (tile 0) leave the screen as it is.
-struct TileSampler {
-  const uint8_t* map;
-  const Pixel* const* tiles;
-  void operator()(Pixel* d, uint32_t u, uint32_t v) const {
-    const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
-    if (tile) *d = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
-  }
-};
-
 // Four pixels a store once the destination is 8-byte aligned.
 inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
   const uint64_t four = c * 0x0001000100010001ull;
   while (d < stop && (reinterpret_cast<uintptr_t>(d) & 7)) *d++ = c;
   for (; stop - d >= 4; d += 4) memcpy(d, &four, sizeof four);
   while (d < stop) *d++ = c;
+}
+
+// The pixels from coordinate c (16.16) on, stepping by dc, before its
+// integer part changes: the pixels left in the current map cell along that
+// axis, at most limit. A step of a whole unit or more leaves every pixel its
+// own cell.
+inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
+  const int32_t step = static_cast<int32_t>(dc);
+  const uint32_t frac = c & 0xffff;
+  uint32_t n;
+  if (step > 0) {
+    if (step >= 0x10000) return 1;
+    // The first k with frac + k * step >= 1.0.
+    n = (0x10000 - frac + uint32_t(step) - 1) / uint32_t(step);
+  } else if (step < 0) {
+    if (step <= -0x10000) return 1;
+    // The first k with frac + k * step < 0.
+    n = frac / uint32_t(-step) + 1;
+  } else {
+    return limit;
+  }
+  return n < uint32_t(limit) ? int(n) : limit;
+}
+
+// A tile-mapped span in runs of pixels within one map cell: the cell's tile
+// is fetched once per run, and the run's pixels are copied from it as the
+// texel filler copies texels. Over a held texel span (Under), an empty cell
+// shows that span's texels; otherwise it leaves the screen as it is.
+template <bool Under>
+inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, const uint8_t* map, const Pixel* const* tiles,
+                         const Pixel* texels) {
+  Pixel* d = t.d;
+  uint32_t u = t.u, v = t.v, fu = f.u, fv = f.v;
+  const uint32_t du = t.du, dv = t.dv, fdu = f.du, fdv = f.dv;
+  for (int n = t.count; n > 0;) {
+    const int alongU = pixelsInCell(u, du, n);
+    const int run = pixelsInCell(v, dv, alongU);
+    const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
+    n -= run;
+    if (tile) {
+      for (int k = run; k > 0; k--) {
+        *d++ = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
+        u += du;
+        v += dv;
+      }
+      if (Under) {
+        fu += fdu * uint32_t(run);
+        fv += fdv * uint32_t(run);
+      }
+    } else if (Under) {
+      for (int k = run; k > 0; k--) {
+        *d++ = texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
+        fu += fdu;
+        fv += fdv;
+      }
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
+    } else {
+      d += run;
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
+    }
+  }
 }
 
 template <class Sampler>
@@ -98,7 +150,8 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0) {
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0), top(0), bottom(0),
+      underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
   for (const Pixel*& t : tilePixels) t = nullptr;
   // Only a 16-bit surface with pixel memory can be drawn into; anything else
@@ -108,15 +161,26 @@ Rasterizer::Rasterizer(Game::Surface* _screen)
     height = screen->height;
   }
   edge = new Scanline[height > 0 ? height : 1];
+  underlay = new Scanline[height > 0 ? height : 1];
   for (int y = 0; y < height; y++) {
     // The surface's width, not its pitch, is the row stride.
     edge[y].offset = screen->pixels + static_cast<long>(y) * width;
   }
-  maxY = height;
+  bottom = maxY = height;
+}
+
+void Rasterizer::setRows(int _top, int _bottom) {
+  // The rows of the old band that the next polygon must still reset.
+  const int dirtyTop = minY, dirtyBottom = maxY;
+  top = _top < 0 ? 0 : _top > height ? height : _top;
+  bottom = _bottom < top ? top : _bottom > height ? height : _bottom;
+  minY = dirtyTop < top ? dirtyTop : top;
+  maxY = dirtyBottom > bottom ? dirtyBottom : bottom;
 }
 
 Rasterizer::~Rasterizer() {
   delete[] edge;
+  delete[] underlay;
 }
 
 void Rasterizer::setTexture(Game::Surface* _texture) {
@@ -130,9 +194,9 @@ void Rasterizer::beginPolygon() {
     edge[y].x2 = -1;
   }
   initialEdgeFlag = false;
-  maxY = 0;
+  maxY = top;
   currentVertex = 0;
-  minY = height;
+  minY = bottom;
 }
 
 void Rasterizer::addVertex(scalar sx, scalar sy) {
@@ -176,6 +240,12 @@ void Rasterizer::endPolygon() {
   if (currentVertex == 1 && !initialEdgeFlag) return;
   addEdge(currentVertex == 1 ? &vertex[2] : &vertex[1], &vertex[0]);
 
+  // A held ground polygon goes on screen before anything but the tile
+  // polygon it lies under.
+  if (underTexels && !(texture && (flags & FlagPerspectiveCorrection) && textureTileList &&
+                       (flags & FlagTileTexture) && textureHoldsBytes(TileMapBytes)))
+    flushUnderlay();
+
   // A texture too small for the way it is addressed would be read past its
   // end; such a polygon is filled flat like one with an unusable texture.
   if (!texture) {
@@ -184,8 +254,12 @@ void Rasterizer::endPolygon() {
     if (textureHoldsBytes(TexelTextureBytes)) textureRasterizer(); else flatRasterizer();
   } else if (textureTileList && (flags & FlagTileTexture)) {
     if (textureHoldsBytes(TileMapBytes)) tileTextureRasterizer(); else flatRasterizer();
+  } else if (!textureHoldsBytes(TexelTextureBytes)) {
+    flatRasterizer();
+  } else if (underlayOpen && !underTexels) {
+    holdUnderlay();
   } else {
-    if (textureHoldsBytes(TexelTextureBytes)) perspectiveTextureRasterizer(); else flatRasterizer();
+    perspectiveTextureRasterizer();
   }
 }
 
@@ -230,16 +304,16 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
     v = interpolate(v1->vz, v2->vz, fix, h);
   }
 
-  // Rows above the screen are stepped over, rows below it dropped.
-  if (first < 0) {
-    const int skip = last < 0 ? last - first : -first;
+  // Rows above the screen (or band) are stepped over, rows below it dropped.
+  if (first < top) {
+    const int skip = (last < top ? last : top) - first;
     x = advance(x, dx, skip);
     z = advance(z, dz, skip);
     u = advance(u, du, skip);
     v = advance(v, dv, skip);
     first += skip;
   }
-  if (last > height) last = height;
+  if (last > bottom) last = bottom;
   if (first >= last) return;
   if (first < minY) minY = first;
   if (last > maxY) maxY = last;
@@ -280,62 +354,71 @@ void Rasterizer::flatRasterizer() {
   pixelCount += visited;
 }
 
-// The span loop shared by the three texture fillers. Per row: the two ends'
-// texture coordinates (divided by the inverse depth in perspective mode), a
-// per-pixel step, a prestep to the first pixel boundary right of x1, and the
-// clip to the screen; per pixel only the sampler and two adds.
+// A textured row's set-up, shared by the three texture fillers: the two
+// ends' texture coordinates (divided by the inverse depth in perspective
+// mode), a per-pixel step, a prestep to the first pixel boundary right of x1,
+// and the clip to the screen. False when the row draws nothing.
+template <bool Perspective>
+bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
+  scalar64 count = pixelsBetween(s.x1, s.x2);
+  if (count <= 0) return false;
+  const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
+
+  scalar u1, v1, u2, v2;
+  if (Perspective) {
+    const ReciprocalDivisor left(s.invz1 >> 11), right(s.invz2 >> 11);
+    u1 = perspectiveDivide(s.u1z, s.invz1, left);
+    v1 = perspectiveDivide(s.v1z, s.invz1, left);
+    u2 = perspectiveDivide(s.u2z, s.invz2, right);
+    v2 = perspectiveDivide(s.v2z, s.invz2, right);
+  } else {
+    u1 = s.u1z;
+    v1 = s.v1z;
+    u2 = s.u2z;
+    v2 = s.v2z;
+  }
+  // Sample at the first pixel boundary right of x1.
+  const scalar fix = subpixelFix(s.x1);
+  scalar du = 0, dv = 0, u, v;
+  if (len >= 0x10000) {
+    const ReciprocalDivisor perPixel(len >> 6);
+    du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
+    dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
+    u = wrapAdd(u1, FPMulWide(du, fix));
+    v = wrapAdd(v1, FPMulWide(dv, fix));
+  } else {
+    // Narrower than a pixel, around one pixel boundary: that one pixel.
+    u = interpolate(u1, u2, fix, len);
+    v = interpolate(v1, v2, fix, len);
+  }
+
+  scalar64 start = firstPixel(s.x1);
+  if (start < 0) {
+    // Columns left of the screen are stepped over so that the visible part
+    // shows the same texels as if the whole span were drawn.
+    const scalar64 skip = -start < count ? -start : count;
+    u = advance(u, du, static_cast<int>(skip));
+    v = advance(v, dv, static_cast<int>(skip));
+    count -= skip;
+    start = 0;
+  }
+  if (start + count > width) count = width - start;
+  if (count <= 0) return false;
+  span = Span{s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
+              static_cast<uint32_t>(du), static_cast<uint32_t>(dv)};
+  return true;
+}
+
+// Every row of the current polygon, through one texture filler's sampler;
+// per pixel only the sampler and two adds.
 template <bool Perspective, class Sampler>
 void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
   unsigned long long visited = 0;
+  Span span;
   for (int y = minY; y < maxY; y++) {
-    const Scanline& s = edge[y];
-    scalar64 count = pixelsBetween(s.x1, s.x2);
-    if (count <= 0) continue;
-    const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
-
-    scalar u1, v1, u2, v2;
-    if (Perspective) {
-      const ReciprocalDivisor left(s.invz1 >> 11), right(s.invz2 >> 11);
-      u1 = perspectiveDivide(s.u1z, s.invz1, left);
-      v1 = perspectiveDivide(s.v1z, s.invz1, left);
-      u2 = perspectiveDivide(s.u2z, s.invz2, right);
-      v2 = perspectiveDivide(s.v2z, s.invz2, right);
-    } else {
-      u1 = s.u1z;
-      v1 = s.v1z;
-      u2 = s.u2z;
-      v2 = s.v2z;
-    }
-    // Sample at the first pixel boundary right of x1.
-    const scalar fix = subpixelFix(s.x1);
-    scalar du = 0, dv = 0, u, v;
-    if (len >= 0x10000) {
-      const ReciprocalDivisor perPixel(len >> 6);
-      du = stepOf(static_cast<scalar64>(u2) - u1, perPixel);
-      dv = stepOf(static_cast<scalar64>(v2) - v1, perPixel);
-      u = wrapAdd(u1, FPMulWide(du, fix));
-      v = wrapAdd(v1, FPMulWide(dv, fix));
-    } else {
-      // Narrower than a pixel, around one pixel boundary: that one pixel.
-      u = interpolate(u1, u2, fix, len);
-      v = interpolate(v1, v2, fix, len);
-    }
-
-    scalar64 start = firstPixel(s.x1);
-    if (start < 0) {
-      // Columns left of the screen are stepped over so that the visible part
-      // shows the same texels as if the whole span were drawn.
-      const scalar64 skip = -start < count ? -start : count;
-      u = advance(u, du, static_cast<int>(skip));
-      v = advance(v, dv, static_cast<int>(skip));
-      count -= skip;
-      start = 0;
-    }
-    if (start + count > width) count = width - start;
-    if (count <= 0) continue;
-    visited += static_cast<unsigned long long>(count);
-    drawSpan(s.offset + start, static_cast<int>(count), static_cast<uint32_t>(u), static_cast<uint32_t>(v),
-             static_cast<uint32_t>(du), static_cast<uint32_t>(dv), sampler);
+    if (!setUpSpan<Perspective>(edge[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
   }
   pixelCount += visited;
 }
@@ -359,5 +442,78 @@ void Rasterizer::tileTextureRasterizer() {
                         t->format.bytesPerPixel == 2 && t->bytes >= TileBytes;
     tilePixels[i] = usable ? t->pixels : nullptr;
   }
-  fillTexturedSpans<true>(TileSampler{reinterpret_cast<const uint8_t*>(texture->pixels), tilePixels});
+  const uint8_t* map = reinterpret_cast<const uint8_t*>(texture->pixels);
+  if (underTexels) {
+    tilesOverUnderlay(map);
+    return;
+  }
+  unsigned long long visited = 0;
+  Span span;
+  for (int y = minY; y < maxY; y++) {
+    if (!setUpSpan<true>(edge[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawTileRuns<false>(span, span, map, tilePixels, nullptr);
+  }
+  pixelCount += visited;
+}
+
+void Rasterizer::beginUnderlay() {
+  flushUnderlay();
+  underlayOpen = true;
+}
+
+void Rasterizer::endUnderlay() {
+  flushUnderlay();
+  underlayOpen = false;
+}
+
+void Rasterizer::holdUnderlay() {
+  for (int y = minY; y < maxY; y++) underlay[y] = edge[y];
+  underMinY = minY;
+  underMaxY = maxY;
+  underTexels = texture->pixels;
+}
+
+void Rasterizer::flushUnderlay() {
+  if (!underTexels) return;
+  const TexelSampler sampler{underTexels};
+  underTexels = nullptr;
+  unsigned long long visited = 0;
+  Span span;
+  for (int y = underMinY; y < underMaxY; y++) {
+    if (!setUpSpan<true>(underlay[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
+  }
+  pixelCount += visited;
+}
+
+// The current tile-mapped polygon over the held one, row by row. Where both
+// spans cover the same pixels each pixel is written once: the tile's texel,
+// or in an empty cell the held polygon's texel.
+void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
+  const TexelSampler under{underTexels};
+  underTexels = nullptr;
+  const int firstRow = minY < underMinY ? minY : underMinY;
+  const int endRow = maxY > underMaxY ? maxY : underMaxY;
+  unsigned long long visited = 0;
+  for (int y = firstRow; y < endRow; y++) {
+    Span t, f;
+    const bool tileRow = y >= minY && y < maxY && setUpSpan<true>(edge[y], t);
+    const bool underRow = y >= underMinY && y < underMaxY && setUpSpan<true>(underlay[y], f);
+    if (tileRow && underRow && t.d == f.d && t.count == f.count) {
+      visited += static_cast<unsigned long long>(t.count);
+      drawTileRuns<true>(t, f, map, tilePixels, under.texels);
+      continue;
+    }
+    if (underRow) {
+      visited += static_cast<unsigned long long>(f.count);
+      drawSpan(f.d, f.count, f.u, f.v, f.du, f.dv, under);
+    }
+    if (tileRow) {
+      visited += static_cast<unsigned long long>(t.count);
+      drawTileRuns<false>(t, t, map, tilePixels, nullptr);
+    }
+  }
+  pixelCount += visited;
 }

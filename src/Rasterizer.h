@@ -20,6 +20,13 @@
 //   depth of the camera's projection, and each span end is divided once.
 // - Tile mode reads the texture as a 256x256 map of 8-bit tile numbers; each
 //   map cell is one unit of texture coordinate and shows a 32x32 tile.
+// - Layered ground: between beginUnderlay and endUnderlay, the first polygon
+//   filled in perspective from a texel texture is held instead of drawn, and
+//   the next tile-mapped polygon draws it in its empty cells. A pixel both
+//   cover is written once, with the value the two drawn one after the other
+//   would leave: rows are independent, and a row whose two spans do not
+//   cover the same pixels is drawn in two passes as before. Any other fill,
+//   flushUnderlay and endUnderlay first draw a held polygon as it is.
 // - The screen, texture and tiles are not owned.
 //
 // The game's callers only deliver vertices within 0 .. width and 0 .. height.
@@ -27,6 +34,8 @@
 // surface before each span loop, so no pixel outside the framebuffer is ever
 // written, and a texture or tile too small for its addressing is not read.
 #pragma once
+
+#include <cstdint>
 
 #include "FixedPointMath.h"
 #include "engine/Video.h"
@@ -50,6 +59,15 @@ public:
   typedef Game::PixelFormat::Pixel Pixel;
 
   enum Flags { FlagPerspectiveCorrection = 1, FlagTileTexture = 2 };
+
+  // One row's visible span of a textured polygon: the first pixel, the
+  // number of pixels, and the texture coordinates (16.16, wrapping) at the
+  // first pixel with their steps per pixel.
+  struct Span {
+    Pixel* d;
+    int count;
+    uint32_t u, v, du, dv;
+  };
 
   // Texture side and tile side in texels; both are fixed by the addressing.
   static constexpr int TextureSize = 256;
@@ -92,10 +110,20 @@ public:
   void addVertex(const ScreenVertex* v);
   void endPolygon();
 
+  void beginUnderlay();
+  void flushUnderlay();
+  void endUnderlay();
+
   // The rows and columns this rasterizer may write: the screen's size, or
   // nothing for a screen that is not a 16-bit surface.
   int getWidth() const { return width; }
   int getHeight() const { return height; }
+  // Rows top .. bottom - 1 are the only ones drawn (the whole screen unless
+  // set otherwise): a band of the screen that a rasterizer of its own can
+  // draw beside others. Each row gets the values it gets on the whole screen.
+  void setRows(int top, int bottom);
+  int getTop() const { return top; }
+  int getBottom() const { return bottom; }
 
   void finalizeVertex();
   void addEdge(const ScreenVertex* v1, const ScreenVertex* v2);
@@ -107,11 +135,23 @@ public:
 private:
   int width;
   int height;
+  int top, bottom;
   // Pixel memory of each tile, or null where the tile leaves the screen
   // untouched (tile 0, and tiles that are missing or not 32x32 16-bit).
   const Pixel* tilePixels[256];
 
+  // The held polygon's rows (one per screen row, like edge), the rows it
+  // touches, and its texels; null texels when nothing is held.
+  Scanline* underlay;
+  int underMinY, underMaxY;
+  const Pixel* underTexels;
+  bool underlayOpen;
+
+  template <bool Perspective>
+  bool setUpSpan(const Scanline& s, Span& span) const;
   template <bool Perspective, class Sampler>
   void fillTexturedSpans(const Sampler& sampler);
   bool textureHoldsBytes(int bytes) const;
+  void holdUnderlay();
+  void tilesOverUnderlay(const uint8_t* map);
 };

@@ -136,13 +136,7 @@ void Track::unload() {
   aiPathLength = 0;
 }
 
-void Track::render(World* world) {
-  if (ground) ground->render(world);
-  if (land) {
-    world->getEnvironment()->getRasterizer()->setTextureTileList(textureTileList);
-    land->render(world);
-  }
-}
+void Track::render(World* world) { Land::renderLayers(world, ground, land, textureTileList); }
 
 void Track::project(const Vector& pos, unsigned char& x, unsigned char& y) const {
   x = cellOf(pos.x);

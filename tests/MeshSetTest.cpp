@@ -13,10 +13,20 @@ namespace {
 // A mesh that records when it is drawn instead of drawing.
 struct RecordingMesh : public Mesh {
   std::vector<const Mesh*>* log;
-  RecordingMesh(std::vector<const Mesh*>* _log, const Vector& at) : Mesh(nullptr, 0, 0, 0), log(_log) {
+  RecordingMesh(std::vector<const Mesh*>* _log, const Vector& at, int vertices = 0)
+      : Mesh(nullptr, vertices, 0, 0), log(_log) {
     transformation.makeTranslation(at);
   }
   void render(World*) override { log->push_back(this); }
+};
+
+// A recording mesh of one vertex at its origin, so that it has bounds and
+// may be found outside the view.
+struct PointMesh : public RecordingMesh {
+  PointMesh(std::vector<const Mesh*>* _log, const Vector& at) : RecordingMesh(_log, at, 1) {
+    addVertex(Vector(0, 0, 0));
+    endMesh();
+  }
 };
 
 struct MeshSetScene : public SceneFixture {
@@ -28,8 +38,9 @@ struct MeshSetScene : public SceneFixture {
   ~MeshSetScene() {
     for (RecordingMesh* m : meshes) delete m;
   }
-  RecordingMesh* add(const Vector& offsetFromEye) {
-    RecordingMesh* m = new RecordingMesh(&drawn, camera().origin + offsetFromEye);
+  RecordingMesh* add(const Vector& offsetFromEye, bool point = false) {
+    RecordingMesh* m = point ? new PointMesh(&drawn, camera().origin + offsetFromEye)
+                             : new RecordingMesh(&drawn, camera().origin + offsetFromEye);
     meshes.push_back(m);
     set.add(m);
     return m;
@@ -188,4 +199,26 @@ TEST(MeshSetTest, DrawsRealMeshesThroughTheWorld) {
   scene.world()->getRenderableSet().remove(&set);
   delete squares[0];
   delete squares[1];
+}
+
+TEST(MeshSetTest, MeshesOutsideTheViewAreNotSortedButTakeTheirPlace) {
+  // The eye looks from (1, 2, 3) at the origin; one unit back from the eye is
+  // behind it, one unit towards the origin in front.
+  MeshSetScene scene;
+  Vector back = scene.camera().origin - scene.camera().target;
+  back.normalize();
+  RecordingMesh* behind = scene.add(back, true);
+  RecordingMesh* ahead = scene.add(Vector(0, 0, 0) - back, true);
+  scene.render();
+  ASSERT_EQ(scene.drawn.size(), 1u);
+  EXPECT_EQ(scene.drawn[0], ahead);
+  EXPECT_NE(scene.drawn[0], behind);
+  EXPECT_EQ(scene.set.getSortCount(), 1);
+
+  // The first 32 meshes near the eye are taken whether they show or not.
+  MeshSetScene full;
+  for (int i = 0; i < 32; i++) full.add(back, true);
+  full.add(Vector(0, 0, 0) - back, true);
+  full.render();
+  EXPECT_EQ(full.drawn.size(), 0u);
 }

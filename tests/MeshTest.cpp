@@ -517,7 +517,8 @@ TEST(MeshRenderTest, FacesDrawFarthestFirstAndStaySorted) {
     mesh.render(scene.world());
     EXPECT_EQ(scene.screen.getPixel(32, 32), 0x0333);
     EXPECT_GT(scene.countPixels(0x0777), 0);
-    // The array is left sorted: the far face first.
+    // The drawn faces are left at the front of the array, sorted: the far
+    // face first.
     EXPECT_EQ(mesh.face[0].color, 0x0777);
     EXPECT_EQ(mesh.face[1].color, 0x0333);
   }
@@ -632,8 +633,10 @@ TEST(MeshRenderTest, HullCullingAgreesWithTrueFacing) {
 namespace {
 
 // Draws a mesh the plain way: every face that is drawn goes through the
-// view's clipping and projection.
-void renderThroughView(Mesh& mesh, World* world) {
+// view's clipping and projection. Returns the colours of the faces drawn, in
+// order.
+std::vector<unsigned short> renderThroughView(Mesh& mesh, World* world) {
+  std::vector<unsigned short> drawn;
   View* view = world->getEnvironment()->getView();
   Camera& camera = view->camera;
   for (int i = 0; i < mesh.vertexCount; i++) {
@@ -651,7 +654,9 @@ void renderThroughView(Mesh& mesh, World* world) {
     view->rasterizer->setColor(f.color);
     for (int k = 0; k < f.vertexCount; k++) view->addTransformedVertex(mesh.transformedVertex[f.vertex[k]]);
     view->endPolygon();
+    drawn.push_back(f.color);
   }
+  return drawn;
 }
 
 }  // namespace
@@ -700,12 +705,14 @@ TEST(MeshRenderTest, SharedVertexProjectionsDrawAsTheView) {
         s->screen.clear(0);
       }
       sharedMesh.render(shared.world());
-      renderThroughView(plainMesh, plain.world());
+      const std::vector<unsigned short> drawn = renderThroughView(plainMesh, plain.world());
       int differences = 0;
       for (int y = 0; y < 208; y++)
         for (int x = 0; x < 176; x++) differences += shared.screen.getPixel(x, y) != plain.screen.getPixel(x, y);
       ASSERT_EQ(differences, 0);
-      for (int i = 0; i < 200; i++) ASSERT_EQ(sharedMesh.face[i].color, plainMesh.face[i].color) << i;
+      // render leaves the faces it drew at the front of the array, in the
+      // order drawn.
+      for (size_t i = 0; i < drawn.size(); i++) ASSERT_EQ(sharedMesh.face[i].color, drawn[i]) << i;
       bool clipped = false;
       for (int i = 0; i < plainMesh.vertexCount; i++)
         clipped = clipped || !plain.camera().insideClipPlanes(plainMesh.transformedVertex[i].pos);
@@ -715,4 +722,80 @@ TEST(MeshRenderTest, SharedVertexProjectionsDrawAsTheView) {
     EXPECT_GT(clippedFrames, 5);
     EXPECT_GT(wholeFrames, 5);
   }
+}
+
+// A mesh whose box lies wholly beyond a clipping plane is skipped before its
+// vertices are moved. Swept across each edge of the view, and behind the eye,
+// it must draw exactly what drawing every face through the view draws, and
+// be skipped where nothing of it shows.
+TEST(MeshRenderTest, MeshesOutsideTheViewAreSkippedUnseen) {
+  MeshFile hull = MeshFile::makeHull(10, 11, 0x8000, 0x4000, 0x10000);
+  TempFile file("outside_view_hull.mesh");
+  ASSERT_TRUE(hull.write(file.c_str()));
+  struct Case {
+    const char* name;
+    double dx, dy, dz;  // the sweep's step, in camera-aligned world units
+  };
+  // The camera looks along +z from (0, 0, -3); steps run the hull from the
+  // centre of the view out past one edge (or behind the eye).
+  const Case cases[] = {
+      {"out past the right edge", 0.1, 0, 0},
+      {"out past the left edge", -0.1, 0, 0},
+      {"out past the top edge", 0, 0.08, 0},
+      {"out past the bottom edge", 0, -0.08, 0},
+      {"behind the eye", 0, 0, -0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneFixture skipping(176, 208), plain(176, 208);
+    Mesh skippingMesh(nullptr, file.c_str(), nullptr, 0), plainMesh(nullptr, file.c_str(), nullptr, 0);
+    for (Mesh* m : {&skippingMesh, &plainMesh}) {
+      for (int i = 0; i < m->faceCount; i++) m->face[i].color = static_cast<unsigned short>(0x0101 * (i + 1));
+    }
+    int skipped = 0, shown = 0;
+    for (int step = 0; step < 60; step++) {
+      SCOPED_TRACE(step);
+      const Vector at(scalar(c.dx * step * 65536), scalar(c.dy * step * 65536), scalar(c.dz * step * 65536));
+      for (Mesh* m : {&skippingMesh, &plainMesh}) m->transformation.makeTranslation(at);
+      for (SceneFixture* s : {&skipping, &plain}) {
+        s->look(Vector(0, 0, -0x30000), Vector(0, 0, 0));
+        s->screen.clear(0);
+      }
+      const bool outside = skippingMesh.outsideView(skipping.camera());
+      skippingMesh.render(skipping.world());
+      renderThroughView(plainMesh, plain.world());
+      int differences = 0, drawn = 0;
+      for (int y = 0; y < 208; y++) {
+        for (int x = 0; x < 176; x++) {
+          differences += skipping.screen.getPixel(x, y) != plain.screen.getPixel(x, y);
+          drawn += plain.screen.getPixel(x, y) != 0;
+        }
+      }
+      ASSERT_EQ(differences, 0);
+      if (outside) {
+        EXPECT_EQ(drawn, 0);
+        skipped++;
+      } else if (drawn > 0) {
+        shown++;
+      }
+    }
+    EXPECT_GT(skipped, 5);
+    EXPECT_GT(shown, 5);
+  }
+}
+
+TEST(MeshRenderTest, MeshesWithoutKnownBoundsAreNeverSkipped) {
+  // Bounds come from endMesh: before it, and for a mesh without vertices,
+  // nothing is skipped.
+  SceneFixture scene(32, 32);
+  scene.look(Vector(0, 0, -0x30000), Vector(0, 0, 0));
+  Mesh building(nullptr, 3, 1, 0);
+  for (const Vector& p : {Vector(0, 0, -0x80000), Vector(0x10000, 0, -0x80000), Vector(0, 0x10000, -0x80000)})
+    building.addVertex(p);
+  EXPECT_FALSE(building.outsideView(scene.camera()));
+  building.endMesh();
+  EXPECT_TRUE(building.outsideView(scene.camera()));  // wholly behind the eye
+  Mesh empty(nullptr, 0, 0, 0);
+  empty.endMesh();
+  EXPECT_FALSE(empty.outsideView(scene.camera()));
 }

@@ -5,6 +5,7 @@ namespace Game {
 const char* Framework::findResource(const char* name, bool) { return name; }
 Surface* Framework::loadImage(const char*, PixelFormat*) { return nullptr; }
 SampleChunk* Framework::loadSample(const char*, SampleFormat*) { return nullptr; }
+int Framework::getRenderThreads() { return 1; }
 
 void Engine::renderVideo(Surface*) {}
 void Engine::renderAudio(SampleChunk*) {}

@@ -53,6 +53,9 @@ public:
   virtual const char* findResource(const char* name, bool mustExist);
   virtual Surface* loadImage(const char* name, PixelFormat* pf);
   virtual SampleChunk* loadSample(const char* name, SampleFormat* sf);
+  // Threads the game may draw a frame with, the calling thread included
+  // (1: the calling thread alone).
+  virtual int getRenderThreads();
 };
 
 class Engine {

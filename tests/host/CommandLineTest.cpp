@@ -26,7 +26,8 @@ const char* const Usage =
     "--xres n                Set horizontal resolution\n"
     "--yres n                Set vertical resolution\n"
     "--rate n                Set sound sampling rate\n"
-    "--joynum n              Use joystick n\n";
+    "--joynum n              Use joystick n\n"
+    "--threads n             Draw with n threads (1 to 4)\n";
 
 struct Result {
   int status;
@@ -139,6 +140,7 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"--joynum", "--joynum"},
       {"--data", "--data"},
       {"--xres 320 --yres", "--yres"},
+      {"--threads", "--threads"},
       // An unknown option is reported even after an odd width.
       {"--xres 175 --bogus", "--bogus"},
   };
@@ -183,6 +185,7 @@ TEST(CommandLineTest, ValuesOutOfRangeAreRefused) {
   const std::string joynum = "Joystick number must be a whole number from 0 to 255: ";
   const std::string scale = "Scale must be a whole number from 1 to 16, or auto: ";
   const std::string fps = "Frame rate must be a whole number from 0 (no limit) to 1000: ";
+  const std::string threads = "Threads must be a whole number from 1 to 4: ";
   struct Case {
     const char* args;
     std::string message;
@@ -217,6 +220,12 @@ TEST(CommandLineTest, ValuesOutOfRangeAreRefused) {
       {"--fps -5", fps + "-5"},
       {"--fps 1001", fps + "1001"},
       {"--fps ''", fps},
+      {"--threads 0", threads + "0"},
+      {"--threads 5", threads + "5"},
+      {"--threads -1", threads + "-1"},
+      {"--threads 2x", threads + "2x"},
+      {"--threads two", threads + "two"},
+      {"--threads ''", threads},
       // A range is judged before the width's evenness.
       {"--xres 5001", xres + "5001"},
   };
@@ -253,6 +262,8 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
        "SDLFramework: 2x1 framebuffer, 16 bits per pixel.\n"
        "SDLFramework: 2048 sample audio buffer at 8000 Hz, 1 channels, 16 bits.\n"},
       {"--rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);

@@ -197,7 +197,7 @@ def check_tree(root, prefix_dir, binary_rel, build):
     if check(os.path.isfile(man), "the manual page is installed"):
         page = gzip.open(man).read().decode("utf-8")
         plain = page.replace("\\-", "-")
-        options = usage_options(binary) + ["--scale", "--fullscreen", "--fps", "--data"]
+        options = usage_options(binary) + ["--scale", "--fullscreen", "--fps", "--threads", "--data"]
         missing = [o for o in options if not re.search(r"(^|[ \"])" + re.escape(o) + r"\b", plain, re.M)]
         check(len(options) > 8 and not missing, "the manual page names every option (missing: %s)" % missing)
         files = ["settings.tag", "controls.tag", "times.tag", "XDG_DATA_HOME", "share/games/skimmer", "../../data"]

@@ -30,17 +30,15 @@ public:
   const char* findResource(const char*, bool) override { return nullptr; }
 };
 
-// The track layer as the track draws it: the tile list goes to the
-// rasterizer first.
-class TrackLayer : public Renderable {
+// The ground as the track draws it: the far layer and the tile layer over it
+// (either may be left out).
+class GroundLayers : public Renderable {
 public:
-  Land* land;
-  Game::Surface** tiles;
-  TrackLayer(Land* _land, Game::Surface** _tiles) : land(_land), tiles(_tiles) {}
-  void render(World* world) override {
-    world->getEnvironment()->getView()->rasterizer->setTextureTileList(tiles);
-    land->render(world);
-  }
+  Land* far;
+  Land* tiles;
+  Game::Surface** tileList;
+  GroundLayers(Land* _far, Land* _tiles, Game::Surface** _tileList) : far(_far), tiles(_tiles), tileList(_tileList) {}
+  void render(World* world) override { Land::renderLayers(world, far, tiles, tileList); }
 };
 
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -90,10 +88,10 @@ DemoScene::DemoScene(const Options& _options)
                                    0x60000);
   trackLand = std::make_unique<Land>(tileMap.get(), nullptr,
                                      Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture, 4, 0x10000);
-  trackLayer = std::make_unique<TrackLayer>(trackLand.get(), tileList);
+  groundLayers = std::make_unique<GroundLayers>(options.farLayer ? farLand.get() : nullptr,
+                                                options.trackLayer ? trackLand.get() : nullptr, tileList);
   meshSet = std::make_unique<MeshSet>();
-  if (options.farLayer) layers.add(farLand.get());
-  if (options.trackLayer) layers.add(trackLayer.get());
+  layers.add(groundLayers.get());
   layers.add(meshSet.get());
   makeMeshes();
   setChaseCamera();

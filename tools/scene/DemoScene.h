@@ -90,7 +90,7 @@ private:
   std::vector<std::unique_ptr<Game::Surface>> carTextures;
   std::unique_ptr<Land> farLand;
   std::unique_ptr<Land> trackLand;
-  std::unique_ptr<Renderable> trackLayer;
+  std::unique_ptr<Renderable> groundLayers;
   std::unique_ptr<MeshSet> meshSet;
   std::vector<Mesh*> meshes;  // children of the environment
 

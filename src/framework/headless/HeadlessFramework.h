@@ -52,6 +52,8 @@ public:
     // false: findResource keeps no list of names. Long runs (the soak, the
     // fuzzers) look up the same names for ever and have no use for the list.
     bool recordLookups = true;
+    // Threads the engine may draw a frame with (getRenderThreads).
+    int renderThreads = 1;
   };
 
   Options options;
@@ -76,6 +78,7 @@ public:
   const char* findResource(const char* name, bool mustExist) override;
   Game::Surface* loadImage(const char* name, Game::PixelFormat* pf) override;
   Game::SampleChunk* loadSample(const char* name, Game::SampleFormat* sf) override;
+  int getRenderThreads() override { return options.renderThreads; }
 
   // Creates the engine through CreateEngine and hands it the screen and the
   // audio buffer the options ask for. A second start first stops.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PixelScaler.h"
@@ -76,11 +77,15 @@ struct Options {
   bool fullscreen = false;
   int fps = 0;    // 0: no limit
   const char* data = nullptr;  // --data: the data directory
+  int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
 };
 
 // Room left for the window's title bar and the desktop's panels when
 // "--scale auto" measures the desktop.
 constexpr int WindowMargin = 64;
+// More drawing threads than this gain nothing on a frame of a few hundred
+// rows.
+constexpr int MaxRenderThreads = 4;
 
 // Every option that takes a number, in one table: where the value goes, the
 // values the game can run with, and how a refusal names them. Only the last
@@ -108,6 +113,7 @@ const NumberOption NumberOptions[] = {
     {"--joynum", &Options::joynum, 0, 255, "Joystick number", "", nullptr, false},
     {"--scale", &Options::scale, 1, PixelScaler::MaxFactor, "Scale", "", "auto", true},
     {"--fps", &Options::fps, 0, 1000, "Frame rate", " (no limit)", nullptr, true},
+    {"--threads", &Options::threads, 1, MaxRenderThreads, "Threads", "", nullptr, true},
 };
 
 // The value of an argument, or false when it cannot be the option's: out of
@@ -329,7 +335,7 @@ SDLFramework::SDLFramework()
     : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false),
       audioStopped(false),
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
-      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0) {
+      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0), renderThreads(1) {
   resourcePath[0] = 0;
 }
 
@@ -375,7 +381,8 @@ void SDLFramework::printUsage() {
       "--xres n                Set horizontal resolution\n"
       "--yres n                Set vertical resolution\n"
       "--rate n                Set sound sampling rate\n"
-      "--joynum n              Use joystick n\n");
+      "--joynum n              Use joystick n\n"
+      "--threads n             Draw with n threads (1 to 4)\n");
 }
 
 void SDLFramework::audioCallback(void* userdata, Uint8* stream, int len) {
@@ -489,6 +496,11 @@ int SDLFramework::run(int argc, char** argv) {
   catchInterrupts();
 
   framesPerSecond = options.fps;
+  renderThreads = options.threads;
+  if (renderThreads <= 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    renderThreads = cores == 0 ? 1 : cores > unsigned(MaxRenderThreads) ? MaxRenderThreads : int(cores);
+  }
   // Sound alone is no game: without the window that was asked for the game
   // ends here, before anything is written.
   if (options.video && !openVideo(options.xres, options.yres, options.scale, options.fullscreen)) return 1;

@@ -37,6 +37,7 @@ public:
   const char* findResource(const char* name, bool mustExist) override;
   Game::Surface* loadImage(const char* name, Game::PixelFormat* pf) override;
   Game::SampleChunk* loadSample(const char* name, Game::SampleFormat* sf) override;
+  int getRenderThreads() override { return renderThreads; }
   // A decoded image in pf's format (the image's own when pf is null); null
   // for an image of no pixels or more than the game's int sizes can count.
   // The image stays the caller's.
@@ -64,6 +65,7 @@ private:
   int framesPerSecond;   // 0: no limit
   Uint32 limitBase;      // tick of the frame the limit counts from
   Uint32 limitFrames;    // frames shown since limitBase
+  int renderThreads;     // threads the game draws a frame with
 
   // Sets the window or full-screen mode for the current options and gives
   // the engine its surface; false when SDL refuses the mode.
