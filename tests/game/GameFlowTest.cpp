@@ -251,7 +251,7 @@ const BackRow backRows[] = {
     {"Controls",
      [](GameFixture& g) {
        g.chooseEntry(1);
-       g.chooseEntry(3);
+       g.chooseEntry(4);
      },
      E::ControlsState, E::SettingsMenuState},
     {"Help", [](GameFixture& g) { g.chooseEntry(2); }, E::HelpState, E::MainMenuState},

@@ -88,7 +88,8 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   g.choose(E::KeyReturn);
   // The computer steers, but the player takes the car back and lets it stand
   // for a second after every lap: the computer alone, driving the car on
-  // after the finish, laps faster than the player did.
+  // after the finish, would lap faster than the player did, were its laps
+  // still counted.
   selfDriving(g, true);
   int pausedLap = -1;
   for (int i = 0; i < 60000 && g.engine()->state != E::RaceOutroState; i++) {
@@ -112,7 +113,9 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   // The results stay open for four minutes while the car drives on.
   g.frames(4 * 60 * 1000 / int(GameFixture::FrameTicks));
   ASSERT_EQ(g.engine()->state, E::RaceOutroState);
-  ASSERT_LT(player(g)->getBestLapTime(), lap) << "the computer lapped faster after the finish";
+  // A finished car counts no more laps, so its own best lap stays too.
+  EXPECT_EQ(player(g)->getBestLapTime(), lap);
+  EXPECT_TRUE(player(g)->aiEnabled) << "the computer drives the car on";
   EXPECT_EQ(g.engine()->raceResult.bestLap, lap) << "the results show the player's best lap";
   EXPECT_EQ(g.engine()->raceResult.raceTime, race);
 

@@ -82,7 +82,7 @@ const SaveRow saveRows[] = {
     {"Controls", "controls.tag", "Controls not saved:",
      [](GameFixture& g) {
        g.chooseEntry(1);
-       g.chooseEntry(3);
+       g.chooseEntry(4);
        g.chooseEntry(2);  // Thrust: waits for a key
      },
      [](GameFixture& g) {
