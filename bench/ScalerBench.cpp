@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PixelScaler.h"
+#include "framework/common/PixelScaler.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "PngBuilder.h"
-#include "PngCheck.h"
+#include "framework/common/PngCheck.h"
 #include "TempFile.h"
 #include "framework/headless/HeadlessFramework.h"
 

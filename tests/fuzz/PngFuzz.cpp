@@ -1,7 +1,7 @@
 // Image files: the chunk check, then the headless framework's loader (check,
 // libpng, conversion to the 5:6:5 screen), as the game loads every image.
 #include "FuzzSupport.h"
-#include "PngCheck.h"
+#include "framework/common/PngCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static HeadlessFramework host(HeadlessFramework::Options{});

@@ -2,7 +2,7 @@
 // sample widths, every sample of the result read back.
 #include <cstdint>
 
-#include "framework/sdl/WaveReader.h"
+#include "framework/common/WaveReader.h"
 
 namespace {
 

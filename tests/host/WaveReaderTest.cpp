@@ -12,7 +12,7 @@
 
 #include "TempDirectory.h"
 #include "TempFile.h"
-#include "framework/sdl/WaveReader.h"
+#include "framework/common/WaveReader.h"
 
 using Game::SampleChunk;
 using Game::SampleFormat;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "PngCheck.h"
-#include "framework/sdl/WaveReader.h"
+#include "framework/common/PngCheck.h"
+#include "framework/common/WaveReader.h"
 
 using Game::Event;
 using Game::PixelFormat;

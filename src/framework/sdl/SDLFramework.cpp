@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "PixelScaler.h"
-#include "PngCheck.h"
+#include "framework/common/PixelScaler.h"
+#include "framework/common/PngCheck.h"
 #include "framework/sdl/NoDataScreen.h"
-#include "framework/sdl/WaveReader.h"
+#include "framework/common/WaveReader.h"
 
 using Game::Event;
 using Game::PixelFormat;

@@ -1,4 +1,4 @@
-#include "PixelScaler.h"
+#include "framework/common/PixelScaler.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "PngCheck.h"
+#include "framework/common/PngCheck.h"
 
 #include <zlib.h>
 

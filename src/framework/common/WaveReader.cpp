@@ -1,4 +1,4 @@
-#include "framework/sdl/WaveReader.h"
+#include "framework/common/WaveReader.h"
 
 #include <climits>
 #include <cstdio>
