@@ -1,6 +1,9 @@
 // The SDL 1.2 host: command line, window, audio device, joystick, the main
 // loop that feeds input to the engine and flips its frames, and the file
-// loaders the game reaches through Game::Framework.
+// loaders the game reaches through Game::Framework. One class, a file a job:
+// SDLFramework.cpp (start-up and tear-down), SDLCommandLine.cpp,
+// SDLEvents.cpp (input and the main loop), SDLVideo.cpp, SDLAudio.cpp,
+// SDLResources.cpp (files, images, sounds) and SDLNoData.cpp.
 //
 // The game draws straight into the window's own 16-bit pixel memory and fills
 // SDL's audio buffers itself from the audio thread; the host takes no lock.

@@ -1,0 +1,30 @@
+// The game's command line: the options, their ranges and the usage text.
+#pragma once
+
+namespace SDLHost {
+
+// More drawing threads than this gain nothing on a frame of a few hundred
+// rows.
+constexpr int MaxRenderThreads = 4;
+
+struct Options {
+  bool audio = true;
+  bool video = true;
+  int xres = 176;
+  int yres = 208;
+  int rate = 22050;
+  int joynum = 0;
+  int scale = 1;  // 0: as large as fits the desktop
+  bool fullscreen = false;
+  int fps = 0;    // 0: no limit
+  const char* data = nullptr;  // --data: the data directory
+  int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
+};
+
+// What the command line asks for: run the game, or stop with a status.
+enum ParseResult { RunResult, HelpResult, ErrorResult };
+
+// Reads the arguments into o; a refusal is explained on standard output.
+ParseResult parseCommandLine(int argc, char** argv, Options* o);
+
+}  // namespace SDLHost
