@@ -14,7 +14,9 @@
 #include "ModFile.h"
 #include "ModPlayer.h"
 #include "ModSong.h"
+#include "SameSong.h"
 #include "TagFile.h"
+#include "TempFile.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "Mixer.h"
 #include "ModBuilder.h"
 #include "ModPlayer.h"
+#include "TempFile.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "ModFile.h"
 #include "ModPlayer.h"
 #include "RealModules.h"
+#include "SameSong.h"
+#include "TempFile.h"
 
 namespace {
 
