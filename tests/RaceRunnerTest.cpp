@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Car.h"
+#include "ContentName.h"
+#include "DirectoryList.h"
 #include "Track.h"
 #include "TempDirectory.h"
 #include "RaceRunner.h"
@@ -260,6 +262,51 @@ TEST(RaceRunnerTest, TheSeedPicksTheCars) {
     EXPECT_EQ(race.getStats(i).name, names[seed % 3]) << i;
     const uint32_t mixed = seed ^ 0x31b84d3u;
     seed = (mixed >> 1) + mixed + 13421u;
+  }
+}
+
+// The tool races only what the game's menus list: a dot-name, a name longer
+// than the game's paths hold and a plain file are no cars or tracks of its.
+TEST(RaceRunnerTest, CarsAndTracksAreThoseTheGameLists) {
+  DataDirectory data;
+  const std::string tooLong(ContentName::MaxLength + 1, 'z');
+  for (const std::string& track : {std::string("ring"), std::string(".ring"), tooLong})
+    ASSERT_TRUE(TrackBuilder().write(data.path, track));
+  for (const std::string& car : {std::string("alpha"), std::string("beta"), std::string(".spare"), tooLong})
+    ASSERT_TRUE(TrackBuilder::makeDirectories(data.path + "/cars/" + car));
+  std::ofstream(data.path + "/cars/notes") << "not a car\n";
+  const std::vector<std::string> menu = {"alpha", "beta"};
+  ASSERT_EQ(DirectoryList::subdirectories((data.path + "/cars").c_str()), menu);
+
+  RaceRunner::Options o = options(data.path, "ring");
+  o.cars = 8;
+  o.seed = 7;
+  o.steps = 10;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error)) << error;
+  // The seed indexes the menu: 7 % 2 picks its second car.
+  EXPECT_EQ(race.getStats(0).name, "beta");
+  for (int i = 0; i < race.getCarCount(); i++)
+    EXPECT_NE(std::find(menu.begin(), menu.end(), race.getStats(i).name), menu.end()) << race.getStats(i).name;
+
+  const struct {
+    const char* what;
+    std::string track, firstCar;
+  } refused[] = {
+      {"dot-named track", ".ring", ""},
+      {"track name too long", tooLong, ""},
+      {"dot-named car", "ring", ".spare"},
+      {"car name too long", "ring", tooLong},
+      {"file in the cars folder", "ring", "notes"},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(k.what);
+    RaceRunner::Options bad = options(data.path, k.track);
+    bad.firstCar = k.firstCar;
+    RaceRunner runner(bad);
+    EXPECT_FALSE(runner.setUp(error));
+    EXPECT_NE(error.find(k.firstCar.empty() ? k.track : k.firstCar), std::string::npos) << error;
   }
 }
 

@@ -2,13 +2,12 @@
 // directory: every track raced by eight computer cars on five seeds, every
 // car's profile sound, and the start view of every track against its golden
 // checksum.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,32 +16,34 @@
 
 #include "Car.h"
 #include "CarDesign.h"
+#include "DirectoryList.h"
 #include "RaceRunner.h"
 
 namespace {
 
-std::vector<std::string> listDirectories(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      struct stat info;
-      if (name[0] != '.' && stat((path + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const std::string data = SKIMMER_DATA_DIR;
+
+// The cars or the tracks as the game's menus list them.
+std::vector<std::string> listDirectories(const std::string& path) {
+  return DirectoryList::subdirectories(path.c_str());
+}
 
 TEST(ShippedContent, AtLeastSixTracksAndFourCars) {
   EXPECT_GE(listDirectories(data + "/tracks").size(), 6u);
   EXPECT_GE(listDirectories(data + "/cars").size(), 4u);
   for (const std::string& name : listDirectories(data + "/tracks")) EXPECT_LE(name.size(), 32u) << name;
   for (const std::string& name : listDirectories(data + "/cars")) EXPECT_LE(name.size(), 64u) << name;
+}
+
+// A car or track the menus leave out (a dot-name, a name too long for the
+// game's paths) would ship unseen.
+TEST(ShippedContent, MenusListEveryShippedCarAndTrack) {
+  for (const char* folder : {"/cars", "/tracks"}) {
+    SCOPED_TRACE(folder);
+    size_t folders = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data + folder)) folders += entry.is_directory();
+    EXPECT_EQ(listDirectories(data + folder).size(), folders);
+  }
 }
 
 TEST(ShippedContent, EveryCarProfileIsSound) {

@@ -1,8 +1,5 @@
 #include "RaceRunner.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <sstream>
 
 #include "Car.h"
+#include "DirectoryList.h"
 #include "Track.h"
 
 namespace {
@@ -51,21 +49,8 @@ RaceRunner::~RaceRunner() {
   delete env;
 }
 
-std::vector<std::string> RaceRunner::listCars() const {
-  std::vector<std::string> names;
-  const std::string directory = options.dataDirectory + "/cars";
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return names;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat info;
-    if (stat((directory + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) names.push_back(name);
-  }
-  closedir(dir);
-  // Directory order differs between file systems; the race must not.
-  std::sort(names.begin(), names.end());
-  return names;
+std::vector<std::string> RaceRunner::listed(const char* folder) const {
+  return DirectoryList::subdirectories((options.dataDirectory + "/" + folder).c_str());
 }
 
 bool RaceRunner::parseInputs(const std::string& text, std::vector<InputChange>& out, std::string& error) {
@@ -102,9 +87,10 @@ bool RaceRunner::setUp(std::string& error) {
     error = "the number of laps must be at least 1";
     return false;
   }
-  // Cars are picked from the cars directory by the seed, as the game picks
-  // its computer drivers.
-  const std::vector<std::string> names = listCars();
+  // Cars are picked by the seed from the game's own car menu, as the game
+  // picks its computer drivers; a car or track the menus do not show is no
+  // more the tool's to race than the player's.
+  const std::vector<std::string> names = listed("cars");
   if (options.difficulty < -1 || options.difficulty >= Car::DifficultyCount) {
     error = "the difficulty must be easy, normal, hard or plain";
     return false;
@@ -116,6 +102,11 @@ bool RaceRunner::setUp(std::string& error) {
   if (!options.firstCar.empty() &&
       std::find(names.begin(), names.end(), options.firstCar) == names.end()) {
     error = "no car \"" + options.firstCar + "\" in " + options.dataDirectory + "/cars";
+    return false;
+  }
+  const std::vector<std::string> tracks = listed("tracks");
+  if (std::find(tracks.begin(), tracks.end(), options.track) == tracks.end()) {
+    error = "no track \"" + options.track + "\" in " + options.dataDirectory + "/tracks";
     return false;
   }
   if (options.pilot && !options.inputs.empty()) {

@@ -104,6 +104,7 @@ private:
   ScriptedPilot pilot;
   FILE* traceFile;
 
-  std::vector<std::string> listCars() const;
+  // The subdirectories of the data directory's folder the game's menus list.
+  std::vector<std::string> listed(const char* folder) const;
   void writeTrace();
 };

@@ -10,13 +10,10 @@
 //       it differs)
 //
 // Images are decoded with libpng into the screen's 5:6:5 layout, as the
-// game's host converts them; the cars come from DATA-DIR/cars in name order,
-// one after another down the grid.
-#include <dirent.h>
+// game's host converts them; the cars are those the game's car menu lists,
+// in its order, one after another down the grid.
 #include <png.h>
-#include <sys/stat.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +23,7 @@
 
 #include "Car.h"
 #include "ContentFiles.h"
+#include "DirectoryList.h"
 #include "Environment.h"
 #include "RaceFramework.h"
 #include "Track.h"
@@ -56,22 +54,6 @@ public:
     return s;
   }
 };
-
-std::vector<std::string> listCars(const std::string& data) {
-  std::vector<std::string> names;
-  const std::string directory = data + "/cars";
-  if (DIR* dir = opendir(directory.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      struct stat info;
-      if (name[0] != '.' && stat((directory + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 RgbImage toRgb(const Game::Surface& s) {
   RgbImage image(s.width, s.height);
@@ -137,7 +119,7 @@ int main(int argc, char** argv) {
   Set<Renderable*>& layers = env->getWorld()->getRenderableSet();
   addOnce(layers, track);
   addOnce(layers, &env->meshPool);
-  const std::vector<std::string> names = listCars(data);
+  const std::vector<std::string> names = DirectoryList::subdirectories((data + "/cars").c_str());
   std::vector<Car*> cars;
   for (int i = 0; i < 8; i++) {
     Car* car = new Car(env->getWorld());
