@@ -96,6 +96,7 @@ public:
     int rank = 0;
     bool lapRecord = false;    // the best lap beats the track's (decided on
     bool totalRecord = false;  // entering the results); likewise the race
+    bool announced = false;    // the results jingle has been asked for
   };
   RaceResult raceResult;
 
@@ -148,6 +149,8 @@ public:
   void enterMainMenuState();
   void enterCreditsState();
   void enterRaceIntroState();
+  // Asks for the selected track's music (nothing changes when it is playing).
+  void requestTrackMusic();
   void handleMenuAction(Menu::Action action);
   // State changes a frame makes by the host's clock (the loading screen
   // handing over to the race it has loaded), before the frame is drawn.

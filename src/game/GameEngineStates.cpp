@@ -141,6 +141,9 @@ void GameEngine::enterState(State entered) {
     break;
   case RaceCountDownState:
     env->muteSoundEffects(false);
+    // A restart after the results brings the track's music back from the
+    // jingle; during a race the same request changes nothing.
+    requestTrackMusic();
     for (int i = 0; i < env->carPool.getCount(); i++) {
       env->carPool.getItem(i)->prepareForRace(i);
     }
@@ -160,6 +163,12 @@ void GameEngine::enterState(State entered) {
   }
   case RaceOutroState:
     env->muteSoundEffects(true);
+    // The results open with their jingle, once a race: coming back to them
+    // from the race menu finds it played out.
+    if (!raceResult.announced) {
+      raceResult.announced = true;
+      env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
+    }
     playerNameIndex = 0;
     // The results only draw what is decided here: a record (and the name
     // entry) when the player's times beat the track's.
@@ -238,13 +247,17 @@ void GameEngine::enterRaceIntroState() {
     return;
   }
   spawnCars();
-  char path[256];
-  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
-  env->scheduleMusicChange(framework->findResource(path, true));
+  requestTrackMusic();
   // The track's ground is drawn before the cars.
   env->getWorld()->getRenderableSet().add(env->track);
   env->getWorld()->getRenderableSet().add(&env->meshPool);
   raceLoaded = true;
+}
+
+void GameEngine::requestTrackMusic() {
+  char path[256];
+  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
+  env->scheduleMusicChange(framework->findResource(path, true));
 }
 
 void GameEngine::handleMenuAction(Menu::Action action) {

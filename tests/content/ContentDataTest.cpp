@@ -322,7 +322,42 @@ TEST_P(ContentSong, LeavesHeadroomForEngineAndEffectsAtFullVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ContentSong,
-                         ::testing::Values("music/menu.mod.tag", "music/speedway.mod.tag", "music/nightrun.mod.tag"),
+                         ::testing::Values("music/menu.mod.tag", "music/meadow.mod.tag", "music/desert.mod.tag",
+                                           "music/night.mod.tag", "music/snow.mod.tag", "music/industrial.mod.tag"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return baseName(info.param); });
+
+// The results jingle: heard for a few seconds at full volume without
+// wrapping an 8-bit output, then silent for good, never starting over (its
+// last pattern jumps to itself). Rendered in the host's 2048-frame buffers.
+TEST_F(ContentData, ResultsJinglePlaysOnceThenStaysSilent) {
+  Mixer mixer(22050, 6);
+  ModPlayer player(&mixer);
+  ASSERT_TRUE(player.loadTagFile(dataPath("music/results.mod.tag").c_str()));
+  EXPECT_EQ(player.song.channels, 4);
+  player.setVolume(64);
+  player.play();
+  Game::SampleFormat format(16, 1);
+  Game::SampleChunk buffer(&format, 2048, 22050);
+  long lastSound = -1, frames = 0;
+  int peak = 0;
+  bool leftStart = false, backAtStart = false;
+  while (frames < 22050L * 30) {
+    mixer.render(&buffer);
+    const int16_t* s = reinterpret_cast<const int16_t*>(buffer.data);
+    for (int i = 0; i < 2048; ++i) {
+      peak = std::max(peak, std::abs(int(s[i])));
+      if (s[i] != 0) lastSound = frames + i;
+    }
+    frames += 2048;
+    leftStart |= player.currentOrder != 0;
+    backAtStart |= leftStart && player.currentOrder == 0;
+  }
+  EXPECT_TRUE(player.playing);
+  EXPECT_FALSE(backAtStart) << "the jingle started over";
+  EXPECT_GT(lastSound, 22050L * 2) << "a jingle, not a blip";
+  EXPECT_LT(lastSound, 22050L * 8) << "short, then silent";
+  EXPECT_GT(peak, 2048);
+  EXPECT_LT(peak, 8192);
+}
 
 }  // namespace

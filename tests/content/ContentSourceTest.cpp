@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "ContentFiles.h"
 #include "FontSource.h"
+#include "InstrumentSynth.h"
 #include "LogoSource.h"
 #include "PixelArt.h"
 #include "SongSource.h"
@@ -77,6 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"sound", "engine 3 4\n", "src.txt:1: engine needs CYCLE"},
         ErrorCase{"song", "instrument b tone cycle 33\n", "src.txt:1: cycle must be even"},
         ErrorCase{"song", "instrument b flute\n", "src.txt:1: instrument kind is"},
+        ErrorCase{"song", "instrument b brass cycles 20 loop 16 attack 4\n", "src.txt:1: brass needs two attacks"},
+        ErrorCase{"song", "instrument b brass attack 0\n", "src.txt:1: instrument option out of range"},
+        ErrorCase{"song", "instrument b fm ratio 1.5 sustain 0.5\n", "src.txt:1: a looped fm needs a whole ratio"},
+        ErrorCase{"song", "instrument b fm index 20\n", "src.txt:1: instrument option out of range"},
+        ErrorCase{"song", "instrument b fm cycle 64 cycles 2048\n", "src.txt:1: sample longer than 65534 bytes"},
+        ErrorCase{"song", "instrument b pluck bright 2\n", "src.txt:1: instrument option out of range"},
+        ErrorCase{"song", "instrument b pluck cycle 33\n", "src.txt:1: cycle must be even"},
+        ErrorCase{"song", "instrument b sweep from 10\n", "src.txt:1: instrument option out of range"},
+        ErrorCase{"song", "instrument b sweep length\n", "src.txt:1: unknown or incomplete instrument option 'length'"},
         ErrorCase{"song", Song + "1: C-2\norder p\n", "src.txt:3: note 'C-2' before any @INSTRUMENT"},
         ErrorCase{"song", Song + "1: @b C-4\norder p\n", "src.txt:3: 'C-4' is not a note"},
         ErrorCase{"song", Song + "1: @b C-2 . .\norder p\n", "src.txt:2: channel 1 of pattern 'p' has 3 rows"},
@@ -150,6 +162,57 @@ TEST(ContentSource, SongCellsAndModuleLayout) {
   EXPECT_EQ(mod.size(), 1084u + 1024u + song.instruments[0].data.size() + song.instruments[1].data.size());
   EXPECT_EQ(song.ticksPerPass(), 2 * 64 * 6);
 }
+
+// The instruments that are not plain waves, on their own: the size of the
+// sample, whether it loops, and what it must sound like at the seam or the end.
+struct SynthCase {
+  const char* line;
+  size_t bytes;
+  int loopStart;  // -1: plays once
+  int cycle;      // the period in samples where the loop repeats whole periods
+};
+
+void PrintTo(const SynthCase& c, std::ostream* os) { *os << c.line; }
+
+class InstrumentKinds : public ::testing::TestWithParam<SynthCase> {};
+
+TEST_P(InstrumentKinds, SizeLoopAndShape) {
+  const SynthCase& c = GetParam();
+  SourceText source;
+  source.setText("src.txt", c.line);
+  InstrumentSynth::Result r;
+  ASSERT_TRUE(InstrumentSynth::make(source, source.getLines()[0], r)) << source.getError();
+  ASSERT_EQ(r.data.size(), c.bytes);
+  auto peak = [&](size_t from, size_t to) {
+    int p = 0;
+    for (size_t i = from; i < to; ++i) p = std::max(p, std::abs(int(r.data[i])));
+    return p;
+  };
+  EXPECT_GE(peak(0, c.bytes), 100) << "scaled near full";
+  if (c.loopStart < 0) {
+    EXPECT_EQ(r.loopLength, 0);
+    EXPECT_LT(peak(c.bytes - c.bytes / 8, c.bytes) * 4, peak(0, c.bytes)) << "dies away";
+    EXPECT_EQ(r.data.back(), 0) << "ends on silence, not a step";
+    return;
+  }
+  ASSERT_EQ(r.loopStart, c.loopStart);
+  ASSERT_EQ(r.loopStart + r.loopLength, int(c.bytes));
+  // Every period of the loop is the same, so the seam never clicks.
+  for (int i = r.loopStart + c.cycle; i < int(c.bytes); ++i)
+    ASSERT_EQ(r.data[size_t(i)], r.data[size_t(i - c.cycle)]) << "sample " << i;
+  EXPECT_GE(peak(size_t(r.loopStart), c.bytes), 40) << "the held part sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstrumentKinds,
+    ::testing::Values(SynthCase{"instrument b pluck cycle 64 cycles 10", 640, -1, 64},
+                      SynthCase{"instrument b pluck cycle 16 cycles 200 bright 0.05", 3200, -1, 16},
+                      SynthCase{"instrument b fm ratio 1.41 index 5 cycles 30", 960, -1, 32},
+                      SynthCase{"instrument b fm cycle 32 ratio 2 cycles 20 loop 4 sustain 0.5", 640, 512, 32},
+                      SynthCase{"instrument b brass cycle 32 cycles 40 loop 8 attack 4", 1280, 1024, 32},
+                      SynthCase{"instrument b sweep length 0.5 from 2000 to 100 attack 0", 4180, -1, 0},
+                      SynthCase{"instrument b sweep length 0.25", 2090, -1, 0}),
+    [](const ::testing::TestParamInfo<SynthCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentSource, FailedWriteLeavesNoFile) {
   TempDirectory dir;

@@ -14,7 +14,8 @@ cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKIMMER_BENCH=OFF 
 cmake --build "$dir" --target content -j2 >/dev/null
 cd "$dir/data"
 for f in fonts/default.png fonts/big.png logo.png reddot.png bluedot.png sound/damage.wav sound/recharge.wav \
-         sound/engine-example.wav music/menu.mod.tag music/speedway.mod.tag music/nightrun.mod.tag; do
+         sound/engine-example.wav music/menu.mod.tag music/results.mod.tag \
+         music/meadow.mod.tag music/desert.mod.tag music/night.mod.tag music/snow.mod.tag music/industrial.mod.tag; do
   [ -s "$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -z "$(find . -name '*.part')" ] || { echo "temporary files left"; exit 1; }

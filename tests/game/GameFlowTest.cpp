@@ -21,6 +21,7 @@ typedef GameEngine E;
 
 const char* menuMusic = "music/menu.mod.tag";
 const char* trackMusic = "tracks/oval/music.mod.tag";
+const char* resultsMusic = "music/results.mod.tag";
 
 // Runs until the countdown has started the race and "go!!" has gone (while it
 // shows, the race menu and the results give way to the race at once).
@@ -147,7 +148,7 @@ const Row rows[] = {
        finishPlayer(g);
        g.frames(2);
      },
-     E::RaceOutroState, trackMusic, true, 0},
+     E::RaceOutroState, resultsMusic, true, 0},
     {"RaceMenuContinue",
      [](GameFixture& g) {
        toRace(g);
@@ -198,7 +199,7 @@ const Row rows[] = {
        g.frames(2);
        g.choose(E::KeyReturn);
      },
-     E::RaceMenuState, trackMusic, true, 0},
+     E::RaceMenuState, resultsMusic, true, 0},
     {"ContinueAfterFinishBackToResults",
      [](GameFixture& g) {
        toRace(g);
@@ -207,7 +208,25 @@ const Row rows[] = {
        g.choose(E::KeyReturn);
        g.chooseEntry(0);
      },
-     E::RaceOutroState, trackMusic, true, 0},
+     E::RaceOutroState, resultsMusic, true, 0},
+    {"RestartAfterResultsBringsTheTrackMusicBack",
+     [](GameFixture& g) {
+       toRace(g);
+       finishPlayer(g);
+       g.frames(2);
+       g.choose(E::KeyReturn);
+       g.chooseEntry(1);
+     },
+     E::RaceCountDownState, trackMusic, false, 0},
+    {"MainMenuAfterResults",
+     [](GameFixture& g) {
+       toRace(g);
+       finishPlayer(g);
+       g.frames(2);
+       g.choose(E::KeyReturn);
+       g.chooseEntry(3);
+     },
+     E::MainMenuState, menuMusic, false, 0},
     {"TrackThatFailsToLoadBackToMainMenu",
      [](GameFixture& g) {
        g.data.write("tracks/oval/track.trk", {'T', 'A', 'G', '1'});

@@ -13,10 +13,11 @@ namespace {
 typedef GameEngine E;
 
 // Real songs, told apart by their channel count: 4 for the menu, 6 for the
-// race track.
+// race track, 8 for the results jingle.
 void writeSongs(GameFixture& g) {
   ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("music/menu.mod.tag"), 4));
   ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("tracks/oval/music.mod.tag"), 6));
+  ASSERT_TRUE(ModBuilder::writePackedSong(g.data.file("music/results.mod.tag"), 8));
 }
 
 // The parameter shifts the frames against the audio buffers: the frames
@@ -64,6 +65,44 @@ TEST(GameMusic, BackToTheMainMenuTheMenuMusicPlaysAgain) {
   EXPECT_TRUE(g.env()->modplayer->playing);
   EXPECT_EQ(g.env()->modplayer->song.channels, 4);
 }
+
+// A whole race driven by the scripted pilot: the jingle plays when the
+// results appear and stays through them and the race menu; from there the
+// main menu brings the menu music back and a restart the track's. The
+// parameter is the race menu entry taken.
+class ResultsJingle : public ::testing::TestWithParam<int> {};
+
+TEST_P(ResultsJingle, PlaysAtTheResultsAndGivesWayAfter) {
+  GameFixture g;
+  writeSongs(g);
+  g.start();
+  g.startRace();
+  ASSERT_TRUE(g.driveToFinish());
+  g.frames(12);  // two buffers at least
+  EXPECT_TRUE(g.env()->modplayer->playing);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "the results jingle";
+  g.frames(300);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "still the jingle a while later";
+  g.choose(E::KeyReturn);  // the race menu
+  ASSERT_EQ(g.engine()->state, E::RaceMenuState);
+  g.frames(12);
+  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "no new music in the race menu";
+  g.chooseEntry(GetParam());
+  g.frames(12);
+  EXPECT_TRUE(g.env()->modplayer->playing);
+  if (GetParam() == 3) {
+    ASSERT_EQ(g.engine()->state, E::MainMenuState);
+    EXPECT_EQ(g.env()->modplayer->song.channels, 4) << "the menu music";
+  } else {
+    ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
+    EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RaceMenuEntries, ResultsJingle, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? std::string("Restart") : std::string("MainMenu");
+                         });
 
 // Track names up to the one limit race with their own music, however long,
 // and two names alike in their first 32 characters keep their own songs.

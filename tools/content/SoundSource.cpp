@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <variant>
+
+#include "SoundLayers.h"
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
-
-double wave(const std::string& shape, double phase) {
-  double p = phase - std::floor(phase);
-  if (shape == "sine") return std::sin(2 * Pi * p);
-  if (shape == "square") return p < 0.5 ? 1.0 : -1.0;
-  if (shape == "saw") return 2 * p - 1;
-  return p < 0.5 ? 4 * p - 1 : 3 - 4 * p;  // triangle
-}
-
-// The same white noise on every build: a 32-bit linear congruential sequence.
-struct Noise {
-  uint32_t state = 0x1234567u;
-  double next() {
-    state = state * 1664525u + 1013904223u;
-    return double(int32_t(state)) / 2147483648.0;
-  }
-};
 
 // Options after the positional words of a layer line: name value [value].
 bool options(const SourceText::Line& line, size_t from, std::map<std::string, std::vector<double>>& out,
@@ -43,12 +27,58 @@ bool options(const SourceText::Line& line, size_t from, std::map<std::string, st
   return true;
 }
 
+double option(std::map<std::string, std::vector<double>>& opt, const char* name, double fallback, size_t at = 0) {
+  auto it = opt.find(name);
+  return it == opt.end() ? fallback : it->second[at];
+}
+
+bool parseTone(const SourceText::Line& l, SoundLayers::Tone& tone) {
+  std::map<std::string, std::vector<double>> opt;
+  const std::vector<std::string>& w = l.words;
+  if (w.size() < 4 || (w[1] != "sine" && w[1] != "square" && w[1] != "saw" && w[1] != "triangle") ||
+      !SourceText::parseReal(w[2], 1, 20000, tone.f0) || !SourceText::parseReal(w[3], 1, 20000, tone.f1) ||
+      !options(l, 4, opt, {{"amp", 1}, {"decay", 1}, {"delay", 1}, {"vibrato", 2}}))
+    return false;
+  tone.wave = w[1];
+  tone.amp = option(opt, "amp", 1.0);
+  tone.decay = option(opt, "decay", 0.0);
+  tone.delay = option(opt, "delay", 0.0);
+  tone.vibratoHz = option(opt, "vibrato", 0.0);
+  tone.vibratoDepth = option(opt, "vibrato", 0.0, 1);
+  return true;
+}
+
+bool parseNoise(const SourceText::Line& l, SoundLayers::Noise& noise) {
+  std::map<std::string, std::vector<double>> opt;
+  if (!options(l, 1, opt, {{"amp", 1}, {"lowpass", 1}, {"highpass", 1}, {"decay", 1}, {"delay", 1}})) return false;
+  noise.amp = option(opt, "amp", 1.0);
+  noise.decay = option(opt, "decay", 0.0);
+  noise.delay = option(opt, "delay", 0.0);
+  noise.lowpass = opt.count("lowpass") != 0;
+  noise.lowpassHz = option(opt, "lowpass", 0.0);
+  noise.highpass = opt.count("highpass") != 0;
+  noise.highpassHz = option(opt, "highpass", 0.0);
+  return true;
+}
+
+bool parseEngineOptions(const SourceText::Line& l, SoundLayers::Engine& engine) {
+  std::map<std::string, std::vector<double>> opt;
+  if (!options(l, 3, opt, {{"resonance", 1}, {"damping", 1}, {"body", 1}, {"variation", 1}, {"noise", 1}}))
+    return false;
+  engine.resonance = option(opt, "resonance", 3.0);
+  engine.damping = option(opt, "damping", 4.0);
+  engine.body = option(opt, "body", 0.4);
+  engine.variation = option(opt, "variation", 0.15);
+  engine.rasp = option(opt, "noise", 0.1);
+  return true;
+}
+
 }  // namespace
 
 bool SoundSource::parse(SourceText& source) {
-  double length = 0, peak = 0.7, fade = 0.002;
-  std::vector<const SourceText::Line*> layers;
   auto fail = [&](int line, const std::string& message) { return SourceParser::fail(source, line, message); };
+  double length = 0, peak = 0.7, fade = 0.002;
+  std::vector<const SourceText::Line*> layerLines;
   for (const SourceText::Line& line : source.getLines()) {
     const std::string& key = line.words[0];
     const size_t n = line.words.size();
@@ -65,16 +95,16 @@ bool SoundSource::parse(SourceText& source) {
     } else if (key == "fade" && n == 2 && SourceText::parseReal(line.words[1], 0, 1, d)) {
       fade = d;
     } else if (key == "tone" || key == "noise" || key == "engine") {
-      layers.push_back(&line);
+      layerLines.push_back(&line);
     } else {
       return fail(line.number, "unknown or malformed line '" + line.text + "'");
     }
   }
-  if (layers.empty()) return fail(0, "a sound needs at least one tone, noise or engine line");
+  if (layerLines.empty()) return fail(0, "a sound needs at least one tone, noise or engine line");
 
   // An engine line fixes the length: the loop is exactly its firings.
   int frames = int(length * rate + 0.5);
-  for (const SourceText::Line* l : layers)
+  for (const SourceText::Line* l : layerLines)
     if (l->words[0] == "engine") {
       long cycle = 0, count = 0;
       if (l->words.size() < 3 || !SourceText::parseInt(l->words[1], 4, 4096, cycle) ||
@@ -86,75 +116,38 @@ bool SoundSource::parse(SourceText& source) {
     }
   if (frames <= 0) return fail(0, "a one-shot sound needs a length");
 
-  std::vector<double> mix(size_t(frames), 0.0);
-  for (const SourceText::Line* l : layers) {
+  // Every layer is read before any is made, so a bad line costs no synthesis.
+  std::vector<std::variant<SoundLayers::Tone, SoundLayers::Noise, SoundLayers::Engine>> layers;
+  for (const SourceText::Line* l : layerLines) {
     const std::string& kind = l->words[0];
-    std::map<std::string, std::vector<double>> opt;
     if (kind == "tone") {
-      double f0 = 0, f1 = 0;
-      if (l->words.size() < 4 || (l->words[1] != "sine" && l->words[1] != "square" && l->words[1] != "saw" &&
-                                  l->words[1] != "triangle") ||
-          !SourceText::parseReal(l->words[2], 1, 20000, f0) || !SourceText::parseReal(l->words[3], 1, 20000, f1) ||
-          !options(*l, 4, opt, {{"amp", 1}, {"decay", 1}, {"delay", 1}, {"vibrato", 2}}))
-        return fail(l->number, "tone WAVE F0 F1 [amp A] [decay T] [delay T] [vibrato HZ DEPTH]");
-      const double amp = opt.count("amp") ? opt["amp"][0] : 1.0;
-      const double decay = opt.count("decay") ? opt["decay"][0] : 0.0;
-      const double delay = opt.count("delay") ? opt["delay"][0] : 0.0;
-      const double vibHz = opt.count("vibrato") ? opt["vibrato"][0] : 0.0;
-      const double vibDepth = opt.count("vibrato") ? opt["vibrato"][1] : 0.0;
-      double phase = 0;
-      for (int i = int(delay * rate); i < frames; ++i) {
-        const double t = double(i) / rate - delay;
-        const double f = (f0 + (f1 - f0) * double(i) / frames) * (1 + vibDepth * std::sin(2 * Pi * vibHz * t));
-        double env = decay > 0 ? std::exp(-t / decay) : 1.0;
-        mix[size_t(i)] += amp * env * wave(l->words[1], phase);
-        phase += f / rate;
-      }
+      SoundLayers::Tone tone;
+      if (!parseTone(*l, tone)) return fail(l->number, "tone WAVE F0 F1 [amp A] [decay T] [delay T] [vibrato HZ DEPTH]");
+      layers.emplace_back(tone);
     } else if (kind == "noise") {
-      if (!options(*l, 1, opt, {{"amp", 1}, {"lowpass", 1}, {"highpass", 1}, {"decay", 1}, {"delay", 1}}))
-        return fail(l->number, "noise [amp A] [lowpass HZ] [highpass HZ] [decay T] [delay T]");
-      const double amp = opt.count("amp") ? opt["amp"][0] : 1.0;
-      const double decay = opt.count("decay") ? opt["decay"][0] : 0.0;
-      const double delay = opt.count("delay") ? opt["delay"][0] : 0.0;
-      const double lp = opt.count("lowpass") ? std::min(1.0, 2 * Pi * opt["lowpass"][0] / rate) : 1.0;
-      const double hp = opt.count("highpass") ? std::exp(-2 * Pi * opt["highpass"][0] / rate) : 0.0;
-      Noise noise;
-      double low = 0, prevIn = 0, high = 0;
-      for (int i = int(delay * rate); i < frames; ++i) {
-        const double t = double(i) / rate - delay;
-        low += lp * (noise.next() - low);
-        high = hp * (high + low - prevIn);
-        prevIn = low;
-        const double s = opt.count("highpass") ? high : low;
-        mix[size_t(i)] += amp * (decay > 0 ? std::exp(-t / decay) : 1.0) * s;
-      }
+      SoundLayers::Noise noise;
+      if (!parseNoise(*l, noise)) return fail(l->number, "noise [amp A] [lowpass HZ] [highpass HZ] [decay T] [delay T]");
+      layers.emplace_back(noise);
     } else {
-      if (!options(*l, 3, opt, {{"resonance", 1}, {"damping", 1}, {"body", 1}, {"variation", 1}, {"noise", 1}}))
+      SoundLayers::Engine engine;
+      engine.cycle = std::stoi(l->words[1]);
+      if (!parseEngineOptions(*l, engine))
         return fail(l->number, "engine CYCLE COUNT [resonance R] [damping D] [body B] [variation V] [noise N]");
-      const int cycle = std::stoi(l->words[1]);
-      const int count = frames / cycle;
-      const double resonance = opt.count("resonance") ? opt["resonance"][0] : 3.0;
-      const double damping = opt.count("damping") ? opt["damping"][0] : 4.0;
-      const double body = opt.count("body") ? opt["body"][0] : 0.4;
-      const double variation = opt.count("variation") ? opt["variation"][0] : 0.15;
-      const double rasp = opt.count("noise") ? opt["noise"][0] : 0.1;
-      Noise noise;
-      for (int c = 0; c < count; ++c) {
-        // Uneven firings give the rumble below the firing rate; the pattern
-        // repeats with the loop, so it never drifts.
-        const double strength = 1.0 - variation * (0.5 + 0.5 * std::cos(2 * Pi * (c * 3 % count) / count));
-        for (int k = 0; k < cycle; ++k) {
-          const double t = double(k) / cycle;
-          double s = strength * std::exp(-damping * t) * std::sin(2 * Pi * resonance * t);
-          s += rasp * std::exp(-damping * t) * noise.next();
-          mix[size_t(c * cycle + k)] += s;
-        }
-      }
-      // The body is periodic over one firing, so it joins the loop seamlessly.
-      for (int i = 0; i < frames; ++i) mix[size_t(i)] += body * std::sin(2 * Pi * double(i % cycle) / cycle);
+      layers.emplace_back(engine);
     }
   }
 
+  std::vector<double> mix(size_t(frames), 0.0);
+  for (const auto& layer : layers) {
+    if (auto* tone = std::get_if<SoundLayers::Tone>(&layer)) SoundLayers::addTone(*tone, rate, mix);
+    if (auto* noise = std::get_if<SoundLayers::Noise>(&layer)) SoundLayers::addNoise(*noise, rate, mix);
+    if (auto* engine = std::get_if<SoundLayers::Engine>(&layer)) SoundLayers::addEngine(*engine, mix);
+  }
+  return finish(mix, peak, fade, source);
+}
+
+bool SoundSource::finish(std::vector<double>& mix, double peak, double fade, SourceText& source) {
+  const int frames = int(mix.size());
   if (!loop) {
     const int fadeFrames = std::min(frames / 2, int(fade * rate + 0.5));
     for (int i = 0; i < fadeFrames; ++i) {
@@ -171,7 +164,7 @@ bool SoundSource::parse(SourceText& source) {
     for (double& s : mix) s -= mean;
   double top = 0;
   for (double s : mix) top = std::max(top, std::fabs(s));
-  if (top <= 0) return fail(0, "the sound is silent");
+  if (top <= 0) return SourceParser::fail(source, 0, "the sound is silent");
   samples.resize(size_t(frames));
   for (int i = 0; i < frames; ++i) {
     long q = std::lround(mix[size_t(i)] / top * peak * 32767.0);

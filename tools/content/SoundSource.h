@@ -1,5 +1,6 @@
 // Sound recipes (".sound"): a mono sound made by adding layers, then scaled to
 // a set peak and written as a PCM WAV file in the plain layout the game reads.
+// The layers' synthesisers are in SoundLayers.
 //
 //   rate HZ            sample rate written into the file (the game plays the
 //                      effects at a fixed rate: damage 8192 Hz, recharge 11025 Hz)
@@ -37,4 +38,9 @@ public:
   int bits = 8;
   bool loop = false;              // an engine loop: the whole sound repeats
   std::vector<int16_t> samples;   // full-scale signed 16-bit values
+
+private:
+  // Fades a one-shot's ends, centres a loop, scales the mix to the peak and
+  // quantizes it into samples.
+  bool finish(std::vector<double>& mix, double peak, double fade, SourceText& source);
 };

@@ -3,21 +3,29 @@
 //   skimmer_modtool pack IN.mod OUT.mod.tag
 //       Converts a classic module to the packed form the game ships
 //       ("music/menu.mod.tag", "tracks/NAME/music.mod.tag").
-//   skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S]
+//   skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S] [--volume V]
 //       Plays a module of either form through the game's own mixer and player
 //       and writes what the game would output. Without --seconds the whole
-//       song is written, up to where it starts over.
+//       song is written, up to where it starts over. --volume is the music
+//       volume of the settings (0-64, the game starts at 16; default 64).
+//   skimmer_modtool effect IN.wav OUT.wav --freq HZ [--rate HZ] [--volume V] [--seconds S]
+//       Plays a sound file on the game's effect channel at a playback rate of
+//       HZ and the effects volume V (default 64): once, or with --seconds
+//       looped for that long, as the engine sound is. For measuring levels
+//       against the music.
 //   skimmer_modtool info IN
 //       Prints the song's layout.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Mixer.h"
 #include "ModFile.h"
 #include "ModPlayer.h"
 #include "SongRenderer.h"
+#include "framework/common/WaveReader.h"
 #include "WavWriter.h"
 
 namespace {
@@ -25,7 +33,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: skimmer_modtool pack IN.mod OUT.mod.tag\n"
-               "       skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S]\n"
+               "       skimmer_modtool render IN OUT.wav [--rate HZ] [--bits 8|16] [--seconds S] [--volume V]\n"
+               "       skimmer_modtool effect IN.wav OUT.wav --freq HZ [--rate HZ] [--volume V] [--seconds S]\n"
                "       skimmer_modtool info IN\n"
                "IN is a classic module or, when its name ends in .tag, a packed one.\n");
   return 2;
@@ -75,7 +84,7 @@ int render(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* in = argv[0];
   const char* out = argv[1];
-  long rate = 22050, bits = 16;
+  long rate = 22050, bits = 16, volume = 64;
   double seconds = -1;
   for (int i = 2; i < argc; ++i) {
     if (i + 1 >= argc) return usage();
@@ -89,6 +98,8 @@ int render(int argc, char** argv) {
       char* end = nullptr;
       seconds = std::strtod(val, &end);
       if (end == val || *end || !(seconds >= 0) || seconds > 24 * 3600) return usage();
+    } else if (!std::strcmp(opt, "--volume")) {
+      if (!parseInt(val, 0, 64, volume)) return usage();
     } else {
       return usage();
     }
@@ -99,6 +110,7 @@ int render(int argc, char** argv) {
     std::fprintf(stderr, "skimmer_modtool: cannot read module '%s'\n", in);
     return 1;
   }
+  song.player.setVolume(int(volume));
   WavWriter wav;
   if (!wav.open(out, int(rate), int(bits))) {
     std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
@@ -112,6 +124,64 @@ int render(int argc, char** argv) {
   }
   std::printf("%s: %lld frames, %.2f s at %ld Hz, %ld-bit mono, rows of up to %lld frames\n", out,
               (long long)written, double(written) / double(rate), rate, bits, (long long)song.longestRow);
+  return 0;
+}
+
+int effect(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const char* in = argv[0];
+  const char* out = argv[1];
+  long rate = 22050, freq = 0, volume = 64;
+  double seconds = -1;
+  for (int i = 2; i < argc; ++i) {
+    if (i + 1 >= argc) return usage();
+    const char* opt = argv[i];
+    const char* val = argv[++i];
+    if (!std::strcmp(opt, "--rate")) {
+      if (!parseInt(val, 1000, 384000, rate)) return usage();
+    } else if (!std::strcmp(opt, "--freq")) {
+      if (!parseInt(val, 1, 384000, freq)) return usage();
+    } else if (!std::strcmp(opt, "--volume")) {
+      if (!parseInt(val, 0, 64, volume)) return usage();
+    } else if (!std::strcmp(opt, "--seconds")) {
+      char* end = nullptr;
+      seconds = std::strtod(val, &end);
+      if (end == val || *end || !(seconds > 0) || seconds > 3600) return usage();
+    } else {
+      return usage();
+    }
+  }
+  if (!freq) return usage();
+  std::unique_ptr<Game::SampleChunk> sound(WaveReader::load(in, nullptr));
+  if (!sound) {
+    std::fprintf(stderr, "skimmer_modtool: cannot read sound '%s'\n", in);
+    return 1;
+  }
+  Mixer mixer(int(rate), SongRenderer::MixerChannels);
+  Channel* channel = mixer.getChannel(Mixer::EffectChannel);
+  channel->setVolume(int(volume));
+  channel->playSample(sound.get(), int(freq), seconds > 0);
+  WavWriter wav;
+  if (!wav.open(out, int(rate), 16)) {
+    std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
+    return 1;
+  }
+  // Once: until the channel falls idle; looped: the given time.
+  const int64_t limit = seconds > 0 ? int64_t(seconds * double(rate) + 0.5) : int64_t(rate) * 3600;
+  Game::SampleFormat format(16, 1);
+  int64_t done = 0;
+  while (done < limit && channel->isActive()) {
+    const int n = int(std::min<int64_t>(limit - done, 256));
+    Game::SampleChunk buffer(&format, n, int(rate));
+    mixer.render(&buffer);
+    if (!wav.write(buffer.data, n)) break;
+    done += n;
+  }
+  if (!wav.close()) {
+    std::fprintf(stderr, "skimmer_modtool: cannot write '%s'\n", out);
+    return 1;
+  }
+  std::printf("%s: %lld frames, %.2f s at %ld Hz\n", out, (long long)done, double(done) / double(rate), rate);
   return 0;
 }
 
@@ -143,6 +213,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "pack" && argc == 4) return pack(argv[2], argv[3]);
   if (command == "render") return render(argc - 2, argv + 2);
+  if (command == "effect") return effect(argc - 2, argv + 2);
   if (command == "info" && argc == 3) return info(argv[2]);
   return usage();
 }

@@ -54,4 +54,22 @@ awk -v a="$peak" -v b="$peak8" 'BEGIN { d = b - a - 12; exit !(d < 1.5 && d > -1
 # (openmpt123 gives the same length to the frame).
 "$tool" render "$song" "$work/whole.wav" >/dev/null
 [ "$(soxi -s "$work/whole.wav")" = 4246389 ] || fail "whole song is $(soxi -s "$work/whole.wav") frames"
+# A sound on the effect channel: once it lasts as long as the sound at the
+# rate it is played at (to the next 256-frame buffer), looped as long as
+# asked; a quarter of the volume is 12 dB down. No rate is a usage error, an
+# unreadable sound an error.
+sox -n -r 8192 -b 8 -e unsigned-integer -c 1 "$work/beep.wav" synth 0.5 sine 440 vol 0.8
+"$tool" effect "$work/beep.wav" "$work/once.wav" --freq 8192 >/dev/null
+frames=$(soxi -s "$work/once.wav")
+[ "$frames" -ge 11025 ] && [ "$frames" -le 11281 ] || fail "a 0.5 s sound played once gave $frames frames"
+"$tool" effect "$work/beep.wav" "$work/loop.wav" --freq 4096 --seconds 2 --volume 16 >/dev/null
+[ "$(soxi -s "$work/loop.wav")" = 44100 ] || fail "a 2 s loop gave $(soxi -s "$work/loop.wav") frames"
+full=$(sox "$work/once.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')
+quarter=$(sox "$work/loop.wav" -n stats 2>&1 | awk '/Pk lev dB/ { print $4 }')
+awk -v a="$full" -v b="$quarter" 'BEGIN { d = a - b - 12; exit !(d < 0.5 && d > -0.5) }' ||
+  fail "volume 16 peaks at $quarter dB against $full dB at 64"
+set +e
+"$tool" effect "$work/beep.wav" "$work/x.wav" >/dev/null 2>&1; [ $? -eq 2 ] || fail "effect without --freq accepted"
+"$tool" effect "$work/noise.mod" "$work/x.wav" --freq 8000 >/dev/null 2>&1; [ $? -eq 1 ] || fail "a module accepted as a sound"
+set -e
 echo "module tool checks passed"
