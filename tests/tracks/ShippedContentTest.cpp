@@ -1,7 +1,11 @@
 // The shipped cars and tracks, as the content build wrote them into the data
 // directory: every track raced by eight computer cars on five seeds, every
-// car's profile sound, and the start view of every track against its golden
-// checksum.
+// car's profile sound, every track a look of its own, and the start view of
+// every track against its golden checksum.
+//
+// The sanitizer build races a covering subset (SKIMMER_RACE_SUBSET): every
+// track and every car once, the plain driver on one seed and each difficulty
+// on one, where the plain build races the whole matrix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,18 +22,33 @@
 #include "CarDesign.h"
 #include "DirectoryList.h"
 #include "RaceRunner.h"
+#include "TrackSource.h"
+#include "TrackTheme.h"
 
 namespace {
-
-const std::string data = SKIMMER_DATA_DIR;
 
 // The cars or the tracks as the game's menus list them.
 std::vector<std::string> listDirectories(const std::string& path) {
   return DirectoryList::subdirectories(path.c_str());
 }
 
-TEST(ShippedContent, AtLeastSixTracksAndFourCars) {
-  EXPECT_GE(listDirectories(data + "/tracks").size(), 6u);
+const std::string data = SKIMMER_DATA_DIR;
+
+#ifdef SKIMMER_RACE_SUBSET
+constexpr bool raceSubset = true;
+#else
+constexpr bool raceSubset = false;
+#endif
+
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+TEST(ShippedContent, AtLeastTenTracksAndFourCars) {
+  EXPECT_GE(listDirectories(data + "/tracks").size(), 10u);
   EXPECT_GE(listDirectories(data + "/cars").size(), 4u);
   for (const std::string& name : listDirectories(data + "/tracks")) EXPECT_LE(name.size(), 32u) << name;
   for (const std::string& name : listDirectories(data + "/cars")) EXPECT_LE(name.size(), 64u) << name;
@@ -56,6 +75,34 @@ TEST(ShippedContent, EveryCarProfileIsSound) {
     EXPECT_EQ(CarDesign::checkProfile(profile), "") << name;
     EXPECT_EQ(profile.back().threshold, INT_MAX) << name;
   }
+}
+
+// No two tracks share both their ground and their sky.
+TEST(ShippedContent, EveryTrackHasItsOwnLook) {
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  std::vector<std::pair<std::string, std::string>> looks;
+  for (const std::string& name : tracks) {
+    looks.emplace_back(readAll(data + "/tracks/" + name + "/ground.png"), readAll(data + "/tracks/" + name + "/sky.png"));
+    EXPECT_FALSE(looks.back().first.empty() || looks.back().second.empty()) << name;
+  }
+  for (size_t i = 0; i < tracks.size(); i++)
+    for (size_t j = i + 1; j < tracks.size(); j++) EXPECT_NE(looks[i], looks[j]) << tracks[i] << " and " << tracks[j];
+}
+
+// Every theme dresses at least one shipped track.
+TEST(ShippedContent, EveryThemeHasATrack) {
+  std::map<std::string, int> uses;
+  DIR* dir = opendir(SKIMMER_CONTENT_DIR "/tracks");
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 6 || name.substr(name.size() - 6) != ".track") continue;
+    TrackSource source;
+    ASSERT_TRUE(source.load(std::string(SKIMMER_CONTENT_DIR) + "/tracks/" + name)) << source.getError();
+    uses[source.theme]++;
+  }
+  closedir(dir);
+  for (int i = 0; TrackTheme::Names[i]; i++) EXPECT_GE(uses[TrackTheme::Names[i]], 1) << TrackTheme::Names[i];
 }
 
 class TrackRace : public testing::TestWithParam<std::string> {};
@@ -89,7 +136,10 @@ TEST_P(TrackRace, EveryDriverFinishes) {
     int difficulty;
     uint32_t seeds;
   };
-  const Field fields[] = {{-1, 5}, {Car::Easy, 3}, {Car::Normal, 3}, {Car::Hard, 3}};
+  const Field fields[] = {{-1, raceSubset ? 1u : 5u},
+                          {Car::Easy, raceSubset ? 1u : 3u},
+                          {Car::Normal, raceSubset ? 1u : 3u},
+                          {Car::Hard, raceSubset ? 1u : 3u}};
   for (const Field& field : fields) {
     for (uint32_t seed = 1; seed <= field.seeds; seed++) {
       RaceRunner::Options options;
@@ -132,7 +182,16 @@ TEST_P(TrackRace, EveryDriverFinishes) {
 // looks at the road every 1/8 s, races each car against seven computer cars
 // and finishes five laps without a wreck and without being stuck.
 TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
-  for (const std::string& carName : listDirectories(data + "/cars")) {
+  const std::vector<std::string> cars = listDirectories(data + "/cars");
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  const size_t track = size_t(std::find(tracks.begin(), tracks.end(), GetParam()) - tracks.begin());
+  for (size_t c = 0; c < cars.size(); c++) {
+    // The subset gives each track the next car in turn (and the last track
+    // every car not given yet), so every car and every track drive once.
+    if (raceSubset && c % tracks.size() != track % tracks.size() &&
+        !(track + 1 == tracks.size() && c >= tracks.size()))
+      continue;
+    const std::string& carName = cars[c];
     RaceRunner::Options options;
     options.dataDirectory = data;
     options.track = GetParam();

@@ -169,7 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, TrackErrors,
     testing::Values(
         BadSource{"UnknownStatement", std::string(Loop) + "bridge 1 2\n", "t.track:12: unknown statement \"bridge\""},
-        BadSource{"UnknownTheme", "theme moon\n", "t.track:1: unknown theme \"moon\" (meadow, desert or night)"},
+        BadSource{"UnknownTheme", "theme moon\n", "t.track:1: unknown theme \"moon\" (meadow, desert, night, snow or industrial)"},
+        BadSource{"SeedNotANumber", "seed hills\n", "t.track:1: bad seed \"hills\" (0 to 9999)"},
+        BadSource{"SeedTooLarge", "seed 10000\n", "t.track:1: bad seed \"10000\" (0 to 9999)"},
+        BadSource{"SeedFraction", "seed 2.5\n", "t.track:1: seed takes a whole number"},
+        BadSource{"SeedTwoWords", "seed 1 2\n", "t.track:1: seed takes one number"},
+        BadSource{"UnknownLight", "light noon\n", "t.track:1: light takes day or dusk"},
         BadSource{"TooFewPoints", "music a\npoint 10 10\npoint 20 20\n", "t.track: a track needs at least three points"},
         BadSource{"NoMusic", "point 80 80\npoint 90 90\npoint 80 100\n", "t.track: no music given"},
         BadSource{"BadNumber", "point 80 x\n", "t.track:1: bad y \"x\" (0 to 255)"},

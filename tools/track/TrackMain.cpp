@@ -107,14 +107,15 @@ int main(int argc, char** argv) {
   bool ok = Track::writeTrackFile((directory + "/track.trk").c_str(), track.header, track.tiles.data(),
                                   track.path.data(), static_cast<int>(track.path.size()));
   if (!ok) error = directory + "/track.trk: cannot write the file";
+  const TrackTheme::Look look{source.theme, source.seed, source.dusk};
   bool used[256] = {};
   for (unsigned char t : track.tiles) used[t] = true;
   for (int id = 1; id < 256 && ok; id++)
     if (used[id])
-      ok = ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", TrackTheme::tile(source.theme, id),
+      ok = ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", TrackTheme::tile(look, id),
                                   error);
-  ok = ok && ContentFiles::writePng(directory + "/ground.png", TrackTheme::ground(source.theme), error);
-  ok = ok && ContentFiles::writePng(directory + "/sky.png", TrackTheme::sky(source.theme), error);
+  ok = ok && ContentFiles::writePng(directory + "/ground.png", TrackTheme::ground(look), error);
+  ok = ok && ContentFiles::writePng(directory + "/sky.png", TrackTheme::sky(look), error);
   ok = ok && ContentFiles::writeAtomically(directory + "/music.mod.tag", music, error);
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-const char* const TrackSource::Themes[] = {"meadow", "desert", "night", nullptr};
+#include "TrackTheme.h"
 
 bool TrackSource::load(const std::string& name) {
   SourceText source;
@@ -43,11 +43,18 @@ bool TrackSource::parseLines(SourceText& source) {
     };
     if (key == "theme") {
       if (w.size() != 2) return fail("theme takes one name");
-      bool known = false;
-      for (int i = 0; Themes[i]; i++) known = known || w[1] == Themes[i];
-      if (!known) return fail("unknown theme \"" + w[1] + "\" (meadow, desert or night)");
+      if (!TrackTheme::exists(w[1]))
+        return fail("unknown theme \"" + w[1] + "\" (meadow, desert, night, snow or industrial)");
       theme = w[1];
       themeLine = line.number;
+    } else if (key == "seed") {
+      double value = 0;
+      if (w.size() != 2 || !real(1, 0, 9999, value, "seed")) return fail("seed takes one number");
+      if (value != double(int(value))) return fail("seed takes a whole number");
+      seed = int(value);
+    } else if (key == "light") {
+      if (w.size() != 2 || (w[1] != "day" && w[1] != "dusk")) return fail("light takes day or dusk");
+      dusk = w[1] == "dusk";
     } else if (key == "music") {
       if (w.size() != 2) return fail("music takes one song name");
       for (char c : w[1])

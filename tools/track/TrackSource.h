@@ -4,7 +4,11 @@
 // order; positions across the road are cells from the centre line, negative
 // to the driver's left.
 //
-//   theme NAME                  meadow, desert or night: tile, ground and sky images
+//   theme NAME                  meadow, desert, night, snow or industrial: tile,
+//                               ground and sky images
+//   seed N                      0 to 9999: moves the theme's hills, clouds and
+//                               ground pattern, so tracks of one theme differ
+//   light day|dusk              dusk: a low sun, warm haze and shadowed land
 //   music SONG                  the song content/music/SONG.song plays in the race
 //   width W                     road width for the points that follow (default 14)
 //   border B                    border cells beyond each road edge (default 2)
@@ -51,14 +55,14 @@ public:
 
   std::string theme = "meadow";
   std::string music;
+  int seed = 0;
+  bool dusk = false;
   double border = 2;
   double gateAt[3] = {25, 50, 75};
   std::vector<Point> points;
   std::vector<Zone> zones;
   std::vector<Lane> lanes;
   int themeLine = 0, musicLine = 0, gatesLine = 0, borderLine = 0;
-
-  static const char* const Themes[];
 
   bool load(const std::string& fileName);
   bool parse(SourceText& source);

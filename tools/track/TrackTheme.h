@@ -3,6 +3,11 @@
 // writes, a 256 x 256 ground that repeats under the track, and a 256 x 256 sky
 // whose texel row 64 meets the horizon (rows above it are the sky seen
 // higher up; the rows below are never shown).
+//
+// The game stretches the sky to about four screen pixels a texel across and
+// two down, and more at larger window scales, so the skies are made of broad
+// gradients and shapes whose edges are blended over a texel: a lone bright
+// texel (a star, a window one texel wide) would show as a block.
 #pragma once
 
 #include <string>
@@ -11,9 +16,19 @@
 
 class TrackTheme {
 public:
-  // False for a theme it does not know.
+  // A theme as one track dresses it: the seed moves its hills, clouds and
+  // ground pattern, dusk lights it with a low sun.
+  struct Look {
+    std::string theme = "meadow";
+    int seed = 0;
+    bool dusk = false;
+  };
+
+  // The themes a track may name, ending with a null.
+  static const char* const Names[];
   static bool exists(const std::string& theme);
-  static RgbImage tile(const std::string& theme, int id);
-  static RgbImage ground(const std::string& theme);
-  static RgbImage sky(const std::string& theme);
+
+  static RgbImage tile(const Look& look, int id);
+  static RgbImage ground(const Look& look);
+  static RgbImage sky(const Look& look);
 };
