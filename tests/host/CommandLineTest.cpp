@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TempDirectory.h"
+#include "framework/sdl/SDLCommandLine.h"
 
 namespace {
 
@@ -336,4 +337,23 @@ TEST(CommandLineTest, DeviceFailuresAreReportedOnStandardError) {
   const bool joystickLine = r.err.find("Unable to open joystick 3.\n") != std::string::npos;
   const bool noJoystickSubsystem = r.err.find("joystick") == std::string::npos;
   EXPECT_TRUE(joystickLine || noJoystickSubsystem) << r.err;
+}
+
+// Without --threads the ground is drawn on every core, up to four, but only on
+// frames large enough for the hand-off to the threads to pay.
+TEST(CommandLineTest, DefaultThreadsFollowTheCoresAndTheFrameSize) {
+  struct Case {
+    unsigned cores;
+    int width, height;
+    int threads;
+  } cases[] = {
+      {2, 176, 208, 1},     // the game's own frame: the main thread alone
+      {8, 320, 240, 1},     // still under the limit
+      {2, 640, 480, 2},     {1, 640, 480, 1},     {0, 640, 480, 1},  // 0: the cores are unknown
+      {3, 1920, 1080, 3},   {16, 1920, 1080, 4},  {4, 4096, 4096, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SDLHost::defaultRenderThreads(c.cores, c.width, c.height), c.threads)
+        << c.cores << " cores, " << c.width << "x" << c.height;
+  }
 }

@@ -92,16 +92,12 @@ TEST(ShippedContent, EveryTrackHasItsOwnLook) {
 // Every theme dresses at least one shipped track.
 TEST(ShippedContent, EveryThemeHasATrack) {
   std::map<std::string, int> uses;
-  DIR* dir = opendir(SKIMMER_CONTENT_DIR "/tracks");
-  ASSERT_NE(dir, nullptr);
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() < 6 || name.substr(name.size() - 6) != ".track") continue;
+  for (const auto& entry : std::filesystem::directory_iterator(SKIMMER_CONTENT_DIR "/tracks")) {
+    if (entry.path().extension() != ".track") continue;
     TrackSource source;
-    ASSERT_TRUE(source.load(std::string(SKIMMER_CONTENT_DIR) + "/tracks/" + name)) << source.getError();
+    ASSERT_TRUE(source.load(entry.path().string())) << source.getError();
     uses[source.theme]++;
   }
-  closedir(dir);
   for (int i = 0; TrackTheme::Names[i]; i++) EXPECT_GE(uses[TrackTheme::Names[i]], 1) << TrackTheme::Names[i];
 }
 

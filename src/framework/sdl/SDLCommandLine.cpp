@@ -2,6 +2,7 @@
 #include "framework/sdl/SDLCommandLine.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,4 +124,9 @@ void SDLFramework::printUsage() {
       "--rate n                Set sound sampling rate\n"
       "--joynum n              Use joystick n\n"
       "--threads n             Draw with n threads (1 to 4)\n");
+}
+
+int SDLHost::defaultRenderThreads(unsigned cores, int width, int height) {
+  if (int64_t(width) * height < MinPixelsForThreads || cores == 0) return 1;
+  return cores > unsigned(MaxRenderThreads) ? MaxRenderThreads : int(cores);
 }

@@ -21,6 +21,17 @@ struct Options {
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
 };
 
+// Frames smaller than this are drawn on the main thread alone unless the
+// player asks for more: handing out the ground's bands and waiting for them
+// costs about 40 microseconds a frame, more than a second core saves on the
+// ground of a 176x208 frame (about 60 microseconds in all), while a 640x480
+// frame already draws in two thirds of its one-thread time.
+constexpr int MinPixelsForThreads = 100000;
+
+// The drawing threads when the command line does not say: the number of
+// cores, up to MaxRenderThreads, for a frame of width x height pixels.
+int defaultRenderThreads(unsigned cores, int width, int height);
+
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
 

@@ -112,10 +112,8 @@ int SDLFramework::run(int argc, char** argv) {
 
   framesPerSecond = options.fps;
   renderThreads = options.threads;
-  if (renderThreads <= 0) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    renderThreads = cores == 0 ? 1 : cores > unsigned(MaxRenderThreads) ? MaxRenderThreads : int(cores);
-  }
+  if (renderThreads <= 0)
+    renderThreads = defaultRenderThreads(std::thread::hardware_concurrency(), options.xres, options.yres);
   // Sound alone is no game: without the window that was asked for the game
   // ends here, before anything is written.
   if (options.video && !openVideo(options.xres, options.yres, options.scale, options.fullscreen)) return 1;
