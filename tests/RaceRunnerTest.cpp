@@ -246,21 +246,15 @@ TEST(RaceRunnerTest, TheSeedPicksTheCars) {
   std::ofstream(data.path + "/cars/beta/acceleration.dat") << "2400 120 96\n6000 80 72\n8000 20 64\n";
   RaceRunner::Options o = options(data.path, "ring");
   o.cars = 4;
-  o.seed = 7;
+  o.seed = 1;
   o.steps = 10;
   RaceRunner race(o);
   std::string error;
   ASSERT_TRUE(race.setUp(error));
-  // 7 % 3 = 1, then the game's own sequence.
-  EXPECT_EQ(race.getStats(0).name, "beta");
+  // 1 % 3 = 1, then the game's own sequence: 0x04a97ba8 % 3 = 2, and so on.
   EXPECT_EQ(race.getCar(0)->getAcceleration(0), 120);
-  uint32_t seed = 7;
-  const char* names[] = {"alpha", "beta", "gamma"};
-  for (int i = 0; i < 4; i++) {
-    EXPECT_EQ(race.getStats(i).name, names[seed % 3]) << i;
-    const uint32_t mixed = seed ^ 0x31b84d3u;
-    seed = (mixed >> 1) + mixed + 13421u;
-  }
+  const char* expected[] = {"beta", "gamma", "alpha", "gamma"};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(race.getStats(i).name, expected[i]) << i;
 }
 
 // Gates off the map's edge, a path of one node, an empty path, a path that

@@ -131,8 +131,6 @@ public:
   };
 
   enum RaceRules {
-    RaceLaps = 5,
-    PlayerNameLength = 8,
     // The name entry cycles its letters through '.' to '~'.
     NameLetterFirst = '.',
     NameLetterLast = '~',

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Car.h"
+#include "PseudoRandom.h"
 #include "Track.h"
 
 namespace {
@@ -144,8 +145,7 @@ bool RaceRunner::setUp(std::string& error) {
     CarStats s;
     if (!names.empty()) {
       s.name = names[seed % names.size()];
-      const uint32_t mixed = seed ^ 0x31b84d3u;
-      seed = (mixed >> 1) + mixed + 13421u;
+      seed = PseudoRandom::nextSeed(seed);
     }
     if (i == 0 && !options.firstCar.empty()) s.name = options.firstCar;
     car->load(s.name.empty() ? nullptr : s.name.c_str());
@@ -172,8 +172,7 @@ bool RaceRunner::setUp(std::string& error) {
     for (int i = 0; i < options.cars; i++) {
       if (i == 0 && hasPlayer()) continue;
       cars[i]->setDriver(Car::makeDriver(seed, options.difficulty));
-      const uint32_t mixed = seed ^ 0x31b84d3u;
-      seed = (mixed >> 1) + mixed + 13421u;
+      seed = PseudoRandom::nextSeed(seed);
     }
   }
   for (Car* car : cars) car->startRace();
