@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,22 @@ RaceRunner::Options options(const std::string& data, const std::string& track) {
   o.dataDirectory = data;
   o.track = track;
   return o;
+}
+
+// The race of eight plain drivers as recorded once by watching it: its step
+// count and state hash, kept where the race tool's own test reads them too.
+struct RecordedRace {
+  int64_t steps = -1;
+  uint64_t hash = 0;
+};
+
+RecordedRace recordedRace() {
+  RecordedRace r;
+  std::ifstream in(SKIMMER_TEST_DATA_DIR "/race_hash.txt");
+  std::string steps, stateHash;
+  in >> steps >> r.steps >> stateHash >> std::hex >> r.hash;
+  EXPECT_TRUE(in && steps == "steps" && stateHash == "state-hash") << "tests/data/race_hash.txt is unreadable";
+  return r;
 }
 
 TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
@@ -67,9 +85,10 @@ TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
     if (place > 0 && byTime[place].first == byTime[place - 1].first) continue;
     EXPECT_EQ(race.getCar(byTime[place].second)->getRank(), place + 1) << "car " << byTime[place].second;
   }
-  // Checked once by watching the race; any change to the model shows here.
-  EXPECT_EQ(race.getStep(), 13421);
-  EXPECT_EQ(race.stateHash(), 0x7b1de4b6a4a2dc7full);
+  // Any change to the race model shows here.
+  const RecordedRace recorded = recordedRace();
+  EXPECT_EQ(race.getStep(), recorded.steps);
+  EXPECT_EQ(race.stateHash(), recorded.hash) << std::hex << race.stateHash();
 
   RaceRunner again(plain);
   ASSERT_TRUE(again.setUp(error));
