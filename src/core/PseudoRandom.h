@@ -3,9 +3,10 @@
 //
 // The step mixes the value with a constant, adds half of the mix to itself
 // and a small odd number. Its halving comes in two forms that agree while the
-// mix's top bit is clear and differ once it is set: the car and driver picks
-// halve without sign (the race hashes depend on it), the screen effects halve
-// keeping the top bit (the shots of a wrecked car depend on it).
+// mix's top bit is clear and differ once it is set (from a small seed, within
+// a dozen steps): the car and driver picks have always halved without
+// sign, the screen effects keeping the top bit, and each keeps its own form
+// so that fields of cars and pictures stay as they were.
 #pragma once
 
 #include <cstdint>
