@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "Environment.h"
+#include "FramePixels.h"
 #include "GameEngine.h"
 #include "Land.h"
 #include "MeshSet.h"
@@ -97,15 +98,8 @@ void BM_RaceFrame(benchmark::State& state, Part part) {
     state.SkipWithError("the race did not start: is the content built?");
     return;
   }
-  Rasterizer* rasterizer = race.engine()->env->getRasterizer();
-  race.draw(Frame);
-  const unsigned long long before = rasterizer->pixelCount;
-  race.draw(part);
-  const double pixels = double(rasterizer->pixelCount - before);
-  for (auto _ : state) {
-    race.draw(part);
-    benchmark::ClobberMemory();
-  }
+  const double pixels = timeFrames(state, *race.engine()->env->getRasterizer(), [&race] { race.draw(Frame); },
+                                   [&race, part] { race.draw(part); });
   state.counters["pixels"] = pixels;
   state.counters["overdraw"] = pixels / (double(race.screen()->width) * race.screen()->height);
 }

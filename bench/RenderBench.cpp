@@ -17,6 +17,7 @@
 
 #include "DemoScene.h"
 #include "Environment.h"
+#include "FramePixels.h"
 
 #include "FixedPointMath.h"
 #include "Rasterizer.h"
@@ -145,16 +146,9 @@ void BM_Frame(benchmark::State& state, int meshCount) {
     state.SkipWithError("the car mesh could not be written and read back");
     return;
   }
-  Rasterizer* rasterizer = scene.getEnvironment()->getRasterizer();
-  scene.render();
-  const unsigned long long before = rasterizer->pixelCount;
-  scene.render(false);
-  const double pixelsPerFrame = double(rasterizer->pixelCount - before);
-  for (auto _ : state) {
-    // As in the game, the layers overwrite the previous frame.
-    scene.render(false);
-    benchmark::ClobberMemory();
-  }
+  // As in the game, the layers overwrite the previous frame.
+  const double pixelsPerFrame = timeFrames(state, *scene.getEnvironment()->getRasterizer(), [&scene] { scene.render(); },
+                                           [&scene] { scene.render(false); });
   reportPixels(state, pixelsPerFrame);
   state.counters["faces"] = meshCount * scene.getMeshFaceCount();
 }

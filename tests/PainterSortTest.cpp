@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Mesh.h"
@@ -42,16 +42,6 @@ std::vector<int> sortedIds(const std::vector<int>& keys, int (*compare)(const Ke
   std::vector<int> ids;
   for (const Keyed& k : items) ids.push_back(k.id);
   return ids;
-}
-
-// Skips a test whose reference is the C library's qsort where that is not
-// the merge sort painterSort reproduces (glibc's, for arrays it can buffer).
-bool haveMergeSortQsort() {
-#ifdef __GLIBC__
-  return true;
-#else
-  return false;
-#endif
 }
 
 // Faces identify themselves by colour; their depth is the camera-space z of
@@ -126,14 +116,14 @@ TEST(PainterSortTest, OrderOfEqualKeysFollowsTheMerge) {
   }
 }
 
-// The golden frames were drawn when faces were sorted with the C library's
-// qsort (glibc 2.36 here: a merge sort, n / 2 items in the first half, ties
-// to the second). painterSort must give the same order for every array, or
+// The renderer's comparators break ties of depth by a fixed position, so
+// they order any set of items one way only: whatever sorts correctly (here
+// the standard library's sort, as the reference) gives the order the golden
+// frames were drawn in, and painterSort must give it for every array, or
 // faces of equal depth would change places and the pictures with them. Many
 // random arrays with many equal depths, through the real comparator and
 // through the mesh's own sort, over several frames whose order carries over.
-TEST(PainterSortTest, FacesComeOutAsQsortOrdersThem) {
-  if (!haveMergeSortQsort()) GTEST_SKIP() << "qsort here is not the reference merge sort";
+TEST(PainterSortTest, FacesComeOutInTheOneOrderOfTheirKeys) {
   Random r(0x5eed);
   for (int trial = 0; trial < 300; trial++) {
     const int faces = trial < 20 ? trial : 1 + r.below(300);
@@ -145,8 +135,8 @@ TEST(PainterSortTest, FacesComeOutAsQsortOrdersThem) {
     for (int frame = 0; frame < 3; frame++) {
       randomDepths(r, mesh, fewValues);
       std::vector<Face> reference(mesh->face, mesh->face + faces);
-      // (qsort takes no null array, not even an empty one.)
-      if (faces > 0) qsort(reference.data(), reference.size(), sizeof(Face), Mesh::sortComparator);
+      std::sort(reference.begin(), reference.end(),
+                [](const Face& a, const Face& b) { return Mesh::sortComparator(&a, &b) < 0; });
 
       std::vector<Face> merged(mesh->face, mesh->face + faces);
       std::vector<Face> scratch(merged.size());
@@ -164,8 +154,7 @@ TEST(PainterSortTest, FacesComeOutAsQsortOrdersThem) {
 // The same for the mesh set's order of meshes, through its comparator and
 // through render. Offsets from the eye that are permutations and mirror
 // images of a few vectors have exactly equal squared lengths.
-TEST(PainterSortTest, MeshesComeOutAsQsortOrdersThem) {
-  if (!haveMergeSortQsort()) GTEST_SKIP() << "qsort here is not the reference merge sort";
+TEST(PainterSortTest, MeshesComeOutInTheOneOrderOfTheirKeys) {
   const Vector bases[] = {Vector(0x4000, 0x8000, 0x8000), Vector(0x10000, 0x2000, 0), Vector(0x6000, 0x6000, 0x6000)};
   Random r(0xcafe);
   for (int trial = 0; trial < 200; trial++) {
@@ -188,7 +177,9 @@ TEST(PainterSortTest, MeshesComeOutAsQsortOrdersThem) {
     std::vector<MeshSet::SortItem> reference;
     for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m, int(reference.size())});
     std::vector<MeshSet::SortItem> merged = reference;
-    if (count > 0) qsort(reference.data(), reference.size(), sizeof(MeshSet::SortItem), MeshSet::sortComparator);
+    std::sort(reference.begin(), reference.end(), [](const MeshSet::SortItem& a, const MeshSet::SortItem& b) {
+      return MeshSet::sortComparator(&a, &b) < 0;
+    });
 
     std::vector<MeshSet::SortItem> scratch(merged.size());
     painterSort(merged.data(), count, scratch.data(),

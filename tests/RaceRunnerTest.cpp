@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,22 @@ RaceRunner::Options options(const std::string& data, const std::string& track) {
   o.dataDirectory = data;
   o.track = track;
   return o;
+}
+
+// The race of eight plain drivers as recorded once by watching it: its step
+// count and state hash, kept where the race tool's own test reads them too.
+struct RecordedRace {
+  int64_t steps = -1;
+  uint64_t hash = 0;
+};
+
+RecordedRace recordedRace() {
+  RecordedRace r;
+  std::ifstream in(SKIMMER_TEST_DATA_DIR "/race_hash.txt");
+  std::string steps, stateHash;
+  in >> steps >> r.steps >> stateHash >> std::hex >> r.hash;
+  EXPECT_TRUE(in && steps == "steps" && stateHash == "state-hash") << "tests/data/race_hash.txt is unreadable";
+  return r;
 }
 
 TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
@@ -69,9 +87,10 @@ TEST(RaceRunnerTest, EightComputerCarsFinishFiveLaps) {
     if (place > 0 && byTime[place].first == byTime[place - 1].first) continue;
     EXPECT_EQ(race.getCar(byTime[place].second)->getRank(), place + 1) << "car " << byTime[place].second;
   }
-  // Checked once by watching the race; any change to the model shows here.
-  EXPECT_EQ(race.getStep(), 13421);
-  EXPECT_EQ(race.stateHash(), 0x7b1de4b6a4a2dc7full);
+  // Any change to the race model shows here.
+  const RecordedRace recorded = recordedRace();
+  EXPECT_EQ(race.getStep(), recorded.steps);
+  EXPECT_EQ(race.stateHash(), recorded.hash) << std::hex << race.stateHash();
 
   RaceRunner again(plain);
   ASSERT_TRUE(again.setUp(error));
@@ -248,21 +267,15 @@ TEST(RaceRunnerTest, TheSeedPicksTheCars) {
   std::ofstream(data.path + "/cars/beta/acceleration.dat") << "2400 120 96\n6000 80 72\n8000 20 64\n";
   RaceRunner::Options o = options(data.path, "ring");
   o.cars = 4;
-  o.seed = 7;
+  o.seed = 1;
   o.steps = 10;
   RaceRunner race(o);
   std::string error;
   ASSERT_TRUE(race.setUp(error));
-  // 7 % 3 = 1, then the game's own sequence.
-  EXPECT_EQ(race.getStats(0).name, "beta");
+  // 1 % 3 = 1, then the game's own sequence: 0x04a97ba8 % 3 = 2, and so on.
   EXPECT_EQ(race.getCar(0)->getAcceleration(0), 120);
-  uint32_t seed = 7;
-  const char* names[] = {"alpha", "beta", "gamma"};
-  for (int i = 0; i < 4; i++) {
-    EXPECT_EQ(race.getStats(i).name, names[seed % 3]) << i;
-    const uint32_t mixed = seed ^ 0x31b84d3u;
-    seed = (mixed >> 1) + mixed + 13421u;
-  }
+  const char* expected[] = {"beta", "gamma", "alpha", "gamma"};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(race.getStats(i).name, expected[i]) << i;
 }
 
 // The tool races only what the game's menus list: a dot-name, a name longer

@@ -10,18 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include "GameProcess.h"
 #include "TagFile.h"
 #include "TempDirectory.h"
 
 namespace {
-
-// The id of a process that has ended (and been reaped).
-long goneProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return long(child);
-}
 
 bool exists(const std::string& path) {
   struct stat info;
@@ -41,7 +34,7 @@ TEST(StaleTemporaryTest, RemovesOnlyTheTemporariesOfEndedWriters) {
   TempDirectory dir;
   ASSERT_TRUE(dir.isReady());
   const std::string target = dir.file("settings.tag");
-  const std::string gone = std::to_string(goneProcess());
+  const std::string gone = std::to_string(endedProcessId());
   const std::string alive = std::to_string(long(getppid()));
   const std::string self = std::to_string(long(getpid()));
   const struct Case {

@@ -132,8 +132,6 @@ public:
   };
 
   enum RaceRules {
-    RaceLaps = 5,
-    PlayerNameLength = 8,
     // The name entry cycles its letters through '.' to '~'.
     NameLetterFirst = '.',
     NameLetterLast = '~',

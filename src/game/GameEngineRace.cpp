@@ -8,17 +8,8 @@
 #include "Car.h"
 #include "Environment.h"
 #include "Menu.h"
+#include "PseudoRandom.h"
 #include "Track.h"
-
-namespace {
-
-// The next value of the game's cheap pseudo-random sequence (car picks).
-unsigned int nextSeed(unsigned int seed) {
-  unsigned int x = seed ^ 0x31b84d3u;
-  return (x >> 1) + x + 13421u;
-}
-
-}  // namespace
 
 void GameEngine::spawnCars() {
   unsigned int seed = framework->getTickCount();
@@ -40,12 +31,12 @@ void GameEngine::spawnCars() {
     Car* car = new Car(env->getWorld());
     car->load(menu->getItem(seed % carCount)->getText());
     env->carPool.add(car);
-    seed = nextSeed(seed);
+    seed = PseudoRandom::nextSeed(seed);
   }
   // Then each computer car's driver, from the same sequence.
   for (int i = 1; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, difficulty));
-    seed = nextSeed(seed);
+    seed = PseudoRandom::nextSeed(seed);
   }
 
   for (int i = 0; i < env->carPool.getCount(); i++) {
@@ -128,10 +119,10 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
       if (madeRecord) changeNameLetter(-1);
       break;
     case KeyRight:
-      playerNameIndex = playerNameIndex >= PlayerNameLength - 1 ? 0 : playerNameIndex + 1;
+      playerNameIndex = playerNameIndex >= Environment::PlayerNameLength - 1 ? 0 : playerNameIndex + 1;
       break;
     case KeyLeft:
-      playerNameIndex = playerNameIndex <= 0 ? PlayerNameLength - 1 : playerNameIndex - 1;
+      playerNameIndex = playerNameIndex <= 0 ? Environment::PlayerNameLength - 1 : playerNameIndex - 1;
       break;
     case KeyReturn:
     case KeyEscape:
@@ -152,26 +143,25 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
 
 void GameEngine::confirmRaceResults() {
   if (env->carPool.getCount() > 0) {
-    int lap = raceResult.bestLap;
-    int race = raceResult.raceTime;
-    if (raceResult.finished && lap != -1 && race != -1) {
+    const int lap = raceResult.bestLap;
+    const int race = raceResult.raceTime;
+    // The records were judged on entering the results; keep what they said.
+    if (raceResult.finished && madeRecord) {
       // The track's name fields are read as strings; the player's name is a
       // fixed 8-byte field that need not hold a terminator.
-      char name[PlayerNameLength + 1];
-      memcpy(name, env->playerName, PlayerNameLength);
-      name[PlayerNameLength] = 0;
+      char name[Environment::PlayerNameLength + 1];
+      memcpy(name, env->playerName, Environment::PlayerNameLength);
+      name[Environment::PlayerNameLength] = 0;
       Track* listed = selectedTrackIndex >= 0 && selectedTrackIndex < allTracks.getCount()
                           ? allTracks.getItem(selectedTrackIndex)
                           : nullptr;
-      int bestLap = env->track->getBestLapTime(nullptr, 0);
-      if (bestLap == -1 || lap < bestLap) {
+      if (raceResult.lapRecord) {
         env->track->setBestLapTime(lap, name);
         if (listed) {
           listed->setBestLapTime(lap, name);
         }
       }
-      int bestTotal = env->track->getBestTotalTime(nullptr, 0);
-      if (bestTotal == -1 || race < bestTotal) {
+      if (raceResult.totalRecord) {
         env->track->setBestTotalTime(race, name);
         if (listed) {
           listed->setBestTotalTime(race, name);
@@ -219,7 +209,7 @@ void GameEngine::stepRaceOutro() {
 
 void GameEngine::changeNameLetter(int delta) {
   playerNameCounter = 0;
-  if (playerNameIndex < 0 || playerNameIndex >= PlayerNameLength) {
+  if (playerNameIndex < 0 || playerNameIndex >= Environment::PlayerNameLength) {
     return;
   }
   // The letters cycle through '.' to '~'. A byte outside that range (the

@@ -9,6 +9,7 @@
 #include "Car.h"
 #include "Environment.h"
 #include "Menu.h"
+#include "PseudoRandom.h"
 #include "Track.h"
 #include "World.h"
 
@@ -79,7 +80,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
   if (state == RaceOutroState) {
     renderLapTimes(screen);
     if (madeRecord) {
-      renderTextEntryDialog(screen, env->playerName, PlayerNameLength, playerNameIndex);
+      renderTextEntryDialog(screen, env->playerName, Environment::PlayerNameLength, playerNameIndex);
     }
   }
 }
@@ -115,7 +116,7 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   snprintf(text, sizeof(text), "%3d km/h", displayedSpeed(car->getSpeed()));
   env->font->renderText(screen, text, 4, H - h - 2, 0xffff);
 
-  snprintf(text, sizeof(text), "lap %d of %d", car->getLapCount() + 1, RaceLaps);
+  snprintf(text, sizeof(text), "lap %d of %d", car->getLapCount() + 1, car->lapsToFinish);
   env->font->renderText(screen, text, 4, H - 2 * h, 0xffff);
 
   formatTime(text, car->getRaceTime());
@@ -198,10 +199,7 @@ void GameEngine::renderStatic(Game::Surface* screen) {
   for (int i = 0; i < count; i++) {
     unsigned int noise = ((n & rbits) << f.rshift) + ((n & gbits) << f.gshift) + ((n & bbits) << f.bshift);
     p[i] = static_cast<Pixel>(((p[i] >> 1) & half) + noise);
-    uint32_t x = n ^ 0x31b84d3u;
-    // Arithmetic shift of the signed value, then a wrapping sum.
-    uint32_t shifted = static_cast<uint32_t>(static_cast<int32_t>(x) >> 1);
-    n = shifted + x + 13421u;
+    n = PseudoRandom::nextNoise(n);
   }
 }
 
@@ -220,9 +218,7 @@ void GameEngine::renderDamage(Game::Surface* screen) {
         line[i] = line[i + k];
       }
     }
-    uint32_t x = n ^ 0xce2e6du;
-    uint32_t shifted = static_cast<uint32_t>(static_cast<int32_t>(x) >> 5);
-    n = shifted + x + 13421u;
+    n = PseudoRandom::nextShake(n);
   }
 }
 

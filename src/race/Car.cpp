@@ -225,45 +225,10 @@ void Car::update(Track* track) {
   speed = velocity.lengthSquared();
 
   if (airborne || track->getCell(worldOrigin) != 0) {
-    if (thrust) {
-      const scalar a = getAcceleration(speed);
-      acceleration.x = WrapAdd(acceleration.x, WrapMul(a, FPCos(angle)) >> 16);
-      acceleration.z = WrapAdd(acceleration.z, WrapMul(a, FPSin(angle)) >> 16);
-    }
-    if (speed > 16) {
-      // Grip removes the fraction 128 / speed of the sideways velocity (all
-      // of it and more below 128: the drift then reverses). From a speed of
-      // 32768 on a 16-bit divisor would vanish or change sign, so there it is
-      // taken at full width, and the grip never takes more than the whole
-      // sideways velocity.
-      const Vector dir(FPSin(angle), 0, WrapNeg(FPCos(angle)));
-      const scalar lat = velocity.dot(dir);
-      scalar k;
-      if (speed < 32768) {
-        k = WrapShl(WrapShl(lat, 6) / (speed * 8), 4);
-      } else {
-        const scalar64 q = static_cast<scalar64>(WrapShl(lat, 6)) / (static_cast<scalar64>(speed) * 8);
-        k = static_cast<scalar>(static_cast<uint32_t>(q * 16));
-        if (FPAbs(k) > FPAbs(lat)) k = lat;
-      }
-      acceleration -= dir * k;
-    }
+    applyThrust();
+    applyGrip();
   } else {
-    // Off the track on the ground: head back towards the nearest road.
-    const Vector n = track->getNormal(worldOrigin);
-    if (speed < 2048) velocity = n * -512;
-    for (int test = 1; test <= backtrackLimit; test++) {
-      if (track->getCell(origin * 0x1000) != 0 || test == backtrackLimit) break;
-      origin -= velocity;
-    }
-    const scalar d = n.dot(velocity);
-    if (d < 0) {
-      // Reflects the outward part of the velocity.
-      acceleration = n * FPMul(d, -0x20000);
-    } else {
-      acceleration = n * 512;
-    }
-    if (acceleration.lengthSquared() < 32) acceleration += n * 8192;
+    recoverToRoad(track, worldOrigin);
   }
 
   if (!airborne) {
@@ -271,6 +236,63 @@ void Car::update(Track* track) {
     updateTileEffects(track);
   }
 
+  followControls();
+  steer();
+  integrate();
+  slowDown(airborne);
+
+  posModel();
+  updateGate();
+  if (carNumber == 0) updateSound();
+  if (aiEnabled) updateAi();
+}
+
+void Car::applyThrust() {
+  if (!thrust) return;
+  const scalar a = getAcceleration(speed);
+  acceleration.x = WrapAdd(acceleration.x, WrapMul(a, FPCos(angle)) >> 16);
+  acceleration.z = WrapAdd(acceleration.z, WrapMul(a, FPSin(angle)) >> 16);
+}
+
+void Car::applyGrip() {
+  if (speed <= 16) return;
+  // Grip removes the fraction 128 / speed of the sideways velocity (all
+  // of it and more below 128: the drift then reverses). From a speed of
+  // 32768 on a 16-bit divisor would vanish or change sign, so there it is
+  // taken at full width, and the grip never takes more than the whole
+  // sideways velocity.
+  const Vector dir(FPSin(angle), 0, WrapNeg(FPCos(angle)));
+  const scalar lat = velocity.dot(dir);
+  scalar k;
+  if (speed < 32768) {
+    k = WrapShl(WrapShl(lat, 6) / (speed * 8), 4);
+  } else {
+    const scalar64 q = static_cast<scalar64>(WrapShl(lat, 6)) / (static_cast<scalar64>(speed) * 8);
+    k = static_cast<scalar>(static_cast<uint32_t>(q * 16));
+    if (FPAbs(k) > FPAbs(lat)) k = lat;
+  }
+  acceleration -= dir * k;
+}
+
+void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
+  // Off the track on the ground: head back towards the nearest road.
+  const Vector n = track->getNormal(worldOrigin);
+  if (speed < 2048) velocity = n * -512;
+  for (int test = 1; test <= backtrackLimit; test++) {
+    if (track->getCell(origin * 0x1000) != 0 || test == backtrackLimit) break;
+    origin -= velocity;
+  }
+  const scalar d = n.dot(velocity);
+  if (d < 0) {
+    // Reflects the outward part of the velocity.
+    acceleration = n * FPMul(d, -0x20000);
+  } else {
+    acceleration = n * 512;
+  }
+  if (acceleration.lengthSquared() < 32) acceleration += n * 8192;
+}
+
+void Car::followControls() {
   if (steering == 0) {
     if (steeringWheelPos > 0) {
       steeringWheelPos--;
@@ -288,12 +310,16 @@ void Car::update(Track* track) {
   } else if (thrustPos > 0) {
     thrustPos--;
   }
+}
 
+void Car::steer() {
   // A car at rest does not turn.
   if (FPAbs(velocity.x) > 32 || FPAbs(velocity.z) > 32) {
     angle = WrapAdd(angle, WrapMul(steeringWheelPos >> 2, getAngleAcceleration(speed)));
   }
+}
 
+void Car::integrate() {
   if (origin.y > 0) acceleration.y = gravity;
 
   velocity += acceleration;
@@ -314,7 +340,9 @@ void Car::update(Track* track) {
     angle %= TWO_PI;
     if (angle < 0) angle += TWO_PI;
   }
+}
 
+void Car::slowDown(bool airborne) {
   const scalar friction = (!airborne && brake) ? 64 : 8;
   velocity.x = applyFriction(velocity.x, friction);
   velocity.z = applyFriction(velocity.z, friction);
@@ -322,11 +350,6 @@ void Car::update(Track* track) {
   if (angleSpeed != 0) {
     angleSpeed = angleSpeed > 1 ? angleSpeed - 1 : angleSpeed + 1;
   }
-
-  posModel();
-  updateGate();
-  if (carNumber == 0) updateSound();
-  if (aiEnabled) updateAi();
 }
 
 void Car::limitGroundSpeed() {

@@ -194,6 +194,14 @@ private:
   Environment* environment;
 
   int profileEntry(int speed) const;
+  // The phases of update(), in the order the physics runs them.
+  void applyThrust();
+  void applyGrip();
+  void recoverToRoad(Track* track, const Vector& worldOrigin);
+  void followControls();
+  void steer();
+  void integrate();
+  void slowDown(bool airborne);
   void limitGroundSpeed();
   void posModel();
 };

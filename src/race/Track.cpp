@@ -189,9 +189,51 @@ LineSegment* Track::getGate(unsigned int index) {
   return &gate[index];
 }
 
+namespace {
+
+// Where the searches for the nearest gate or path point start (4096.0 in
+// 16.16): a candidate no nearer than this is never the nearest.
+constexpr scalar NearestSearchBound = 268435456;
+
+// The point of the path nearest `pos` by `distance` (a function of the
+// offset between the two), with its segment's index: a perpendicular foot
+// on a segment, or a segment's start, which covers the corners where no
+// foot exists. Feet win ties, then the earlier segment. False when nothing
+// lies nearer than the bound.
+template <typename Distance>
+bool nearestOnPath(const LineSegment* path, uint32_t length, const Vector& pos, Distance distance, Vector& out,
+                   uint32_t& segment) {
+  scalar best = NearestSearchBound;
+  bool found = false;
+  for (uint32_t i = 0; i < length; i++) {
+    Vector p;
+    if (path[i].getNearestPoint(pos, p)) {
+      const scalar d = distance(p - pos);
+      if (d < best) {
+        best = d;
+        out = p;
+        segment = i;
+        found = true;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < length; i++) {
+    const scalar d = distance(pos - path[i].left);
+    if (d < best) {
+      best = d;
+      out = path[i].left;
+      segment = i;
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 int Track::getNearestGateIndex(const Vector& pos) const {
   int best = 0;
-  scalar bestDistance = 268435456;
+  scalar bestDistance = NearestSearchBound;
   for (int i = 0; i < GateCount; i++) {
     const scalar d = (gate[i].getCenter() - pos).lengthSquared();
     if (d < bestDistance) {
@@ -266,71 +308,28 @@ int64_t Track::getAiPathPosition(const Vector& pos) const {
 }
 
 bool Track::getNearestPointOnAiPath(const Vector& pos, Vector& out) const {
-  scalar best = 268435456;
-  bool found = false;
-  for (uint32_t i = 0; i < aiPathLength; i++) {
-    Vector p;
-    if (aiPath[i].getNearestPoint(pos, p)) {
-      const scalar d = (p - pos).lengthSquared();
-      if (d < best) {
-        best = d;
-        out = p;
-        found = true;
-      }
-    }
-  }
-  // The ends cover the corners, where no perpendicular foot exists.
-  for (uint32_t i = 0; i < aiPathLength; i++) {
-    const scalar d = (pos - aiPath[i].left).lengthSquared();
-    if (d < best) {
-      best = d;
-      out = aiPath[i].left;
-      found = true;
-    }
-  }
-  return found;
+  uint32_t segment = 0;
+  return nearestOnPath(aiPath, aiPathLength, pos, [](const Vector& v) { return v.lengthSquared(); }, out, segment);
 }
 
 bool Track::isAiPathInReach(const Vector& pos) const {
   // The search above succeeds exactly when some candidate lies below the
   // starting bound; the ends are cheaper to try first.
-  const scalar bound = 268435456;
   for (uint32_t i = 0; i < aiPathLength; i++) {
-    if ((pos - aiPath[i].left).lengthSquared() < bound) return true;
+    if ((pos - aiPath[i].left).lengthSquared() < NearestSearchBound) return true;
   }
   for (uint32_t i = 0; i < aiPathLength; i++) {
     Vector p;
-    if (aiPath[i].getNearestPoint(pos, p) && (p - pos).lengthSquared() < bound) return true;
+    if (aiPath[i].getNearestPoint(pos, p) && (p - pos).lengthSquared() < NearestSearchBound) return true;
   }
   return false;
 }
 
 bool Track::getNextPointOnAiPath(const Vector& pos, Vector& out, int distance) const {
-  scalar best = 268435456;
-  bool found = false;
   uint32_t k = 0;
-  for (uint32_t i = 0; i < aiPathLength; i++) {
-    Vector p;
-    if (aiPath[i].getNearestPoint(pos, p)) {
-      const scalar d = (p - pos).manhattanNorm();
-      if (d < best) {
-        best = d;
-        out = p;
-        k = i;
-        found = true;
-      }
-    }
+  if (!nearestOnPath(aiPath, aiPathLength, pos, [](const Vector& v) { return v.manhattanNorm(); }, out, k)) {
+    return false;
   }
-  for (uint32_t i = 0; i < aiPathLength; i++) {
-    const scalar d = (pos - aiPath[i].left).manhattanNorm();
-    if (d < best) {
-      best = d;
-      out = aiPath[i].left;
-      k = i;
-      found = true;
-    }
-  }
-  if (!found) return false;
   // The budget is spent on straight distances from pos to the successive
   // segment ends, so the point reached runs ahead of the path distance. A
   // walk that gets nowhere (ends lying on pos itself, as with a one-node

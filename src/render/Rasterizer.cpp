@@ -409,18 +409,27 @@ bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
   return true;
 }
 
+// The span of each row from firstRow up to endRow that has one, handed to
+// draw; the pixels they cover are counted once at the end.
+template <bool Perspective, class Draw>
+void Rasterizer::forEachSpan(const Scanline* rows, int firstRow, int endRow, const Draw& draw) {
+  unsigned long long visited = 0;
+  Span span;
+  for (int y = firstRow; y < endRow; y++) {
+    if (!setUpSpan<Perspective>(rows[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
+    draw(span);
+  }
+  pixelCount += visited;
+}
+
 // Every row of the current polygon, through one texture filler's sampler;
 // per pixel only the sampler and two adds.
 template <bool Perspective, class Sampler>
 void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
-  unsigned long long visited = 0;
-  Span span;
-  for (int y = minY; y < maxY; y++) {
-    if (!setUpSpan<Perspective>(edge[y], span)) continue;
-    visited += static_cast<unsigned long long>(span.count);
+  forEachSpan<Perspective>(edge, minY, maxY, [&sampler](const Span& span) {
     drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
-  }
-  pixelCount += visited;
+  });
 }
 
 void Rasterizer::textureRasterizer() {
@@ -447,14 +456,8 @@ void Rasterizer::tileTextureRasterizer() {
     tilesOverUnderlay(map);
     return;
   }
-  unsigned long long visited = 0;
-  Span span;
-  for (int y = minY; y < maxY; y++) {
-    if (!setUpSpan<true>(edge[y], span)) continue;
-    visited += static_cast<unsigned long long>(span.count);
-    drawTileRuns<false>(span, span, map, tilePixels, nullptr);
-  }
-  pixelCount += visited;
+  forEachSpan<true>(edge, minY, maxY,
+                    [this, map](const Span& span) { drawTileRuns<false>(span, span, map, tilePixels, nullptr); });
 }
 
 void Rasterizer::beginUnderlay() {
@@ -478,14 +481,9 @@ void Rasterizer::flushUnderlay() {
   if (!underTexels) return;
   const TexelSampler sampler{underTexels};
   underTexels = nullptr;
-  unsigned long long visited = 0;
-  Span span;
-  for (int y = underMinY; y < underMaxY; y++) {
-    if (!setUpSpan<true>(underlay[y], span)) continue;
-    visited += static_cast<unsigned long long>(span.count);
+  forEachSpan<true>(underlay, underMinY, underMaxY, [&sampler](const Span& span) {
     drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, sampler);
-  }
-  pixelCount += visited;
+  });
 }
 
 // The current tile-mapped polygon over the held one, row by row. Where both

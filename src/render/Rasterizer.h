@@ -149,6 +149,8 @@ private:
 
   template <bool Perspective>
   bool setUpSpan(const Scanline& s, Span& span) const;
+  template <bool Perspective, class Draw>
+  void forEachSpan(const Scanline* rows, int firstRow, int endRow, const Draw& draw);
   template <bool Perspective, class Sampler>
   void fillTexturedSpans(const Sampler& sampler);
   bool textureHoldsBytes(int bytes) const;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Car.h"
 #include "Controls.h"
@@ -122,7 +123,7 @@ TEST(GameControls, SettingsListControlsLastAndReturnWhereTheyCameFrom) {
 }
 
 TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
-  std::string saved;
+  std::vector<unsigned char> saved;
   {
     GameFixture g;
     g.start();
@@ -151,19 +152,14 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
     g.frames(14);
     EXPECT_EQ(g.engine()->controls.getButton(Controls::Thrust), 5);
 
-    std::ifstream in(g.data.path + "/controls.tag", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    saved = g.data.read("controls.tag");
+    ASSERT_FALSE(saved.empty());
     // The settings file keeps its own 40 bytes.
     g.host.stop();
-    std::ifstream settings(g.data.path + "/settings.tag", std::ios::binary | std::ios::ate);
-    EXPECT_EQ(static_cast<long>(settings.tellg()), 40);
+    EXPECT_EQ(g.data.read("settings.tag").size(), 40u);
   }
   GameFixture g;
-  {
-    std::ofstream out(g.data.path + "/controls.tag", std::ios::binary);
-    out << saved;
-  }
+  g.data.write("controls.tag", saved);
   g.start();
   EXPECT_EQ(g.engine()->controls.getKey(Controls::Thrust), 'w');
   EXPECT_EQ(g.engine()->controls.getButton(Controls::Thrust), 5);

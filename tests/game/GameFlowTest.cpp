@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <functional>
+#include <vector>
 
 #include "Car.h"
 #include "GameFixture.h"
@@ -355,7 +356,7 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
 // and given to every computer driver of the next race. A damaged file gives
 // Normal.
 TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
-  std::string saved;
+  std::vector<unsigned char> saved;
   {
     GameFixture g;
     g.start();
@@ -377,19 +378,14 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
       g.frames(1);
     }
     EXPECT_EQ(g.engine()->difficulty, Car::Easy);
-    std::ifstream in(g.data.path + "/difficulty.tag", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    saved = g.data.read("difficulty.tag");
+    ASSERT_FALSE(saved.empty());
     g.host.stop();
-    std::ifstream settings(g.data.path + "/settings.tag", std::ios::binary | std::ios::ate);
-    EXPECT_EQ(static_cast<long>(settings.tellg()), 40);
+    EXPECT_EQ(g.data.read("settings.tag").size(), 40u);
   }
   {
     GameFixture g;
-    {
-      std::ofstream out(g.data.path + "/difficulty.tag", std::ios::binary);
-      out << saved;
-    }
+    g.data.write("difficulty.tag", saved);
     g.start();
     EXPECT_EQ(g.engine()->difficulty, Car::Easy);
     g.startRace();
@@ -402,12 +398,11 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
       EXPECT_GT(d.topSpeed, 0) << i;
     }
   }
-  for (const std::string& damage : {std::string(37, '\xff'), saved.substr(0, saved.size() - 1)}) {
+  const std::vector<unsigned char> damaged[] = {std::vector<unsigned char>(37, 0xff),
+                                                 std::vector<unsigned char>(saved.begin(), saved.end() - 1)};
+  for (const std::vector<unsigned char>& damage : damaged) {
     GameFixture g;
-    {
-      std::ofstream out(g.data.path + "/difficulty.tag", std::ios::binary);
-      out << damage;
-    }
+    g.data.write("difficulty.tag", damage);
     g.start();
     EXPECT_EQ(g.engine()->state, E::MainMenuState);
     EXPECT_EQ(g.engine()->difficulty, Car::Normal);

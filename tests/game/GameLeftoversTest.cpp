@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "GameFixture.h"
-
-namespace {
-
-long goneProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return long(child);
-}
-
-}  // namespace
+#include "GameProcess.h"
 
 TEST(GameLeftovers, StaleTemporariesGoWhenTheirFilesAreRead) {
   GameFixture g;
-  const std::string gone = std::to_string(goneProcess());
+  const std::string gone = std::to_string(endedProcessId());
   const std::string alive = std::to_string(long(getppid()));
   const std::vector<unsigned char> half = {'T', 'A', 'G', '1', 8, 0};
   const struct Case {

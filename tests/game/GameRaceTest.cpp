@@ -21,14 +21,19 @@ void toRace(GameFixture& g) {
   ASSERT_EQ(g.engine()->state, E::RaceState);
 }
 
-// The results screen with the given player times, a record made or not.
-void toResults(GameFixture& g, int lap, int race) {
-  toRace(g);
+// The player's car crosses the line with these times; the results show.
+void finish(GameFixture& g, int lap, int race) {
   Car* car = g.env()->carPool.getItem(0);
   car->bestLapTime = lap;
   car->raceTime = race;
   g.frames(2);
   ASSERT_EQ(g.engine()->state, E::RaceOutroState);
+}
+
+// The results screen with the given player times, a record made or not.
+void toResults(GameFixture& g, int lap, int race) {
+  toRace(g);
+  finish(g, lap, race);
 }
 
 Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
@@ -62,20 +67,20 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
 
 TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   GameTestData::Options options;
-  options.cars = {"a", "b", "c", "d", "e"};
+  options.cars = {"a", "b", "c", "d"};  // four different profiles
   GameFixture g(options);
   g.start(4000);
   g.startRace();
   ASSERT_EQ(g.env()->carPool.getCount(), 4);
   // The seed is the tick count when the race loaded; each pick is the seed
-  // modulo the number of cars, then the seed moves on.
-  unsigned int seed = static_cast<unsigned int>(g.engine()->stateChangeTime);
+  // modulo the number of cars, then the seed moves on: 4640 % 4 = 0, then
+  // 0x04a996d9 % 4 = 1, then 0.
+  ASSERT_EQ(g.engine()->stateChangeTime, 4640);
+  const int picks[] = {0, 1, 0};
   for (int i = 1; i < 4; i++) {
     Car* car = g.env()->carPool.getItem(i);
-    Car* expected = g.engine()->allCars.getItem(int(seed % 5));
+    Car* expected = g.engine()->allCars.getItem(picks[i - 1]);
     EXPECT_EQ(car->accProfile[0].threshold, expected->accProfile[0].threshold) << i;
-    unsigned int x = seed ^ 0x31b84d3u;
-    seed = (x >> 1) + x + 13421u;
   }
 }
 
@@ -319,12 +324,14 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
 TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   GameFixture g;
   g.start();
-  g.env()->track->setBestLapTime(19000, "OLD");
-  toResults(g, 20000, 100000);
-  // The lap is slower than the record: only the total falls. The track was
-  // loaded with no record file, so the preset lap record is the one held.
+  toRace(g);
+  // The records the track holds as the player finishes (it was loaded with
+  // no record file). The lap is slower than the record: only the total falls.
   g.env()->track->setBestLapTime(19000, "OLD");
   g.env()->track->setBestTotalTime(150000, "OLD");
+  finish(g, 20000, 100000);
+  EXPECT_FALSE(g.engine()->raceResult.lapRecord);
+  EXPECT_TRUE(g.engine()->raceResult.totalRecord);
   memcpy(g.env()->playerName, "NEW\0    ", 8);
   g.choose(E::KeyA);
   char name[64];

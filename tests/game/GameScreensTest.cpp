@@ -232,11 +232,11 @@ TEST_F(RaceDisplay, DamageShiftsRowsByTheTickSequence) {
   EXPECT_EQ(s->getPixel(0, 0), 3);
   EXPECT_EQ(s->getPixel(s->width - 3, 0), s->width);
   EXPECT_EQ(s->getPixel(s->width - 1, 0), s->width);  // the last k keep theirs
-  // Row 1 follows n = ((6 ^ 0xce2e6d) >> 5) + (6 ^ 0xce2e6d) + 13421.
-  uint32_t n = 6u ^ 0xce2e6du;
-  n = (n >> 5) + n + 13421u;
-  int k = int(n & 7) - 4;
-  EXPECT_EQ(s->getPixel(s->width / 2, 1), Pixel(s->width / 2 + k + 1));
+  // Each row's shift (left when positive) follows the shake sequence from 6.
+  const int shifts[] = {2, -1, 0, 2, 2, -4, -2, -4};
+  for (int row = 0; row < 8; row++) {
+    EXPECT_EQ(s->getPixel(s->width / 2, row), Pixel(s->width / 2 + shifts[row] + 1)) << row;
+  }
 }
 
 TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
@@ -244,12 +244,14 @@ TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
   s->clear(0xffff);
   g.host.setTicks(0);
   g.engine()->renderStatic(s);
-  // n = 0 for the first pixel: no noise, the pixel halved per channel.
-  EXPECT_EQ(s->pixels[0], 0x7bef);
-  uint32_t n = 0x31b84d3u;
-  n = uint32_t(int32_t(n) >> 1) + n + 13421u;
-  Pixel noise = Pixel(((n & 15) << 11) + ((n & 31) << 5) + (n & 15));
-  EXPECT_EQ(s->pixels[1], Pixel(0x7bef + noise));
+  // White halved per channel (0x7bef) plus each pixel's noise. The noise of
+  // the first pixel is 0; from the 38th on the sequence's mix has its top
+  // bit set, where only the halving that keeps that bit gives these values.
+  struct Case {
+    int index;
+    Pixel pixel;
+  } cases[] = {{0, 0x7bef}, {1, 0xc518}, {2, 0x9c73}, {3, 0xf7de}, {36, 0xdd7b}, {37, 0xd55a}, {38, 0x8610}, {39, 0x7def}};
+  for (const Case& c : cases) EXPECT_EQ(s->pixels[c.index], c.pixel) << c.index;
 }
 
 TEST_F(RaceDisplay, WreckedCarShowsStaticAndTitle) {

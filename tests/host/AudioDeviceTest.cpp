@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDirectory.h"
+#include "HostRunDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 namespace {
@@ -124,28 +124,16 @@ namespace {
 
 class AudioDeviceTest : public ::testing::Test {
 protected:
-  // The host runs two levels below an empty data directory, where it finds
-  // its data.
-  TempDirectory top;
-  char before[4096] = "";
+  HostRunDirectory where;
 
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("DISPLAY");
     device = Device();
     lastEngine = nullptr;
-    ASSERT_TRUE(top.isReady());
-    ASSERT_EQ(mkdir(top.file("data").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(top.file("run").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(top.file("run/host").c_str(), 0700), 0);
-    ASSERT_NE(getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(chdir(top.file("run/host").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(where.enter());
   }
-  void TearDown() override {
-    if (before[0]) {
-      EXPECT_EQ(chdir(before), 0);
-    }
-  }
+  void TearDown() override { where.leave(); }
 
   // Runs a host with -nv and the given arguments; returns its standard output.
   std::string run(std::vector<const char*> args, SDLFramework& host, int* status, std::string* err = nullptr) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDirectory.h"
+#include "HostRunDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::Event;
@@ -144,27 +144,15 @@ namespace {
 
 class EventTranslationTest : public ::testing::Test {
 protected:
-  // The host runs two levels below an empty data directory, where it finds
-  // its data.
-  TempDirectory top;
-  char before[4096] = "";
+  HostRunDirectory where;
 
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     script = nullptr;
     onEvent = nullptr;
-    ASSERT_TRUE(top.isReady());
-    ASSERT_EQ(mkdir(top.file("data").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(top.file("run").c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(top.file("run/host").c_str(), 0700), 0);
-    ASSERT_NE(getcwd(before, sizeof before), nullptr);
-    ASSERT_EQ(chdir(top.file("run/host").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(where.enter());
   }
-  void TearDown() override {
-    if (before[0]) {
-      EXPECT_EQ(chdir(before), 0);
-    }
-  }
+  void TearDown() override { where.leave(); }
   int run(SDLFramework& host) {
     char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"), nullptr};
     testing::internal::CaptureStdout();

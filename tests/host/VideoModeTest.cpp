@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDirectory.h"
+#include "HostRunDirectory.h"
 #include "framework/sdl/SDLFramework.h"
 
 namespace {
@@ -48,15 +48,8 @@ Game::Engine* CreateEngine(Game::Framework* framework, int, char**) { return new
 TEST(VideoModeTest, ARefusedModeEndsTheGameWithStatusOne) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  // Two levels below an empty data directory, where the game finds its data.
-  TempDirectory top;
-  ASSERT_TRUE(top.isReady());
-  ASSERT_EQ(mkdir(top.file("data").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(top.file("run").c_str(), 0700), 0);
-  ASSERT_EQ(mkdir(top.file("run/game").c_str(), 0700), 0);
-  char before[4096];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  ASSERT_EQ(chdir(top.file("run/game").c_str()), 0);
+  HostRunDirectory run("game");
+  ASSERT_NO_FATAL_FAILURE(run.enter());
   const std::vector<std::vector<const char*>> cases = {{}, {"--scale", "2"}, {"--fullscreen"}, {"-ns"}};
   for (const std::vector<const char*>& args : cases) {
     SCOPED_TRACE(args.empty() ? "" : args[0]);
@@ -78,5 +71,4 @@ TEST(VideoModeTest, ARefusedModeEndsTheGameWithStatusOne) {
     EXPECT_EQ(audioOpens, 0);
     EXPECT_EQ(screensConfigured, 0);
   }
-  EXPECT_EQ(chdir(before), 0);
 }

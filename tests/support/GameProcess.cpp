@@ -102,3 +102,10 @@ int GameProcess::finish(int milliseconds) {
 std::string GameProcess::out() const { return outFile.empty() ? std::string() : slurp(outFile); }
 
 std::string GameProcess::err() const { return errFile.empty() ? std::string() : slurp(errFile); }
+
+long endedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return long(child);
+}

@@ -43,3 +43,7 @@ private:
 
   bool poll();
 };
+
+// The id of a process that has ended and been reaped: what a save cut short
+// by kill -9 leaves in its temporary's name.
+long endedProcessId();

@@ -9,6 +9,7 @@
 
 #include "Car.h"
 #include "DirectoryList.h"
+#include "PseudoRandom.h"
 #include "Track.h"
 
 namespace {
@@ -135,8 +136,7 @@ bool RaceRunner::setUp(std::string& error) {
     CarStats s;
     if (!names.empty()) {
       s.name = names[seed % names.size()];
-      const uint32_t mixed = seed ^ 0x31b84d3u;
-      seed = (mixed >> 1) + mixed + 13421u;
+      seed = PseudoRandom::nextSeed(seed);
     }
     if (i == 0 && !options.firstCar.empty()) s.name = options.firstCar;
     car->load(s.name.empty() ? nullptr : s.name.c_str());
@@ -163,8 +163,7 @@ bool RaceRunner::setUp(std::string& error) {
     for (int i = 0; i < options.cars; i++) {
       if (i == 0 && hasPlayer()) continue;
       cars[i]->setDriver(Car::makeDriver(seed, options.difficulty));
-      const uint32_t mixed = seed ^ 0x31b84d3u;
-      seed = (mixed >> 1) + mixed + 13421u;
+      seed = PseudoRandom::nextSeed(seed);
     }
   }
   for (Car* car : cars) car->startRace();
