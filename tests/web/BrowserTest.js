@@ -268,6 +268,37 @@ async function run(cdp, url) {
     "(function() { try { return Array.from(FS.readFile('/saves/difficulty.tag')).join(','); } " +
       "catch (e) { return ''; } })()");
   check(reloaded === savedSetting, 'the saved difficulty is kept across a reload');
+
+  // A touch screen: the buttons appear, and taps press keys. In the main
+  // menu a tap low in the middle third moves down (to Settings), the Thrust
+  // button chooses.
+  check((await evaluate("getComputedStyle(document.getElementById('touchpad')).display")) === 'none',
+    'no touch buttons without a touch screen');
+  await send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await send('Page.reload', { ignoreCache: true });
+  await sleep(200);
+  await waitFor('Module.skimmerFrames >= 30', 'the first frames with touch');
+  check((await evaluate("getComputedStyle(document.getElementById('touchpad')).display")) === 'flex',
+    'the touch buttons show on a touch screen');
+  const box = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height }; })()`);
+  const tap = async (x, y) => {
+    await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await waitFrames(1);
+    await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFrames(2);
+  };
+  await evaluate('Module.skimmerKeys = []');
+  await tap(box.x + box.w / 2, box.y + box.h * 0.75);
+  const thrust = await evaluate(`(function() {
+      var r = document.querySelector('#touchpad button[data-action="2"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  await tap(thrust.x, thrust.y);
+  await waitFrames(14);
+  await tap(box.x + box.w * 0.1, box.y + box.h / 2);
+  const keys = await evaluate('Module.skimmerKeys.join(",")');
+  check(keys === '274,97,276', `taps press Down, Thrust's key and Left (${keys})`);
+  await shot('touch.png');
 }
 
 main().then(() => {

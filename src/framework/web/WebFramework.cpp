@@ -244,6 +244,12 @@ void WebFramework::queueKey(int code, bool down) {
   Event e(down ? Event::KeyPressEvent : Event::KeyReleaseEvent);
   e.key.code = code;
   events.push_back(e);
+  // The last keys pressed, for the page's checks of touch and keys.
+  if (down) EM_ASM({
+      if (!Module.skimmerKeys) Module.skimmerKeys = [];
+      Module.skimmerKeys.push($0);
+      if (Module.skimmerKeys.length > 64) Module.skimmerKeys.shift();
+    }, code);
 }
 
 void WebFramework::key(int code, bool down) { queueKey(code, down); }
