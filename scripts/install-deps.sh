@@ -34,6 +34,9 @@ test_packages=(
   clang libclang-rt-dev
   # dpkg-shlibdeps works out the Debian package's dependencies
   dpkg-dev
+  # the browser build (scripts/web.sh) and its tests: the compiler, Node.js
+  # to run the race tool and the test's driver, headless Chromium
+  emscripten nodejs chromium
 )
 
 list=false
@@ -54,6 +57,21 @@ if $list; then
   exit 0
 fi
 
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+# The browser build compiles zlib and libpng from Debian's own sources
+# (apt-get source), which needs a deb-src line for this release.
+if [ "${1:-all}" = all ] && ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:'; then
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [ -n "$codename" ]; then
+    echo "Adding Debian's source packages for $codename (for scripts/web.sh)"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" "$codename" | $sudo tee /etc/apt/sources.list.d/skimmer-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -62,8 +80,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests the tree three times, warnings being errors in each:
-#   build/       plain optimised build, every test, each benchmark once
+#   build/       plain optimised build, every test, each benchmark once; with
+#                Debian's emscripten package also the browser build and its
+#                tests in headless Chromium (tests/web)
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
 #   build-tsan/  ThreadSanitizer, the threaded tests only
 #   build-fuzz/  a three-second run of every fuzzing harness (scripts/fuzz.sh)

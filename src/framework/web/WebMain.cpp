@@ -1,0 +1,97 @@
+// The page's entry points: main() starts the host, the browser's events and
+// Web Audio call in through the functions below.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include "framework/web/WebFramework.h"
+#include "framework/web/WebKeys.h"
+
+namespace {
+
+WebFramework* host = nullptr;
+
+void step() { host->step(); }
+
+EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent* e, void*) {
+  const int code = WebKeys::codeFor(e->key, e->code);
+  if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+    // Browsers let sound start only from a player's gesture.
+    EM_ASM({ if (Module.skimmerAudio && Module.skimmerAudio.state != 'running') Module.skimmerAudio.resume(); });
+    // The desktop sends no repeats: a held key is one press.
+    if (!e->repeat) host->key(code, true);
+  } else {
+    host->key(code, false);
+  }
+  // Keys the game knows are the game's: arrows must not scroll the page.
+  // The function keys (F5 reloads, F11 fills the screen) and the browser's
+  // own shortcuts do their work as well.
+  const bool functionKey = code >= 282 && code <= 296;
+  return code != 0 && !functionKey && !(e->ctrlKey || e->metaKey);
+}
+
+EM_BOOL touchEvent(int type, const EmscriptenTouchEvent* e, void*) {
+  EM_ASM({ if (Module.skimmerAudio && Module.skimmerAudio.state != 'running') Module.skimmerAudio.resume(); });
+  double width = 0, height = 0;
+  emscripten_get_element_css_size("#screen", &width, &height);
+  for (int i = 0; i < e->numTouches; i++) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const bool down = type == EMSCRIPTEN_EVENT_TOUCHSTART || type == EMSCRIPTEN_EVENT_TOUCHMOVE;
+    host->touch(int(t.identifier), double(t.targetX), double(t.targetY), width, height, down);
+  }
+  return EM_TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Web Audio asks for the next buffer: its samples' address in the heap.
+EMSCRIPTEN_KEEPALIVE const int16_t* skimmer_web_audio() { return host->fillAudio(); }
+
+// The page's touch buttons: a Controls action (thrust 2, brake 3, menu 4).
+EMSCRIPTEN_KEEPALIVE void skimmer_web_button(int action, int down) { host->button(action, down != 0); }
+}
+
+int main() {
+  host = new WebFramework();
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, keyEvent);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, keyEvent);
+  emscripten_set_touchstart_callback("#screen", nullptr, EM_TRUE, touchEvent);
+  emscripten_set_touchmove_callback("#screen", nullptr, EM_TRUE, touchEvent);
+  emscripten_set_touchend_callback("#screen", nullptr, EM_TRUE, touchEvent);
+  emscripten_set_touchcancel_callback("#screen", nullptr, EM_TRUE, touchEvent);
+  EM_ASM(
+      {
+        var AudioContextClass = window.AudioContext || window.webkitAudioContext;
+        if (!AudioContextClass) return;
+        try {
+          var context = new AudioContextClass({sampleRate : $0});
+          var node = context.createScriptProcessor($1, 0, 1);
+          Module.skimmerAudioBuffers = 0;
+          node.onaudioprocess = function(event) {
+            var out = event.outputBuffer.getChannelData(0);
+            var at = _skimmer_web_audio() >> 1;
+            var n = Math.min(out.length, $1);
+            var peak = Module.skimmerAudioPeak || 0;
+            for (var i = 0; i < n; i++) {
+              out[i] = HEAP16[at + i] / 32768;
+              if (Math.abs(out[i]) > peak) peak = Math.abs(out[i]);
+            }
+            Module.skimmerAudioPeak = peak;
+            for (var i = n; i < out.length; i++) out[i] = 0;
+            Module.skimmerAudioBuffers++;
+          };
+          node.connect(context.destination);
+          Module.skimmerAudio = context;
+        } catch (e) {
+          console.error('skimmer: no sound: ' + e);
+        }
+      },
+      WebFramework::AudioRate, WebFramework::AudioBufferFrames);
+  host->begin();
+  // Paced by the browser's animation frames; main returns at once and the
+  // page keeps running.
+  emscripten_set_main_loop(step, 0, 0);
+  return 0;
+}
