@@ -17,6 +17,7 @@
 
 #include "Car.h"
 #include "CarDesign.h"
+#include "CarRatings.h"
 #include "RaceRunner.h"
 
 namespace {
@@ -58,6 +59,41 @@ TEST(ShippedContent, EveryCarProfileIsSound) {
 }
 
 class TrackRace : public testing::TestWithParam<std::string> {};
+
+// Each car's line and the README's table of cars, held to the figures the
+// car choice shows: who leads and who trails.
+TEST(ShippedContent, CarCharactersHold) {
+  std::map<std::string, CarRatings> ratings;
+  for (const std::string& name : listDirectories(data + "/cars")) {
+    Car car(nullptr);
+    car.loadProfile((data + "/cars/" + name + "/acceleration.dat").c_str());
+    ratings[name] = CarRatings::of(car);
+    std::ifstream about(data + "/cars/" + name + "/about.txt");
+    std::string line;
+    EXPECT_TRUE(std::getline(about, line) && !line.empty()) << name << " has no line about it";
+  }
+  const struct {
+    const char* car;
+    const char* figure;
+    int CarRatings::*value;
+    bool highest;
+  } claims[] = {
+      {"Comet", "top speed", &CarRatings::topSpeed, true},     {"Hornet", "top speed", &CarRatings::topSpeed, false},
+      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Comet", "acceleration", &CarRatings::pickUp, false},
+      {"Swift", "handling", &CarRatings::turning, true},       {"Comet", "handling", &CarRatings::turning, false},
+  };
+  for (const auto& claim : claims) {
+    ASSERT_TRUE(ratings.count(claim.car)) << claim.car;
+    const int own = ratings[claim.car].*claim.value;
+    for (const auto& [name, r] : ratings) {
+      if (name == claim.car) continue;
+      if (claim.highest)
+        EXPECT_GT(own, r.*claim.value) << claim.car << " leads in " << claim.figure << ", not " << name;
+      else
+        EXPECT_LT(own, r.*claim.value) << claim.car << " trails in " << claim.figure << ", not " << name;
+    }
+  }
+}
 
 // Runs the race to its end, and notes every computer car whose energy ever
 // reaches 0: only the off-road empties a computer car, so that car left the
@@ -131,7 +167,18 @@ TEST_P(TrackRace, EveryDriverFinishes) {
 // looks at the road every 1/8 s, races each car against seven computer cars
 // and finishes five laps without a wreck and without being stuck.
 TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
-  for (const std::string& carName : listDirectories(data + "/cars")) {
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  const std::vector<std::string> cars = listDirectories(data + "/cars");
+  const size_t track = size_t(std::find(tracks.begin(), tracks.end(), GetParam()) - tracks.begin());
+  for (size_t car = 0; car < cars.size(); car++) {
+    const std::string& carName = cars[car];
+#ifdef SKIMMER_PILOT_SUBSET
+    // Under the sanitizers the whole matrix takes too long: each track with
+    // one car and each car on one track, so that every one is still raced.
+    if (car != track % cars.size() && track != car % tracks.size()) continue;
+#else
+    (void)track;
+#endif
     RaceRunner::Options options;
     options.dataDirectory = data;
     options.track = GetParam();
