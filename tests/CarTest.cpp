@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 #include "Car.h"
@@ -476,6 +477,33 @@ TEST(CarTest, ProfileFiles) {
   }
 }
 
+TEST(CarTest, AboutFiles) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* about;
+  } cases[] = {
+      {"one line", "Quick off the line\n", "Quick off the line"},
+      {"only the first line", "First\r\nSecond\n", "First"},
+      {"no line end", "Alone", "Alone"},
+      {"cut at 80", std::string(100, 'y'), "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"},
+      {"unprintable shown as ?", std::string("a\tb\xc3\xa9", 5), "a?b??"},
+      {"empty", "", ""},
+      {"too large to read", std::string(5000, 'z'), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaceFixture f;
+    const std::string directory = f.dataDirectory + "/cars/test";
+    ASSERT_TRUE(TrackBuilder::makeDirectories(directory));
+    std::ofstream(directory + "/about.txt", std::ios::binary) << c.text;
+    Car* car = f.addCar();
+    std::snprintf(car->about, sizeof car->about, "stale");  // load starts from nothing
+    ASSERT_TRUE(car->load("test"));
+    EXPECT_STREQ(car->about, c.about);
+  }
+}
+
 TEST(CarTest, MissingCarFilesLeaveDefaults) {
   RaceFixture f;
   Car* car = f.addCar();
@@ -485,6 +513,7 @@ TEST(CarTest, MissingCarFilesLeaveDefaults) {
   EXPECT_EQ(car->engineSound, nullptr);
   EXPECT_EQ(car->texture, nullptr);
   EXPECT_EQ(car->getAcceleration(0), 96);
+  EXPECT_STREQ(car->about, "");
   car->show();
   EXPECT_EQ(f.env.meshPool.meshes.getCount(), 1);
   car->hide();

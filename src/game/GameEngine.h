@@ -27,6 +27,7 @@
 #include "Set.h"
 #include "engine/Engine.h"
 
+class BitmapFont;
 class Car;
 class Environment;
 class Track;
@@ -186,15 +187,28 @@ public:
   void renderHelp(Game::Surface* screen);
   void renderSettings(Game::Surface* screen);
   void renderChooseCar(Game::Surface* screen);
-  void renderAccelerationGraph(Game::Surface* screen, Car* car, int selectionError);
+  // The car's name, its line and its bars (top speed, acceleration, handling).
+  void renderCarFacts(Game::Surface* screen, Car* car, const char* name);
+  void renderFactBar(Game::Surface* screen, int x, int y, int w, int h, int length);
+  // Copies into row (of rowSize bytes) the words of text that fit in width
+  // pixels and returns where the rest of the text begins.
+  static const char* wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize);
   void renderChooseTrack(Game::Surface* screen);
   void renderTrackRecords(Game::Surface* screen, Track* track);
+  // Where a record's time would stand when the track has none.
+  static constexpr const char* NoRecordText = "no record yet";
   void renderRaceLoading(Game::Surface* screen);
   void renderRaceIntro(Game::Surface* screen);
   void lookAtCarFromBehind(Car* car);
   void rotateAroundCar(Car* car, int dist);
   void rotateAroundPosition(const Vector& pos, scalar scale);
   void renderRotatingQuad(View* view, Game::Surface* texture, scalar depth);
+  // The quad of renderRotatingQuad centred at `centre` (y is its depth).
+  void renderRotatingQuadAt(View* view, Game::Surface* texture, const Vector& centre);
+  // The track choice's turning map, between the records and the list.
+  void renderTrackMapAside(Game::Surface* map);
+  static constexpr scalar MapCameraDistance = 0x80000;
+  static constexpr scalar MapLift = -0x20000;
 
   // The race view and its display (GameEngineRaceDisplay.cpp).
   static bool isWrecked(Car* car);
@@ -202,6 +216,11 @@ public:
   void renderRace(Game::Surface* screen);
   void renderOSD(Game::Surface* screen);
   void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
+  // The solid ground under the energy bar: the energy left in red, the rest dark.
+  void fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
+  // A timer's name after its time, in the emphasis colour.
+  void renderTimerLabel(Game::Surface* screen, const char* label, int x, int y);
+  void renderCountDown(Game::Surface* screen, const char* text);
   void renderStatic(Game::Surface* screen);
   void renderDamage(Game::Surface* screen);
   void renderLapTimes(Game::Surface* screen);

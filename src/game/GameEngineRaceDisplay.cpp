@@ -72,9 +72,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
   }
 
   if (state == RaceCountDownState || raceCountDown > 0) {
-    const char* text = updateCountDown();
-    env->bigFont->renderText(screen, text, screen->width / 2 - env->bigFont->getTextWidth(text),
-                             screen->height / 2 - hb, 0xffff);
+    renderCountDown(screen, updateCountDown());
   }
 
   if (state == RaceOutroState) {
@@ -121,9 +119,12 @@ void GameEngine::renderOSD(Game::Surface* screen) {
 
   formatTime(text, car->getRaceTime());
   env->font->renderText(screen, text, 4, 4, 0xffff);
+  renderTimerLabel(screen, "race", 4 + env->font->getTextWidth(text) + 4, 4);
   formatTime(text, car->getLapTime());
   env->font->renderText(screen, text, 4, h + 4, 0xffff);
+  renderTimerLabel(screen, "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
 
+  fillEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
   renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
 
   // The race position under the energy bar, by the distance along the road.
@@ -185,6 +186,51 @@ void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y
     }
     if (x + 50 >= 0 && x + 50 < screen->width) {
       screen->pixels[row * screen->width + x + 50] = 0;
+    }
+  }
+}
+
+void GameEngine::renderTimerLabel(Game::Surface* screen, const char* label, int x, int y) {
+  env->font->renderText(screen, label, x, y, getEmphasisColor(screen));
+}
+
+void GameEngine::fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) {
+  // The bar's inside is drawn over solid colours, not over the race view: the
+  // energy in full red (which the bar's red tint keeps as it is), the spent
+  // part dark, so the sky never shows through.
+  const Game::PixelFormat& f = screen->format;
+  const Pixel full = static_cast<Pixel>(((1u << f.rsize) - 1) << f.rshift);
+  const Pixel spent = static_cast<Pixel>((lowBits(f.rsize) >> 2) << f.rshift | (lowBits(f.gsize) >> 2) << f.gshift |
+                                         (lowBits(f.bsize) >> 2) << f.bshift);
+  const int right = x + (energy >> 1) - 1;
+  for (int row = y + 1; row <= y + h - 1; row++) {
+    if (row < 0 || row >= screen->height) continue;
+    Pixel* line = screen->pixels + row * screen->width;
+    for (int col = x + 1; col < x + 50; col++) {
+      if (col < 0 || col >= screen->width) continue;
+      line[col] = col <= right ? full : spent;
+    }
+  }
+}
+
+void GameEngine::renderCountDown(Game::Surface* screen, const char* text) {
+  // The title font at twice its size, centred on the screen: on a small
+  // screen the title font alone is hard to read at a glance.
+  BitmapFont* font = env->bigFont;
+  const int w = font->getTextWidth(text);
+  const int hb = static_cast<int>(font->getHeight());
+  if (w <= 0 || hb <= 0) return;
+  Game::Surface drawn(&screen->format, w, hb);
+  drawn.clear(0);
+  font->renderText(&drawn, text, 0, 0, 0xffff);
+  const int x0 = screen->width / 2 - w, y0 = screen->height / 2 - hb;
+  for (int y = 0; y < 2 * hb; y++) {
+    const int row = y0 + y;
+    if (row < 0 || row >= screen->height) continue;
+    for (int x = 0; x < 2 * w; x++) {
+      const int col = x0 + x;
+      const Pixel p = drawn.pixels[(y / 2) * w + x / 2];
+      if (p && col >= 0 && col < screen->width) screen->pixels[row * screen->width + col] = p;
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include "BitmapFont.h"
 #include "Car.h"
+#include "CarRatings.h"
 #include "Environment.h"
 #include "FixedPointMath.h"
 #include "Menu.h"
@@ -227,39 +228,92 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
   // it change in between, the preview simply shows nothing.
   if (index >= 0 && index < allCars.getCount()) {
     Car* car = allCars.getItem(index);
-    renderAccelerationGraph(screen, car, menu->getSelectionRectangleError());
     rotateAroundCar(car, 8);
     Mesh* mesh = car->getMesh();
     if (mesh) {
       mesh->transformation.makeScaling(Vector(0x80000, 0x80000, 0x80000));
       mesh->render(env->getWorld());
     }
+    MenuItem* item = menu->getSelection();
+    renderCarFacts(screen, car, item ? item->getText() : nullptr);
   }
   renderTitle(screen, "Choose Car");
   menu->render(env->getWorld());
 }
 
-void GameEngine::renderAccelerationGraph(Game::Surface* screen, Car* car, int selectionError) {
-  const Game::PixelFormat& f = screen->format;
-  int W = screen->width;
-  int H = screen->height;
-  int base = H / 3;
-  int v = 0;
-  for (int x = 4; x < W - 4; x++) {
-    int t = base - v / 256 + 8 * selectionError;
-    if (t > 0) {
-      int r = (x % 8 == 0) ? 63 : 0;
-      for (int row = base; row > t; row--) {
-        r = r + 4 > 255 ? 255 : r + 4;
-        int level = row % 8 == 0 ? (r + 63 > 255 ? 255 : r + 63) : r;
-        unsigned int pixel = (static_cast<unsigned int>(level) >> (8 - f.rsize)) << f.rshift;
-        if (row < H) {
-          screen->setPixel(x, row, static_cast<Game::Surface::Pixel>(pixel));
-        }
-      }
+void GameEngine::renderCarFacts(Game::Surface* screen, Car* car, const char* name) {
+  // Under the title, above the turning car and the list: the name, the line
+  // about the car over at most two rows, and three bars a player can compare.
+  BitmapFont* font = env->font;
+  const int h = static_cast<int>(font->getHeight());
+  const int W = screen->width;
+  const int pitch = h + 1;
+  const int top = static_cast<int>(env->bigFont->getHeight()) + 6;
+  const Game::Surface::Pixel emphasis = getEmphasisColor(screen);
+  int y = top;
+  if (name) font->renderText(screen, name, 4, y, emphasis);
+  y += pitch;
+  char row[Car::MaxAboutLength + 1];
+  const char* rest = car->about;
+  for (int line = 0; line < 2 && *rest; line++, y += pitch) {
+    rest = wrapLine(font, rest, W - 8, row, sizeof row);
+    font->renderText(screen, row, 4, y, 0xffff);
+  }
+  y = top + 3 * pitch;
+  const CarRatings r = CarRatings::of(*car);
+  const int barX = 72;
+  const int barW = W - barX - 4;
+  const struct {
+    const char* label;
+    int length;
+  } bars[] = {
+      {"Top speed", CarRatings::bar(r.topSpeed, CarRatings::TopSpeedLow, CarRatings::TopSpeedHigh, barW)},
+      {"Acceleration", CarRatings::bar(r.pickUp, CarRatings::PickUpLow, CarRatings::PickUpHigh, barW)},
+      {"Handling", CarRatings::bar(r.turning, CarRatings::TurningLow, CarRatings::TurningHigh, barW)},
+  };
+  for (const auto& b : bars) {
+    font->renderText(screen, b.label, 4, y, 0xffff);
+    renderFactBar(screen, barX, y + 1, barW, h - 3, b.length);
+    y += pitch;
+  }
+}
+
+const char* GameEngine::wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize) {
+  // The longest run of whole words that fits; a word wider than the row is
+  // cut where the row ends.
+  size_t fit = 0;
+  size_t end = 0;
+  const size_t length = strlen(text);
+  while (end < length && end + 1 < rowSize) {
+    end++;
+    memcpy(row, text, end);
+    row[end] = 0;
+    if (font->getTextWidth(row) > width) {
+      end--;
+      break;
     }
-    for (int k = 0; k < 3; k++) {
-      v = WrapAdd(v, car->getAcceleration(v));
+    if (end == length || text[end] == ' ') fit = end;
+  }
+  if (fit == 0) fit = end > 0 ? end : 1;
+  memcpy(row, text, fit);
+  row[fit] = 0;
+  const char* rest = text + fit;
+  while (*rest == ' ') rest++;
+  return rest;
+}
+
+void GameEngine::renderFactBar(Game::Surface* screen, int x, int y, int w, int h, int length) {
+  // Solid: the measure in the emphasis colour on a dark groove.
+  const Game::PixelFormat& f = screen->format;
+  const Game::Surface::Pixel groove = static_cast<Game::Surface::Pixel>(
+      (((1u << f.rsize) - 1) >> 3) << f.rshift | (((1u << f.gsize) - 1) >> 3) << f.gshift |
+      (((1u << f.bsize) - 1) >> 3) << f.bshift);
+  const Game::Surface::Pixel fill = getEmphasisColor(screen);
+  for (int row = y; row < y + h; row++) {
+    if (row < 0 || row >= screen->height) continue;
+    for (int col = x; col < x + w; col++) {
+      if (col < 0 || col >= screen->width) continue;
+      screen->pixels[row * screen->width + col] = col < x + length ? fill : groove;
     }
   }
 }
@@ -272,7 +326,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
   if (index >= 0 && index < allTracks.getCount()) {
     Track* track = allTracks.getItem(index);
     if (track->getMap()) {
-      renderRotatingQuad(env->getView(), track->getMap(), -0x10000);
+      renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
   }
@@ -296,6 +350,7 @@ void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {
     env->font->renderText(screen, text, 108, 32, 0xffff);
     y = 2 * h + 36;
   } else {
+    env->font->renderText(screen, NoRecordText, 108, 32, 0xffff);
     y = h + 34;
   }
 
@@ -305,6 +360,8 @@ void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {
     formatTime(text, total);
     env->font->renderText(screen, name, 108, y + h + 2, 0xffff);
     env->font->renderText(screen, text, 108, y, 0xffff);
+  } else {
+    env->font->renderText(screen, NoRecordText, 108, y, 0xffff);
   }
 }
 
@@ -358,9 +415,27 @@ void GameEngine::rotateAroundPosition(const Vector& pos, scalar scale) {
   camera.update();
 }
 
+void GameEngine::renderTrackMapAside(Game::Surface* map) {
+  // The map turns as before, but seen from farther off and from a camera
+  // moved down along with its aim, so that it sits smaller and higher, in the
+  // room between the records and the list at the foot of the screen.
+  Camera& camera = env->getView()->camera;
+  rotateAroundPosition(Vector(0, 0, 0), MapCameraDistance);
+  const Vector shift(0, MapLift, 0);
+  camera.target = shift;
+  camera.origin = camera.origin + shift;
+  camera.update();
+  renderRotatingQuadAt(env->getView(), map, Vector(0, -0x10000, 0));
+}
+
 void GameEngine::renderRotatingQuad(View* view, Game::Surface* texture, scalar depth) {
-  scalar cx = view->camera.target.x;
-  scalar cz = view->camera.target.z;
+  renderRotatingQuadAt(view, texture, Vector(view->camera.target.x, depth, view->camera.target.z));
+}
+
+void GameEngine::renderRotatingQuadAt(View* view, Game::Surface* texture, const Vector& centre) {
+  scalar cx = centre.x;
+  scalar cz = centre.z;
+  scalar depth = centre.y;
   const scalar half = 0x40000;
   const scalar size = 0x800000;
   view->rasterizer->flags = Rasterizer::FlagPerspectiveCorrection;

@@ -93,6 +93,7 @@ Car::Car(World* _world)
       overtakeLine(0),
       overtakeSteps(0),
       environment(_world ? _world->getEnvironment() : nullptr) {
+  about[0] = 0;
   resetProfile();
 }
 
@@ -124,7 +125,26 @@ bool Car::load(const char* name) {
     const char* resolved = framework->findResource(path, true);
     if (resolved) loadProfile(resolved);
   }
+  about[0] = 0;
+  if (framework && name) {
+    std::snprintf(path, sizeof path, "cars/%.*s/about.txt", ContentName::MaxLength, name);
+    const char* resolved = framework->findResource(path, true);
+    if (resolved) loadAbout(resolved);
+  }
   return true;
+}
+
+void Car::loadAbout(const char* path) {
+  about[0] = 0;
+  FILE* file = DataFile::open(path, MaxAboutBytes);
+  if (!file) return;
+  int length = 0;
+  int c;
+  while (length < MaxAboutLength && (c = std::fgetc(file)) != EOF && c != '\n' && c != '\r') {
+    about[length++] = (c >= 32 && c <= 126) ? static_cast<char>(c) : '?';
+  }
+  about[length] = 0;
+  std::fclose(file);
 }
 
 void Car::unload() {

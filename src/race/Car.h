@@ -110,6 +110,10 @@ public:
   // or longer.
   int lapsToFinish;
   Driver driver;
+  // The line about the car that the car choice shows ("about.txt", printable
+  // ASCII); empty when the car has none.
+  static constexpr int MaxAboutLength = 80;
+  char about[MaxAboutLength + 1];
   int aiWait;          // steps until the driver's next decision
   scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
   int overtakeSteps;
@@ -127,6 +131,11 @@ public:
   // not a regular one of at most MaxProfileBytes is not read (see DataFile).
   void loadProfile(const char* path);
   void resetProfile();
+  // Reads the line about the car: its first line, cut at MaxAboutLength,
+  // anything but printable ASCII shown as '?'. A file that is not a regular
+  // one of at most MaxAboutBytes leaves the line empty.
+  void loadAbout(const char* path);
+  static constexpr uint64_t MaxAboutBytes = 4096;
 
   void update(Track* track);
 

@@ -98,11 +98,12 @@ TEST(GameScreens, SettingsPercentages) {
 }
 
 TEST(GameScreens, TrackRecordsPlacement) {
-  for (bool record : {false, true}) {
+  for (int records = 0; records < 4; records++) {
+    const bool record = records & 1, total = records & 2;
     GameFixture g;
     g.start();
     if (record) g.engine()->allTracks.getItem(0)->setBestLapTime(83450, "ACE");
-    g.engine()->allTracks.getItem(0)->setBestTotalTime(401230, "PRO");
+    if (total) g.engine()->allTracks.getItem(0)->setBestTotalTime(401230, "PRO");
     g.chooseEntry(0);
     g.chooseEntry(0);
     ASSERT_EQ(g.engine()->state, E::ChooseTrackState);
@@ -115,10 +116,17 @@ TEST(GameScreens, TrackRecordsPlacement) {
       EXPECT_TRUE(GameFixture::textAt(s, font, "01:23'45", 108, 32, White));
       EXPECT_TRUE(GameFixture::textAt(s, font, "ACE", 108, h + 34, White));
       y = 2 * h + 36;
+    } else {
+      // Where the time would be, never an empty label.
+      EXPECT_TRUE(GameFixture::textAt(s, font, "no record yet", 108, 32, White));
     }
     EXPECT_TRUE(GameFixture::textAt(s, font, "Best race:", 4, y, Red)) << record;
-    EXPECT_TRUE(GameFixture::textAt(s, font, "06:41'23", 108, y, White));
-    EXPECT_TRUE(GameFixture::textAt(s, font, "PRO", 108, y + h + 2, White));
+    if (total) {
+      EXPECT_TRUE(GameFixture::textAt(s, font, "06:41'23", 108, y, White));
+      EXPECT_TRUE(GameFixture::textAt(s, font, "PRO", 108, y + h + 2, White));
+    } else {
+      EXPECT_TRUE(GameFixture::textAt(s, font, "no record yet", 108, y, White)) << record;
+    }
     EXPECT_TRUE(GameFixture::textAt(s, g.env()->bigFont, "Choose Track", 4, 2, White));
   }
 }
@@ -188,6 +196,83 @@ TEST_F(RaceDisplay, OsdTexts) {
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - 2 * h, White));
   snprintf(text, sizeof text, "%3d km/h", E::displayedSpeed(player()->getSpeed()));
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - h - 2, White));
+}
+
+TEST_F(RaceDisplay, TimersAreLabelled) {
+  g.frames(1);
+  BitmapFont* font = g.env()->font;
+  const int h = fontHeight(g);
+  const struct {
+    int time;
+    const char* label;
+    int y;
+  } timers[] = {{player()->getRaceTime(), "race", 4}, {player()->getLapTime(), "lap", h + 4}};
+  for (const auto& t : timers) {
+    char text[E::FormattedTimeSize];
+    E::formatTime(text, t.time);
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), font, text, 4, t.y, White)) << t.label;
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), font, t.label, 4 + font->getTextWidth(text) + 4, t.y, Red));
+  }
+}
+
+// Whatever is behind it, the bar looks the same: the energy left in red, the
+// rest dark, the frame black.
+TEST_F(RaceDisplay, EnergyBarIsSolid) {
+  Game::Surface* s = g.screen();
+  for (int energy : {100, 51, 1, 0}) {
+    Pixel seen[2][7][49];
+    const Pixel backgrounds[2] = {0x07e0, 0xffff};
+    for (int b = 0; b < 2; b++) {
+      s->clear(backgrounds[b]);
+      g.engine()->fillEnergyBar(s, energy, 100, 4, 8);
+      g.engine()->renderEnergyBar(s, energy, 100, 4, 8);
+      for (int y = 5; y < 12; y++)
+        for (int x = 101; x < 150; x++) seen[b][y - 5][x - 101] = s->getPixel(x, y);
+      EXPECT_EQ(s->getPixel(100, 6), 0);
+      EXPECT_EQ(s->getPixel(150, 6), 0);
+      EXPECT_EQ(s->getPixel(151, 6), backgrounds[b]);
+    }
+    for (int y = 0; y < 7; y++)
+      for (int x = 0; x < 49; x++) {
+        ASSERT_EQ(seen[0][y][x], seen[1][y][x]) << "energy " << energy << " at " << x;
+        const bool full = x < energy / 2 - 1;
+        EXPECT_EQ(seen[0][y][x] == Red, full) << "energy " << energy << " at " << x;
+      }
+  }
+}
+
+TEST(GameScreens, CountDownIsCentred) {
+  GameFixture g;
+  g.start();
+  g.startRace();
+  g.press(E::KeyReturn);
+  g.frames(1);
+  g.release(E::KeyReturn);
+  const int W = g.screen()->width, H = g.screen()->height;
+  BitmapFont* big = g.env()->bigFont;
+  const int hb = static_cast<int>(big->getHeight());
+  int seen = 0;
+  for (int frame = 0; frame < 200 && g.engine()->state == E::RaceCountDownState; frame++) {
+    g.frames(1);
+    const int c = g.engine()->raceCountDown;
+    const char* text = c > 192 ? "3" : c > 128 ? "2" : c > 64 ? "1" : "go!!";
+    // The title font doubled: every pixel of it becomes a 2 x 2 block.
+    Game::Surface single(&g.screen()->format, W, H);
+    single.clear(0);
+    const int w = big->getTextWidth(text);
+    big->renderText(&single, text, 0, 0, White);
+    int drawn = 0;
+    for (int y = 0; y < 2 * hb; y++)
+      for (int x = 0; x < 2 * w; x++) {
+        const Pixel p = single.getPixel(x / 2, y / 2);
+        if (!p) continue;
+        drawn++;
+        ASSERT_EQ(g.screen()->getPixel(W / 2 - w + x, H / 2 - hb + y), p) << text << " at " << x << ", " << y;
+      }
+    EXPECT_GT(drawn, 0) << text;
+    if (text[0] != 'g') seen |= 1 << (text[0] - '0');
+  }
+  EXPECT_EQ(seen & 0xe, 0xe) << "3, 2 and 1 each shown";
 }
 
 TEST_F(RaceDisplay, RankSuffixes) {

@@ -63,7 +63,7 @@ const unsigned int ChaseFrameTick = 8000;
 const int GoldenFinishTick = 131740;
 const uint64_t GoldenRaceHash = 0xea88def7010519b5ull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0xf82d79f16fdfa52aull;
+const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
 const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
 const uint64_t GoldenFrameHash = 0x6980096bda6bc73full;
 

@@ -20,6 +20,7 @@
 
 #include "Car.h"
 #include "CarDesign.h"
+#include "CarRatings.h"
 #include "DirectoryList.h"
 #include "RaceRunner.h"
 #include "TrackSource.h"
@@ -102,6 +103,41 @@ TEST(ShippedContent, EveryThemeHasATrack) {
 }
 
 class TrackRace : public testing::TestWithParam<std::string> {};
+
+// Each car's line and the README's table of cars, held to the figures the
+// car choice shows: who leads and who trails.
+TEST(ShippedContent, CarCharactersHold) {
+  std::map<std::string, CarRatings> ratings;
+  for (const std::string& name : listDirectories(data + "/cars")) {
+    Car car(nullptr);
+    car.loadProfile((data + "/cars/" + name + "/acceleration.dat").c_str());
+    ratings[name] = CarRatings::of(car);
+    std::ifstream about(data + "/cars/" + name + "/about.txt");
+    std::string line;
+    EXPECT_TRUE(std::getline(about, line) && !line.empty()) << name << " has no line about it";
+  }
+  const struct {
+    const char* car;
+    const char* figure;
+    int CarRatings::*value;
+    bool highest;
+  } claims[] = {
+      {"Comet", "top speed", &CarRatings::topSpeed, true},     {"Hornet", "top speed", &CarRatings::topSpeed, false},
+      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Comet", "acceleration", &CarRatings::pickUp, false},
+      {"Swift", "handling", &CarRatings::turning, true},       {"Comet", "handling", &CarRatings::turning, false},
+  };
+  for (const auto& claim : claims) {
+    ASSERT_TRUE(ratings.count(claim.car)) << claim.car;
+    const int own = ratings[claim.car].*claim.value;
+    for (const auto& [name, r] : ratings) {
+      if (name == claim.car) continue;
+      if (claim.highest)
+        EXPECT_GT(own, r.*claim.value) << claim.car << " leads in " << claim.figure << ", not " << name;
+      else
+        EXPECT_LT(own, r.*claim.value) << claim.car << " trails in " << claim.figure << ", not " << name;
+    }
+  }
+}
 
 // Runs the race to its end, and notes every computer car whose energy ever
 // reaches 0: only the off-road empties a computer car, so that car left the

@@ -59,6 +59,15 @@ bool CarDesign::parseLines(SourceText& source) {
                             w[1] != "band"))
         return fail("livery takes stripes, checks, flames, chevrons or band");
       livery = w[1];
+    } else if (key == "about") {
+      // The words as written, one blank between them.
+      about.clear();
+      for (size_t i = 1; i < w.size(); i++) about += (i > 1 ? " " : "") + w[i];
+      if (about.empty()) return fail("about takes a line of text");
+      if (about.size() > MaxAboutLength)
+        return fail("about takes at most " + std::to_string(MaxAboutLength) + " characters");
+      for (char c : about)
+        if (c < 32 || c > 126) return fail("about takes printable ASCII only");
     } else if (key == "profile") {
       long t, a, r;
       if (w.size() != 4 || !SourceText::parseInt(w[1], 0, INT_MAX, t) || !SourceText::parseInt(w[2], 0, 4096, a) ||
@@ -117,82 +126,77 @@ struct Builder {
 }  // namespace
 
 MeshFile CarDesign::makeMesh() const {
+  // The renderer has no lighting and no depth buffer: it culls faces turned
+  // away and paints the rest farthest first. A convex hull is therefore drawn
+  // right from every side, so the body is one: an octagonal section (deck,
+  // shoulders, flanks, a flat belly) swept along the length, widest low down
+  // where the hover engines sit, tapering to a blunt nose and ending in a flat
+  // tail. Only the fins stand out of it.
   Builder b;
-  const int segments = 8, rings = 8;
-  // Rings from tail (t = 0) to nose (t = 1); the cross-section swells to
-  // full size at `nose` and closes to a point at each end.
-  std::vector<int> ringStart;
-  auto profileAt = [&](double t) {
-    const double k = t < nose ? std::sqrt(std::sin(M_PI / 2 * t / nose)) : std::cos(M_PI / 2 * (t - nose) / (1 - nose));
-    return std::max(0.3, k);
+  constexpr int segments = 8, rings = 12;
+  // The half section from the top centre round the right flank to the belly
+  // centre, as (across, up) fractions of the half width and the height.
+  const double section[5][2] = {{0, 1}, {0.62, 0.9}, {1, 0.5}, {0.8, 0.06}, {0, 0}};
+  // Along the length, t from the tail (0) to the nose (1): the width swells to
+  // full at `nose` and narrows to a third at the tip, the deck falls towards
+  // the nose; both are concave, so the hull stays convex.
+  auto widthAt = [&](double t) {
+    return t < nose ? 0.78 + 0.22 * std::sin(M_PI / 2 * t / nose) : 0.34 + 0.66 * std::cos(M_PI / 2 * (t - nose) / (1 - nose));
   };
-  int tail = -1, tip = -1;
+  auto heightAt = [&](double t) { return t < 0.45 ? 0.88 + 0.12 * std::sin(M_PI / 2 * t / 0.45) : 0.28 + 0.72 * std::cos(M_PI / 2 * (t - 0.45) / 0.55); };
+  std::vector<int> ringStart;
   for (int r = 0; r < rings; r++) {
-    const double t = (r + 0.5) / rings;
+    const double t = double(r) / (rings - 1);
     const double x = (t - 0.5) * length;
-    const double k = profileAt(t);
+    const double halfWidth = width / 2 * widthAt(t), top = height * heightAt(t);
     ringStart.push_back(int(b.mesh.vertices.size()));
     for (int s = 0; s <= segments; s++) {
-      // theta 0 at the top centre, running round over the right side.
-      const double theta = 2 * M_PI * s / segments;
-      const double z = std::sin(theta) * width / 2 * k;
-      double y = (1 + std::cos(theta)) / 2 * height * (0.35 + 0.65 * k);
-      if (std::cos(theta) < 0) y *= 0.6;  // a flatter belly
-      b.mesh.addVertex(fixed(x), fixed(y), fixed(z), fixed(256.0 * s / segments), fixed(256.0 * t));
+      // s = 0 .. 4 the right half (z > 0), 4 .. 8 the left, mirrored.
+      const int k = s <= 4 ? s : segments - s;
+      const double z = (s <= 4 ? 1 : -1) * section[k][0] * halfWidth;
+      const double y = section[k][1] * top;
+      b.mesh.addVertex(fixed(x), fixed(y), fixed(z), fixed(256.0 * s / segments), fixed(255.0 * t));
     }
   }
-  tail = b.mesh.addVertex(fixed(-length / 2), fixed(height * 0.35), 0, fixed(128), 0);
-  tip = b.mesh.addVertex(fixed(length / 2), fixed(height * 0.2), 0, fixed(128), fixed(255));
-  const double cy = height * 0.4;
+  // Any point inside a convex hull tells its faces' outside.
+  const double ix = 0, iy = height * 0.4, iz = 0;
   for (int r = 0; r + 1 < rings; r++)
     for (int s = 0; s < segments; s++) {
       const int a = ringStart[size_t(r)] + s, c = ringStart[size_t(r) + 1] + s;
-      const double cx = ((r + 1.0) / rings - 0.5) * length;
-      b.triangle(a, a + 1, c, cx, cy, 0);
-      b.triangle(a + 1, c + 1, c, cx, cy, 0);
+      b.triangle(a, a + 1, c, ix, iy, iz);
+      b.triangle(a + 1, c + 1, c, ix, iy, iz);
     }
-  for (int s = 0; s < segments; s++) {
-    b.triangle(tail, ringStart[0] + s, ringStart[0] + s + 1, -length / 2 + 0.01, cy, 0);
-    const int last = ringStart[size_t(rings) - 1];
-    b.triangle(tip, last + s, last + s + 1, length / 2 - 0.01, cy, 0);
+  // The flat tail and the blunt nose: fans round each end ring's middle.
+  for (int end = 0; end < 2; end++) {
+    const int ring = ringStart[end ? size_t(rings) - 1 : 0];
+    const double t = end ? 1.0 : 0.0;
+    const int centre = b.mesh.addVertex(fixed((t - 0.5) * length), fixed(height * heightAt(t) * 0.45), 0, fixed(128),
+                                        fixed(end ? 255 : 4));
+    for (int s = 0; s < segments; s++) b.triangle(centre, ring + s, ring + s + 1, ix, iy, iz);
   }
-  // Tail fins: thin wedges standing on the rear deck, or two side pods.
+  // Tail fins: thin wedges standing on the rear deck, their feet sunk into it.
   auto fin = [&](double zc, double lean) {
-    const double x0 = -length * 0.42, x1 = -length * 0.1, top = height * 1.55;
-    const double t = width * 0.04;
+    const double x0 = -length * 0.46, x1 = -length * 0.16, top = height * 1.6;
+    const double foot = height * 0.8;
+    const double t = width * 0.035;
     const int base = int(b.mesh.vertices.size());
-    const double pts[6][3] = {{x0, height * 0.6, zc - t}, {x1, height * 0.8, zc - t}, {x0 - length * 0.04, top, zc + lean - t},
-                              {x0, height * 0.6, zc + t}, {x1, height * 0.8, zc + t}, {x0 - length * 0.04, top, zc + lean + t}};
+    const double pts[6][3] = {{x0, foot, zc - t}, {x1, foot, zc - t}, {x0 - length * 0.03, top, zc + lean - t},
+                              {x0, foot, zc + t}, {x1, foot, zc + t}, {x0 - length * 0.03, top, zc + lean + t}};
     for (const auto& p : pts) b.mesh.addVertex(fixed(p[0]), fixed(p[1]), fixed(p[2]), fixed(128), fixed(16));
-    const double ix = (x0 + x1) / 2 - length * 0.01, iy = height * 0.9, iz = zc + lean / 2;
-    b.triangle(base, base + 1, base + 2, ix, iy, iz);
-    b.triangle(base + 3, base + 4, base + 5, ix, iy, iz);
-    b.triangle(base, base + 1, base + 4, ix, iy, iz);
-    b.triangle(base, base + 4, base + 3, ix, iy, iz);
-    b.triangle(base + 1, base + 2, base + 5, ix, iy, iz);
-    b.triangle(base + 1, base + 5, base + 4, ix, iy, iz);
-    b.triangle(base + 2, base, base + 3, ix, iy, iz);
-    b.triangle(base + 2, base + 3, base + 5, ix, iy, iz);
+    const double fx = (x0 + x1) / 2 - length * 0.01, fy = (foot + top) / 2 - height * 0.2, fz = zc + lean / 2;
+    b.triangle(base, base + 1, base + 2, fx, fy, fz);
+    b.triangle(base + 3, base + 4, base + 5, fx, fy, fz);
+    b.triangle(base, base + 1, base + 4, fx, fy, fz);
+    b.triangle(base, base + 4, base + 3, fx, fy, fz);
+    b.triangle(base + 1, base + 2, base + 5, fx, fy, fz);
+    b.triangle(base + 1, base + 5, base + 4, fx, fy, fz);
+    b.triangle(base + 2, base, base + 3, fx, fy, fz);
+    b.triangle(base + 2, base + 3, base + 5, fx, fy, fz);
   };
   if (fins == 1) fin(0, 0);
   if (fins == 2) {
-    fin(-width * 0.3, -width * 0.08);
-    fin(width * 0.3, width * 0.08);
-  }
-  // Side pods: two flat boxes low on each flank, the hover engines.
-  for (int side = -1; side <= 1; side += 2) {
-    const double x0 = -length * 0.38, x1 = length * 0.12, z0 = side * width * 0.42, z1 = side * width * 0.62;
-    const double y0 = height * 0.05, y1 = height * 0.42;
-    const int base = int(b.mesh.vertices.size());
-    for (int i = 0; i < 8; i++)
-      b.mesh.addVertex(fixed(i & 1 ? x1 : x0), fixed(i & 2 ? y1 : y0), fixed(i & 4 ? z1 : z0), fixed(64 + 128 * (side > 0)),
-                       fixed(i & 1 ? 160 : 40));
-    const double ix = (x0 + x1) / 2, iy = (y0 + y1) / 2, iz = (z0 + z1) / 2;
-    const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-      b.triangle(base + f[0], base + f[1], base + f[2], ix, iy, iz);
-      b.triangle(base + f[0], base + f[2], base + f[3], ix, iy, iz);
-    }
+    fin(-width * 0.28, -width * 0.06);
+    fin(width * 0.28, width * 0.06);
   }
   return b.mesh;
 }
@@ -217,7 +221,13 @@ RgbImage CarDesign::makeTexture() const {
       if (trimmed) c = trim;
       // The canopy: a dark glass bubble on the top, ahead of the middle.
       if (fromTop < 20 && v >= 130 && v < 200) c = shade(canopy, (v - 130) / 2 - fromTop);
-      if (fromTop > 96) c = shade(c, -70);                // the shadowed belly
+      // No lighting in the renderer: each panel of the section carries its
+      // own light, brightest on the deck, darkest under the belly, with
+      // sharp changes at the edges so the shape reads from any side.
+      if (fromTop >= 96) c = shade(c, -80);
+      else if (fromTop >= 64) c = shade(c, -38);
+      else if (fromTop >= 32) c = shade(c, -6);
+      else c = shade(c, 22);
       if (v > 240) c = shade(c, 30);                       // nose tip
       if (v < 14) c = 0x3c3c44 + 0x101010u * uint32_t(v & 1);  // exhaust
       image.set(u, v, shade(c, int((u * 7 + v * 13) % 9) - 4));

@@ -10,6 +10,8 @@
 //   trim #rrggbb             livery colour
 //   canopy #rrggbb
 //   livery stripes|checks|flames|chevrons|band
+//   about TEXT               one line about the car for the car choice:
+//                            printable ASCII, at most 80 characters
 //   profile THRESHOLD ACC TURN
 //                            one acceleration entry a line, in order: up to
 //                            8; thresholds (squared speed, 16.16) must rise
@@ -34,6 +36,8 @@ public:
   int fins = 1;
   unsigned paint = 0xc83030, trim = 0xf0f0f0, canopy = 0x203050;
   std::string livery = "stripes";
+  std::string about;
+  static constexpr size_t MaxAboutLength = 80;
   std::vector<ProfileEntry> profile;
 
   bool load(const std::string& fileName);
@@ -46,6 +50,8 @@ public:
 
   // "acceleration.dat": one "threshold acc turn" line per entry.
   std::string profileText() const;
+  // "about.txt": the line about the car, with a line end.
+  std::string aboutText() const { return about + "\n"; }
   // The model: nose along +x, y up, the belly at y = 0; 150 to 300 faces.
   MeshFile makeMesh() const;
   // 256 x 256: u runs once around the body from the top, v from tail to nose.

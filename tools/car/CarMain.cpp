@@ -2,7 +2,7 @@
 //
 //   skimmer_car SRC.car OUT-DIR
 //       writes OUT-DIR/mesh.mesh, OUT-DIR/texture.png and
-//       OUT-DIR/acceleration.dat (the engine loop, "engine.wav", comes from
+//       OUT-DIR/acceleration.dat and OUT-DIR/about.txt (the engine loop, "engine.wav", comes from
 //       the car's ".sound" recipe through skimmer_content)
 //
 // A source error is reported as "FILE:LINE: message" and nothing is written.
@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   ok = ok && ContentFiles::writePng(directory + "/texture.png", car.makeTexture(), error);
   ok = ok && ContentFiles::writeAtomically(directory + "/acceleration.dat",
                                            std::vector<uint8_t>(profile.begin(), profile.end()), error);
+  const std::string about = car.aboutText();
+  ok = ok && ContentFiles::writeAtomically(directory + "/about.txt", std::vector<uint8_t>(about.begin(), about.end()),
+                                           error);
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

@@ -116,7 +116,9 @@ int main(int argc, char** argv) {
   // Results with name entry over a stand-in race view, plus the race display.
   busyBackground(s);
   font.renderText(&s, "01:02'34", 4, 4, White);
+  font.renderText(&s, "race", 4 + font.getTextWidth("01:02'34") + 4, 4, Red);
   font.renderText(&s, "00:21'07", 4, h + 4, White);
+  font.renderText(&s, "lap", 4 + font.getTextWidth("00:21'07") + 4, h + 4, Red);
   font.renderText(&s, "lap 3 of 5", 4, H - 2 * h, White);
   font.renderText(&s, "187 km/h", 4, H - h - 2, White);
   s.renderTransparentSurface(red.get(), 150, 180, White);
@@ -137,7 +139,15 @@ int main(int argc, char** argv) {
     char c[2] = {name[i], 0};
     font.renderText(&s, c, x0 + i * pitch, ey + h + 2, i == 3 ? Red : White);
   }
-  big.renderText(&s, "3", W / 2 - big.getTextWidth("3"), H / 2 - hb, White);
+  // The countdown: the title font doubled, centred.
+  {
+    const int w = big.getTextWidth("3");
+    Surface digit(&Screen565, w, hb);
+    big.renderText(&digit, "3", 0, 0, White);
+    for (int y = 0; y < 2 * hb; ++y)
+      for (int x = 0; x < 2 * w; ++x)
+        if (uint16_t p = digit.pixels[(y / 2) * w + x / 2]) s.pixels[(H / 2 - hb + y) * W + W / 2 - w + x] = p;
+  }
   ok &= writePng(s, out + "race.png");
 
   // Every glyph of both fonts, white and emphasised.
