@@ -89,6 +89,7 @@ void GameEngine::step() {
     atomicStep();
     lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + StepTime);
   }
+  // What is left, less than a step, is dropped rather than carried over.
   lastTime = time;
 }
 
