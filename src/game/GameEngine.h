@@ -73,14 +73,14 @@ public:
   bool raceLoaded;
   MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
   Game::Surface* logo;
-  Set<Car*> allCars;
-  Set<Track*> allTracks;
+  OwningSet<Car*> allCars;
+  OwningSet<Track*> allTracks;
   int raceCountDown;
   int stateChangeTime;
   int raceSuspendTime;
   MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
       menuItemAiCount;
-  Set<MenuItem*> menuItemList;
+  OwningSet<MenuItem*> menuItemList;
   char selectedCar[ContentName::BufferSize];
   char selectedTrack[ContentName::BufferSize];
   int selectedTrackIndex;
@@ -162,6 +162,12 @@ public:
   void fillMenuWithDirectories(Menu* menu, const char* path);
 
   // The race (GameEngineRace.cpp).
+  // The race's cars, player first, owned here and nowhere else; env->carPool
+  // lists the same cars for the race code. addRaceCar is the one way they
+  // are made and dropRaceCars the one way they go.
+  OwningSet<Car*> raceCars;
+  Car* addRaceCar(const char* name);
+  void dropRaceCars();
   void spawnCars();
   void handleRaceEvent(Game::Event* event);
   void handleRaceOutroEvent(Game::Event* event);

@@ -24,15 +24,6 @@ bool isKeyPress(const Game::Event* event, int32_t code) {
   return event->type == Game::Event::KeyPressEvent && event->key.code == code;
 }
 
-void deleteCarsIn(Set<Car*>& cars) {
-  for (int i = 0; i < cars.getCount(); i++) {
-    delete cars.getItem(i);
-  }
-  while (cars.getCount() > 0) {
-    cars.remove(cars.getItem(0));
-  }
-}
-
 }  // namespace
 
 void GameEngine::setState(State newState) {
@@ -218,7 +209,7 @@ void GameEngine::enterMainMenuState() {
       oldState != ChooseCarState) {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
-  deleteCarsIn(env->carPool);
+  dropRaceCars();
   delete logo;
   logo = env->loadImage("logo.png");
 }
