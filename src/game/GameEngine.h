@@ -2,7 +2,8 @@
 // game's object tree. The host hands it a screen (configureVideo, which builds
 // the Environment) and perhaps an audio buffer, forwards every input event
 // and asks for one frame at a time; the engine runs its state machine, the
-// fixed-step game logic and the drawing of each screen.
+// fixed-step game logic and the drawing of each screen. The public part is
+// what the host calls and an observer may read; the state is private.
 //
 // Its code lives in one source per concern:
 //   GameEngine.cpp        construction, the clock and fixed steps, the frame
@@ -63,6 +64,64 @@ public:
     MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
   };
 
+  // The player's race as it stood on crossing the finish line. After the
+  // finish the computer drives the player's car on, and its later laps are
+  // not the player's: the results show these times, the records are judged
+  // on them and they are what is saved.
+  struct RaceResult {
+    bool finished = false;  // taken for the race under way
+    int bestLap = -1;       // ms; -1: none
+    int raceTime = -1;      // ms; -1: none
+    int rank = 0;
+    bool lapRecord = false;    // the best lap beats the track's (decided on
+    bool totalRecord = false;  // entering the results); likewise the race
+  };
+
+  explicit GameEngine(Game::Framework* framework);
+  ~GameEngine() override;
+
+  void renderVideo(Game::Surface* screen) override;
+  void renderAudio(Game::SampleChunk* sample) override;
+  void handleEvent(Game::Event* event) override;
+  void configureVideo(Game::Surface* screen) override;
+  void configureAudio(Game::SampleChunk* sample) override;
+
+  // The clock: 16.16 seconds to 1/256 second. The tick product is formed in
+  // 64 bits, so the clock wraps at 2^32 (about 18 hours) instead of running
+  // backwards after 2^24 ticks; step() measures across the wrap.
+  static scalar clockTime(unsigned int ticks, unsigned int ticksPerSecond);
+
+  // What an observer (a test, a benchmark) may read between frames.
+  State getState() const { return state; }
+  Environment* getEnvironment() const { return env; }  // null until configureVideo
+
+  // Key codes the states react to (the host's key symbols).
+  enum Keys {
+    KeyReturn = 13,
+    KeyEscape = 27,
+    KeyA = 97,
+    KeyR = 114,
+    KeyZ = 122,
+    KeyUp = 273,
+    KeyDown = 274,
+    KeyRight = 275,
+    KeyLeft = 276,
+  };
+
+  enum RaceRules {
+    RaceLaps = 5,
+    PlayerNameLength = 8,
+    // The name entry cycles its letters through '.' to '~'.
+    NameLetterFirst = '.',
+    NameLetterLast = '~',
+    // "mm:ss'hh" and its terminator, with room for a negative or huge time.
+    FormattedTimeSize = 32,
+  };
+
+private:
+  // The tests reach the state below through their probe (tests/support).
+  friend class GameEngineProbe;
+
   Game::Framework* framework;
   State state;
   State oldState;
@@ -88,60 +147,11 @@ public:
   int playerNameCounter;
   bool buttonUp, buttonDown;
 
-  // The player's race as it stood on crossing the finish line. After the
-  // finish the computer drives the player's car on, and its later laps are
-  // not the player's: the results show these times, the records are judged
-  // on them and they are what is saved.
-  struct RaceResult {
-    bool finished = false;  // taken for the race under way
-    int bestLap = -1;       // ms; -1: none
-    int raceTime = -1;      // ms; -1: none
-    int rank = 0;
-    bool lapRecord = false;    // the best lap beats the track's (decided on
-    bool totalRecord = false;  // entering the results); likewise the race
-  };
   RaceResult raceResult;
-
-  explicit GameEngine(Game::Framework* framework);
-  ~GameEngine() override;
-
-  void renderVideo(Game::Surface* screen) override;
-  void renderAudio(Game::SampleChunk* sample) override;
-  void handleEvent(Game::Event* event) override;
-  void configureVideo(Game::Surface* screen) override;
-  void configureAudio(Game::SampleChunk* sample) override;
-
-  // The clock: 16.16 seconds to 1/256 second. The tick product is formed in
-  // 64 bits, so the clock wraps at 2^32 (about 18 hours) instead of running
-  // backwards after 2^24 ticks; step() measures across the wrap.
-  static scalar clockTime(unsigned int ticks, unsigned int ticksPerSecond);
 
   void step();
   void atomicStep();
   void preventWarping() { lastTime = time; }
-
-  // Key codes the states react to (the host's key symbols).
-  enum Keys {
-    KeyReturn = 13,
-    KeyEscape = 27,
-    KeyA = 97,
-    KeyR = 114,
-    KeyZ = 122,
-    KeyUp = 273,
-    KeyDown = 274,
-    KeyRight = 275,
-    KeyLeft = 276,
-  };
-
-  enum RaceRules {
-    RaceLaps = 5,
-    PlayerNameLength = 8,
-    // The name entry cycles its letters through '.' to '~'.
-    NameLetterFirst = '.',
-    NameLetterLast = '~',
-    // "mm:ss'hh" and its terminator, with room for a negative or huge time.
-    FormattedTimeSize = 32,
-  };
 
   // State machine (GameEngineStates.cpp).
   void setState(State newState);
