@@ -21,6 +21,7 @@
 #include "Environment.h"
 #include "FramePixels.h"
 #include "GameEngine.h"
+#include "GameEngineProbe.h"
 #include "Land.h"
 #include "MeshSet.h"
 #include "Rasterizer.h"
@@ -48,7 +49,7 @@ public:
     host->setTicks(1000);
     host->start();
     host->frame();
-    engine()->env->setAiCount(Environment::MaxAiCount);
+    engine()->getEnvironment()->setAiCount(Environment::MaxAiCount);
     choose();  // "Single Race", the first car, the first track (Dustbowl)
     choose();
     choose();
@@ -62,15 +63,16 @@ public:
   GameEngine* engine() const { return static_cast<GameEngine*>(host->engine); }
   Game::Surface* screen() const { return host->screen; }
   bool racing() const {
-    return engine()->state == GameEngine::RaceState && engine()->env->track && engine()->env->carPool.getCount() == 8;
+    const Environment* env = engine()->getEnvironment();
+    return engine()->getState() == GameEngine::RaceState && env->track && env->carPool.getCount() == 8;
   }
 
   // One part of the frame; kept out of line so that callgrind can count it.
   __attribute__((noinline)) void draw(Part part) {
     GameEngine* e = engine();
-    Environment* env = e->env;
+    Environment* env = e->getEnvironment();
     switch (part) {
-      case Frame: e->renderRace(screen()); break;
+      case Frame: probe(e).renderRace(screen()); break;
       case TrackPart: env->track->render(env->getWorld()); break;
       case Far: env->track->ground->render(env->getWorld()); break;
       case Tiles:
@@ -78,7 +80,7 @@ public:
         env->track->land->render(env->getWorld());
         break;
       case Cars: env->meshPool.render(env->getWorld()); break;
-      case Hud: e->renderOSD(screen()); break;
+      case Hud: probe(e).renderOSD(screen()); break;
     }
   }
 
@@ -98,7 +100,7 @@ void BM_RaceFrame(benchmark::State& state, Part part) {
     state.SkipWithError("the race did not start: is the content built?");
     return;
   }
-  const double pixels = timeFrames(state, *race.engine()->env->getRasterizer(), [&race] { race.draw(Frame); },
+  const double pixels = timeFrames(state, *race.engine()->getEnvironment()->getRasterizer(), [&race] { race.draw(Frame); },
                                    [&race, part] { race.draw(part); });
   state.counters["pixels"] = pixels;
   state.counters["overdraw"] = pixels / (double(race.screen()->width) * race.screen()->height);

@@ -8,6 +8,7 @@
 #include "BitmapFont.h"
 #include "Environment.h"
 #include "GameEngine.h"
+#include "GameEngineProbe.h"
 #include "Menu.h"
 #include "Rasterizer.h"
 #include "ShellTestData.h"
@@ -23,14 +24,14 @@ struct StepCounter {
   HeadlessFramework host;
   GameEngine engine{&host};
   StepCounter() {
-    engine.state = GameEngine::RaceCountDownState;
-    engine.raceCountDown = 1 << 30;
+    probe(&engine).state() = GameEngine::RaceCountDownState;
+    probe(&engine).raceCountDown() = 1 << 30;
   }
   int frame(unsigned int ticks) {
     host.setTicks(ticks);
-    const int before = engine.raceCountDown;
-    engine.step();
-    return before - engine.raceCountDown;
+    const int before = probe(&engine).raceCountDown();
+    probe(&engine).step();
+    return before - probe(&engine).raceCountDown();
   }
 };
 
@@ -99,8 +100,8 @@ TEST(GameEngineClockTest, PreventWarpingDropsElapsedTime) {
   c.frame(1000);
   c.frame(1016);
   c.host.setTicks(1300);
-  c.engine.time = GameEngine::clockTime(1300, 1000);
-  c.engine.preventWarping();
+  probe(&c.engine).time() = GameEngine::clockTime(1300, 1000);
+  probe(&c.engine).preventWarping();
   EXPECT_EQ(c.frame(1300), 0);
   EXPECT_EQ(c.frame(1316), 2);
 }
@@ -122,7 +123,7 @@ protected:
     startWith(options);
   }
   GameEngine* engine() { return static_cast<GameEngine*>(host->engine); }
-  Menu* menu() { return engine()->env->getMenu(); }
+  Menu* menu() { return engine()->getEnvironment()->getMenu(); }
 
   void writeFont(const char* name, int height) {
     data.makeDirectory("fonts");
@@ -135,42 +136,43 @@ protected:
 TEST_F(GameEngineTest, CreatedIdle) {
   start();
   GameEngine* e = engine();
-  EXPECT_EQ(e->state, GameEngine::IdleState);
-  EXPECT_EQ(e->oldState, GameEngine::IdleState);
-  EXPECT_EQ(e->lastTime, 0);
-  ASSERT_NE(e->env, nullptr);
-  EXPECT_EQ(e->env->parent, static_cast<Object*>(e));
-  EXPECT_EQ(e->env->getScreen(), host->screen);
-  EXPECT_STREQ(e->menuItemPractice.getText(), "Single Race");
-  EXPECT_STREQ(e->menuItemRestart.getText(), "Restart Race");
-  EXPECT_STREQ(e->menuItemAiCount.getText(), "");
-  EXPECT_TRUE(e->menuItemList.autoDelete);
+  EXPECT_EQ(e->getState(), GameEngine::IdleState);
+  EXPECT_EQ(probe(e).oldState(), GameEngine::IdleState);
+  EXPECT_EQ(probe(e).lastTime(), 0);
+  ASSERT_NE(e->getEnvironment(), nullptr);
+  EXPECT_EQ(e->getEnvironment()->parent, static_cast<Object*>(e));
+  EXPECT_EQ(e->getEnvironment()->getScreen(), host->screen);
+  EXPECT_STREQ(probe(e).menuItemPractice().getText(), "Single Race");
+  EXPECT_STREQ(probe(e).menuItemRestart().getText(), "Restart Race");
+  EXPECT_STREQ(probe(e).menuItemAiCount().getText(), "");
+  EXPECT_TRUE(probe(e).menuItemList().autoDelete);
 }
 
 TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   start();
   GameEngine* e = engine();
-  e->raceCountDown = 50;
+  probe(e).raceCountDown() = 50;
   ASSERT_TRUE(host->frame());
-  EXPECT_EQ(e->state, GameEngine::MainMenuState);
-  EXPECT_EQ(e->oldState, GameEngine::LoadingState);
-  EXPECT_EQ(e->lastTime, GameEngine::clockTime(1000, 1000)) << "the clock started";
-  EXPECT_EQ(e->stateChangeTime, 1000);
+  EXPECT_EQ(e->getState(), GameEngine::MainMenuState);
+  EXPECT_EQ(probe(e).oldState(), GameEngine::LoadingState);
+  EXPECT_EQ(probe(e).lastTime(), GameEngine::clockTime(1000, 1000)) << "the clock started";
+  EXPECT_EQ(probe(e).stateChangeTime(), 1000);
 
   Menu* m = menu();
   ASSERT_EQ(m->getItemCount(), 5);
-  const MenuItem* expected[] = {&e->menuItemPractice, &e->menuItemSettings, &e->menuItemHelp, &e->menuItemCredits,
-                                &e->menuItemQuit};
+  const GameEngineProbe inside = probe(e);
+  const MenuItem* expected[] = {&inside.menuItemPractice(), &inside.menuItemSettings(), &inside.menuItemHelp(),
+                                &inside.menuItemCredits(), &inside.menuItemQuit()};
   for (int i = 0; i < 5; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);
-  EXPECT_EQ(e->env->getWorld()->getRenderableSet().getCount(), 0);
-  EXPECT_EQ(e->logo, nullptr);
+  EXPECT_EQ(e->getEnvironment()->getWorld()->getRenderableSet().getCount(), 0);
+  EXPECT_EQ(probe(e).logo(), nullptr);
   EXPECT_EQ(host->exitCount, 0);
 
   // The menu's GoUp from its clearing is collected and changes nothing.
   host->runFrames(3, 16);
-  EXPECT_EQ(e->state, GameEngine::MainMenuState);
+  EXPECT_EQ(e->getState(), GameEngine::MainMenuState);
 }
 
 TEST_F(GameEngineTest, EscapeBeforeTheFirstFrameEndsTheProgram) {
@@ -178,7 +180,7 @@ TEST_F(GameEngineTest, EscapeBeforeTheFirstFrameEndsTheProgram) {
   host->pressKey(27);
   EXPECT_FALSE(host->frame());
   EXPECT_EQ(host->exitCount, 1);
-  EXPECT_EQ(engine()->state, GameEngine::IdleState);
+  EXPECT_EQ(engine()->getState(), GameEngine::IdleState);
 
   // Other keys in the idle state do nothing.
   start();
@@ -194,11 +196,11 @@ TEST_F(GameEngineTest, QuitFromTheMainMenu) {
   host->frame();
   host->pressKey(273);  // Up wraps from "Single Race" to "Quit"
   host->runFrames(1, 16);
-  EXPECT_EQ(menu()->getSelection(), &engine()->menuItemQuit);
+  EXPECT_EQ(menu()->getSelection(), &probe(engine()).menuItemQuit());
   host->pressKey(13);
   int frames = host->runFrames(100, 16);
   EXPECT_EQ(host->exitCount, 1);
-  EXPECT_EQ(engine()->state, GameEngine::QuitState);
+  EXPECT_EQ(engine()->getState(), GameEngine::QuitState);
   // Ten animation steps of 1/64 s: the frame after about 160 ms.
   EXPECT_GE(frames, 9);
   EXPECT_LE(frames, 12);
@@ -209,7 +211,7 @@ TEST_F(GameEngineTest, EscapeOnTheMainMenuIsIgnored) {
   host->frame();
   host->pressKey(27);
   EXPECT_EQ(host->runFrames(40, 16), 40);
-  EXPECT_EQ(engine()->state, GameEngine::MainMenuState);
+  EXPECT_EQ(engine()->getState(), GameEngine::MainMenuState);
   EXPECT_EQ(host->exitCount, 0);
 }
 
@@ -218,15 +220,15 @@ TEST_F(GameEngineTest, SetStateToTheCurrentStateDoesNothing) {
   host->frame();
   GameEngine* e = engine();
   host->advanceTicks(500);
-  e->setState(GameEngine::MainMenuState);
-  EXPECT_EQ(e->stateChangeTime, 1000);
-  EXPECT_EQ(e->oldState, GameEngine::LoadingState);
+  probe(e).setState(GameEngine::MainMenuState);
+  EXPECT_EQ(probe(e).stateChangeTime(), 1000);
+  EXPECT_EQ(probe(e).oldState(), GameEngine::LoadingState);
 }
 
 TEST_F(GameEngineTest, DestroyedEngineWritesItsSettings) {
   start();
   host->frame();
-  engine()->env->setMusicVolume(48);
+  engine()->getEnvironment()->setMusicVolume(48);
   host->stop();
   const std::vector<uint8_t> file = data.read("settings.tag");
   ASSERT_EQ(file.size(), 40u);
@@ -238,12 +240,12 @@ TEST_F(GameEngineTest, MenuMusicIsRequestedWithAudio) {
   options.dataDirectory = data.path;
   options.audio = true;
   startWith(options);
-  ASSERT_NE(engine()->env->mixer, nullptr);
+  ASSERT_NE(engine()->getEnvironment()->mixer, nullptr);
   host->frame();
-  EXPECT_EQ(std::string(engine()->env->scheduledMusicName), data.file("music/menu.mod.tag"));
-  EXPECT_TRUE(engine()->env->isMusicChangeScheduled());
+  EXPECT_EQ(std::string(engine()->getEnvironment()->scheduledMusicName), data.file("music/menu.mod.tag"));
+  EXPECT_TRUE(engine()->getEnvironment()->isMusicChangeScheduled());
   host->renderAudio();
-  EXPECT_FALSE(engine()->env->isMusicChangeScheduled());
+  EXPECT_FALSE(engine()->getEnvironment()->isMusicChangeScheduled());
 }
 
 TEST_F(GameEngineTest, WithoutAScreenNothingReachesTheMissingEnvironment) {
@@ -252,7 +254,7 @@ TEST_F(GameEngineTest, WithoutAScreenNothingReachesTheMissingEnvironment) {
   options.video = false;
   options.audio = true;
   startWith(options);
-  EXPECT_EQ(engine()->env, nullptr);
+  EXPECT_EQ(engine()->getEnvironment(), nullptr);
   host->pressKey(27);
   host->pressKey(13);
   EXPECT_TRUE(host->frame());
@@ -270,11 +272,11 @@ TEST_F(GameEngineTest, ASecondScreenLeavesNothingOnTheOld) {
   start();
   host->frame();
   GameEngine* e = engine();
-  Environment* env = e->env;
+  Environment* env = e->getEnvironment();
   Game::PixelFormat f = host->screen->format;
   auto bigger = std::make_unique<Game::Surface>(&f, 240, 320);
   e->configureVideo(bigger.get());
-  EXPECT_EQ(e->env, env) << "the environment, its menu and settings stay";
+  EXPECT_EQ(e->getEnvironment(), env) << "the environment, its menu and settings stay";
   EXPECT_EQ(env->getScreen(), bigger.get());
   EXPECT_EQ(env->getRasterizer()->screen, bigger.get());
   EXPECT_EQ(env->getView()->rasterizer, env->getRasterizer());
@@ -284,7 +286,7 @@ TEST_F(GameEngineTest, ASecondScreenLeavesNothingOnTheOld) {
   bigger->clear(0x1234);
   e->renderVideo(bigger.get());
   EXPECT_EQ(bigger->getPixel(0, 0), 0) << "the main menu cleared the new screen";
-  e->env->getWorld()->render();
+  e->getEnvironment()->getWorld()->render();
   host->screen = bigger.release();
 }
 
@@ -296,7 +298,7 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
   start();
   host->runFrames(5, 16);
   GameEngine* e = engine();
-  ASSERT_NE(e->logo, nullptr);
+  ASSERT_NE(probe(e).logo(), nullptr);
   const Game::Surface* s = host->screen;
   // The logo's top-left corner at (176/2 − 20, 208/3 − 20) = (68, 49).
   EXPECT_EQ(s->getPixel(68, 49), 0xF800);
@@ -310,15 +312,15 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
   EXPECT_GT(lit, 50);
 
   // Leaving the main menu frees the logo.
-  e->setState(GameEngine::QuitState);
-  EXPECT_EQ(e->logo, nullptr);
+  probe(e).setState(GameEngine::QuitState);
+  EXPECT_EQ(probe(e).logo(), nullptr);
 }
 
 TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
   startWith(HeadlessFramework::Options());
   EXPECT_EQ(host->runFrames(10, 16), 10);
-  EXPECT_EQ(engine()->state, GameEngine::MainMenuState);
-  EXPECT_EQ(engine()->env->font->getHeight(), 0u);
+  EXPECT_EQ(engine()->getState(), GameEngine::MainMenuState);
+  EXPECT_EQ(engine()->getEnvironment()->font->getHeight(), 0u);
   const Game::Surface* s = host->screen;
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) ASSERT_EQ(s->getPixel(x, y), 0) << x << "," << y;
@@ -326,10 +328,10 @@ TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
 
 TEST_F(GameEngineTest, EmphasisColourIsTheFullRedField) {
   start();
-  EXPECT_EQ(engine()->getEmphasisColor(host->screen), 0xF800);
+  EXPECT_EQ(probe(engine()).getEmphasisColor(host->screen), 0xF800);
   Game::PixelFormat f444(16);
   Game::Surface s444(&f444, 4, 4);
-  EXPECT_EQ(engine()->getEmphasisColor(&s444), 0x0F00);
+  EXPECT_EQ(probe(engine()).getEmphasisColor(&s444), 0x0F00);
 }
 
 }  // namespace

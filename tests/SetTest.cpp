@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Set.h"
@@ -204,6 +206,42 @@ TEST_F(SetTest, CopyOfAnOwningSetOwnsNothing) {
   Counted x;
   emptyCopy.add(&x);
   EXPECT_EQ(emptyCopy.getItem(0), &x);
+}
+
+// Whether the flag can be changed through a set of type S.
+template <class S, class = void>
+struct CanDropOwnership : std::false_type {};
+template <class S>
+struct CanDropOwnership<S, std::void_t<decltype(std::declval<S&>().setAutoDelete(false))>> : std::true_type {};
+
+static_assert(CanDropOwnership<Set<Counted*>>::value);
+static_assert(!CanDropOwnership<OwningSet<Counted*>>::value, "an owner stays one");
+static_assert(!std::is_copy_constructible_v<OwningSet<Counted*>>, "an owner is not copied");
+static_assert(std::is_convertible_v<OwningSet<Counted*>*, Set<Counted*>*>, "an owner is a Set to its readers");
+
+TEST_F(SetTest, OwningSetFreesItsItems) {
+  Counted outside(9);
+  {
+    OwningSet<Counted*> owner;
+    EXPECT_TRUE(owner.autoDelete);
+    for (int i = 0; i < 3; i++) owner.add(new Counted(i));
+    {
+      Set<Counted*> view(owner);
+      EXPECT_FALSE(view.autoDelete);
+      EXPECT_EQ(tags(view), (std::vector<int>{0, 1, 2}));
+    }
+    EXPECT_EQ(Counted::live, 4) << "the view deleted nothing";
+    owner.clear();
+    EXPECT_EQ(Counted::deleted, (std::vector<int>{0, 1, 2}));
+    owner.add(new Counted(3));
+    owner.add(nullptr);
+    owner.add(new Counted(4));
+    Set<Counted*>& asSet = owner;
+    asSet.remove(nullptr);
+    EXPECT_EQ(tags(owner), (std::vector<int>{3, 4}));
+  }
+  EXPECT_EQ(Counted::deleted, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Counted::live, 1);
 }
 
 TEST_F(SetTest, ItemThatRemovesItselfWhileBeingDeleted) {

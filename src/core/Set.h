@@ -6,6 +6,10 @@
 // Copies never own: a copy of an owning set is a second view of the same
 // objects, so destroying the copy deletes nothing.
 //
+// Who owns what shows in the type: a set that frees its items is declared
+// an OwningSet<T> (below), whose flag is set for good; a plain Set<T> is a
+// list of things owned elsewhere.
+//
 // Walk a set by index, or with its iterator against end(), which is a count:
 //   for (Set<Car*>::Iterator i = cars.begin(); i != cars.end(); i++) use(*i);
 //   for (Car* car : cars) use(car);
@@ -122,4 +126,16 @@ public:
 
   Iterator begin() const { return Iterator(this); }
   int end() const { return count; }
+};
+
+// A set that owns its items for its whole life: clear() and the destructor
+// delete them. The flag cannot be cleared through this type, and an owner is
+// not copied (a Set<T> made from one is a non-owning view, as for any set).
+template <class T>
+class OwningSet : public Set<T> {
+public:
+  explicit OwningSet(int size = 0) : Set<T>(size, true) {}
+  OwningSet(const OwningSet&) = delete;
+  OwningSet& operator=(const OwningSet&) = delete;
+  void setAutoDelete(bool) = delete;
 };

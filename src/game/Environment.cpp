@@ -30,7 +30,7 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen)
     : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
-      damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4, true),
+      damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
       world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr),
       stopSfxScheduled(false), sfxVolume(16), musicVolume(16), aiCount(3), saveFailureTime(0) {

@@ -75,8 +75,8 @@ public:
   Mixer* mixer;          // null without audio
   ModPlayer* modplayer;  // null without audio
   MeshSet meshPool;
-  Set<Game::Surface*> texturePool;  // frees its images (the font images)
-  Set<Car*> carPool;                // the race's cars, player first; frees nothing
+  OwningSet<Game::Surface*> texturePool;  // the font images
+  Set<Car*> carPool;  // the race's cars, player first; the engine owns them
   char playerName[PlayerNameLength];  // not terminated when all 8 are used
   Menu* menu;
   Game::Surface* screen;       // the host's framebuffer; not owned

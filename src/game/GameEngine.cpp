@@ -11,10 +11,10 @@ GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
       lastTime(0), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
       menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
-      logo(nullptr), allCars(8, true), allTracks(8, true), raceCountDown(0), stateChangeTime(0),
+      logo(nullptr), allCars(8), allTracks(8), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
-      menuItemList(8, true), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
+      menuItemList(8), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
       buttonDown(false), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
       menuItemDifficulty("") {
@@ -25,14 +25,11 @@ GameEngine::GameEngine(Game::Framework* f)
 
 // The sets free the cars, tracks and menu entries (in reverse order of
 // declaration) before the Object base deletes the environment they use. The
-// cars of a race still running go first, by hand: they are children of the
-// world, and a car taken down by the world's own destructor would reach back
-// into a world and an environment half gone.
+// cars of a race still running go first: they are children of the world, and
+// a car taken down by the world's own destructor would reach back into a
+// world and an environment half gone.
 GameEngine::~GameEngine() {
-  if (env) {
-    for (int i = 0; i < env->carPool.getCount(); i++) delete env->carPool.getItem(i);
-    env->carPool.clear();
-  }
+  if (env) dropRaceCars();
   delete logo;
   for (MenuItem* item : menuItemBindings) delete item;
 }
@@ -89,6 +86,7 @@ void GameEngine::step() {
     atomicStep();
     lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + StepTime);
   }
+  // What is left, less than a step, is dropped rather than carried over.
   lastTime = time;
 }
 

@@ -2,7 +2,8 @@
 // game's object tree. The host hands it a screen (configureVideo, which builds
 // the Environment) and perhaps an audio buffer, forwards every input event
 // and asks for one frame at a time; the engine runs its state machine, the
-// fixed-step game logic and the drawing of each screen.
+// fixed-step game logic and the drawing of each screen. The public part is
+// what the host calls and an observer may read; the state is private.
 //
 // Its code lives in one source per concern:
 //   GameEngine.cpp        construction, the clock and fixed steps, the frame
@@ -15,7 +16,10 @@
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),
-// so it does not depend on the frame rate.
+// so a step does the same work at any frame rate. A frame runs the whole
+// steps that have come due and drops the rest of its time, so below 128
+// frames a second the game runs slower than the clock (at 60 frames, 2 steps
+// a frame: 120 steps a second); recorded replays depend on this stepping.
 #pragma once
 
 #include "ContentName.h"
@@ -61,31 +65,6 @@ public:
     MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
   };
 
-  Game::Framework* framework;
-  State state;
-  State oldState;
-  Environment* env;  // null until configureVideo
-  scalar time;
-  scalar lastTime;  // clock up to which steps have run; 0: not started
-  bool madeRecord;
-  bool raceLoaded;
-  MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
-  Game::Surface* logo;
-  Set<Car*> allCars;
-  Set<Track*> allTracks;
-  int raceCountDown;
-  int stateChangeTime;
-  int raceSuspendTime;
-  MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
-      menuItemAiCount;
-  Set<MenuItem*> menuItemList;
-  char selectedCar[ContentName::BufferSize];
-  char selectedTrack[ContentName::BufferSize];
-  int selectedTrackIndex;
-  int playerNameIndex;
-  int playerNameCounter;
-  bool buttonUp, buttonDown;
-
   // The player's race as it stood on crossing the finish line. After the
   // finish the computer drives the player's car on, and its later laps are
   // not the player's: the results show these times, the records are judged
@@ -99,7 +78,6 @@ public:
     bool totalRecord = false;  // entering the results); likewise the race
     bool announced = false;    // the results jingle has been asked for
   };
-  RaceResult raceResult;
 
   explicit GameEngine(Game::Framework* framework);
   ~GameEngine() override;
@@ -115,9 +93,9 @@ public:
   // backwards after 2^24 ticks; step() measures across the wrap.
   static scalar clockTime(unsigned int ticks, unsigned int ticksPerSecond);
 
-  void step();
-  void atomicStep();
-  void preventWarping() { lastTime = time; }
+  // What an observer (a test, a benchmark) may read between frames.
+  State getState() const { return state; }
+  Environment* getEnvironment() const { return env; }  // null until configureVideo
 
   // Key codes the states react to (the host's key symbols).
   enum Keys {
@@ -140,6 +118,41 @@ public:
     FormattedTimeSize = 32,
   };
 
+private:
+  // The tests reach the state below through their probe (tests/support).
+  friend class GameEngineProbe;
+
+  Game::Framework* framework;
+  State state;
+  State oldState;
+  Environment* env;  // null until configureVideo
+  scalar time;
+  scalar lastTime;  // clock up to which steps have run; 0: not started
+  bool madeRecord;
+  bool raceLoaded;
+  MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
+  Game::Surface* logo;
+  OwningSet<Car*> allCars;
+  OwningSet<Track*> allTracks;
+  int raceCountDown;
+  int stateChangeTime;
+  int raceSuspendTime;
+  MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
+      menuItemAiCount;
+  OwningSet<MenuItem*> menuItemList;
+  char selectedCar[ContentName::BufferSize];
+  char selectedTrack[ContentName::BufferSize];
+  int selectedTrackIndex;
+  int playerNameIndex;
+  int playerNameCounter;
+  bool buttonUp, buttonDown;
+
+  RaceResult raceResult;
+
+  void step();
+  void atomicStep();
+  void preventWarping() { lastTime = time; }
+
   // State machine (GameEngineStates.cpp).
   void setState(State newState);
   void leaveState(State leaving);
@@ -161,6 +174,12 @@ public:
   void fillMenuWithDirectories(Menu* menu, const char* path);
 
   // The race (GameEngineRace.cpp).
+  // The race's cars, player first, owned here and nowhere else; env->carPool
+  // lists the same cars for the race code. addRaceCar is the one way they
+  // are made and dropRaceCars the one way they go.
+  OwningSet<Car*> raceCars;
+  Car* addRaceCar(const char* name);
+  void dropRaceCars();
   void spawnCars();
   void handleRaceEvent(Game::Event* event);
   void handleRaceOutroEvent(Game::Event* event);

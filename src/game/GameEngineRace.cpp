@@ -11,15 +11,27 @@
 #include "PseudoRandom.h"
 #include "Track.h"
 
+Car* GameEngine::addRaceCar(const char* name) {
+  Car* car = new Car(env->getWorld());
+  car->load(name);
+  raceCars.add(car);
+  env->carPool.add(car);
+  return car;
+}
+
+void GameEngine::dropRaceCars() {
+  env->carPool.clear();
+  raceCars.clear();
+}
+
 void GameEngine::spawnCars() {
   unsigned int seed = framework->getTickCount();
 
-  env->carPool.clear();
+  // The last race's cars, if any are left.
+  dropRaceCars();
   env->meshPool.clear();
 
-  Car* player = new Car(env->getWorld());
-  player->load(selectedCar);
-  env->carPool.add(player);
+  addRaceCar(selectedCar);
 
   Menu* menu = env->getMenu();
   menu->clear();
@@ -28,9 +40,7 @@ void GameEngine::spawnCars() {
   // Without any car directory there is nothing to pick computer cars from.
   int aiCount = carCount > 0 ? env->getAiCount() : 0;
   for (int i = 0; i < aiCount; i++) {
-    Car* car = new Car(env->getWorld());
-    car->load(menu->getItem(seed % carCount)->getText());
-    env->carPool.add(car);
+    addRaceCar(menu->getItem(seed % carCount)->getText());
     seed = PseudoRandom::nextSeed(seed);
   }
   // Then each computer car's driver, from the same sequence.

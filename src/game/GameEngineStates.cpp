@@ -1,6 +1,9 @@
 // The state machine: what entering and leaving each state does, what menu
 // actions and keys do in each state, and each state's work in a fixed step.
-// Every switch lists the states in their declared order. The race's own work
+// Every switch names every state, so that the compiler reports one left out,
+// in their declared order but for the controls state: declared last, it is
+// last where it does nothing, after the settings menu it is reached from on
+// entering, and after the race menu among the menu actions. The race's own work
 // (spawning, its keys, its steps, records) is in GameEngineRace.cpp; what
 // each state draws is in GameEngineScreens.cpp and GameEngineRaceDisplay.cpp.
 #include "GameEngine.h"
@@ -19,15 +22,6 @@ namespace {
 
 bool isKeyPress(const Game::Event* event, int32_t code) {
   return event->type == Game::Event::KeyPressEvent && event->key.code == code;
-}
-
-void deleteCarsIn(Set<Car*>& cars) {
-  for (int i = 0; i < cars.getCount(); i++) {
-    delete cars.getItem(i);
-  }
-  while (cars.getCount() > 0) {
-    cars.remove(cars.getItem(0));
-  }
 }
 
 }  // namespace
@@ -224,7 +218,7 @@ void GameEngine::enterMainMenuState() {
       oldState != ChooseCarState) {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
-  deleteCarsIn(env->carPool);
+  dropRaceCars();
   delete logo;
   logo = env->loadImage("logo.png");
 }

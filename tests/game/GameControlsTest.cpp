@@ -43,20 +43,20 @@ void padChoose(GameFixture& g, int button) {
 TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
   GameFixture g;
   g.start();
-  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   padChoose(g, 0);  // "Single Race"
-  ASSERT_EQ(g.engine()->state, E::ChooseCarState);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   padChoose(g, 1);  // back
-  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   padChoose(g, 0);
   padChoose(g, 0);  // the first car
-  ASSERT_EQ(g.engine()->state, E::ChooseTrackState);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
   padChoose(g, 0);  // the first track
   g.frames(3);
-  ASSERT_EQ(g.engine()->state, E::RaceIntroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   padChoose(g, 0);
   g.frames(140);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
 
   Car* car = g.env()->carPool.getItem(0);
   padButton(g, 0, 1);
@@ -89,7 +89,7 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
   padButton(g, 7, 1);  // Start: the race menu
   padButton(g, 7, 0);
   g.frames(1);
-  EXPECT_EQ(g.engine()->state, E::RaceMenuState);
+  EXPECT_EQ(g.engine()->getState(), E::RaceMenuState);
   padAxis(g, 1, 32767);  // the stick moves through the menu: "Restart Race"
   padAxis(g, 1, 0);
   g.frames(2);
@@ -99,16 +99,16 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
 // Main menu → Settings → its last entry, "Controls".
 void toControls(GameFixture& g, bool fromRace = false) {
   if (!fromRace) g.chooseEntry(1);
-  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.chooseEntry(g.env()->getMenu()->getItemCount() - 1);
-  ASSERT_EQ(g.engine()->state, E::ControlsState);
+  ASSERT_EQ(g.engine()->getState(), E::ControlsState);
 }
 
 TEST(GameControls, SettingsListControlsLastAndReturnWhereTheyCameFrom) {
   GameFixture g;
   g.start();
   g.chooseEntry(1);
-  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 5);
   EXPECT_STREQ(menu->getItem(4)->getText(), "Controls");
@@ -116,10 +116,10 @@ TEST(GameControls, SettingsListControlsLastAndReturnWhereTheyCameFrom) {
   EXPECT_EQ(menu->getItemCount(), Controls::ActionCount + 1);
   EXPECT_STREQ(menu->getItem(2)->getText(), "Thrust: A, Button 1");
   g.choose(E::KeyEscape);
-  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   EXPECT_EQ(menu->getItemCount(), 5);  // still the main menu's settings, with the AI drivers
   g.choose(E::KeyEscape);
-  EXPECT_EQ(g.engine()->state, E::MainMenuState);
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
 }
 
 TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
@@ -129,28 +129,28 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
     g.start();
     toControls(g);
     g.chooseEntry(2);  // Thrust
-    ASSERT_EQ(g.engine()->rebindAction, Controls::Thrust);
+    ASSERT_EQ(probe(g.engine()).rebindAction(), Controls::Thrust);
     g.press(E::KeyEscape);  // cancels: nothing bound, nothing saved
     g.frames(1);
-    EXPECT_EQ(g.engine()->rebindAction, -1);
-    EXPECT_EQ(g.engine()->controls.getKey(Controls::Thrust), 'a');
+    EXPECT_EQ(probe(g.engine()).rebindAction(), -1);
+    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'a');
     EXPECT_FALSE(std::ifstream(g.data.path + "/controls.tag").good());
     g.release(E::KeyEscape);
     g.frames(14);
-    ASSERT_EQ(g.engine()->state, E::ControlsState);
+    ASSERT_EQ(g.engine()->getState(), E::ControlsState);
 
     g.chooseEntry(0);  // the menu came back on Thrust
-    ASSERT_EQ(g.engine()->rebindAction, Controls::Thrust);
+    ASSERT_EQ(probe(g.engine()).rebindAction(), Controls::Thrust);
     g.press('w');
     g.release('w');
     g.frames(14);
-    EXPECT_EQ(g.engine()->controls.getKey(Controls::Thrust), 'w');
+    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'w');
     EXPECT_STREQ(g.env()->getMenu()->getItem(2)->getText(), "Thrust: W, Button 1");
     g.chooseEntry(0);
     padButton(g, 5, 1);  // a pad button binds as well
     padButton(g, 5, 0);
     g.frames(14);
-    EXPECT_EQ(g.engine()->controls.getButton(Controls::Thrust), 5);
+    EXPECT_EQ(probe(g.engine()).controls().getButton(Controls::Thrust), 5);
 
     saved = g.data.read("controls.tag");
     ASSERT_FALSE(saved.empty());
@@ -161,12 +161,12 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
   GameFixture g;
   g.data.write("controls.tag", saved);
   g.start();
-  EXPECT_EQ(g.engine()->controls.getKey(Controls::Thrust), 'w');
-  EXPECT_EQ(g.engine()->controls.getButton(Controls::Thrust), 5);
+  EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'w');
+  EXPECT_EQ(probe(g.engine()).controls().getButton(Controls::Thrust), 5);
   g.startRace();
   g.choose(E::KeyReturn);
   g.frames(140);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
   Car* car = g.env()->carPool.getItem(0);
   g.press('a');  // the old key no longer thrusts
   g.frames(1);
@@ -183,9 +183,9 @@ TEST(GameControls, ADamagedControlsFileKeepsTheDefaults) {
     out << std::string(37, '\xff');
   }
   g.start();
-  EXPECT_EQ(g.engine()->state, E::MainMenuState);
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
   for (int i = 0; i < Controls::ActionCount; i++) {
-    EXPECT_EQ(g.engine()->controls.getKey(Controls::Action(i)), Controls::gameKey(Controls::Action(i)));
+    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Action(i)), Controls::gameKey(Controls::Action(i)));
   }
 }
 

@@ -73,8 +73,8 @@ bool GameFixture::driveToFinish(int maxSeconds) {
     frames(1);
   }
   const int limit = maxSeconds * 1000 / int(FrameTicks);
-  for (int i = 0; i < limit && engine()->state != GameEngine::RaceOutroState; i++) frames(1);
-  return engine()->state == GameEngine::RaceOutroState;
+  for (int i = 0; i < limit && engine()->getState() != GameEngine::RaceOutroState; i++) frames(1);
+  return engine()->getState() == GameEngine::RaceOutroState;
 }
 
 std::string GameFixture::music() const {

@@ -11,6 +11,7 @@
 #include "BitmapFont.h"
 #include "Environment.h"
 #include "GameEngine.h"
+#include "GameEngineProbe.h"
 #include "GameTestData.h"
 #include "framework/headless/HeadlessFramework.h"
 
@@ -26,7 +27,7 @@ public:
   ~GameFixture();
 
   GameEngine* engine() const { return static_cast<GameEngine*>(host.engine); }
-  Environment* env() const { return engine()->env; }
+  Environment* env() const { return engine()->getEnvironment(); }
   Game::Surface* screen() const { return host.screen; }
 
   // Starts the engine and runs its first frame (which reaches the main menu).

@@ -111,7 +111,7 @@ const Row rows[] = {
          g.host.advanceTicks(16);
          g.host.frame();
          g.host.renderDueAudio();
-         if (g.engine()->state == E::RaceLoadingState) break;
+         if (g.engine()->getState() == E::RaceLoadingState) break;
        }
      },
      E::RaceLoadingState, "", true, 0},
@@ -246,7 +246,7 @@ TEST_P(GameFlowTest, Transition) {
   GameFixture g;
   g.start();
   row.script(g);
-  EXPECT_EQ(g.engine()->state, row.expected);
+  EXPECT_EQ(g.engine()->getState(), row.expected);
   if (row.music) {
     EXPECT_EQ(g.music(), row.music);
   }
@@ -306,9 +306,9 @@ TEST_P(BackKeys, LeaveTheScreen) {
   GameFixture g;
   g.start();
   row.reach(g);
-  ASSERT_EQ(g.engine()->state, row.at);
+  ASSERT_EQ(g.engine()->getState(), row.at);
   g.choose(key);
-  EXPECT_EQ(g.engine()->state, row.back);
+  EXPECT_EQ(g.engine()->getState(), row.back);
   EXPECT_EQ(g.host.exitCount, 0);
 }
 
@@ -323,12 +323,12 @@ TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;
   g.start();
   E* e = g.engine();
-  e->stateChangeTime = 12345;
-  E::State old = e->oldState;
+  probe(e).stateChangeTime() = 12345;
+  E::State old = probe(e).oldState();
   g.host.advanceTicks(100);
-  e->setState(E::MainMenuState);
-  EXPECT_EQ(e->stateChangeTime, 12345);
-  EXPECT_EQ(e->oldState, old);
+  probe(e).setState(E::MainMenuState);
+  EXPECT_EQ(probe(e).stateChangeTime(), 12345);
+  EXPECT_EQ(probe(e).oldState(), old);
 }
 
 // Both lists end with "Controls"; only the race menu's leaves out the AI drivers.
@@ -338,17 +338,17 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   g.chooseEntry(1);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 5);
-  EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemAiCount);
-  EXPECT_EQ(menu->getItem(3), &g.engine()->menuItemDifficulty);
-  EXPECT_EQ(menu->getItem(4), &g.engine()->menuItemControls);
+  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemAiCount());
+  EXPECT_EQ(menu->getItem(3), &probe(g.engine()).menuItemDifficulty());
+  EXPECT_EQ(menu->getItem(4), &probe(g.engine()).menuItemControls());
   g.choose(E::KeyEscape);
   toRace(g);
   g.choose(E::KeyEscape);
   g.chooseEntry(2);
-  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   ASSERT_EQ(menu->getItemCount(), 3);
-  EXPECT_EQ(menu->getItem(1), &g.engine()->menuItemMusicVolume);
-  EXPECT_EQ(menu->getItem(2), &g.engine()->menuItemControls);
+  EXPECT_EQ(menu->getItem(1), &probe(g.engine()).menuItemMusicVolume());
+  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemControls());
 }
 
 // The difficulty: changed by keys in the settings, saved at once in a file
@@ -360,7 +360,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
   {
     GameFixture g;
     g.start();
-    EXPECT_EQ(g.engine()->difficulty, Car::Normal);
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
     g.chooseEntry(1);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyDown);
@@ -368,16 +368,16 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     }
     g.host.pressAndReleaseKey(E::KeyRight);  // Normal -> Hard
     g.frames(1);
-    EXPECT_EQ(g.engine()->difficulty, Car::Hard);
-    EXPECT_STREQ(g.engine()->menuItemDifficulty.getText(), "Difficulty: Hard");
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
+    EXPECT_STREQ(probe(g.engine()).menuItemDifficulty().getText(), "Difficulty: Hard");
     g.host.pressAndReleaseKey(E::KeyRight);  // stays Hard
     g.frames(1);
-    EXPECT_EQ(g.engine()->difficulty, Car::Hard);
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyLeft);  // down to Easy, and no further
       g.frames(1);
     }
-    EXPECT_EQ(g.engine()->difficulty, Car::Easy);
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
     saved = g.data.read("difficulty.tag");
     ASSERT_FALSE(saved.empty());
     g.host.stop();
@@ -387,7 +387,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     GameFixture g;
     g.data.write("difficulty.tag", saved);
     g.start();
-    EXPECT_EQ(g.engine()->difficulty, Car::Easy);
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
     g.startRace();
     ASSERT_GT(g.env()->carPool.getCount(), 1);
     EXPECT_FALSE(g.env()->carPool.getItem(0)->driver.holdsLine);  // the player's own car
@@ -404,8 +404,8 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     GameFixture g;
     g.data.write("difficulty.tag", damage);
     g.start();
-    EXPECT_EQ(g.engine()->state, E::MainMenuState);
-    EXPECT_EQ(g.engine()->difficulty, Car::Normal);
+    EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
   }
 }
 
@@ -436,17 +436,65 @@ TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
   GameFixture g;
   g.start();
   g.startRace();
-  EXPECT_TRUE(g.engine()->raceLoaded);
+  EXPECT_TRUE(probe(g.engine()).raceLoaded());
   EXPECT_NE(g.env()->track->land, nullptr);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 2);
   EXPECT_EQ(g.env()->carPool.getCount(), 4);
   g.choose(E::KeyReturn);
   g.choose(E::KeyEscape);
   g.chooseEntry(3);
-  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   EXPECT_EQ(g.env()->track->land, nullptr);
   EXPECT_EQ(g.env()->carPool.getCount(), 0);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 0);
+}
+
+// However the player leaves a race, its cars go with it. They hang in the
+// world beside the car menu's loaded cars, and the world would keep one left
+// behind until the game ends; so the world's count is what tells.
+TEST(GameFlow, EveryWayOutOfARaceFreesItsCars) {
+  struct Way {
+    const char* name;
+    void (*leave)(GameFixture& g);  // from the race intro to the main menu
+  };
+  const Way ways[] = {
+      {"race menu, main menu",
+       [](GameFixture& g) {
+         g.choose(E::KeyReturn);
+         g.choose(E::KeyEscape);
+         g.chooseEntry(3);
+       }},
+      {"restart, then main menu",
+       [](GameFixture& g) {
+         g.choose(E::KeyReturn);
+         g.choose(E::KeyEscape);
+         g.chooseEntry(1);
+         ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
+         g.choose(E::KeyEscape);
+         g.chooseEntry(3);
+       }},
+      {"results, main menu",
+       [](GameFixture& g) {
+         ASSERT_TRUE(g.driveToFinish());
+         g.choose(E::KeyReturn);
+         g.chooseEntry(3);
+       }},
+  };
+  GameFixture g;
+  g.start();
+  g.env()->setAiCount(2);
+  const int loaded = g.env()->getWorld()->children.getCount();
+  ASSERT_EQ(loaded, probe(g.engine()).allCars().getCount());
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    g.startRace();
+    ASSERT_EQ(g.env()->carPool.getCount(), 3);
+    EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded + 3);
+    way.leave(g);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+    EXPECT_EQ(g.env()->carPool.getCount(), 0);
+    EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded);
+  }
 }
 
 }  // namespace
@@ -459,8 +507,8 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   options.tracks = {"oval", "bend"};
   GameFixture g(options);
   g.start();
-  EXPECT_EQ(g.engine()->allCars.getCount(), 3);
-  EXPECT_EQ(g.engine()->allTracks.getCount(), 2);
+  EXPECT_EQ(probe(g.engine()).allCars().getCount(), 3);
+  EXPECT_EQ(probe(g.engine()).allTracks().getCount(), 2);
   g.chooseEntry(0);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);
@@ -468,12 +516,12 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   EXPECT_STREQ(menu->getItem(1)->getText(), "alpha");
   EXPECT_STREQ(menu->getItem(2)->getText(), "zeta");
   g.chooseEntry(1);
-  EXPECT_STREQ(g.engine()->selectedCar, "alpha");
+  EXPECT_STREQ(probe(g.engine()).selectedCar(), "alpha");
   ASSERT_EQ(menu->getItemCount(), 2);
   EXPECT_STREQ(menu->getItem(0)->getText(), "bend");
   g.chooseEntry(1);
-  EXPECT_STREQ(g.engine()->selectedTrack, "oval");
-  EXPECT_EQ(g.engine()->selectedTrackIndex, 1);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "oval");
+  EXPECT_EQ(probe(g.engine()).selectedTrackIndex(), 1);
 }
 
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
@@ -484,14 +532,14 @@ TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   menu.addItem(&longName);
   char out[64];
   memset(out, 'x', sizeof out);
-  g.engine()->copySelectedMenuItem(&menu, out, sizeof out);
+  probe(g.engine()).copySelectedMenuItem(&menu, out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
   Menu other(nullptr, g.env());
-  g.engine()->copySelectedMenuItem(&other, out, sizeof out);  // no selection
+  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);
-  g.engine()->copySelectedMenuItem(&other, out, sizeof out);
+  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);
   EXPECT_STREQ(out, "oval");
 }
 

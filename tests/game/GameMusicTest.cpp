@@ -36,7 +36,7 @@ TEST_P(RaceStartMusic, TheTracksMusicPlaysFromTheIntro) {
   g.frames(GetParam());
   g.chooseEntry(0);
   g.frames(3);
-  ASSERT_EQ(g.engine()->state, E::RaceIntroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   g.frames(12);  // two buffers at least
   EXPECT_TRUE(g.env()->modplayer->playing);
   EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
@@ -60,7 +60,7 @@ TEST(GameMusic, BackToTheMainMenuTheMenuMusicPlaysAgain) {
   g.frames(140);
   g.choose(E::KeyEscape);
   g.chooseEntry(3);  // "Main Menu"
-  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   g.frames(12);
   EXPECT_TRUE(g.env()->modplayer->playing);
   EXPECT_EQ(g.env()->modplayer->song.channels, 4);
@@ -84,17 +84,17 @@ TEST_P(ResultsJingle, PlaysAtTheResultsAndGivesWayAfter) {
   g.frames(300);
   EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "still the jingle a while later";
   g.choose(E::KeyReturn);  // the race menu
-  ASSERT_EQ(g.engine()->state, E::RaceMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   g.frames(12);
   EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "no new music in the race menu";
   g.chooseEntry(GetParam());
   g.frames(12);
   EXPECT_TRUE(g.env()->modplayer->playing);
   if (GetParam() == 3) {
-    ASSERT_EQ(g.engine()->state, E::MainMenuState);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
     EXPECT_EQ(g.env()->modplayer->song.channels, 4) << "the menu music";
   } else {
-    ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
+    ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
     EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
   }
 }
@@ -119,15 +119,15 @@ TEST(GameMusic, LongTrackNamesHaveTheirOwnMusic) {
   g.start();
   for (int i = 0; i < 3; i++) {
     g.startRace(0, i);
-    ASSERT_EQ(g.engine()->state, E::RaceIntroState) << i;
-    ASSERT_EQ(std::string(g.engine()->selectedTrack), options.tracks[size_t(i)]);
+    ASSERT_EQ(g.engine()->getState(), E::RaceIntroState) << i;
+    ASSERT_EQ(std::string(probe(g.engine()).selectedTrack()), options.tracks[size_t(i)]);
     g.frames(12);
     EXPECT_TRUE(g.env()->modplayer->playing) << i;
     EXPECT_EQ(g.env()->modplayer->song.channels, channels[i]) << options.tracks[size_t(i)];
     g.choose(E::KeyReturn);
     g.choose(E::KeyEscape);
     g.chooseEntry(3);  // "Main Menu"
-    ASSERT_EQ(g.engine()->state, E::MainMenuState);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   }
 }
 

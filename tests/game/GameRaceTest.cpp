@@ -18,7 +18,7 @@ void toRace(GameFixture& g) {
   g.startRace();
   g.choose(E::KeyReturn);
   g.frames(140);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
 }
 
 // The player's car crosses the line with these times; the results show.
@@ -27,7 +27,7 @@ void finish(GameFixture& g, int lap, int race) {
   car->bestLapTime = lap;
   car->raceTime = race;
   g.frames(2);
-  ASSERT_EQ(g.engine()->state, E::RaceOutroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
 }
 
 // The results screen with the given player times, a record made or not.
@@ -53,15 +53,15 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
   options.cars.clear();
   GameFixture g(options);
   g.start();
-  ASSERT_EQ(g.engine()->allCars.getCount(), 0);
+  ASSERT_EQ(probe(g.engine()).allCars().getCount(), 0);
   // The car menu is empty: Return there chooses an empty name.
   g.chooseEntry(0);
   g.chooseEntry(0);
-  EXPECT_EQ(g.engine()->state, E::ChooseTrackState);
-  EXPECT_STREQ(g.engine()->selectedCar, "");
+  EXPECT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  EXPECT_STREQ(probe(g.engine()).selectedCar(), "");
   g.chooseEntry(0);
   g.frames(3);
-  ASSERT_EQ(g.engine()->state, E::RaceIntroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_EQ(g.env()->carPool.getCount(), 1);
 }
 
@@ -75,11 +75,11 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   // The seed is the tick count when the race loaded; each pick is the seed
   // modulo the number of cars, then the seed moves on: 4640 % 4 = 0, then
   // 0x04a996d9 % 4 = 1, then 0.
-  ASSERT_EQ(g.engine()->stateChangeTime, 4640);
+  ASSERT_EQ(probe(g.engine()).stateChangeTime(), 4640);
   const int picks[] = {0, 1, 0};
   for (int i = 1; i < 4; i++) {
     Car* car = g.env()->carPool.getItem(i);
-    Car* expected = g.engine()->allCars.getItem(picks[i - 1]);
+    Car* expected = probe(g.engine()).allCars().getItem(picks[i - 1]);
     EXPECT_EQ(car->accProfile[0].threshold, expected->accProfile[0].threshold) << i;
   }
 }
@@ -100,7 +100,7 @@ TEST(GameRace, ArrowKeysSteerAndReleaseKeepsTheHeldDirection) {
   for (const Step& s : steps) {
     Game::Event e(s.pressed ? Game::Event::KeyPressEvent : Game::Event::KeyReleaseEvent);
     e.key.code = s.key;
-    g.engine()->handleRaceEvent(&e);
+    probe(g.engine()).handleRaceEvent(&e);
     EXPECT_EQ(car->getSteering(), s.steering);
   }
 }
@@ -147,7 +147,7 @@ TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   // to the computer.
   g.choose(E::KeyEscape);
   g.chooseEntry(1);
-  ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
   g.frames(140);
   EXPECT_FALSE(player(g)->aiEnabled);
   pressR();
@@ -159,7 +159,7 @@ TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   g.startRace();
   g.choose(E::KeyReturn);
   g.frames(140);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
   EXPECT_FALSE(player(g)->aiEnabled);
   pressR();
   EXPECT_TRUE(player(g)->aiEnabled);
@@ -168,13 +168,13 @@ TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   // stands on the grid until then and drives itself from the start.
   g.choose(E::KeyEscape);
   g.chooseEntry(1);
-  ASSERT_EQ(g.engine()->state, E::RaceCountDownState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
   const Vector grid = player(g)->getOrigin();
   pressR();
   EXPECT_EQ(player(g)->getOrigin().x, grid.x);
   EXPECT_EQ(player(g)->getOrigin().z, grid.z);
   g.frames(300);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
   EXPECT_TRUE(player(g)->aiEnabled);
   EXPECT_TRUE(player(g)->getOrigin().x != grid.x || player(g)->getOrigin().z != grid.z) << "it drove off";
 }
@@ -183,10 +183,10 @@ TEST(GameRace, KeysBeforeTheRaceHasLoadedAreIgnored) {
   GameFixture g;
   g.start();
   g.startRace();
-  g.engine()->raceLoaded = false;
+  probe(g.engine()).raceLoaded() = false;
   Game::Event e(Game::Event::KeyPressEvent);
   e.key.code = E::KeyA;
-  g.engine()->handleRaceEvent(&e);
+  probe(g.engine()).handleRaceEvent(&e);
   EXPECT_FALSE(player(g)->thrust);
 }
 
@@ -199,11 +199,11 @@ TEST(GameRace, PauseDoesNotCountInRaceTime) {
   g.host.advanceTicks(5000);
   g.frames(1);
   g.chooseEntry(0);
-  ASSERT_EQ(g.engine()->state, E::RaceState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceState);
   // Only the frames outside the pause count: the choose() frames and one.
   int after = player(g)->getRaceTime();
   EXPECT_LT(after - before, 1000);
-  EXPECT_EQ(g.engine()->raceSuspendTime, 0);
+  EXPECT_EQ(probe(g.engine()).raceSuspendTime(), 0);
 }
 
 TEST(GameRace, NameEntryCursorWraps) {
@@ -213,10 +213,10 @@ TEST(GameRace, NameEntryCursorWraps) {
   E* e = g.engine();
   g.host.pressAndReleaseKey(E::KeyLeft);
   g.frames(1);
-  EXPECT_EQ(e->playerNameIndex, 7);
+  EXPECT_EQ(probe(e).playerNameIndex(), 7);
   g.host.pressAndReleaseKey(E::KeyRight);
   g.frames(1);
-  EXPECT_EQ(e->playerNameIndex, 0);
+  EXPECT_EQ(probe(e).playerNameIndex(), 0);
 }
 
 // One letter change of the name entry from `from` with up or down held.
@@ -234,14 +234,14 @@ TEST_P(NameEntryLetters, OneChange) {
   g.start();
   toResults(g, 20000, 100000);
   E* e = g.engine();
-  ASSERT_TRUE(e->madeRecord);
+  ASSERT_TRUE(probe(e).madeRecord());
   g.env()->playerName[0] = static_cast<char>(row.from);
-  e->playerNameCounter = 0;
-  e->buttonUp = row.up;
-  e->buttonDown = row.down;
-  for (int i = 0; i < 16; i++) e->stepNameEntry();
+  probe(e).playerNameCounter() = 0;
+  probe(e).buttonUp() = row.up;
+  probe(e).buttonDown() = row.down;
+  for (int i = 0; i < 16; i++) probe(e).stepNameEntry();
   EXPECT_EQ(static_cast<unsigned char>(g.env()->playerName[0]), static_cast<unsigned char>(row.from));
-  e->stepNameEntry();  // the 17th step changes the letter
+  probe(e).stepNameEntry();  // the 17th step changes the letter
   EXPECT_EQ(static_cast<unsigned char>(g.env()->playerName[0]), static_cast<unsigned char>(row.to));
 }
 
@@ -277,7 +277,7 @@ TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
   g.start();
   memcpy(g.env()->playerName, "ACE\0\0\0\0\0", 8);
   toResults(g, 20000, 100000);
-  ASSERT_TRUE(g.engine()->madeRecord);
+  ASSERT_TRUE(probe(g.engine()).madeRecord());
   if (row.key) {
     g.press(row.key);
     if (row.heldFrames > 0) g.frames(row.heldFrames);
@@ -306,7 +306,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   toResults(g, 20000, 100000);
   memcpy(g.env()->playerName, "RACER123", 8);  // no terminator in the field
   g.choose(E::KeyReturn);
-  ASSERT_EQ(g.engine()->state, E::RaceMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   std::vector<GameTestData::Record> records = g.data.records("oval");
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].id, 0);
@@ -317,7 +317,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   EXPECT_EQ(records[1].name, "RACER123");
   // The track choice's copy shows the new records too.
   char name[64];
-  EXPECT_EQ(g.engine()->allTracks.getItem(0)->getBestLapTime(name, 64), 20000);
+  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(name, 64), 20000);
   EXPECT_STREQ(name, "RACER123");
 }
 
@@ -330,8 +330,8 @@ TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   g.env()->track->setBestLapTime(19000, "OLD");
   g.env()->track->setBestTotalTime(150000, "OLD");
   finish(g, 20000, 100000);
-  EXPECT_FALSE(g.engine()->raceResult.lapRecord);
-  EXPECT_TRUE(g.engine()->raceResult.totalRecord);
+  EXPECT_FALSE(probe(g.engine()).raceResult().lapRecord);
+  EXPECT_TRUE(probe(g.engine()).raceResult().totalRecord);
   memcpy(g.env()->playerName, "NEW\0    ", 8);
   g.choose(E::KeyA);
   char name[64];
@@ -352,11 +352,11 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   player(g)->bestLapTime = 20000;
   player(g)->raceTime = 100000;
   g.frames(2);
-  ASSERT_EQ(g.engine()->state, E::RaceOutroState);
-  EXPECT_FALSE(g.engine()->madeRecord);
+  ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
+  EXPECT_FALSE(probe(g.engine()).madeRecord());
   ASSERT_FALSE(g.data.exists("tracks/oval/times.tag"));
   g.choose(E::KeyEscape);
-  EXPECT_EQ(g.engine()->state, E::RaceMenuState);
+  EXPECT_EQ(g.engine()->getState(), E::RaceMenuState);
   EXPECT_TRUE(g.data.exists("tracks/oval/times.tag"));
 }
 

@@ -33,28 +33,28 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   g.env()->setAiCount(0);
 
   g.startRace(0, 1);
-  ASSERT_STREQ(g.engine()->selectedTrack, "oval");
+  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "oval");
   ASSERT_TRUE(g.driveToFinish());
-  ASSERT_TRUE(g.engine()->madeRecord) << "a track without records takes any time";
+  ASSERT_TRUE(probe(g.engine()).madeRecord()) << "a track without records takes any time";
   setName(g, "OVAL");
   g.choose(E::KeyReturn);
-  ASSERT_EQ(g.engine()->state, E::RaceMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   std::vector<GameTestData::Record> oval = g.data.records("oval");
   ASSERT_EQ(oval.size(), 2u);
   EXPECT_EQ(oval[0].name, "OVAL");
   g.chooseEntry(3);  // "Main Menu"
-  ASSERT_EQ(g.engine()->state, E::MainMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
 
   // The next track has no record file: it has no records, on screen or on
   // disk, whatever the last track held.
   g.startRace(0, 0);
-  ASSERT_STREQ(g.engine()->selectedTrack, "dust");
+  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "dust");
   ASSERT_FALSE(g.data.exists("tracks/dust/times.tag"));
   EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), -1);
   EXPECT_EQ(g.env()->track->getBestTotalTime(nullptr, 0), -1);
-  EXPECT_EQ(g.engine()->allTracks.getItem(0)->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
   ASSERT_TRUE(g.driveToFinish());
-  EXPECT_TRUE(g.engine()->madeRecord) << "the first race on a track sets its records";
+  EXPECT_TRUE(probe(g.engine()).madeRecord()) << "the first race on a track sets its records";
   const int lap = player(g)->getBestLapTime();
   const int race = player(g)->getRaceTime();
   setName(g, "DUST");
@@ -92,10 +92,10 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   // still counted.
   selfDriving(g, true);
   int pausedLap = -1;
-  for (int i = 0; i < 60000 && g.engine()->state != E::RaceOutroState; i++) {
+  for (int i = 0; i < 60000 && g.engine()->getState() != E::RaceOutroState; i++) {
     g.frames(1);
     Car* car = player(g);
-    if (g.engine()->state == E::RaceState && g.engine()->raceCountDown == 0 && !car->hasFinished() &&
+    if (g.engine()->getState() == E::RaceState && probe(g.engine()).raceCountDown() == 0 && !car->hasFinished() &&
         car->getLapCount() != pausedLap && car->getLapTime() > 3000) {
       pausedLap = car->getLapCount();
       selfDriving(g, false);
@@ -103,21 +103,21 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
       selfDriving(g, true);
     }
   }
-  ASSERT_EQ(g.engine()->state, E::RaceOutroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   const int lap = player(g)->getBestLapTime();
   const int race = player(g)->getRaceTime();
   ASSERT_GT(lap, 0);
-  ASSERT_TRUE(g.engine()->madeRecord);
-  EXPECT_EQ(g.engine()->raceResult.bestLap, lap);
+  ASSERT_TRUE(probe(g.engine()).madeRecord());
+  EXPECT_EQ(probe(g.engine()).raceResult().bestLap, lap);
 
   // The results stay open for four minutes while the car drives on.
   g.frames(4 * 60 * 1000 / int(GameFixture::FrameTicks));
-  ASSERT_EQ(g.engine()->state, E::RaceOutroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   // A finished car counts no more laps, so its own best lap stays too.
   EXPECT_EQ(player(g)->getBestLapTime(), lap);
   EXPECT_TRUE(player(g)->aiEnabled) << "the computer drives the car on";
-  EXPECT_EQ(g.engine()->raceResult.bestLap, lap) << "the results show the player's best lap";
-  EXPECT_EQ(g.engine()->raceResult.raceTime, race);
+  EXPECT_EQ(probe(g.engine()).raceResult().bestLap, lap) << "the results show the player's best lap";
+  EXPECT_EQ(probe(g.engine()).raceResult().raceTime, race);
 
   setName(g, "MINE");
   g.choose(E::KeyReturn);

@@ -31,7 +31,7 @@ void toResults(GameFixture& g) {
   car->bestLapTime = 20000;
   car->raceTime = 100000;
   g.frames(2);
-  ASSERT_EQ(g.engine()->state, E::RaceOutroState);
+  ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
 }
 
 // Standard error through a pipe while it lives: a file would fall under the

@@ -42,7 +42,7 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
   GameFixture g;
   g.start();
   g.chooseEntry(2);
-  ASSERT_EQ(g.engine()->state, E::HelpState);
+  ASSERT_EQ(g.engine()->getState(), E::HelpState);
   expectLines(g, {{"Steering", false},
                   {"Left and right arrow", true},
                   {"Acceleration", false},
@@ -60,9 +60,9 @@ TEST(GameScreens, CreditsNameTheTeam) {
   GameFixture g;
   g.start();
   g.chooseEntry(3);
-  ASSERT_EQ(g.engine()->state, E::CreditsState);
-  ASSERT_NE(g.engine()->logo, nullptr);
-  EXPECT_EQ(g.engine()->logo->width, 256);
+  ASSERT_EQ(g.engine()->getState(), E::CreditsState);
+  ASSERT_NE(probe(g.engine()).logo(), nullptr);
+  EXPECT_EQ(probe(g.engine()).logo()->width, 256);
   expectLines(g, {{"Code, Graphics, Models", false},
                   {"The Skimmer team", true},
                   {"Tracks, Graphics", false},
@@ -78,12 +78,12 @@ TEST(GameScreens, SettingsPercentages) {
   g.start();
   g.env()->setMusicVolume(24);
   g.chooseEntry(1);
-  ASSERT_EQ(g.engine()->state, E::SettingsMenuState);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.frames(1);
-  EXPECT_STREQ(g.engine()->menuItemSfxVolume.getText(), "Effects Volume: 25%");
-  EXPECT_STREQ(g.engine()->menuItemMusicVolume.getText(), "Music Volume: 37%");
-  EXPECT_STREQ(g.engine()->menuItemAiCount.getText(), "AI drivers: 3");
-  EXPECT_STREQ(g.engine()->menuItemDifficulty.getText(), "Difficulty: Normal");
+  EXPECT_STREQ(probe(g.engine()).menuItemSfxVolume().getText(), "Effects Volume: 25%");
+  EXPECT_STREQ(probe(g.engine()).menuItemMusicVolume().getText(), "Music Volume: 37%");
+  EXPECT_STREQ(probe(g.engine()).menuItemAiCount().getText(), "AI drivers: 3");
+  EXPECT_STREQ(probe(g.engine()).menuItemDifficulty().getText(), "Difficulty: Normal");
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
   // The menu draws the entries centred; find the music line's row by its
   // width and the menu layout.
@@ -102,11 +102,11 @@ TEST(GameScreens, TrackRecordsPlacement) {
     const bool record = records & 1, total = records & 2;
     GameFixture g;
     g.start();
-    if (record) g.engine()->allTracks.getItem(0)->setBestLapTime(83450, "ACE");
-    if (total) g.engine()->allTracks.getItem(0)->setBestTotalTime(401230, "PRO");
+    if (record) probe(g.engine()).allTracks().getItem(0)->setBestLapTime(83450, "ACE");
+    if (total) probe(g.engine()).allTracks().getItem(0)->setBestTotalTime(401230, "PRO");
     g.chooseEntry(0);
     g.chooseEntry(0);
-    ASSERT_EQ(g.engine()->state, E::ChooseTrackState);
+    ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
     int h = fontHeight(g);
     Game::Surface* s = g.screen();
     BitmapFont* font = g.env()->font;
@@ -138,17 +138,17 @@ TEST(GameScreens, FormatTime) {
   } rows[] = {{60000, "01:00'00"}, {59999, "00:59'99"}, {-1, "00:00'00"}, {0, "00:00'00"}, {754321, "12:34'32"}};
   for (const auto& row : rows) {
     char out[E::FormattedTimeSize];
-    E::formatTime(out, row.ms);
+    GameEngineProbe::formatTime(out, row.ms);
     EXPECT_STREQ(out, row.text) << row.ms;
   }
 }
 
 TEST(GameScreens, DisplayedSpeed) {
   // The root of the squared speed by Newton's method, shown times 2048.
-  EXPECT_EQ(E::displayedSpeed(0), 0);
-  EXPECT_EQ(E::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
-  EXPECT_EQ(E::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
-  EXPECT_EQ(E::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
+  EXPECT_EQ(GameEngineProbe::displayedSpeed(0), 0);
+  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
+  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
+  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
 }
 
 class RaceDisplay : public ::testing::Test {
@@ -159,7 +159,7 @@ protected:
     g.startRace();
     g.choose(E::KeyReturn);
     g.frames(140);
-    ASSERT_EQ(g.engine()->state, E::RaceState);
+    ASSERT_EQ(g.engine()->getState(), E::RaceState);
   }
   Car* player() { return g.env()->carPool.getItem(0); }
 };
@@ -168,7 +168,7 @@ TEST_F(RaceDisplay, EnergyBarIs51ColumnsWide) {
   for (int energy : {100, 50, 2, 0}) {
     Game::Surface* s = g.screen();
     s->clear(0x07e0);  // green
-    g.engine()->renderEnergyBar(s, energy, 100, 4, 8);
+    probe(g.engine()).renderEnergyBar(s, energy, 100, 4, 8);
     for (int x = 90; x < 160; x++) {
       bool frameColumn = x == 100 || x == 150;
       bool inFrame = x >= 100 && x <= 150;
@@ -194,7 +194,7 @@ TEST_F(RaceDisplay, OsdTexts) {
   char text[32];
   snprintf(text, sizeof text, "lap %d of 5", player()->getLapCount() + 1);
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - 2 * h, White));
-  snprintf(text, sizeof text, "%3d km/h", E::displayedSpeed(player()->getSpeed()));
+  snprintf(text, sizeof text, "%3d km/h", GameEngineProbe::displayedSpeed(player()->getSpeed()));
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - h - 2, White));
 }
 
@@ -224,8 +224,8 @@ TEST_F(RaceDisplay, EnergyBarIsSolid) {
     const Pixel backgrounds[2] = {0x07e0, 0xffff};
     for (int b = 0; b < 2; b++) {
       s->clear(backgrounds[b]);
-      g.engine()->fillEnergyBar(s, energy, 100, 4, 8);
-      g.engine()->renderEnergyBar(s, energy, 100, 4, 8);
+      probe(g.engine()).fillEnergyBar(s, energy, 100, 4, 8);
+      probe(g.engine()).renderEnergyBar(s, energy, 100, 4, 8);
       for (int y = 5; y < 12; y++)
         for (int x = 101; x < 150; x++) seen[b][y - 5][x - 101] = s->getPixel(x, y);
       EXPECT_EQ(s->getPixel(100, 6), 0);
@@ -252,9 +252,9 @@ TEST(GameScreens, CountDownIsCentred) {
   BitmapFont* big = g.env()->bigFont;
   const int hb = static_cast<int>(big->getHeight());
   int seen = 0;
-  for (int frame = 0; frame < 200 && g.engine()->state == E::RaceCountDownState; frame++) {
+  for (int frame = 0; frame < 200 && g.engine()->getState() == E::RaceCountDownState; frame++) {
     g.frames(1);
-    const int c = g.engine()->raceCountDown;
+    const int c = probe(g.engine()).raceCountDown();
     const char* text = c > 192 ? "3" : c > 128 ? "2" : c > 64 ? "1" : "go!!";
     // The title font doubled: every pixel of it becomes a 2 x 2 block.
     Game::Surface single(&g.screen()->format, W, H);
@@ -282,10 +282,10 @@ TEST_F(RaceDisplay, RankSuffixes) {
   } rows[] = {{1, "Finished 1st!"}, {2, "Finished 2nd!"}, {3, "Finished 3rd!"}, {4, "Finished 4th!"}};
   for (const auto& row : rows) {
     // The results draw the result taken at the finish line.
-    g.engine()->raceResult.raceTime = 100000;
-    g.engine()->raceResult.bestLap = 20000;
-    g.engine()->raceResult.rank = row.rank;
-    g.engine()->renderLapTimes(g.screen());
+    probe(g.engine()).raceResult().raceTime = 100000;
+    probe(g.engine()).raceResult().bestLap = 20000;
+    probe(g.engine()).raceResult().rank = row.rank;
+    probe(g.engine()).renderLapTimes(g.screen());
     EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, row.title, 4, 2, White)) << row.rank;
   }
 }
@@ -297,7 +297,7 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   const char* shown[8] = {"A", "~", ".", ".", "z", "}", "!", "."};
   Game::Surface* s = g.screen();
   s->clear(0);
-  g.engine()->renderTextEntryDialog(s, name, 8, 4);
+  probe(g.engine()).renderTextEntryDialog(s, name, 8, 4);
   int h = fontHeight(g);
   int pitch = g.env()->font->getTextWidth("M") + 1;
   int y = 2 * s->height / 3;
@@ -313,7 +313,7 @@ TEST_F(RaceDisplay, DamageShiftsRowsByTheTickSequence) {
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) s->setPixel(x, y, Pixel(x + 1));
   g.host.setTicks(6);  // row 0: k = (6 & 7) - 4 = 2, two pixels left
-  g.engine()->renderDamage(s);
+  probe(g.engine()).renderDamage(s);
   EXPECT_EQ(s->getPixel(0, 0), 3);
   EXPECT_EQ(s->getPixel(s->width - 3, 0), s->width);
   EXPECT_EQ(s->getPixel(s->width - 1, 0), s->width);  // the last k keep theirs
@@ -328,7 +328,7 @@ TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
   Game::Surface* s = g.screen();
   s->clear(0xffff);
   g.host.setTicks(0);
-  g.engine()->renderStatic(s);
+  probe(g.engine()).renderStatic(s);
   // White halved per channel (0x7bef) plus each pixel's noise. The noise of
   // the first pixel is 0; from the 38th on the sequence's mix has its top
   // bit set, where only the halving that keeps that bit gives these values.
@@ -352,7 +352,7 @@ TEST_F(RaceDisplay, MiniMapOfAnyWidthIsPlacedSafely) {
     Game::Surface wide(&g.screen()->format, width, 40);
     wide.clear(0x001f);
     track->map = &wide;
-    g.engine()->renderOSD(g.screen());
+    probe(g.engine()).renderOSD(g.screen());
   }
   track->map = original;
 }
@@ -361,25 +361,25 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   GameFixture g;
   g.start();
   g.chooseEntry(0);
-  ASSERT_EQ(g.engine()->state, E::ChooseCarState);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   // A car directory appears after the list was made: the menu has one more
   // entry than the car list.
   g.data.addCar("zz-late");
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
-  ASSERT_EQ(g.env()->getMenu()->getItemCount(), g.engine()->allCars.getCount() + 1);
+  ASSERT_EQ(g.env()->getMenu()->getItemCount(), probe(g.engine()).allCars().getCount() + 1);
   for (int i = 0; i < 3; i++) {
     g.host.pressAndReleaseKey(E::KeyUp);  // wraps to the last entry first
     g.frames(2);
   }
   g.chooseEntry(0);
-  ASSERT_EQ(g.engine()->state, E::ChooseTrackState);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
   g.data.addTrack("zz-late");
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(4);
-  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), g.engine()->allTracks.getCount());
+  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), probe(g.engine()).allTracks().getCount());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
 }
 
@@ -390,7 +390,7 @@ TEST(GameScreens, EmptyListsDrawOnlyTitleAndMenu) {
   GameFixture g(options);
   g.start();
   g.chooseEntry(0);
-  ASSERT_EQ(g.engine()->state, E::ChooseCarState);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   g.frames(2);
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Car", 4, 2, White));
   g.chooseEntry(0);

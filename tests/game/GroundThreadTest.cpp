@@ -38,7 +38,7 @@ std::vector<uint64_t> play(const std::string& data, int width, int height, int t
   host.setTicks(1000);
   host.start();
   GameEngine* engine = static_cast<GameEngine*>(host.engine);
-  GroundBands* groundBands = engine->env->getGroundBands();
+  GroundBands* groundBands = engine->getEnvironment()->getGroundBands();
   *bands = groundBands ? groundBands->getCount() : 1;
   std::vector<uint64_t> hashes;
   int frame = 0;
@@ -59,7 +59,7 @@ std::vector<uint64_t> play(const std::string& data, int width, int height, int t
   host.pressAndReleaseKey(GameEngine::KeyReturn);  // the intro, on to the countdown
   host.pressAndReleaseKey(GameEngine::KeyR);
   frames(200);
-  EXPECT_EQ(engine->state, GameEngine::RaceState);
+  EXPECT_EQ(engine->getState(), GameEngine::RaceState);
   host.stop();
   return hashes;
 }
@@ -99,7 +99,7 @@ TEST(GroundThreadTest, ThreadCountsOutsideOneToFourAreClamped) {
     o.renderThreads = c.asked;
     HeadlessFramework host(o);
     host.start();
-    GroundBands* groundBands = static_cast<GameEngine*>(host.engine)->env->getGroundBands();
+    GroundBands* groundBands = static_cast<GameEngine*>(host.engine)->getEnvironment()->getGroundBands();
     EXPECT_EQ(groundBands ? groundBands->getCount() : 1, c.bands) << c.asked;
     host.stop();
   }

@@ -94,9 +94,9 @@ struct ReplayResult {
 
 uint64_t carsHash(GameEngine* e) {
   Hash h;
-  h.add(uint32_t(e->state));
-  h.add(uint32_t(e->raceCountDown));
-  Set<Car*>& cars = e->env->carPool;
+  h.add(uint32_t(e->getState()));
+  h.add(uint32_t(probe(e).raceCountDown()));
+  Set<Car*>& cars = e->getEnvironment()->carPool;
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);
     h.add(c->origin);
@@ -110,7 +110,7 @@ uint64_t carsHash(GameEngine* e) {
     h.add(uint32_t(c->raceTime));
     h.add(uint32_t(c->finishingRank));
   }
-  for (int i = 0; i < 8; i++) h.add(uint32_t(uint8_t(e->env->playerName[i])));
+  for (int i = 0; i < 8; i++) h.add(uint32_t(uint8_t(e->getEnvironment()->playerName[i])));
   return h.h;
 }
 
@@ -151,12 +151,12 @@ ReplayResult replay(const char* shotsDir = nullptr) {
       result.chaseFrameHash = g.frameHash();
       if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-chase.png");
     }
-    if (!finishedAt && e->state == E::RaceOutroState) {
+    if (!finishedAt && e->getState() == E::RaceOutroState) {
       finishedAt = t;
       result.finishTick = int(t - StartTicks);
       result.raceHash = carsHash(e);
       result.raceFrameHash = g.frameHash();
-      Car* car = e->env->carPool.getItem(0);
+      Car* car = e->getEnvironment()->carPool.getItem(0);
       result.raceTime = car->getRaceTime();
       result.bestLap = car->getBestLapTime();
       if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-finish.png");
@@ -166,9 +166,9 @@ ReplayResult replay(const char* shotsDir = nullptr) {
   GameEngine* e = g.engine();
   result.stateHash = carsHash(e);
   result.frameHash = g.frameHash();
-  result.finalState = e->state;
+  result.finalState = e->getState();
   char name[64] = {};
-  e->allTracks.getItem(0)->getBestLapTime(name, sizeof name - 1);
+  probe(e).allTracks().getItem(0)->getBestLapTime(name, sizeof name - 1);
   result.record = name;
   if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-end.png");
   return result;

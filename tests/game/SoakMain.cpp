@@ -55,8 +55,8 @@ const int FramesPerSecond = 1000 / GameFixture::FrameTicks;
 
 // Runs frames until the engine is in state, at most limit frames.
 bool runUntil(GameFixture& g, E::State state, int limit) {
-  for (int i = 0; i < limit && g.engine()->state != state; i++) g.frames(1);
-  return g.engine()->state == state;
+  for (int i = 0; i < limit && g.engine()->getState() != state; i++) g.frames(1);
+  return g.engine()->getState() == state;
 }
 
 // From the race menu: one settings value stepped and stepped back, then back.
@@ -76,7 +76,7 @@ bool oneRace(GameFixture& g, int race, int raceSeconds) {
   if (!runUntil(g, E::RaceState, 4 * FramesPerSecond)) return false;
   g.host.pressAndReleaseKey(E::KeyR);  // the player's car drives itself
   const int frames = raceSeconds * FramesPerSecond;
-  for (int done = 0; done < frames && g.engine()->state == E::RaceState; done += FramesPerSecond) {
+  for (int done = 0; done < frames && g.engine()->getState() == E::RaceState; done += FramesPerSecond) {
     g.frames(FramesPerSecond);
     if (done == frames / 3 && race % 3 == 0) {
       g.choose(E::KeyEscape);
@@ -86,7 +86,7 @@ bool oneRace(GameFixture& g, int race, int raceSeconds) {
     }
     if (done == frames / 2 && race % 4 == 1) changeSettings(g, race);
   }
-  if (g.engine()->state == E::RaceState) {
+  if (g.engine()->getState() == E::RaceState) {
     g.choose(E::KeyEscape);
   } else {
     // The race ended: the results (and a record's name, if one fell) are
@@ -95,7 +95,7 @@ bool oneRace(GameFixture& g, int race, int raceSeconds) {
     if (!runUntil(g, E::RaceOutroState, 2 * FramesPerSecond)) return false;
     g.choose(E::KeyReturn);
   }
-  if (g.engine()->state != E::RaceMenuState) return false;
+  if (g.engine()->getState() != E::RaceMenuState) return false;
   g.chooseEntry(3);  // main menu
   return runUntil(g, E::MainMenuState, 2 * FramesPerSecond);
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   int race = 1;
   for (; race <= races || g.host.ticks / 1000 < playSeconds; race++) {
     if (!oneRace(g, race, raceSeconds)) {
-      printf("race %d: stuck in state %d\n", race, int(g.engine()->state));
+      printf("race %d: stuck in state %d\n", race, int(g.engine()->getState()));
       return 1;
     }
     heap.push_back(heapInUse());

@@ -38,7 +38,6 @@ RaceRunner::RaceRunner(const Options& _options)
       framework(_options.dataDirectory),
       format(16),
       screen(&format, 176, 208),
-      env(nullptr),
       nextInput(0),
       stepCount(0),
       stepLimit(0),
@@ -46,8 +45,6 @@ RaceRunner::RaceRunner(const Options& _options)
 
 RaceRunner::~RaceRunner() {
   if (traceFile) std::fclose(traceFile);
-  for (Car* car : cars) delete car;
-  delete env;
 }
 
 std::vector<std::string> RaceRunner::listed(const char* folder) const {
@@ -124,7 +121,7 @@ bool RaceRunner::setUp(std::string& error) {
     text << file.rdbuf();
     if (!parseInputs(text.str(), inputs, error)) return false;
   }
-  env = new Environment(nullptr, &framework, &screen);
+  env = std::make_unique<Environment>(nullptr, &framework, &screen);
   if (!env->track->load(options.track.c_str(), 4, false)) {
     error = "cannot load the track \"" + options.track + "\" from " + options.dataDirectory;
     return false;
@@ -132,7 +129,7 @@ bool RaceRunner::setUp(std::string& error) {
 
   uint32_t seed = options.seed;
   for (int i = 0; i < options.cars; i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = cars.emplace_back(std::make_unique<Car>(env->getWorld())).get();
     CarStats s;
     if (!names.empty()) {
       s.name = names[seed % names.size()];
@@ -141,7 +138,6 @@ bool RaceRunner::setUp(std::string& error) {
     if (i == 0 && !options.firstCar.empty()) s.name = options.firstCar;
     car->load(s.name.empty() ? nullptr : s.name.c_str());
     car->lapsToFinish = options.laps;
-    cars.push_back(car);
     stats.push_back(s);
     env->carPool.add(car);
   }
@@ -166,7 +162,7 @@ bool RaceRunner::setUp(std::string& error) {
       seed = PseudoRandom::nextSeed(seed);
     }
   }
-  for (Car* car : cars) car->startRace();
+  for (const std::unique_ptr<Car>& car : cars) car->startRace();
   if (!options.trace.empty()) {
     traceFile = std::fopen(options.trace.c_str(), "w");
     if (!traceFile) {
@@ -184,7 +180,7 @@ void RaceRunner::step() {
   if (!inputs.empty()) {
     while (nextInput < inputs.size() && inputs[nextInput].step <= stepCount) {
       const InputChange& change = inputs[nextInput++];
-      Car* player = cars[0];
+      Car* player = cars[0].get();
       // Once finished the computer drives the player's car on.
       if (!player->aiEnabled) {
         player->setThrust(change.thrust);
@@ -194,7 +190,7 @@ void RaceRunner::step() {
     }
   }
   if (options.pilot) pilot.drive(*cars[0], *env->track, stepCount);
-  for (Car* car : cars) car->update(env->track);
+  for (const std::unique_ptr<Car>& car : cars) car->update(env->track);
   stepCount++;
   if (traceFile && stepCount % options.traceEvery == 0) writeTrace();
   framework.advance();
@@ -220,7 +216,7 @@ void RaceRunner::writeTrace() {
     int position = 1;
     for (size_t j = 0; j < cars.size(); j++) position += progress[j] > progress[i];
     if (cars[i]->hasFinished()) position = cars[i]->finishingRank;
-    Car* car = cars[i];
+    Car* car = cars[i].get();
     const Vector p = car->getOrigin();
     const double x = p.x / 8192.0 + 128, y = p.z / 8192.0 + 128;
     const int energy = static_cast<int>((static_cast<int64_t>(car->getEnergy()) * 100) >> 16);
@@ -230,7 +226,7 @@ void RaceRunner::writeTrace() {
 }
 
 bool RaceRunner::allFinished() const {
-  for (Car* car : cars) {
+  for (const std::unique_ptr<Car>& car : cars) {
     if (!car->hasFinished()) return false;
   }
   return true;
@@ -244,7 +240,7 @@ bool RaceRunner::run() {
 uint64_t RaceRunner::stateHash() const {
   Hash h;
   h.add(stepCount);
-  for (Car* car : cars) {
+  for (const std::unique_ptr<Car>& car : cars) {
     h.add(car->origin);
     h.add(car->velocity);
     h.add(car->acceleration);
@@ -275,7 +271,7 @@ std::string RaceRunner::report() const {
   std::string out;
   char line[256];
   for (size_t i = 0; i < cars.size(); i++) {
-    Car* car = cars[i];
+    Car* car = cars[i].get();
     const int rank = car->getRank();
     const int energy = static_cast<int>((static_cast<int64_t>(car->getEnergy()) * 100) >> 16);
     std::snprintf(line, sizeof line,

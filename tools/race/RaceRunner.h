@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,8 @@ public:
 
   int64_t getStep() const { return stepCount; }
   int64_t getStepLimit() const { return stepLimit; }
-  Environment* getEnvironment() { return env; }
-  Car* getCar(int i) const { return cars[i]; }
+  Environment* getEnvironment() { return env.get(); }
+  Car* getCar(int i) const { return cars[i].get(); }
   int getCarCount() const { return static_cast<int>(cars.size()); }
   const CarStats& getStats(int i) const { return stats[i]; }
 
@@ -93,8 +94,9 @@ private:
   RaceFramework framework;
   Game::PixelFormat format;
   Game::Surface screen;
-  Environment* env;
-  std::vector<Car*> cars;
+  // The cars hang in the environment's world: declared after it, they go first.
+  std::unique_ptr<Environment> env;
+  std::vector<std::unique_ptr<Car>> cars;
   std::vector<CarStats> stats;
   std::vector<InputChange> inputs;
   size_t nextInput;

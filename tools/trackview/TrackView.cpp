@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,19 +98,17 @@ int main(int argc, char** argv) {
   PreviewFramework framework(data);
   Game::PixelFormat format(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0);
   Game::Surface screen(&format, 176, 208);
-  Environment* env = new Environment(nullptr, &framework, &screen);
+  const std::unique_ptr<Environment> env = std::make_unique<Environment>(nullptr, &framework, &screen);
   Track* track = env->track;
 
   // The overview map at the track-choice screen's scale.
   if (!track->load(name.c_str(), 1, true) || !track->getMap()) {
     std::fprintf(stderr, "skimmer_trackview: cannot load the track \"%s\" from %s\n", name.c_str(), data.c_str());
-    delete env;
     return 2;
   }
   std::string error;
   if (!check && !ContentFiles::writePng(std::string(argv[3]) + "/" + name + "-map.png", toRgb(*track->getMap()), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
-    delete env;
     return 2;
   }
 
@@ -120,11 +119,13 @@ int main(int argc, char** argv) {
   addOnce(layers, track);
   addOnce(layers, &env->meshPool);
   const std::vector<std::string> names = DirectoryList::subdirectories((data + "/cars").c_str());
-  std::vector<Car*> cars;
+  // Cars go before the world they hang in (declared after the environment,
+  // they are destroyed first): a car leaving asks its world for the
+  // environment, which a world half torn down can no longer answer.
+  std::vector<std::unique_ptr<Car>> cars;
   for (int i = 0; i < 8; i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = cars.emplace_back(std::make_unique<Car>(env->getWorld())).get();
     car->load(names.empty() ? nullptr : names[size_t(i) % names.size()].c_str());
-    cars.push_back(car);
     env->carPool.add(car);
   }
   for (int i = 0; i < 8; i++) {
@@ -155,9 +156,5 @@ int main(int argc, char** argv) {
     }
     std::printf("%s %016" PRIx64 "\n", name.c_str(), sum);
   }
-  // Cars go before the world they hang in: a car leaving asks its world for
-  // the environment, which a world half torn down can no longer answer.
-  for (Car* car : cars) delete car;
-  delete env;
   return status;
 }
