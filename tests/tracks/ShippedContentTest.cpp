@@ -218,11 +218,9 @@ TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
   const std::vector<std::string> tracks = listDirectories(data + "/tracks");
   const size_t track = size_t(std::find(tracks.begin(), tracks.end(), GetParam()) - tracks.begin());
   for (size_t c = 0; c < cars.size(); c++) {
-    // The subset gives each track the next car in turn (and the last track
-    // every car not given yet), so every car and every track drive once.
-    if (raceSubset && c % tracks.size() != track % tracks.size() &&
-        !(track + 1 == tracks.size() && c >= tracks.size()))
-      continue;
+    // The subset deals the cars out to the tracks in turn (and gives the
+    // last track every car left over), so every car and every track drive.
+    if (raceSubset && c != track % cars.size() && !(track + 1 == tracks.size() && c >= tracks.size())) continue;
     const std::string& carName = cars[c];
     RaceRunner::Options options;
     options.dataDirectory = data;
