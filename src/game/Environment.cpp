@@ -46,7 +46,7 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
   if (image) texturePool.add(image);
   bigFont = new BitmapFont(image);
 
-  world = new World(this, this);
+  world = new World(this);
   world->getRenderableSet().add(&meshPool);
 
   track = new Track(this, this);

@@ -106,6 +106,8 @@ public:
   // main thread alone (the host asks for one drawing thread).
   GroundBands* getGroundBands() const { return groundBands; }
   World* getWorld() const { return world; }
+  // What the world is drawn with this frame.
+  RenderContext getRenderContext() const { return RenderContext{view, groundBands}; }
   Menu* getMenu() const { return menu; }
 
   // Moves all drawing onto a new framebuffer (the host's screen after a

@@ -26,7 +26,7 @@ void GameEngine::spawnCars() {
   env->carPool.clear();
   env->meshPool.clear();
 
-  Car* player = new Car(env->getWorld());
+  Car* player = new Car(env);
   player->load(selectedCar);
   env->carPool.add(player);
 
@@ -37,7 +37,7 @@ void GameEngine::spawnCars() {
   // Without any car directory there is nothing to pick computer cars from.
   int aiCount = carCount > 0 ? env->getAiCount() : 0;
   for (int i = 0; i < aiCount; i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = new Car(env);
     car->load(menu->getItem(seed % carCount)->getText());
     env->carPool.add(car);
     seed = nextSeed(seed);

@@ -169,7 +169,7 @@ int Menu::getWidth(MenuItem* item) const { return env->font->getTextWidth(item->
 
 int Menu::getHeight(MenuItem*) const { return static_cast<int>(env->font->getHeight()); }
 
-void Menu::render(World*) {
+void Menu::render(const RenderContext&) {
   Game::Surface* screen = env->getScreen();
   const int W = screen->width;
   const int H = screen->height;

@@ -78,7 +78,7 @@ public:
 
   Action handleEvent(Game::Event* event);
   Action getAction();
-  void render(World* world) override;
+  void render(const RenderContext& context) override;
 
   MenuItem* getSelection() const;
   MenuItem* getItem(unsigned int index) const;

@@ -56,8 +56,8 @@ inline scalar applyFriction(scalar c, scalar amount) {
 
 }  // namespace
 
-Car::Car(World* _world)
-    : Object(_world),
+Car::Car(Environment* env)
+    : Object(env ? env->getWorld() : nullptr),
       origin{},
       velocity{},
       acceleration{},
@@ -72,7 +72,7 @@ Car::Car(World* _world)
       engineCycle(0),
       mesh(nullptr),
       texture(nullptr),
-      world(_world),
+      world(env ? env->getWorld() : nullptr),
       engineSound(nullptr),
       sfxChannel(0),
       gateIndex(0),
@@ -92,7 +92,7 @@ Car::Car(World* _world)
       aiWait(0),
       overtakeLine(0),
       overtakeSteps(0),
-      environment(_world ? _world->getEnvironment() : nullptr) {
+      environment(env) {
   resetProfile();
 }
 

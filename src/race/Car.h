@@ -114,7 +114,8 @@ public:
   scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
   int overtakeSteps;
 
-  explicit Car(World* _world);
+  // A car lives in the environment's world, as its child.
+  explicit Car(Environment* env);
   virtual ~Car();
 
   // Loads car `name`; missing files leave it without sound, texture or model
@@ -189,8 +190,8 @@ public:
   Environment* getEnvironment() const { return environment; }
 
 private:
-  // The world's environment, kept from construction: a car may be destroyed
-  // by its world's own teardown, when the world can no longer be asked.
+  // Kept from construction: a car may be destroyed by its world's own
+  // teardown, when its parents can no longer be asked.
   Environment* environment;
 
   int profileEntry(int speed) const;

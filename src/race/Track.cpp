@@ -10,7 +10,6 @@
 #include "Environment.h"
 #include "Land.h"
 #include "Rasterizer.h"
-#include "World.h"
 
 namespace {
 
@@ -136,7 +135,7 @@ void Track::unload() {
   aiPathLength = 0;
 }
 
-void Track::render(World* world) { Land::renderLayers(world, ground, land, textureTileList); }
+void Track::render(const RenderContext& context) { Land::renderLayers(context, ground, land, textureTileList); }
 
 void Track::project(const Vector& pos, unsigned char& x, unsigned char& y) const {
   x = cellOf(pos.x);

@@ -33,7 +33,6 @@
 
 class Environment;
 class Land;
-class World;
 
 // A segment in the ground plane with the values derived from its ends kept
 // ready: the gates and the AI path are made of them.
@@ -155,7 +154,7 @@ public:
   bool saveTimes(const char* name);
   void unload();
 
-  virtual void render(World* world) override;
+  virtual void render(const RenderContext& context) override;
 
   int getCell(const Vector& pos) const;
   void setCell(const Vector& pos, unsigned char tile);

@@ -140,7 +140,7 @@ bool RaceRunner::setUp(std::string& error) {
 
   uint32_t seed = options.seed;
   for (int i = 0; i < options.cars; i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = new Car(env);
     CarStats s;
     if (!names.empty()) {
       s.name = names[seed % names.size()];

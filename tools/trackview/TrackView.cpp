@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> names = listCars(data);
   std::vector<Car*> cars;
   for (int i = 0; i < 8; i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = new Car(env);
     car->load(names.empty() ? nullptr : names[size_t(i) % names.size()].c_str());
     cars.push_back(car);
     env->carPool.add(car);
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   camera.origin = start + Vector(0x10000, 0x10000, 0);
   camera.update();
   screen.clear(0);
-  env->getWorld()->render();
+  env->getWorld()->render(env->getRenderContext());
   const uint64_t sum = checksum(screen);
 
   int status = 0;
