@@ -117,18 +117,8 @@ public:
   void atomicStep();
   void preventWarping() { lastTime = time; }
 
-  // Key codes the states react to (the host's key symbols).
-  enum Keys {
-    KeyReturn = 13,
-    KeyEscape = 27,
-    KeyA = 97,
-    KeyR = 114,
-    KeyZ = 122,
-    KeyUp = 273,
-    KeyDown = 274,
-    KeyRight = 275,
-    KeyLeft = 276,
-  };
+  // Key codes the states react to, by their names here too.
+  using enum Game::Event::Key;
 
   enum RaceRules {
     RaceLaps = 5,

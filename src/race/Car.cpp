@@ -8,10 +8,10 @@
 
 #include "ContentName.h"
 #include "DataFile.h"
-#include "Environment.h"
 #include "FixedPointMatrix.h"
 #include "Mesh.h"
 #include "Mixer.h"
+#include "RaceEnvironment.h"
 #include "Track.h"
 #include "World.h"
 
@@ -56,7 +56,7 @@ inline scalar applyFriction(scalar c, scalar amount) {
 
 }  // namespace
 
-Car::Car(Environment* env)
+Car::Car(RaceEnvironment* env)
     : Object(env ? env->getWorld() : nullptr),
       origin{},
       velocity{},
@@ -102,7 +102,7 @@ Car::~Car() {
 
 bool Car::load(const char* name) {
   unload();
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   char path[128];
   if (framework && name) {
@@ -129,7 +129,7 @@ bool Car::load(const char* name) {
 
 void Car::unload() {
   hide();
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (engineSound) {
     if (env) {
       env->scheduleSampleDeletion(engineSound);
@@ -202,13 +202,13 @@ Vector Car::getOrigin() const {
 }
 
 void Car::show() {
-  Environment* env = getEnvironment();
-  if (env && mesh) env->meshPool.add(mesh);
+  RaceEnvironment* env = getEnvironment();
+  if (env && mesh) env->getMeshPool().add(mesh);
 }
 
 void Car::hide() {
-  Environment* env = getEnvironment();
-  if (env && mesh) env->meshPool.remove(mesh);
+  RaceEnvironment* env = getEnvironment();
+  if (env && mesh) env->getMeshPool().remove(mesh);
 }
 
 void Car::update(Track* track) {
@@ -367,7 +367,7 @@ void Car::posModel() {
 }
 
 void Car::updateTileEffects(Track* track) {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
   takingDamage = false;
   if (tile == 0) {
@@ -376,8 +376,8 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileGivesEnergy(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->rechargeSound) {
-      env->getSfxChannel()->playSample(env->rechargeSound, 11025, false);
+    if (carNumber == 0 && env && env->getSfxChannel() && env->getRechargeSound()) {
+      env->getSfxChannel()->playSample(env->getRechargeSound(), 11025, false);
     }
     energy = WrapAdd(energy, 0x8000);
     if (energy > fullEnergy) energy = fullEnergy;
@@ -389,8 +389,8 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileIsDamaging(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->damageSound) {
-      env->getSfxChannel()->playSample(env->damageSound, 8192, false);
+    if (carNumber == 0 && env && env->getSfxChannel() && env->getDamageSound()) {
+      env->getSfxChannel()->playSample(env->getDamageSound(), 8192, false);
     }
     if (!aiEnabled) {
       energy = WrapSub(energy, 6000);
@@ -410,11 +410,11 @@ void Car::updateTileEffects(Track* track) {
 }
 
 void Car::updateCollisions() {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (!env) return;
   // Each pair once per step, handled by the car earlier in the pool: pool
   // order is the same on every run, so races replay bit for bit.
-  Set<Car*>& pool = env->carPool;
+  Set<Car*>& pool = env->getCars();
   int self = 0;
   while (self < pool.getCount() && pool.getItem(self) != this) self++;
   for (int i = self + 1; i < pool.getCount(); i++) {
@@ -437,8 +437,8 @@ void Car::checkCollision(Car* other) {
 }
 
 void Car::updateSound() {
-  Environment* env = getEnvironment();
-  if (!env || !env->mixer) return;
+  RaceEnvironment* env = getEnvironment();
+  if (!env) return;
   const scalar f = WrapAdd(FPSqrt(speed) >> 2, thrust ? 2000 : 1000);
   if (Channel* channel = env->getEngineSoundChannel()) channel->setFrequency(f);
 }

@@ -23,7 +23,7 @@
 #include "Object.h"
 #include "engine/Engine.h"
 
-class Environment;
+class RaceEnvironment;
 class Mesh;
 class Track;
 class World;
@@ -115,7 +115,7 @@ public:
   int overtakeSteps;
 
   // A car lives in the environment's world, as its child.
-  explicit Car(Environment* env);
+  explicit Car(RaceEnvironment* env);
   virtual ~Car();
 
   // Loads car `name`; missing files leave it without sound, texture or model
@@ -187,12 +187,12 @@ public:
   int getLapCount() const { return lapCount; }
   static int getGateCount();
 
-  Environment* getEnvironment() const { return environment; }
+  RaceEnvironment* getEnvironment() const { return environment; }
 
 private:
   // Kept from construction: a car may be destroyed by its world's own
   // teardown, when its parents can no longer be asked.
-  Environment* environment;
+  RaceEnvironment* environment;
 
   int profileEntry(int speed) const;
   void limitGroundSpeed();

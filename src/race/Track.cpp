@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Environment.h"
 #include "Land.h"
+#include "RaceEnvironment.h"
 #include "Rasterizer.h"
 
 namespace {
@@ -91,7 +91,7 @@ bool LineSegment::getNearestPoint(const Vector& pos, Vector& out) const {
   return true;
 }
 
-Track::Track(Object* parent, Environment* _env)
+Track::Track(Object* parent, RaceEnvironment* _env)
     : Object(parent),
       land(nullptr),
       ground(nullptr),

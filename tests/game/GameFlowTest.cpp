@@ -465,7 +465,7 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   GameFixture g;
   g.start();
-  Menu menu(nullptr, g.env());
+  Menu menu(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
   MenuItem longName(std::string(100, 'n').c_str());
   menu.addItem(&longName);
   char out[64];
@@ -473,7 +473,7 @@ TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   g.engine()->copySelectedMenuItem(&menu, out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
-  Menu other(nullptr, g.env());
+  Menu other(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
   g.engine()->copySelectedMenuItem(&other, out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);
