@@ -73,13 +73,13 @@ public:
     Environment* env = e->getEnvironment();
     switch (part) {
       case Frame: probe(e).renderRace(screen()); break;
-      case TrackPart: env->track->render(env->getWorld()); break;
-      case Far: env->track->ground->render(env->getWorld()); break;
+      case TrackPart: env->track->render(env->getRenderContext()); break;
+      case Far: env->track->ground->render(env->getRenderContext()); break;
       case Tiles:
         env->getRasterizer()->setTextureTileList(env->track->textureTileList);
-        env->track->land->render(env->getWorld());
+        env->track->land->render(env->getRenderContext());
         break;
-      case Cars: env->meshPool.render(env->getWorld()); break;
+      case Cars: env->meshPool.render(env->getRenderContext()); break;
       case Hud: probe(e).renderOSD(screen()); break;
     }
   }

@@ -329,8 +329,8 @@ TEST(CarTest, CollisionsGoInPoolOrder) {
   for (bool reversed : {false, true}) {
     RaceFixture f;
     f.makeMap(1);
-    Car* first = new Car(f.env.getWorld());
-    Car* second = new Car(f.env.getWorld());
+    Car* first = new Car(&f.env);
+    Car* second = new Car(&f.env);
     Car* earlier = reversed ? second : first;
     Car* later = reversed ? first : second;
     f.env.carPool.add(earlier);

@@ -286,7 +286,7 @@ TEST_F(GameEngineTest, ASecondScreenLeavesNothingOnTheOld) {
   bigger->clear(0x1234);
   e->renderVideo(bigger.get());
   EXPECT_EQ(bigger->getPixel(0, 0), 0) << "the main menu cleared the new screen";
-  e->getEnvironment()->getWorld()->render();
+  e->getEnvironment()->getWorld()->render(e->getEnvironment()->getRenderContext());
   host->screen = bigger.release();
 }
 

@@ -70,7 +70,7 @@ TEST(LandTest, LevelCameraPutsHorizonBelowCentre) {
     SceneFixture scene(r.width, r.height);
     lookLevel(scene, 0, 0x10000, 0, 0);
     Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
-    land.render(scene.world());
+    land.render(scene.context());
     // 17 rows below the centre row on the 208-row screen, the same share of
     // the height elsewhere.
     scalar expected = FPInt(r.height / 2) + scalar(scalar64(0x110000) * r.height / 208);
@@ -89,7 +89,7 @@ TEST(LandTest, SkyRowsSitOnTheHorizon) {
   SceneFixture scene(176, 208);
   lookLevel(scene, 0, 0x10000, 0, 0);
   Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
-  land.render(scene.world());
+  land.render(scene.context());
   struct Row {
     int screenRow, texelRow;
   };
@@ -106,7 +106,7 @@ TEST(LandTest, SkyScrollsWithHeading) {
     SceneFixture scene(176, 208);
     lookLevel(scene, 0, 0x10000, 0, heading);
     Land land(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
-    land.render(scene.world());
+    land.render(scene.context());
     std::vector<int> cols;
     for (int x = 0; x < 176; x += 25) cols.push_back(column(scene.screen.getPixel(x, 50)));
     return cols;
@@ -132,7 +132,7 @@ TEST(LandTest, FarLayerScrollsAtOneSixthOfTheCamera) {
     scene.rasterizer()->setTextureTileList(tiles);
     scene.look(Vector(x, 0x8000, 0), Vector(x, 0, 0x20000));
     Land land(texture, tiles ? nullptr : &tex.sky, flags, scale, depth);
-    land.render(scene.world());
+    land.render(scene.context());
     return scene.screen.getPixel(sx, sy);
   };
   struct Point {
@@ -172,8 +172,8 @@ TEST(LandTest, EmptyMapCellsLeaveTheFarGroundVisible) {
     scene->look(Vector(0x12345, 0x6000, -0x23456), Vector(0x20000, 0, 0x30000));
     Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
     Land track(map, nullptr, kTrackFlags, 4, 0x10000);
-    far.render(scene->world());
-    if (withTrack) track.render(scene->world());
+    far.render(scene->context());
+    if (withTrack) track.render(scene->context());
     if (horizonOut) *horizonOut = track.getHorizon();
     return scene;
   };
@@ -269,12 +269,12 @@ TEST(LandTest, NoHazeUnderASkyLayer) {
   Surface flat(&f16, 128, 128);  // not 256 wide: flat ground in the rasterizer's colour
   scene.rasterizer()->setColor(0x0222);
   Land far(&flat, &tex.sky, kFarFlags, 2, 0x60000);
-  far.render(scene.world());
+  far.render(scene.context());
   const int top = far.getHorizon() >> 16;
   for (int y = top; y < 207; y++) ASSERT_EQ(scene.screen.getPixel(10, y), 0x0222) << y;
   // The same flat ground as a track layer gets the haze.
   Land track(&flat, nullptr, kFarFlags, 4, 0x10000);
-  track.render(scene.world());
+  track.render(scene.context());
   EXPECT_EQ(scene.screen.getPixel(10, top), 0x0999);
   EXPECT_EQ(scene.screen.getPixel(10, top + 16), 0x0222);
 }
@@ -317,10 +317,10 @@ TEST(LandTest, DegenerateCameras) {
         scene.rasterizer()->setTextureTileList(tex.tiles);
         scene.look(c.origin, c.target);
         Land far(&tex.ground, &tex.sky, kFarFlags, 2, 0x60000);
-        far.render(scene.world());
+        far.render(scene.context());
         horizon = far.getHorizon();
         Land track(&tex.map, nullptr, kTrackFlags, 4, 0x10000);
-        track.render(scene.world());
+        track.render(scene.context());
         EXPECT_EQ(track.getHorizon(), horizon);
       }
       const scalar h = FPInt(r.height - 1);
@@ -352,12 +352,12 @@ TEST(LandTest, TexturesOfTheWrongWidthDrawFlat) {
   scene.rasterizer()->setColor(0x0444);
   lookLevel(scene, 0, 0x10000, 0, 0x4000);
   Land far(&narrowGround, &narrowSky, kFarFlags, 2, 0x60000);
-  far.render(scene.world());
+  far.render(scene.context());
   EXPECT_EQ(scene.countPixels(0x0444), 176 * 208);
   Land track(&shortMap, nullptr, kTrackFlags, 4, 0x10000);
-  track.render(scene.world());
+  track.render(scene.context());
   Land none(nullptr, nullptr, kTrackFlags, 4, 0x10000);
-  none.render(scene.world());
+  none.render(scene.context());
 }
 
 // The track layer far from the origin: the ground points times the inverse
@@ -380,7 +380,7 @@ TEST(LandTest, TrackLayerIsCleanToTheMapEdge) {
       scene->rasterizer()->setTextureTileList(tex.tiles);
       scene->look(Vector(0x4000, 0x6000, 0x8000) + shift, Vector(0xa000, 0, 0xe000) + shift);
       Land track(&map, nullptr, kTrackFlags, 4, 0x10000);
-      track.render(scene->world());
+      track.render(scene->context());
       return scene;
     };
     auto atOrigin = frame(Vector(0, 0, 0));

@@ -262,13 +262,13 @@ TEST_F(MenuTest, AnimationFollowsTheClock) {
       {1540, 0},   // a clock that went back restarts the count
       {1556, 1},
   };
-  Menu reference(nullptr, env.get());
+  Menu reference(nullptr, env->getFramework(), env->font, env->getScreen());
   fill(2);
   for (Menu* m : {menu, &reference}) m->selectionBarTargetY = 1000;
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.ticks);
     host->setTicks(f.ticks);
-    menu->render(nullptr);
+    menu->render(env->getRenderContext());
     for (int i = 0; i < f.steps; i++) reference.atomicStep();
     EXPECT_EQ(menu->jiggleAmount, reference.jiggleAmount);
     EXPECT_EQ(menu->jiggleSpeed, reference.jiggleSpeed);
@@ -293,7 +293,7 @@ TEST_F(MenuTest, ClockMatchesTheNarrowFormAndKeepsGoing) {
   const unsigned int starts[] = {(1u << 24) - 40, 65536000u - 40};
   for (unsigned int start : starts) {
     SCOPED_TRACE(start);
-    Menu m(nullptr, env.get());
+    Menu m(nullptr, env->getFramework(), env->font, env->getScreen());
     host->setTicks(start);
     m.animate();
     int total = 0;
@@ -312,9 +312,9 @@ TEST_F(MenuTest, LongPauseInASwooshStaysBounded) {
   menu->getAction();
   press(13);
   host->setTicks(1000);
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   host->advanceTicks(3600u * 1000u);  // an hour without a frame
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   EXPECT_LE(menu->getSwooshAmount(), -Menu::SwooshLimit);
   EXPECT_GT(menu->getSwooshAmount(), -2 * Menu::SwooshLimit);
   EXPECT_EQ(menu->getAction(), Menu::Select);
@@ -400,7 +400,7 @@ TEST_F(MenuWithFontTest, LayoutAndBand) {
   owned.push_back(std::make_unique<MenuItem>("F"));
   for (auto& item : owned) menu->addItem(item.get());
   host->setTicks(100);
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   // total = 3 × (6 + 2) = 24; top = 48/2 − 12 = 12.
   EXPECT_EQ(menu->minY, 8);
   EXPECT_EQ(menu->maxY, 8 + 24 + 8);
@@ -409,11 +409,11 @@ TEST_F(MenuWithFontTest, LayoutAndBand) {
   EXPECT_EQ(menu->getWidth(owned[1].get()), 9) << "three glyphs of three columns";
 
   menu->selected = 2;
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   EXPECT_EQ(menu->selectionBarTargetY, 28);
 
   menu->setTopClipping(20);
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   // top = (48 − 20)/2 − 12 = 2: the band starts at the clip line.
   EXPECT_EQ(menu->minY, 20);
   EXPECT_EQ(menu->maxY, 2 - 4 + 24 + 8);
@@ -426,12 +426,12 @@ TEST_F(MenuWithFontTest, TallMenuScrollsToKeepTheBarOnScreen) {
   }
   menu->setTopClipping(8);
   host->setTicks(100);
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   for (int target : {11, 0, 7}) {
     menu->selected = target;
     for (int frame = 0; frame < 40; frame++) {
       host->advanceTicks(16);
-      menu->render(nullptr);
+      menu->render(env->getRenderContext());
       const int barTop = menu->selectionBarY + menu->offsetY;
       EXPECT_GE(barTop, menu->clipMinY);
       EXPECT_LE(barTop + menu->selectionBarHeight, 48 - 1);
@@ -448,12 +448,12 @@ TEST_F(MenuWithFontTest, GoldenFrame) {
   menu->selected = 1;
   host->setTicks(1000);
   paintBackground();
-  menu->render(nullptr);
+  menu->render(env->getRenderContext());
   // Half a second on: the bar has glided to "Set", the sway is mid-swing.
   for (int i = 0; i < 32; i++) {
     host->advanceTicks(16);
     paintBackground();
-    menu->render(nullptr);
+    menu->render(env->getRenderContext());
   }
   if (const char* out = getenv("SKIMMER_MENU_PNG")) shelltest::writeSurfacePng(out, env->getScreen());
   EXPECT_EQ(menu->selectionBarY, 20);

@@ -17,7 +17,7 @@ struct RecordingMesh : public Mesh {
       : Mesh(nullptr, vertices, 0, 0), log(_log) {
     transformation.makeTranslation(at);
   }
-  void render(World*) override { log->push_back(this); }
+  void render(const RenderContext&) override { log->push_back(this); }
 };
 
 // A recording mesh of one vertex at its origin, so that it has bounds and
@@ -47,7 +47,7 @@ struct MeshSetScene : public SceneFixture {
   }
   void render() {
     drawn.clear();
-    set.render(world());
+    set.render(context());
   }
 };
 
@@ -192,7 +192,7 @@ TEST(MeshSetTest, DrawsRealMeshesThroughTheWorld) {
   // Registered nearest first; the set still draws the far one first.
   set.add(squares[1]);
   set.add(squares[0]);
-  scene.world()->render();
+  scene.world()->render(scene.context());
   EXPECT_GT(scene.countPixels(0x0f00), 0);
   EXPECT_GT(scene.countPixels(0x00f0), 0);
   EXPECT_EQ(scene.screen.getPixel(24, 24), 0x00f0);

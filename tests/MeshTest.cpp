@@ -245,7 +245,7 @@ TEST(MeshFileLoadTest, DamagedFilesGiveEmptyMesh) {
     expectEmpty(mesh);
     SceneFixture scene(32, 32);
     scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
-    mesh->render(scene.world());
+    mesh->render(scene.context());
     EXPECT_EQ(scene.countPixels(0), 32 * 32);
     delete mesh;
   }
@@ -264,7 +264,7 @@ TEST(MeshFileLoadTest, VertexTableAfterTheTrianglesMustHoldTheirIndices) {
   expectEmpty(refused);
   SceneFixture scene(32, 32);
   scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
-  refused->render(scene.world());
+  refused->render(scene.context());
   delete refused;
 
   MeshBytes larger;
@@ -334,7 +334,7 @@ TEST(MeshFileLoadTest, OtherTagIdsEndLoading) {
     EXPECT_EQ(mesh->faceCount, 0);
     SceneFixture scene(32, 32);
     scene.look(Vector(0, 0, -0x40000), Vector(0, 0, 0));
-    mesh->render(scene.world());
+    mesh->render(scene.context());
     EXPECT_EQ(scene.countPixels(0), 32 * 32);
     delete mesh;
   }
@@ -426,8 +426,8 @@ TEST(MeshBuildTest, FewerBuiltThanAllocatedAndNoSlots) {
   EXPECT_EQ(none.vertexCount, 0);
   EXPECT_EQ(none.faceCount, 0);
   SceneFixture scene(16, 16);
-  none.render(scene.world());
-  partial.render(scene.world());
+  none.render(scene.context());
+  partial.render(scene.context());
 }
 
 TEST(MeshBuildTest, OriginIsTranslationAndChildOfParent) {
@@ -474,7 +474,7 @@ TEST(MeshRenderTest, BackFacesAreCulled) {
     SceneFixture scene(64, 64);
     lookAlongZ(scene);
     Mesh* mesh = triangleAt(c.a, c.b, c.c, 0x0abc);
-    mesh->render(scene.world());
+    mesh->render(scene.context());
     Vertex v = mesh->transformedVertex[0];
     EXPECT_EQ(v.pos, c.a);
     if (c.drawn) {
@@ -514,7 +514,7 @@ TEST(MeshRenderTest, FacesDrawFarthestFirstAndStaySorted) {
       mesh.endFace();
     }
     mesh.endMesh();
-    mesh.render(scene.world());
+    mesh.render(scene.context());
     EXPECT_EQ(scene.screen.getPixel(32, 32), 0x0333);
     EXPECT_GT(scene.countPixels(0x0777), 0);
     // The drawn faces are left at the front of the array, sorted: the far
@@ -578,7 +578,7 @@ TEST(MeshRenderTest, TexturedFacesUseTheMeshFlags) {
     mesh->face[0].texture = t;
     mesh->setFlags(0);
     scene.rasterizer()->flags = Rasterizer::FlagPerspectiveCorrection;
-    mesh->render(scene.world());
+    mesh->render(scene.context());
     EXPECT_EQ(scene.rasterizer()->flags, 0);
     // A texture that is not 256 wide falls back to the face colour.
     EXPECT_GT(scene.countPixels(t == &texture ? 0x0555 : 0x0444), 10);
@@ -603,7 +603,7 @@ TEST(MeshRenderTest, HullCullingAgreesWithTrueFacing) {
     const double angle = step * 0.1;
     scene.look(Vector(scalar(std::sin(angle) * 3 * 65536), scalar(1.2 * 65536), scalar(std::cos(angle) * 3 * 65536)),
                Vector(0, 0, 0));
-    mesh.render(scene.world());
+    mesh.render(scene.context());
     Camera& camera = scene.camera();
     for (int i = 0; i < mesh.faceCount; i++) {
       const Face& f = mesh.face[i];
@@ -635,9 +635,8 @@ namespace {
 // Draws a mesh the plain way: every face that is drawn goes through the
 // view's clipping and projection. Returns the colours of the faces drawn, in
 // order.
-std::vector<unsigned short> renderThroughView(Mesh& mesh, World* world) {
+std::vector<unsigned short> renderThroughView(Mesh& mesh, View* view) {
   std::vector<unsigned short> drawn;
-  View* view = world->getEnvironment()->getView();
   Camera& camera = view->camera;
   for (int i = 0; i < mesh.vertexCount; i++) {
     mesh.transformedVertex[i] = mesh.vertex[i];
@@ -704,8 +703,8 @@ TEST(MeshRenderTest, SharedVertexProjectionsDrawAsTheView) {
         s->look(eye, Vector(0x8000, 0, -0x4000));
         s->screen.clear(0);
       }
-      sharedMesh.render(shared.world());
-      const std::vector<unsigned short> drawn = renderThroughView(plainMesh, plain.world());
+      sharedMesh.render(shared.context());
+      const std::vector<unsigned short> drawn = renderThroughView(plainMesh, plain.view());
       int differences = 0;
       for (int y = 0; y < 208; y++)
         for (int x = 0; x < 176; x++) differences += shared.screen.getPixel(x, y) != plain.screen.getPixel(x, y);
@@ -762,8 +761,8 @@ TEST(MeshRenderTest, MeshesOutsideTheViewAreSkippedUnseen) {
         s->screen.clear(0);
       }
       const bool outside = skippingMesh.outsideView(skipping.camera());
-      skippingMesh.render(skipping.world());
-      renderThroughView(plainMesh, plain.world());
+      skippingMesh.render(skipping.context());
+      renderThroughView(plainMesh, plain.view());
       int differences = 0, drawn = 0;
       for (int y = 0; y < 208; y++) {
         for (int x = 0; x < 176; x++) {

@@ -85,7 +85,7 @@ struct LoggedMesh : public Mesh {
   LoggedMesh(std::vector<const Mesh*>* _log, const Vector& at) : Mesh(nullptr, 0, 0, 0), log(_log) {
     transformation.makeTranslation(at);
   }
-  void render(World*) override { log->push_back(this); }
+  void render(const RenderContext&) override { log->push_back(this); }
 };
 
 }  // namespace
@@ -173,7 +173,7 @@ TEST(PainterSortTest, MeshesComeOutInTheOneOrderOfTheirKeys) {
       meshes.push_back(new LoggedMesh(&drawn, scene.camera().origin + Vector(sign(c[p]), sign(c[q]), sign(c[s]))));
       set.add(meshes.back());
     }
-    set.world = scene.world();
+    set.view = scene.view();
     std::vector<MeshSet::SortItem> reference;
     for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m, int(reference.size())});
     std::vector<MeshSet::SortItem> merged = reference;
@@ -184,7 +184,7 @@ TEST(PainterSortTest, MeshesComeOutInTheOneOrderOfTheirKeys) {
     std::vector<MeshSet::SortItem> scratch(merged.size());
     painterSort(merged.data(), count, scratch.data(),
                 [](const MeshSet::SortItem& a, const MeshSet::SortItem& b) { return MeshSet::sortComparator(&a, &b); });
-    set.render(scene.world());
+    set.render(scene.context());
     ASSERT_EQ(drawn.size(), size_t(count));
     for (int i = 0; i < count; i++) {
       ASSERT_EQ(merged[i].mesh, reference[i].mesh) << i;

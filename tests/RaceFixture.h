@@ -49,7 +49,7 @@ struct RaceFixture {
 
   // A car in the world, appended to the pool; the world deletes it.
   Car* addCar() {
-    Car* car = new Car(env.getWorld());
+    Car* car = new Car(&env);
     env.carPool.add(car);
     return car;
   }

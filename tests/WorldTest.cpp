@@ -39,9 +39,9 @@ public:
   ~Square() override {
     if (destroyed) *destroyed = true;
   }
-  void render(World* world) override {
+  void render(const RenderContext& context) override {
     log->push_back(id);
-    Rasterizer* r = world->getEnvironment()->getView()->rasterizer;
+    Rasterizer* r = context.view->rasterizer;
     r->setTexture(nullptr);
     r->setColor(color);
     r->beginPolygon();
@@ -73,7 +73,7 @@ TEST(EnvironmentTest, BuildsTheRendererAroundTheScreen) {
   EXPECT_EQ(env.getRasterizer()->screen, &f.screen);
   EXPECT_EQ(env.getView()->rasterizer, env.getRasterizer());
   EXPECT_EQ(env.getView()->camera.rasterizer, env.getRasterizer());
-  EXPECT_EQ(env.getWorld()->getEnvironment(), &env);
+  EXPECT_EQ(env.getRenderContext().view, env.getView());
   EXPECT_EQ(env.getWorld()->parent, &env);
   // The world starts with the environment's pool of meshes, empty.
   ASSERT_EQ(env.getWorld()->getRenderableSet().getCount(), 1);
@@ -83,7 +83,7 @@ TEST(EnvironmentTest, BuildsTheRendererAroundTheScreen) {
 TEST(WorldTest, EmptyWorldDrawsNothing) {
   Fixture f;
   f.screen.clear(0x0123);
-  f.env->getWorld()->render();
+  f.env->getWorld()->render(f.env->getRenderContext());
   for (int y = 0; y < 48; y++) {
     for (int x = 0; x < 64; x++) ASSERT_EQ(f.screen.getPixel(x, y), 0x0123);
   }
@@ -98,7 +98,7 @@ TEST(WorldTest, DrawsInListOrderLaterOverFormer) {
   World* world = f.env->getWorld();
   EXPECT_EQ(world->getRenderableSet().add(&back), 1);
   EXPECT_EQ(world->getRenderableSet().add(&front), 2);
-  world->render();
+  world->render(f.env->getRenderContext());
   EXPECT_EQ(log, (std::vector<int>{1, 2}));
   EXPECT_EQ(f.screen.getPixel(5, 5), 0x0f00);    // back only
   EXPECT_EQ(f.screen.getPixel(30, 20), 0x00f0);  // overlap: front wins
@@ -108,7 +108,7 @@ TEST(WorldTest, DrawsInListOrderLaterOverFormer) {
   // Removed between frames, a renderable is no longer drawn.
   world->getRenderableSet().remove(&front);
   log.clear();
-  world->render();
+  world->render(f.env->getRenderContext());
   EXPECT_EQ(log, (std::vector<int>{1}));
 }
 
@@ -121,7 +121,7 @@ TEST(WorldTest, DeletingTheWorldLeavesItsRenderablesAlive) {
   Square square(0, 0, 8, 8, 0x0fff, &log, 1, &destroyed);
   {
     Object root(nullptr);
-    World* world = new World(&root, nullptr);
+    World* world = new World(&root);
     world->getRenderableSet().add(&square);
     EXPECT_EQ(root.children.getCount(), 1);
     delete world;

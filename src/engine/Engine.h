@@ -3,8 +3,8 @@
 //
 // Conventions used across the game: pixels are 16-bit words in the screen's
 // channel layout (value 0 is transparent); samples are signed 8- or 16-bit;
-// key codes are the host's key symbols (Return 13, Escape 27, A 97, R 114,
-// Z 122, arrows 273..276).
+// key codes are the host's key symbols (Event::Key names those the game
+// acts on).
 #pragma once
 
 #include "engine/Audio.h"
@@ -30,6 +30,19 @@ struct Event {
   // (hat h: x as axis HatAxisBase + 2h, y as the next), at full deflection
   // or centred; left and up are negative, as on a stick.
   static constexpr int32_t HatAxisBase = 16;
+
+  // The key codes the game's screens act on, as key.code carries them.
+  enum Key : int32_t {
+    KeyReturn = 13,
+    KeyEscape = 27,
+    KeyA = 97,
+    KeyR = 114,
+    KeyZ = 122,
+    KeyUp = 273,
+    KeyDown = 274,
+    KeyRight = 275,
+    KeyLeft = 276,
+  };
 
   Type type;
   union {

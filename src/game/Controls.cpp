@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "ByteOrder.h"
-#include "GameEngine.h"
 #include "TagFile.h"
 
 namespace {
 
 // Every input becomes one of the keys the game's screens act on.
-using E = GameEngine;
+using E = Game::Event;
 
 const int defaultKeys[Controls::ActionCount] = {E::KeyLeft, E::KeyRight, E::KeyA, E::KeyZ, E::KeyEscape, E::KeyR};
 // The usual pad: the bottom face button thrusts and selects, the right one

@@ -46,12 +46,12 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
   if (image) texturePool.add(image);
   bigFont = new BitmapFont(image);
 
-  world = new World(this, this);
+  world = new World(this);
   world->getRenderableSet().add(&meshPool);
 
   track = new Track(this, this);
 
-  menu = new Menu(this, this);
+  menu = new Menu(this, framework, font, screen);
 
   playerName[0] = 0;
   memset(playerName + 1, ' ', PlayerNameLength - 1);
@@ -90,6 +90,7 @@ void Environment::setScreen(Game::Surface* newScreen) {
   delete view;
   delete rasterizer;
   screen = newScreen;
+  if (menu) menu->screen = screen;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
   makeGroundBands();

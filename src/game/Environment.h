@@ -19,6 +19,9 @@
 // one still waiting (the latest wins), since the audio thread takes requests
 // only once a buffer, and a screen may ask twice within one.
 //
+// It is the race model's environment too (RaceEnvironment): the track, the
+// cars, the mesh pool, the effect sounds, images and saving.
+//
 // An environment built without a framework (the renderer's tests and tools
 // draw scenes with no host) loads and saves nothing and its clock stands at 0.
 //
@@ -31,6 +34,7 @@
 
 #include "MeshSet.h"
 #include "Object.h"
+#include "RaceEnvironment.h"
 #include "Set.h"
 #include "engine/Engine.h"
 
@@ -48,7 +52,7 @@ class View;
 class World;
 class WriteTagFile;
 
-class Environment : public Object {
+class Environment : public Object, public RaceEnvironment {
 public:
   enum Limits {
     MixerChannels = 6,
@@ -98,14 +102,21 @@ public:
   Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen);
   virtual ~Environment();
 
-  Game::Surface* getScreen() const { return screen; }
-  Game::Framework* getFramework() const { return framework; }
+  Game::Surface* getScreen() const override { return screen; }
+  Game::Framework* getFramework() const override { return framework; }
   Rasterizer* getRasterizer() const { return rasterizer; }
   View* getView() const { return view; }
   // The threads the ground is drawn on, beside the main thread; null for the
   // main thread alone (the host asks for one drawing thread).
   GroundBands* getGroundBands() const { return groundBands; }
-  World* getWorld() const { return world; }
+  World* getWorld() const override { return world; }
+  Track* getTrack() const override { return track; }
+  Set<Car*>& getCars() override { return carPool; }
+  MeshSet& getMeshPool() override { return meshPool; }
+  Game::SampleChunk* getDamageSound() const override { return damageSound; }
+  Game::SampleChunk* getRechargeSound() const override { return rechargeSound; }
+  // What the world is drawn with this frame.
+  RenderContext getRenderContext() const { return RenderContext{view, groundBands}; }
   Menu* getMenu() const { return menu; }
 
   // Moves all drawing onto a new framebuffer (the host's screen after a
@@ -118,11 +129,11 @@ public:
 
   // The image in the data directory, converted to the screen's format; null
   // when missing. The caller owns it.
-  Game::Surface* loadImage(const char* name);
+  Game::Surface* loadImage(const char* name) override;
 
   void initializeSound(Game::SampleChunk* sample);
-  Channel* getEngineSoundChannel();
-  Channel* getSfxChannel();
+  Channel* getEngineSoundChannel() override;
+  Channel* getSfxChannel() override;
 
   void muteSoundEffects(bool mute);
   void stopSoundEffects();
@@ -131,7 +142,7 @@ public:
   void scheduleMusicChange(const char* name);
   bool isMusicChangeScheduled() const { return scheduledSong.load(std::memory_order_acquire) != nullptr; }
   void stopMusic() { scheduleMusicChange(""); }
-  void scheduleSampleDeletion(Game::SampleChunk* sample);
+  void scheduleSampleDeletion(Game::SampleChunk* sample) override;
 
   // Audio thread: the pending requests, then one mixed buffer.
   void renderAudio(Game::SampleChunk* sample);
@@ -147,7 +158,7 @@ public:
 
   // Milliseconds of the host's clock, wrapping at 2^32 (about 49 days with a
   // millisecond tick) rather than at the 32-bit product ticks × 1000.
-  int getTimeInMs();
+  int getTimeInMs() override;
   static unsigned int timeInMs(unsigned int ticks, unsigned int ticksPerSecond);
 
   void loadSettings();
@@ -166,7 +177,7 @@ public:
   // ("Records not saved: disk full"); the game goes on. `what` names the
   // file for the player ("settings", "records"). True when the file is in
   // place.
-  bool saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write);
+  bool saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write) override;
   void reportSaveFailure(const char* what, const char* path, int error);
   // The line about the last failed save, while it is to be shown; null when
   // there is none.

@@ -97,18 +97,8 @@ public:
   State getState() const { return state; }
   Environment* getEnvironment() const { return env; }  // null until configureVideo
 
-  // Key codes the states react to (the host's key symbols).
-  enum Keys {
-    KeyReturn = 13,
-    KeyEscape = 27,
-    KeyA = 97,
-    KeyR = 114,
-    KeyZ = 122,
-    KeyUp = 273,
-    KeyDown = 274,
-    KeyRight = 275,
-    KeyLeft = 276,
-  };
+  // Key codes the states react to, by their names here too.
+  using enum Game::Event::Key;
 
   enum RaceRules {
     // The name entry cycles its letters through '.' to '~'.

@@ -104,7 +104,7 @@ void GameEngine::renderControls(Game::Surface* screen) {
     env->font->renderText(screen, "Press a key or button", 16, 48 + h + 2, emphasisColor);
     env->font->renderText(screen, "Escape cancels", 16, 48 + 2 * (h + 2), emphasisColor);
   } else {
-    env->getMenu()->render(env->getWorld());
+    env->getMenu()->render(env->getRenderContext());
   }
   renderTitle(screen, "Controls");
 }

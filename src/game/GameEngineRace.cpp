@@ -12,7 +12,7 @@
 #include "Track.h"
 
 Car* GameEngine::addRaceCar(const char* name) {
-  Car* car = new Car(env->getWorld());
+  Car* car = new Car(env);
   car->load(name);
   raceCars.add(car);
   env->carPool.add(car);

@@ -56,7 +56,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
   } else {
     lookAtCarFromBehind(car);
   }
-  env->getWorld()->render();
+  env->getWorld()->render(env->getRenderContext());
 
   if (state == RaceState) {
     renderOSD(screen);

@@ -113,7 +113,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case RaceState:
     renderRace(screen);
     if (state == RaceMenuState) {
-      env->getMenu()->render(env->getWorld());
+      env->getMenu()->render(env->getRenderContext());
     }
     break;
   }
@@ -156,7 +156,7 @@ void GameEngine::renderMainMenu(Game::Surface* screen) {
     screen->renderTransparentSurface(logo, screen->width / 2 - logo->width / 2, screen->height / 3 - logo->height,
                                      0xffff);
   }
-  env->getMenu()->render(env->getWorld());
+  env->getMenu()->render(env->getRenderContext());
 }
 
 void GameEngine::renderCredits(Game::Surface* screen) {
@@ -216,7 +216,7 @@ void GameEngine::renderSettings(Game::Surface* screen) {
   menuItemAiCount.setText(text);
   snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(difficulty));
   menuItemDifficulty.setText(text);
-  env->getMenu()->render(env->getWorld());
+  env->getMenu()->render(env->getRenderContext());
   renderTitle(screen, "Settings");
 }
 
@@ -232,13 +232,13 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
     Mesh* mesh = car->getMesh();
     if (mesh) {
       mesh->transformation.makeScaling(Vector(0x80000, 0x80000, 0x80000));
-      mesh->render(env->getWorld());
+      mesh->render(env->getRenderContext());
     }
     MenuItem* item = menu->getSelection();
     renderCarFacts(screen, car, item ? item->getText() : nullptr);
   }
   renderTitle(screen, "Choose Car");
-  menu->render(env->getWorld());
+  menu->render(env->getRenderContext());
 }
 
 void GameEngine::renderCarFacts(Game::Surface* screen, Car* car, const char* name) {
@@ -331,7 +331,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
     renderTrackRecords(screen, track);
   }
   renderTitle(screen, "Choose Track");
-  menu->render(env->getWorld());
+  menu->render(env->getRenderContext());
 }
 
 void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {
@@ -375,7 +375,7 @@ void GameEngine::renderRaceLoading(Game::Surface* screen) {
 
 void GameEngine::renderRaceIntro(Game::Surface* screen) {
   rotateAroundPosition(env->track->getStartingPosition(0), 0x10000);
-  env->getWorld()->render();
+  env->getWorld()->render(env->getRenderContext());
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, selectedTrack);

@@ -182,7 +182,7 @@ void GameEngine::enterLoadingState() {
   fillMenuWithDirectories(menu, framework->findResource("cars", true));
   allCars.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
-    Car* car = new Car(env->getWorld());
+    Car* car = new Car(env);
     car->load(menu->getItem(i)->getText());
     allCars.add(car);
   }

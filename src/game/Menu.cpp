@@ -4,18 +4,10 @@
 #include <cstring>
 
 #include "BitmapFont.h"
-#include "Environment.h"
 
 namespace {
 
-const int32_t KeyReturn = 13;
-const int32_t KeyEscape = 27;
-const int32_t KeyA = 97;
-const int32_t KeyZ = 122;
-const int32_t KeyUp = 273;
-const int32_t KeyDown = 274;
-const int32_t KeyRight = 275;
-const int32_t KeyLeft = 276;
+using enum Game::Event::Key;
 
 // One animation step is 1/64 second in 16.16.
 const int StepTime = 1024;
@@ -42,10 +34,11 @@ void MenuItem::setText(const char* t) {
   text = copy;
 }
 
-Menu::Menu(Object* parent, Environment* _env)
+Menu::Menu(Object* parent, Game::Framework* _framework, BitmapFont* _font, Game::Surface* _screen)
     : Object(parent), selected(0), selectionBarY(0), selectionBarTargetY(0), selectionBarHeight(0), lastTime(0),
       swooshDirection(0), swooshAmount(0), jiggleAmount(0), jiggleSpeed(0), jiggleDirection(1), minY(0), maxY(0),
-      offsetY(0), clipMinY(0), swooshDone(false), topLevelMenu(false), deferredAction(NoAction), env(_env),
+      offsetY(0), clipMinY(0), swooshDone(false), topLevelMenu(false), deferredAction(NoAction), framework(_framework),
+      font(_font), screen(_screen),
       items(8, false) {}
 
 Menu::~Menu() {}
@@ -126,7 +119,6 @@ unsigned int Menu::clockTime(unsigned int ticks, unsigned int ticksPerSecond) {
 }
 
 void Menu::animate() {
-  Game::Framework* framework = env->getFramework();
   if (!framework) return;
   const unsigned int now = clockTime(framework->getTickCount(), framework->getTicksPerSecond());
   if (lastTime == 0) {
@@ -165,12 +157,11 @@ void Menu::atomicStep() {
   if (jiggleSpeed == 16 || jiggleSpeed == -16) jiggleDirection = -jiggleDirection;
 }
 
-int Menu::getWidth(MenuItem* item) const { return env->font->getTextWidth(item->getText()); }
+int Menu::getWidth(MenuItem* item) const { return font->getTextWidth(item->getText()); }
 
-int Menu::getHeight(MenuItem*) const { return static_cast<int>(env->font->getHeight()); }
+int Menu::getHeight(MenuItem*) const { return static_cast<int>(font->getHeight()); }
 
-void Menu::render(World*) {
-  Game::Surface* screen = env->getScreen();
+void Menu::render(const RenderContext&) {
   const int W = screen->width;
   const int H = screen->height;
 
@@ -210,11 +201,10 @@ void Menu::render(World*) {
 
 void Menu::renderItem(MenuItem* item, int x, int y, int, int, bool) {
   if (y < clipMinY) return;
-  env->font->renderText(env->getScreen(), item->getText(), x, y, 0xFFFF);
+  font->renderText(screen, item->getText(), x, y, 0xFFFF);
 }
 
 void Menu::renderSelectionRectangle(int x, int y, int w, int h) {
-  Game::Surface* screen = env->getScreen();
   const Game::PixelFormat& f = screen->format;
   const int redMax = (1 << f.rsize) - 1;
   const int x0 = x < 0 ? 0 : x;

@@ -17,7 +17,7 @@
 #include "Set.h"
 #include "engine/Engine.h"
 
-class Environment;
+class BitmapFont;
 
 class MenuItem {
 public:
@@ -67,10 +67,12 @@ public:
   bool swooshDone;
   bool topLevelMenu;
   Action deferredAction;
-  Environment* env;
+  Game::Framework* framework;  // the clock; null: the menu stands still; not owned
+  BitmapFont* font;            // not owned
+  Game::Surface* screen;       // drawn on; the environment moves it to a new screen
   Set<MenuItem*> items;
 
-  Menu(Object* parent, Environment* env);
+  Menu(Object* parent, Game::Framework* _framework, BitmapFont* _font, Game::Surface* _screen);
   virtual ~Menu();
 
   void clear();
@@ -78,7 +80,7 @@ public:
 
   Action handleEvent(Game::Event* event);
   Action getAction();
-  void render(World* world) override;
+  void render(const RenderContext& context) override;
 
   MenuItem* getSelection() const;
   MenuItem* getItem(unsigned int index) const;

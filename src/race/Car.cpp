@@ -8,10 +8,10 @@
 
 #include "ContentName.h"
 #include "DataFile.h"
-#include "Environment.h"
 #include "FixedPointMatrix.h"
 #include "Mesh.h"
 #include "Mixer.h"
+#include "RaceEnvironment.h"
 #include "Track.h"
 #include "World.h"
 
@@ -56,8 +56,8 @@ inline scalar applyFriction(scalar c, scalar amount) {
 
 }  // namespace
 
-Car::Car(World* _world)
-    : Object(_world),
+Car::Car(RaceEnvironment* env)
+    : Object(env ? env->getWorld() : nullptr),
       origin{},
       velocity{},
       acceleration{},
@@ -72,7 +72,7 @@ Car::Car(World* _world)
       engineCycle(0),
       mesh(nullptr),
       texture(nullptr),
-      world(_world),
+      world(env ? env->getWorld() : nullptr),
       engineSound(nullptr),
       sfxChannel(0),
       gateIndex(0),
@@ -92,7 +92,7 @@ Car::Car(World* _world)
       aiWait(0),
       overtakeLine(0),
       overtakeSteps(0),
-      environment(_world ? _world->getEnvironment() : nullptr) {
+      environment(env) {
   about[0] = 0;
   resetProfile();
 }
@@ -103,7 +103,7 @@ Car::~Car() {
 
 bool Car::load(const char* name) {
   unload();
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   Game::Framework* framework = env ? env->getFramework() : nullptr;
   char path[128];
   if (framework && name) {
@@ -149,7 +149,7 @@ void Car::loadAbout(const char* path) {
 
 void Car::unload() {
   hide();
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (engineSound) {
     if (env) {
       env->scheduleSampleDeletion(engineSound);
@@ -222,13 +222,13 @@ Vector Car::getOrigin() const {
 }
 
 void Car::show() {
-  Environment* env = getEnvironment();
-  if (env && mesh) env->meshPool.add(mesh);
+  RaceEnvironment* env = getEnvironment();
+  if (env && mesh) env->getMeshPool().add(mesh);
 }
 
 void Car::hide() {
-  Environment* env = getEnvironment();
-  if (env && mesh) env->meshPool.remove(mesh);
+  RaceEnvironment* env = getEnvironment();
+  if (env && mesh) env->getMeshPool().remove(mesh);
 }
 
 void Car::update(Track* track) {
@@ -410,7 +410,7 @@ void Car::posModel() {
 }
 
 void Car::updateTileEffects(Track* track) {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
   takingDamage = false;
   if (tile == 0) {
@@ -419,8 +419,8 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileGivesEnergy(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->rechargeSound) {
-      env->getSfxChannel()->playSample(env->rechargeSound, 11025, false);
+    if (carNumber == 0 && env && env->getSfxChannel() && env->getRechargeSound()) {
+      env->getSfxChannel()->playSample(env->getRechargeSound(), 11025, false);
     }
     energy = WrapAdd(energy, 0x8000);
     if (energy > fullEnergy) energy = fullEnergy;
@@ -432,8 +432,8 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileIsDamaging(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->damageSound) {
-      env->getSfxChannel()->playSample(env->damageSound, 8192, false);
+    if (carNumber == 0 && env && env->getSfxChannel() && env->getDamageSound()) {
+      env->getSfxChannel()->playSample(env->getDamageSound(), 8192, false);
     }
     if (!aiEnabled) {
       energy = WrapSub(energy, 6000);
@@ -453,11 +453,11 @@ void Car::updateTileEffects(Track* track) {
 }
 
 void Car::updateCollisions() {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (!env) return;
   // Each pair once per step, handled by the car earlier in the pool: pool
   // order is the same on every run, so races replay bit for bit.
-  Set<Car*>& pool = env->carPool;
+  Set<Car*>& pool = env->getCars();
   int self = 0;
   while (self < pool.getCount() && pool.getItem(self) != this) self++;
   for (int i = self + 1; i < pool.getCount(); i++) {
@@ -480,8 +480,8 @@ void Car::checkCollision(Car* other) {
 }
 
 void Car::updateSound() {
-  Environment* env = getEnvironment();
-  if (!env || !env->mixer) return;
+  RaceEnvironment* env = getEnvironment();
+  if (!env) return;
   const scalar f = WrapAdd(FPSqrt(speed) >> 2, thrust ? 2000 : 1000);
   if (Channel* channel = env->getEngineSoundChannel()) channel->setFrequency(f);
 }

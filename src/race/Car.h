@@ -23,7 +23,7 @@
 #include "Object.h"
 #include "engine/Engine.h"
 
-class Environment;
+class RaceEnvironment;
 class Mesh;
 class Track;
 class World;
@@ -118,7 +118,8 @@ public:
   scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
   int overtakeSteps;
 
-  explicit Car(World* _world);
+  // A car lives in the environment's world, as its child.
+  explicit Car(RaceEnvironment* env);
   virtual ~Car();
 
   // Loads car `name`; missing files leave it without sound, texture or model
@@ -195,12 +196,12 @@ public:
   int getLapCount() const { return lapCount; }
   static int getGateCount();
 
-  Environment* getEnvironment() const { return environment; }
+  RaceEnvironment* getEnvironment() const { return environment; }
 
 private:
-  // The world's environment, kept from construction: a car may be destroyed
-  // by its world's own teardown, when the world can no longer be asked.
-  Environment* environment;
+  // Kept from construction: a car may be destroyed by its world's own
+  // teardown, when its parents can no longer be asked.
+  RaceEnvironment* environment;
 
   int profileEntry(int speed) const;
   // The phases of update(), in the order the physics runs them.

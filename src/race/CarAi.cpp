@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Car.h"
-#include "Environment.h"
+#include "RaceEnvironment.h"
 #include "Track.h"
 
 namespace {
@@ -91,8 +91,8 @@ void Car::setAiState(bool enabled) {
 }
 
 void Car::updateAi() {
-  Environment* env = getEnvironment();
-  Track* track = env ? env->track : nullptr;
+  RaceEnvironment* env = getEnvironment();
+  Track* track = env ? env->getTrack() : nullptr;
   if (!track) return;
   if (overtakeSteps > 0) overtakeSteps--;
   // Between two decisions the inputs stay as they were.
@@ -196,12 +196,12 @@ void Car::keepLine(Track* track) {
 // A slower car close ahead on the same line: pull out to the other side of
 // it for three seconds.
 void Car::lookForCarAhead(Track* track) {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (!env || !track || overtakeSteps > 0 || hasFinished()) return;
   const Vector pos = getOrigin();
   const Vector forward(FPCos(angle), 0, FPSin(angle));
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    Car* other = env->carPool.getItem(i);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    Car* other = env->getCars().getItem(i);
     if (!other || other == this || other->speed >= speed) continue;
     const Vector d = other->getOrigin() - pos;
     if (FPAbs(d.x) > 0x8000 || FPAbs(d.z) > 0x8000) continue;

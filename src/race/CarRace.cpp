@@ -1,8 +1,8 @@
 // Race bookkeeping: the starting grid, the gates, laps, times and rank. Times
 // are milliseconds of the environment's clock; -1 means none.
 #include "Car.h"
-#include "Environment.h"
 #include "Mixer.h"
+#include "RaceEnvironment.h"
 #include "Track.h"
 
 int Car::getGateCount() {
@@ -24,16 +24,16 @@ void Car::prepareForRace(int position) {
   angleSpeed = 0;
   setAiState(position > 0);
 
-  Environment* env = getEnvironment();
-  Track* track = env ? env->track : nullptr;
+  RaceEnvironment* env = getEnvironment();
+  Track* track = env ? env->getTrack() : nullptr;
   if (!track) return;
   // The player's car takes the last slot, the computer cars fill the slots
   // ahead of it in reverse order.
-  const int slot = env->carPool.getCount() - 1 - position;
+  const int slot = env->getCars().getCount() - 1 - position;
   setOrigin(track->getStartingPosition(slot));
   angle = track->getStartingAngle();
 
-  if (carNumber == 0 && env->mixer && engineSound) {
+  if (carNumber == 0 && engineSound) {
     if (Channel* channel = env->getEngineSoundChannel()) channel->playSample(engineSound, 1, true);
   }
   // Settles the pose and the angle before the first frame is drawn.
@@ -41,7 +41,7 @@ void Car::prepareForRace(int position) {
 }
 
 void Car::startRace() {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   const int now = env ? env->getTimeInMs() : 0;
   bestLapTime = -1;
   raceTime = -1;
@@ -54,8 +54,8 @@ void Car::adjustTimes(int delta) {
 }
 
 void Car::updateGate() {
-  Environment* env = getEnvironment();
-  Track* track = env ? env->track : nullptr;
+  RaceEnvironment* env = getEnvironment();
+  Track* track = env ? env->getTrack() : nullptr;
   if (!track) return;
   const int next = (gateIndex + 1) % Track::GateCount;
   LineSegment* gate = track->getGate(static_cast<unsigned int>(next));
@@ -83,20 +83,20 @@ void Car::updateGate() {
 }
 
 int Car::getLapTime() {
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   return WrapSub(env ? env->getTimeInMs() : 0, lapStart);
 }
 
 int Car::getRaceTime() {
   if (hasFinished()) return raceTime;
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   return WrapSub(env ? env->getTimeInMs() : 0, raceStart);
 }
 
 int64_t Car::getRaceProgress() {
   const int64_t passed = int64_t(gateIndex) + int64_t(Track::GateCount) * lapCount;
-  Environment* env = getEnvironment();
-  Track* track = env ? env->track : nullptr;
+  RaceEnvironment* env = getEnvironment();
+  Track* track = env ? env->getTrack() : nullptr;
   const int64_t position = track ? track->getAiPathPosition(getOrigin()) : -1;
   LineSegment* last = track ? track->getGate(static_cast<unsigned int>(gateIndex)) : nullptr;
   LineSegment* next = track ? track->getGate(static_cast<unsigned int>((gateIndex + 1) % Track::GateCount)) : nullptr;
@@ -116,12 +116,12 @@ int64_t Car::getRaceProgress() {
 
 int Car::getPosition() {
   if (hasFinished()) return finishingRank;
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (!env) return 1;
   const int64_t mine = getRaceProgress();
   int position = 1;
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    Car* other = env->carPool.getItem(i);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    Car* other = env->getCars().getItem(i);
     if (other && other != this && other->getRaceProgress() > mine) position++;
   }
   return position;
@@ -129,13 +129,13 @@ int Car::getPosition() {
 
 int Car::getRank() {
   if (hasFinished()) return finishingRank;
-  Environment* env = getEnvironment();
+  RaceEnvironment* env = getEnvironment();
   if (!env) return 1;
-  Track* track = env->track;
+  Track* track = env->getTrack();
   const int progress = gateIndex + 4 * lapCount;
   int rank = 1;
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    Car* other = env->carPool.getItem(i);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    Car* other = env->getCars().getItem(i);
     if (!other || other == this) continue;
     const int otherProgress = other->gateIndex + 4 * other->lapCount;
     if (otherProgress > progress) {

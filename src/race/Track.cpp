@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Environment.h"
 #include "Land.h"
+#include "RaceEnvironment.h"
 #include "Rasterizer.h"
-#include "World.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ bool LineSegment::getNearestPoint(const Vector& pos, Vector& out) const {
   return true;
 }
 
-Track::Track(Object* parent, Environment* _env)
+Track::Track(Object* parent, RaceEnvironment* _env)
     : Object(parent),
       land(nullptr),
       ground(nullptr),
@@ -136,7 +135,7 @@ void Track::unload() {
   aiPathLength = 0;
 }
 
-void Track::render(World* world) { Land::renderLayers(world, ground, land, textureTileList); }
+void Track::render(const RenderContext& context) { Land::renderLayers(context, ground, land, textureTileList); }
 
 void Track::project(const Vector& pos, unsigned char& x, unsigned char& y) const {
   x = cellOf(pos.x);

@@ -31,9 +31,8 @@
 #include "Renderable.h"
 #include "engine/Video.h"
 
-class Environment;
+class RaceEnvironment;
 class Land;
-class World;
 
 // A segment in the ground plane with the values derived from its ends kept
 // ready: the gates and the AI path are made of them.
@@ -137,14 +136,14 @@ public:
   Game::Surface* skyTexture;       // owned
   Game::Surface* textureTileList[256];  // image per tile id; owned
   Game::Surface* map;              // overview map in the screen's format; owned
-  Environment* env;
+  RaceEnvironment* env;
   LineSegment gate[GateCount];
   LineSegment* aiPath;             // aiPathLength segments closing a loop; owned
   uint32_t aiPathLength;
   int bestLapTime, bestTotalTime;  // ms, -1 when none
   char bestLapName[NameSize], bestTotalName[NameSize];
 
-  Track(Object* parent, Environment* _env);
+  Track(Object* parent, RaceEnvironment* _env);
   virtual ~Track();
 
   // Loads track `name`; mapScale is the overview map's reduction. With
@@ -155,7 +154,7 @@ public:
   bool saveTimes(const char* name);
   void unload();
 
-  virtual void render(World* world) override;
+  virtual void render(const RenderContext& context) override;
 
   int getCell(const Vector& pos) const;
   void setCell(const Vector& pos, unsigned char tile);

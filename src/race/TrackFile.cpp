@@ -6,8 +6,8 @@
 
 #include "ByteOrder.h"
 #include "ContentName.h"
-#include "Environment.h"
 #include "Land.h"
+#include "RaceEnvironment.h"
 #include "TagFile.h"
 #include "Track.h"
 

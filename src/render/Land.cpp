@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Environment.h"
 #include "FixedPointVector.h"
 #include "FixedPointWide.h"
 #include "GroundBands.h"
 #include "Rasterizer.h"
 #include "View.h"
-#include "World.h"
 
 namespace {
 
@@ -98,8 +96,8 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
   return y;
 }
 
-void Land::render(World* world) {
-  View* view = world->getEnvironment()->getView();
+void Land::render(const RenderContext& context) {
+  View* view = context.view;
   prepare(view->camera, view->rasterizer->getWidth(), view->rasterizer->getHeight());
   draw(view->rasterizer);
 }
@@ -152,15 +150,14 @@ void Land::drawQuad(Rasterizer* rasterizer, const ScreenVertex* corner) {
   rasterizer->endPolygon();
 }
 
-void Land::renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList) {
-  Environment* env = world->getEnvironment();
-  View* view = env->getView();
+void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Game::Surface** tileList) {
+  View* view = context.view;
   Rasterizer* rasterizer = view->rasterizer;
   const int width = rasterizer->getWidth(), height = rasterizer->getHeight();
   if (far) far->prepare(view->camera, width, height);
   if (tiles) tiles->prepare(view->camera, width, height);
   rasterizer->setTextureTileList(tileList);
-  GroundBands* bands = env->getGroundBands();
+  GroundBands* bands = context.groundBands;
   if (!bands || (!far && !tiles)) {
     drawLayers(rasterizer, far, tiles);
     return;

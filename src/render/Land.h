@@ -30,7 +30,6 @@
 #include "Renderable.h"
 #include "engine/Video.h"
 
-class World;
 class Camera;
 
 class Land : public Renderable {
@@ -44,13 +43,13 @@ public:
   Land(Game::Surface* _texture, Game::Surface* _skyTexture, int _flags, int _textureScale, scalar _depth);
   virtual ~Land();
 
-  virtual void render(World* world) override;
+  virtual void render(const RenderContext& context) override;
 
   // The track's ground: the far layer with its sky, then the tile layer over
   // it with its haze (either may be null), the far ground drawn only where
   // the tile layer leaves an empty cell. Pixels come out as if the two
   // layers were rendered one after the other.
-  static void renderLayers(World* world, Land* far, Land* tiles, Game::Surface** tileList);
+  static void renderLayers(const RenderContext& context, Land* far, Land* tiles, Game::Surface** tileList);
 
   // Screen row (16.16) where the ground begins, as computed by the latest
   // render: the sky ends and the haze starts there.

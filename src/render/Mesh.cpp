@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "ByteOrder.h"
-#include "Environment.h"
 #include "PainterSort.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
-#include "World.h"
 
 namespace {
 
@@ -318,9 +316,9 @@ bool Mesh::outsideView(const Camera& camera) const {
   return false;
 }
 
-void Mesh::render(World* world) {
+void Mesh::render(const RenderContext& context) {
   if (!vertex || vertexCount <= 0) return;
-  View* view = world->getEnvironment()->getView();
+  View* view = context.view;
   if (outsideView(view->camera)) return;
   transformVertices(view->camera);
   if (faceCount <= 0) return;

@@ -27,7 +27,6 @@
 #include "engine/Video.h"
 
 class Mesh;
-class World;
 
 struct Face {
   short* vertex;            // indices into the mesh's vertex table, outline order
@@ -85,7 +84,7 @@ public:
   void setFlags(int _flags) { flags = _flags; }
   Vector getOrigin() const { return transformation.getTranslation(); }
 
-  virtual void render(World* world) override;
+  virtual void render(const RenderContext& context) override;
 
   // Whether the whole mesh lies outside the camera's view: the box around
   // its vertices (known once endMesh has run), moved as the vertices are,

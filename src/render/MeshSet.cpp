@@ -1,17 +1,15 @@
 #include "MeshSet.h"
 
-#include "Environment.h"
 #include "PainterSort.h"
 #include "View.h"
-#include "World.h"
 
-MeshSet::MeshSet() : world(nullptr), sortList(), meshes(MaxSorted, false), sortCount(0), sortScratch() {}
+MeshSet::MeshSet() : view(nullptr), sortList(), meshes(MaxSorted, false), sortCount(0), sortScratch() {}
 
 MeshSet::~MeshSet() {}
 
-void MeshSet::render(World* _world) {
-  world = _world;
-  const Camera& camera = world->getEnvironment()->getView()->camera;
+void MeshSet::render(const RenderContext& context) {
+  view = context.view;
+  const Camera& camera = view->camera;
   const Vector eye = camera.origin;
 
   // The first MaxSorted meshes near the eye are taken; of those, a mesh
@@ -28,13 +26,13 @@ void MeshSet::render(World* _world) {
   painterSort(sortList, sortCount, sortScratch,
               [](const SortItem& a, const SortItem& b) { return sortComparator(&a, &b); });
 
-  for (int i = 0; i < sortCount; i++) sortList[i].mesh->render(world);
+  for (int i = 0; i < sortCount; i++) sortList[i].mesh->render(context);
 }
 
 int MeshSet::sortComparator(const void* _a, const void* _b) {
   const SortItem* a = static_cast<const SortItem*>(_a);
   const SortItem* b = static_cast<const SortItem*>(_b);
-  const Vector eye = a->self->world->getEnvironment()->getView()->camera.origin;
+  const Vector eye = a->self->view->camera.origin;
   Vector distA = a->mesh->getOrigin() - eye;
   Vector distB = b->mesh->getOrigin() - eye;
   const scalar lengthA = distA.lengthSquared(), lengthB = distB.lengthSquared();

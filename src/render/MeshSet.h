@@ -10,7 +10,7 @@
 #include "Renderable.h"
 #include "Set.h"
 
-class World;
+class View;
 
 class MeshSet : public Renderable {
 public:
@@ -25,7 +25,7 @@ public:
   // origin is below 4.0.
   static constexpr scalar viewLimit = 0x40000;
 
-  World* world;
+  const View* view;  // the latest render's; not owned
   SortItem sortList[MaxSorted];
   Set<Mesh*> meshes;
 
@@ -36,7 +36,7 @@ public:
   void remove(Mesh* o) { meshes.remove(o); }
   void clear() { meshes.clear(); }
 
-  virtual void render(World* _world) override;
+  virtual void render(const RenderContext& context) override;
 
   static int sortComparator(const void* _a, const void* _b);
 

@@ -1,15 +1,21 @@
 // Renderable: anything that draws itself into the 3D scene.
 //
-// The world calls render once per frame, in its list order; a renderable
-// reaches the view, camera and rasterizer through the world's environment
-// (world->getEnvironment()->getView()). There is no depth buffer, so the
-// order of the world's list is the scene's back-to-front order.
+// The world calls render once per frame, in its list order, with what the
+// frame is drawn with: the view (camera and rasterizer) and the threads the
+// ground may be drawn on. There is no depth buffer, so the order of the
+// world's list is the scene's back-to-front order.
 #pragma once
 
-class World;
+class GroundBands;
+class View;
+
+struct RenderContext {
+  View* view;
+  GroundBands* groundBands;  // null: the ground is drawn on the calling thread alone
+};
 
 class Renderable {
 public:
   virtual ~Renderable() {}
-  virtual void render(World* world) = 0;
+  virtual void render(const RenderContext& context) = 0;
 };

@@ -1,9 +1,9 @@
 #include "World.h"
 
-World::World(Object* parent, Environment* _env) : Object(parent), env(_env), renderables(0, false) {}
+World::World(Object* parent) : Object(parent), renderables(0, false) {}
 
 World::~World() {}
 
-void World::render() {
-  for (int i = 0; i < renderables.getCount(); i++) renderables.getItem(i)->render(this);
+void World::render(const RenderContext& context) {
+  for (int i = 0; i < renderables.getCount(); i++) renderables.getItem(i)->render(context);
 }

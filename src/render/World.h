@@ -9,18 +9,14 @@
 #include "Renderable.h"
 #include "Set.h"
 
-class Environment;
-
 class World : public Object {
 public:
-  Environment* env;  // not owned
   Set<Renderable*> renderables;
 
-  World(Object* parent, Environment* _env);
+  explicit World(Object* parent);
   virtual ~World();
 
-  Environment* getEnvironment() const { return env; }
   Set<Renderable*>& getRenderableSet() { return renderables; }
 
-  void render();
+  void render(const RenderContext& context);
 };

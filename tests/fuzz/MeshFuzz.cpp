@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::writeFile("cars/fuzz/mesh.mesh", data, size);
   Mesh mesh(nullptr, path.c_str(), texture, 0);
   g.look(Vector(0, FPInt(1), -FPInt(4)), Vector(0, 0, 0));
-  mesh.render(g.env.getWorld());
+  mesh.render(g.env.getRenderContext());
   return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return g.env.track;
   }();
   const std::string path = fuzz::writeFile("cars/fuzz/acceleration.dat", data, size);
-  Car car(g.env.getWorld());
+  Car car(&g.env);
   car.loadProfile(path.c_str());
   car.setOrigin(track->getStartingPosition(0));
   car.setThrust(true);

@@ -527,7 +527,7 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   GameFixture g;
   g.start();
-  Menu menu(nullptr, g.env());
+  Menu menu(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
   MenuItem longName(std::string(100, 'n').c_str());
   menu.addItem(&longName);
   char out[64];
@@ -535,7 +535,7 @@ TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   probe(g.engine()).copySelectedMenuItem(&menu, out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
-  Menu other(nullptr, g.env());
+  Menu other(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
   probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);

@@ -22,6 +22,7 @@ struct SceneFixture {
   Camera& camera() { return env.getView()->camera; }
   Rasterizer* rasterizer() { return env.getRasterizer(); }
   World* world() { return env.getWorld(); }
+  RenderContext context() const { return env.getRenderContext(); }
 
   void look(const Vector& origin, const Vector& target) {
     camera().origin = origin;

@@ -129,7 +129,7 @@ bool RaceRunner::setUp(std::string& error) {
 
   uint32_t seed = options.seed;
   for (int i = 0; i < options.cars; i++) {
-    Car* car = cars.emplace_back(std::make_unique<Car>(env->getWorld())).get();
+    Car* car = cars.emplace_back(std::make_unique<Car>(env.get())).get();
     CarStats s;
     if (!names.empty()) {
       s.name = names[seed % names.size()];

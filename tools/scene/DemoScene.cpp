@@ -38,7 +38,7 @@ public:
   Land* tiles;
   Game::Surface** tileList;
   GroundLayers(Land* _far, Land* _tiles, Game::Surface** _tileList) : far(_far), tiles(_tiles), tileList(_tileList) {}
-  void render(World* world) override { Land::renderLayers(world, far, tiles, tileList); }
+  void render(const RenderContext& context) override { Land::renderLayers(context, far, tiles, tileList); }
 };
 
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -249,7 +249,7 @@ void DemoScene::setChaseCamera() {
 
 void DemoScene::render(bool clearFirst) {
   if (clearFirst) screen->clear(0);
-  env->getWorld()->render();
+  env->getWorld()->render(env->getRenderContext());
 }
 
 int DemoScene::getMeshFaceCount() const {

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   // environment, which a world half torn down can no longer answer.
   std::vector<std::unique_ptr<Car>> cars;
   for (int i = 0; i < 8; i++) {
-    Car* car = cars.emplace_back(std::make_unique<Car>(env->getWorld())).get();
+    Car* car = cars.emplace_back(std::make_unique<Car>(env.get())).get();
     car->load(names.empty() ? nullptr : names[size_t(i) % names.size()].c_str());
     env->carPool.add(car);
   }
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   camera.origin = start + Vector(0x10000, 0x10000, 0);
   camera.update();
   screen.clear(0);
-  env->getWorld()->render();
+  env->getWorld()->render(env->getRenderContext());
   const uint64_t sum = checksum(screen);
 
   int status = 0;
