@@ -209,7 +209,7 @@ TEST_F(RaceDisplay, TimersAreLabelled) {
   } timers[] = {{player()->getRaceTime(), "race", 4}, {player()->getLapTime(), "lap", h + 4}};
   for (const auto& t : timers) {
     char text[E::FormattedTimeSize];
-    E::formatTime(text, t.time);
+    GameEngineProbe::formatTime(text, t.time);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, text, 4, t.y, White)) << t.label;
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, t.label, 4 + font->getTextWidth(text) + 4, t.y, Red));
   }
