@@ -7,6 +7,7 @@
 
 #include "BitmapFont.h"
 #include "Car.h"
+#include "CarRatings.h"
 #include "Environment.h"
 #include "Menu.h"
 #include "PseudoRandom.h"
@@ -132,23 +133,7 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   env->font->renderText(screen, text, W - 4 - env->font->getTextWidth(text), 16, 0xffff);
 }
 
-int GameEngine::displayedSpeed(scalar speed) {
-  // The car keeps its squared speed; eight Newton steps give the root.
-  int64_t s = speed;
-  int64_t r = (s + 0x10000) / 2;
-  for (int i = 0; i < 8; i++) {
-    int64_t d = r / 64;
-    if (d == 0) {
-      break;
-    }
-    int64_t q = (s * 64) / d;
-    r = static_cast<int32_t>(static_cast<uint32_t>(r + 16 * q)) / 2;
-  }
-  if (r <= 128) {
-    return 0;
-  }
-  return static_cast<int>(r >> 5);
-}
+int GameEngine::displayedSpeed(scalar speed) { return CarRatings::shownSpeed(speed); }
 
 void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) {
   const Game::PixelFormat& f = screen->format;

@@ -30,20 +30,21 @@ scalar runStraight(const Car& car, int steps) {
 }  // namespace
 
 int CarRatings::shownSpeed(scalar speed) {
-  if (speed <= 0) return 0;
-  // The root of speed in 16.16 is the integer root of speed * 2^16.
-  const uint64_t n = static_cast<uint64_t>(speed) << 16;
-  uint64_t root = 0;
-  uint64_t rest = n;
-  for (uint64_t bit = uint64_t(1) << 62; bit != 0; bit >>= 2) {
-    if (rest >= root + bit) {
-      rest -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
+  // The car keeps its squared speed; eight Newton steps give the root.
+  int64_t s = speed;
+  int64_t r = (s + 0x10000) / 2;
+  for (int i = 0; i < 8; i++) {
+    int64_t d = r / 64;
+    if (d == 0) {
+      break;
     }
+    int64_t q = (s * 64) / d;
+    r = static_cast<int32_t>(static_cast<uint32_t>(r + 16 * q)) / 2;
   }
-  return static_cast<int>(root >> 5);
+  if (r <= 128) {
+    return 0;
+  }
+  return static_cast<int>(r >> 5);
 }
 
 int CarRatings::bar(int value, int lo, int hi, int scale) {
