@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "framework/common/PixelScaler.h"
-#include "framework/sdl/SDLFramework.h"
 #include "framework/sdl/SDLHostOutput.h"
 
 namespace SDLHost {
@@ -115,8 +114,8 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
 
 }  // namespace SDLHost
 
-void SDLFramework::printUsage() {
-  SDLHost::say("Usage:\n"
+void SDLHost::printUsage() {
+  say("Usage:\n"
       "-ns, --nosound          Disable audio\n"
       "-nv, --novideo          Disable video\n"
       "--xres n                Set horizontal resolution\n"

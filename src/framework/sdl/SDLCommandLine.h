@@ -35,6 +35,9 @@ int defaultRenderThreads(unsigned cores, int width, int height);
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
 
+// The usage text, on standard output.
+void printUsage();
+
 // Reads the arguments into o; a refusal is explained on standard output.
 ParseResult parseCommandLine(int argc, char** argv, Options* o);
 

@@ -76,6 +76,8 @@ unsigned int SDLFramework::getTickCount() { return SDL_GetTicks(); }
 
 unsigned int SDLFramework::getTicksPerSecond() { return 1000; }
 
+void SDLFramework::printUsage() { SDLHost::printUsage(); }
+
 int SDLFramework::run(int argc, char** argv) {
   using namespace SDLHost;
   done = false;
