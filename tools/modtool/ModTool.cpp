@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -80,30 +81,49 @@ int pack(const char* in, const char* out) {
   return 0;
 }
 
+// One "--name value" option of a whole number from lo to hi.
+struct WholeOption {
+  const char* name;
+  long lo, hi;
+  long* value;
+};
+
+// The "--name value" pairs after a command's two file names: the whole-number
+// options given and "--seconds" (over 0, or from 0 when zeroSeconds, and at
+// most maxSeconds). False on anything unknown, missing or out of range.
+bool parseOptions(int argc, char** argv, std::initializer_list<WholeOption> options, double& seconds,
+                  bool zeroSeconds, double maxSeconds) {
+  for (int i = 2; i < argc; ++i) {
+    if (i + 1 >= argc) return false;
+    const char* opt = argv[i];
+    const char* val = argv[++i];
+    if (!std::strcmp(opt, "--seconds")) {
+      char* end = nullptr;
+      seconds = std::strtod(val, &end);
+      if (end == val || *end || !(zeroSeconds ? seconds >= 0 : seconds > 0) || seconds > maxSeconds) return false;
+      continue;
+    }
+    bool known = false;
+    for (const WholeOption& o : options) {
+      if (std::strcmp(opt, o.name)) continue;
+      if (!parseInt(val, o.lo, o.hi, *o.value)) return false;
+      known = true;
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
 int render(int argc, char** argv) {
   if (argc < 2) return usage();
   const char* in = argv[0];
   const char* out = argv[1];
   long rate = 22050, bits = 16, volume = 64;
   double seconds = -1;
-  for (int i = 2; i < argc; ++i) {
-    if (i + 1 >= argc) return usage();
-    const char* opt = argv[i];
-    const char* val = argv[++i];
-    if (!std::strcmp(opt, "--rate")) {
-      if (!parseInt(val, 1000, 384000, rate)) return usage();
-    } else if (!std::strcmp(opt, "--bits")) {
-      if (!parseInt(val, 8, 16, bits) || (bits != 8 && bits != 16)) return usage();
-    } else if (!std::strcmp(opt, "--seconds")) {
-      char* end = nullptr;
-      seconds = std::strtod(val, &end);
-      if (end == val || *end || !(seconds >= 0) || seconds > 24 * 3600) return usage();
-    } else if (!std::strcmp(opt, "--volume")) {
-      if (!parseInt(val, 0, 64, volume)) return usage();
-    } else {
-      return usage();
-    }
-  }
+  if (!parseOptions(argc, argv, {{"--rate", 1000, 384000, &rate}, {"--bits", 8, 16, &bits}, {"--volume", 0, 64, &volume}},
+                    seconds, true, 24 * 3600) ||
+      (bits != 8 && bits != 16))
+    return usage();
 
   SongRenderer song{int(rate), int(bits)};
   if (!song.load(in)) {
@@ -133,24 +153,9 @@ int effect(int argc, char** argv) {
   const char* out = argv[1];
   long rate = 22050, freq = 0, volume = 64;
   double seconds = -1;
-  for (int i = 2; i < argc; ++i) {
-    if (i + 1 >= argc) return usage();
-    const char* opt = argv[i];
-    const char* val = argv[++i];
-    if (!std::strcmp(opt, "--rate")) {
-      if (!parseInt(val, 1000, 384000, rate)) return usage();
-    } else if (!std::strcmp(opt, "--freq")) {
-      if (!parseInt(val, 1, 384000, freq)) return usage();
-    } else if (!std::strcmp(opt, "--volume")) {
-      if (!parseInt(val, 0, 64, volume)) return usage();
-    } else if (!std::strcmp(opt, "--seconds")) {
-      char* end = nullptr;
-      seconds = std::strtod(val, &end);
-      if (end == val || *end || !(seconds > 0) || seconds > 3600) return usage();
-    } else {
-      return usage();
-    }
-  }
+  if (!parseOptions(argc, argv, {{"--rate", 1000, 384000, &rate}, {"--freq", 1, 384000, &freq}, {"--volume", 0, 64, &volume}},
+                    seconds, false, 3600))
+    return usage();
   if (!freq) return usage();
   std::unique_ptr<Game::SampleChunk> sound(WaveReader::load(in, nullptr));
   if (!sound) {

@@ -15,6 +15,8 @@ set +e
 "$tool" >/dev/null 2>&1; [ $? -eq 2 ] || fail "no arguments should be a usage error"
 "$tool" render "$song" "$work/x.wav" --bits 12 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--bits 12 accepted"
 "$tool" render "$song" "$work/x.wav" --seconds -1 >/dev/null 2>&1; [ $? -eq 2 ] || fail "negative length accepted"
+"$tool" render "$song" "$work/x.wav" --volume >/dev/null 2>&1; [ $? -eq 2 ] || fail "an option without its value accepted"
+"$tool" render "$song" "$work/x.wav" --freq 8000 >/dev/null 2>&1; [ $? -eq 2 ] || fail "an effect's option accepted by render"
 "$tool" render "$work/missing.mod" "$work/x.wav" >/dev/null 2>&1; [ $? -eq 1 ] || fail "missing module accepted"
 head -c 3000 /dev/urandom >"$work/noise.mod"
 "$tool" render "$work/noise.mod" "$work/x.wav" >/dev/null 2>&1; [ $? -eq 1 ] || fail "random bytes accepted as a module"
@@ -70,6 +72,8 @@ awk -v a="$full" -v b="$quarter" 'BEGIN { d = a - b - 12; exit !(d < 0.5 && d > 
   fail "volume 16 peaks at $quarter dB against $full dB at 64"
 set +e
 "$tool" effect "$work/beep.wav" "$work/x.wav" >/dev/null 2>&1; [ $? -eq 2 ] || fail "effect without --freq accepted"
+"$tool" effect "$work/beep.wav" "$work/x.wav" --freq 8000 --seconds 0 >/dev/null 2>&1; [ $? -eq 2 ] || fail "a looped effect of no length accepted"
+"$tool" effect "$work/beep.wav" "$work/x.wav" --freq 8000 --bits 8 >/dev/null 2>&1; [ $? -eq 2 ] || fail "render's --bits accepted by effect"
 "$tool" effect "$work/noise.mod" "$work/x.wav" --freq 8000 >/dev/null 2>&1; [ $? -eq 1 ] || fail "a module accepted as a sound"
 set -e
 echo "module tool checks passed"
