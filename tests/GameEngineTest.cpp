@@ -159,11 +159,12 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   EXPECT_EQ(probe(e).stateChangeTime(), 1000);
 
   Menu* m = menu();
-  ASSERT_EQ(m->getItemCount(), 5);
+  ASSERT_EQ(m->getItemCount(), 7);
   const GameEngineProbe inside = probe(e);
-  const MenuItem* expected[] = {&inside.menuItemPractice(), &inside.menuItemSettings(), &inside.menuItemHelp(),
-                                &inside.menuItemCredits(), &inside.menuItemQuit()};
-  for (int i = 0; i < 5; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
+  const MenuItem* expected[] = {&inside.menuItemPractice(), &inside.menuItemTimeTrial(),
+                                &inside.menuItemChampionship(), &inside.menuItemSettings(),
+                                &inside.menuItemHelp(), &inside.menuItemCredits(), &inside.menuItemQuit()};
+  for (int i = 0; i < 7; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);
   EXPECT_EQ(e->getEnvironment()->getWorld()->getRenderableSet().getCount(), 0);

@@ -9,13 +9,14 @@
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
-      lastTime(0), madeRecord(false), raceLoaded(false), menuItemPractice("Single Race"),
+      lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), menuItemPractice("Single Race"),
+      menuItemTimeTrial("Time Trial"), menuItemChampionship("Championship"),
       menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
       logo(nullptr), allCars(8), allTracks(8), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
       menuItemList(8), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
-      buttonDown(false), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
+      buttonDown(false), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
       menuItemDifficulty("") {
   for (MenuItem*& item : menuItemBindings) item = new MenuItem("");

@@ -29,6 +29,7 @@
 #include "Menu.h"
 #include "Object.h"
 #include "Set.h"
+#include "StepLog.h"
 #include "engine/Engine.h"
 
 class BitmapFont;
@@ -57,8 +58,21 @@ public:
     QuitState = 14,
     // The player's keys and buttons, reached from the settings menu.
     ControlsState = 15,
+    // The championship's table after each race, and its podium at the end.
+    ChampionshipStandingsState = 16,
+    ChampionshipPodiumState = 17,
+    // A race watched again from its record.
+    ReplayState = 18,
   };
-  static constexpr int StateCount = 16;
+  static constexpr int StateCount = 19;
+
+  // What the player chose from the main menu. A single race is the game's
+  // first mode; the others build on its screens and its race.
+  enum Mode {
+    SingleRaceMode = 0,
+    TimeTrialMode = 1,
+    ChampionshipMode = 2,
+  };
 
   enum Timing {
     StepTime = 512,           // one fixed step, 1/128 second in 16.16
@@ -95,6 +109,7 @@ public:
 
   // What an observer (a test, a benchmark) may read between frames.
   State getState() const { return state; }
+  Mode getMode() const { return mode; }
   Environment* getEnvironment() const { return env; }  // null until configureVideo
 
   // Key codes the states react to, by their names here too.
@@ -120,7 +135,8 @@ private:
   scalar lastTime;  // clock up to which steps have run; 0: not started
   bool madeRecord;
   bool raceLoaded;
-  MenuItem menuItemPractice, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
+  Mode mode;
+  MenuItem menuItemPractice, menuItemTimeTrial, menuItemChampionship, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
   Game::Surface* logo;
   OwningSet<Car*> allCars;
   OwningSet<Track*> allTracks;
@@ -179,6 +195,12 @@ private:
   void stepRace();
   void stepRaceOutro();
   void stepNameEntry();
+  // The race's own record, kept from its first step: the steps run since the
+  // start (the countdown's do not count) and the player's controls at each,
+  // taken before the cars move (Car::packInputs).
+  uint32_t raceStep;
+  StepLog playerInputs;
+  void recordRaceStep();
   // Moves the letter under the cursor one step along the cycle.
   void changeNameLetter(int delta);
   // The countdown's text for this frame; at 64 and below it starts the race.
@@ -260,4 +282,10 @@ private:
   MenuItem menuItemDifficulty;
   void loadDifficulty();
   void saveDifficulty();
+
+  // The time trial (GameEngineTimeTrial.cpp).
+
+  // The championship (GameEngineChampionship.cpp).
+
+  // Replays (GameEngineReplay.cpp).
 };

@@ -205,10 +205,16 @@ void GameEngine::stepRace() {
   stepRaceOutro();
 }
 
+void GameEngine::recordRaceStep() {
+  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, env->carPool.getItem(0)->packInputs());
+}
+
 void GameEngine::stepRaceOutro() {
+  recordRaceStep();
   for (int i = 0; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->update(env->track);
   }
+  raceStep++;
   if (madeRecord) {
     stepNameEntry();
   }

@@ -79,6 +79,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case IdleState:
   case LoadingState:
   case QuitState:
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
     break;
   case MainMenuState:
     renderMainMenu(screen);

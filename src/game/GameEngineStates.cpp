@@ -74,6 +74,9 @@ void GameEngine::leaveState(State leaving) {
   case RaceState:
   case QuitState:
   case ControlsState:
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
     break;
   }
 }
@@ -142,6 +145,8 @@ void GameEngine::enterState(State entered) {
       env->carPool.getItem(i)->prepareForRace(i);
     }
     raceResult = RaceResult();
+    raceStep = 0;
+    playerInputs.clear();
     raceCountDown = 256;
     preventWarping();
     break;
@@ -173,6 +178,10 @@ void GameEngine::enterState(State entered) {
   case QuitState:
     framework->exit();
     break;
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
+    break;
   }
 }
 
@@ -203,6 +212,8 @@ void GameEngine::enterMainMenuState() {
   Menu* menu = env->getMenu();
   menu->clear();
   menu->addItem(&menuItemPractice);
+  menu->addItem(&menuItemTimeTrial);
+  menu->addItem(&menuItemChampionship);
   menu->addItem(&menuItemSettings);
   menu->addItem(&menuItemHelp);
   menu->addItem(&menuItemCredits);
@@ -267,6 +278,13 @@ void GameEngine::handleMenuAction(Menu::Action action) {
       break;
     }
     if (item == &menuItemPractice) {
+      mode = SingleRaceMode;
+      setState(ChooseCarState);
+    } else if (item == &menuItemTimeTrial) {
+      mode = TimeTrialMode;
+      setState(ChooseCarState);
+    } else if (item == &menuItemChampionship) {
+      mode = ChampionshipMode;
       setState(ChooseCarState);
     } else if (item == &menuItemSettings) {
       setState(SettingsMenuState);
@@ -350,6 +368,9 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   case RaceOutroState:
   case RaceState:
   case QuitState:
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
     break;
   }
 }
@@ -391,6 +412,9 @@ void GameEngine::handleStateEvent(Game::Event* event) {
     break;
   case QuitState:
   case ControlsState:
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
     break;
   }
 }
@@ -440,6 +464,9 @@ void GameEngine::atomicStep() {
     break;
   case QuitState:
   case ControlsState:
+  case ChampionshipStandingsState:
+  case ChampionshipPodiumState:
+  case ReplayState:
     break;
   }
 }

@@ -231,6 +231,26 @@ void Car::hide() {
   if (env && mesh) env->getMeshPool().remove(mesh);
 }
 
+uint32_t Car::packInputs() const {
+  uint32_t bits = 0;
+  if (thrust) bits |= InputThrust;
+  if (brake) bits |= InputBrake;
+  if (steering < 0) bits |= InputLeft;
+  if (steering > 0) bits |= InputRight;
+  if (aiEnabled) bits |= InputSelfDriving;
+  return bits;
+}
+
+void Car::applyInputs(uint32_t bits) {
+  // Handing the car over first: taking it back clears the controls, which
+  // the bits then set.
+  const bool selfDriving = (bits & InputSelfDriving) != 0;
+  if (selfDriving != aiEnabled) setAiState(selfDriving);
+  thrust = (bits & InputThrust) != 0;
+  brake = (bits & InputBrake) != 0;
+  steering = (bits & InputLeft) ? -1 : (bits & InputRight) ? 1 : 0;
+}
+
 void Car::update(Track* track) {
   const Vector worldOrigin = origin * 0x1000;
   const bool airborne = origin.y > 0;

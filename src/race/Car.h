@@ -18,6 +18,8 @@
 // times, rank).
 #pragma once
 
+#include <cstdint>
+
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
 #include "Object.h"
@@ -139,6 +141,18 @@ public:
   static constexpr uint64_t MaxAboutBytes = 4096;
 
   void update(Track* track);
+
+  // The player's controls as one number, as the game's step logs keep them.
+  enum InputBits : uint32_t {
+    InputThrust = 1,
+    InputBrake = 2,
+    InputLeft = 4,
+    InputRight = 8,
+    InputSelfDriving = 16,
+  };
+  uint32_t packInputs() const;
+  // Sets the controls packInputs() gave: the same step then runs alike.
+  void applyInputs(uint32_t bits);
 
   void setThrust(bool t) { thrust = t; }
   void setBrake(bool b) { brake = b; }

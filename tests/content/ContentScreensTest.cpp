@@ -61,9 +61,9 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   host.start();
   host.runFrames(120, 16);  // the menu's glide and swoosh come to rest
   shot(host.screen, "content-mainmenu");
-  EXPECT_EQ(frameHash(host.screen), 0x5e4918eb055ca58full) << std::hex << frameHash(host.screen);
+  EXPECT_EQ(frameHash(host.screen), 0x6d1055d602111dc1ull) << std::hex << frameHash(host.screen);
 
-  for (int i = 0; i < 2; i++) {
+  for (int i = 0; i < 4; i++) {  // "Help", the fifth entry
     host.pressAndReleaseKey(GameEngine::KeyDown);
     host.runFrames(1, 16);
   }

@@ -98,7 +98,7 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
 
 // Main menu → Settings → its last entry, "Controls".
 void toControls(GameFixture& g, bool fromRace = false) {
-  if (!fromRace) g.chooseEntry(1);
+  if (!fromRace) g.chooseEntry(GameFixture::Settings);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.chooseEntry(g.env()->getMenu()->getItemCount() - 1);
   ASSERT_EQ(g.engine()->getState(), E::ControlsState);
@@ -107,7 +107,7 @@ void toControls(GameFixture& g, bool fromRace = false) {
 TEST(GameControls, SettingsListControlsLastAndReturnWhereTheyCameFrom) {
   GameFixture g;
   g.start();
-  g.chooseEntry(1);
+  g.chooseEntry(GameFixture::Settings);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 5);

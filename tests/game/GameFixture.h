@@ -43,6 +43,8 @@ public:
   void choose(int code);
   // Moves the menu selection down n entries, then Return.
   void chooseEntry(int downs);
+  // The main menu's entries, in their order.
+  enum MainMenuEntry { SingleRace = 0, TimeTrial, Championship, Settings, Help, Credits, Quit };
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
   // The scripted pilot: from the race intro, starts the race, lets the

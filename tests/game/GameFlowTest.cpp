@@ -60,31 +60,31 @@ const Row rows[] = {
      },
      E::IdleState, nullptr, false, 1},
     {"SingleRaceToCarChoice", [](GameFixture& g) { g.chooseEntry(0); }, E::ChooseCarState, menuMusic, false, 0},
-    {"SettingsFromMainMenu", [](GameFixture& g) { g.chooseEntry(1); }, E::SettingsMenuState, menuMusic, false, 0},
-    {"Help", [](GameFixture& g) { g.chooseEntry(2); }, E::HelpState, menuMusic, false, 0},
-    {"Credits", [](GameFixture& g) { g.chooseEntry(3); }, E::CreditsState, menuMusic, false, 0},
-    {"Quit", [](GameFixture& g) { g.chooseEntry(4); }, E::QuitState, menuMusic, false, 1},
+    {"SettingsFromMainMenu", [](GameFixture& g) { g.chooseEntry(GameFixture::Settings); }, E::SettingsMenuState, menuMusic, false, 0},
+    {"Help", [](GameFixture& g) { g.chooseEntry(GameFixture::Help); }, E::HelpState, menuMusic, false, 0},
+    {"Credits", [](GameFixture& g) { g.chooseEntry(GameFixture::Credits); }, E::CreditsState, menuMusic, false, 0},
+    {"Quit", [](GameFixture& g) { g.chooseEntry(GameFixture::Quit); }, E::QuitState, menuMusic, false, 1},
     {"CreditsReturnToMainMenu",
      [](GameFixture& g) {
-       g.chooseEntry(3);
+       g.chooseEntry(GameFixture::Credits);
        g.choose(E::KeyReturn);
      },
      E::MainMenuState, menuMusic, false, 0},
     {"HelpAToMainMenu",
      [](GameFixture& g) {
-       g.chooseEntry(2);
+       g.chooseEntry(GameFixture::Help);
        g.choose(E::KeyA);
      },
      E::MainMenuState, menuMusic, false, 0},
     {"SettingsSelectGoesBack",
      [](GameFixture& g) {
-       g.chooseEntry(1);
+       g.chooseEntry(GameFixture::Settings);
        g.choose(E::KeyReturn);
      },
      E::MainMenuState, menuMusic, false, 0},
     {"SettingsEscapeGoesBack",
      [](GameFixture& g) {
-       g.chooseEntry(1);
+       g.chooseEntry(GameFixture::Settings);
        g.choose(E::KeyEscape);
      },
      E::MainMenuState, menuMusic, false, 0},
@@ -267,15 +267,15 @@ struct BackRow {
 
 const BackRow backRows[] = {
     {"MainMenu", [](GameFixture&) {}, E::MainMenuState, E::MainMenuState},  // top level: no way back
-    {"Settings", [](GameFixture& g) { g.chooseEntry(1); }, E::SettingsMenuState, E::MainMenuState},
+    {"Settings", [](GameFixture& g) { g.chooseEntry(GameFixture::Settings); }, E::SettingsMenuState, E::MainMenuState},
     {"Controls",
      [](GameFixture& g) {
-       g.chooseEntry(1);
+       g.chooseEntry(GameFixture::Settings);
        g.chooseEntry(4);
      },
      E::ControlsState, E::SettingsMenuState},
-    {"Help", [](GameFixture& g) { g.chooseEntry(2); }, E::HelpState, E::MainMenuState},
-    {"Credits", [](GameFixture& g) { g.chooseEntry(3); }, E::CreditsState, E::MainMenuState},
+    {"Help", [](GameFixture& g) { g.chooseEntry(GameFixture::Help); }, E::HelpState, E::MainMenuState},
+    {"Credits", [](GameFixture& g) { g.chooseEntry(GameFixture::Credits); }, E::CreditsState, E::MainMenuState},
     {"CarChoice", [](GameFixture& g) { g.chooseEntry(0); }, E::ChooseCarState, E::MainMenuState},
     {"TrackChoice",
      [](GameFixture& g) {
@@ -335,7 +335,7 @@ TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
 TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   GameFixture g;
   g.start();
-  g.chooseEntry(1);
+  g.chooseEntry(GameFixture::Settings);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 5);
   EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemAiCount());
@@ -361,7 +361,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     GameFixture g;
     g.start();
     EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
-    g.chooseEntry(1);
+    g.chooseEntry(GameFixture::Settings);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyDown);
       g.frames(1);
@@ -412,7 +412,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
 TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {
   GameFixture g;
   g.start();
-  g.chooseEntry(1);
+  g.chooseEntry(GameFixture::Settings);
   g.host.pressAndReleaseKey(E::KeyRight);  // effects 16 -> 24
   g.frames(1);
   g.host.pressAndReleaseKey(E::KeyDown);

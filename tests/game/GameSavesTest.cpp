@@ -74,14 +74,14 @@ struct SaveRow {
 const SaveRow saveRows[] = {
     {"Settings", "settings.tag", "Settings not saved:",
      [](GameFixture& g) {
-       g.chooseEntry(1);
+       g.chooseEntry(GameFixture::Settings);
        g.host.pressAndReleaseKey(E::KeyRight);  // effects volume up
        g.frames(1);
      },
      [](GameFixture& g) { g.choose(E::KeyEscape); }},
     {"Controls", "controls.tag", "Controls not saved:",
      [](GameFixture& g) {
-       g.chooseEntry(1);
+       g.chooseEntry(GameFixture::Settings);
        g.chooseEntry(4);
        g.chooseEntry(2);  // Thrust: waits for a key
      },
@@ -166,7 +166,7 @@ TEST(GameSaves, ASaveThatWorksSaysNothing) {
   GameFixture g;
   g.start();
   testing::internal::CaptureStderr();
-  g.chooseEntry(1);
+  g.chooseEntry(GameFixture::Settings);
   g.host.pressAndReleaseKey(E::KeyRight);
   g.frames(1);
   g.choose(E::KeyEscape);

@@ -41,7 +41,7 @@ void expectLines(GameFixture& g, const std::vector<Line>& lines) {
 TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
   GameFixture g;
   g.start();
-  g.chooseEntry(2);
+  g.chooseEntry(GameFixture::Help);
   ASSERT_EQ(g.engine()->getState(), E::HelpState);
   expectLines(g, {{"Steering", false},
                   {"Left and right arrow", true},
@@ -59,7 +59,7 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
 TEST(GameScreens, CreditsNameTheTeam) {
   GameFixture g;
   g.start();
-  g.chooseEntry(3);
+  g.chooseEntry(GameFixture::Credits);
   ASSERT_EQ(g.engine()->getState(), E::CreditsState);
   ASSERT_NE(probe(g.engine()).logo(), nullptr);
   EXPECT_EQ(probe(g.engine()).logo()->width, 256);
@@ -77,7 +77,7 @@ TEST(GameScreens, SettingsPercentages) {
   GameFixture g;
   g.start();
   g.env()->setMusicVolume(24);
-  g.chooseEntry(1);
+  g.chooseEntry(GameFixture::Settings);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.frames(1);
   EXPECT_STREQ(probe(g.engine()).menuItemSfxVolume().getText(), "Effects Volume: 25%");

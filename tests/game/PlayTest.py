@@ -83,7 +83,7 @@ def play(args, env):
         shot(env, window, "race menu", shots, args.shots)
         keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
         time.sleep(0.4)
-        keys(env, window, "Down", "Down", "Down", "Down", "Return")  # "Quit"
+        keys(env, window, "Up", "Return")  # "Quit": the menu wraps from the top
         status = program.finish(30)
         if status is None:
             wt.run([args.close], env)

@@ -65,7 +65,7 @@ const uint64_t GoldenRaceHash = 0xea88def7010519b5ull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
 const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
 const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
-const uint64_t GoldenFrameHash = 0x6980096bda6bc73full;
+const uint64_t GoldenFrameHash = 0xebd7509cd3a8e6adull;
 
 struct Hash {
   uint64_t h = 1469598103934665603ull;

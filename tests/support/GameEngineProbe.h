@@ -28,6 +28,8 @@ public:
 
   // The menus.
   MenuItem& menuItemPractice() const { return e->menuItemPractice; }
+  MenuItem& menuItemTimeTrial() const { return e->menuItemTimeTrial; }
+  MenuItem& menuItemChampionship() const { return e->menuItemChampionship; }
   MenuItem& menuItemSettings() const { return e->menuItemSettings; }
   MenuItem& menuItemQuit() const { return e->menuItemQuit; }
   MenuItem& menuItemHelp() const { return e->menuItemHelp; }
@@ -56,6 +58,9 @@ public:
 
   // The race, its results and the name entry.
   bool& raceLoaded() const { return e->raceLoaded; }
+  GameEngine::Mode& mode() const { return e->mode; }
+  uint32_t& raceStep() const { return e->raceStep; }
+  StepLog& playerInputs() const { return e->playerInputs; }
   int& raceCountDown() const { return e->raceCountDown; }
   int& raceSuspendTime() const { return e->raceSuspendTime; }
   GameEngine::RaceResult& raceResult() const { return e->raceResult; }

@@ -223,8 +223,8 @@ async function run(cdp, url) {
   check((await evaluate('Module.canvas.style.width')) === '528px', 'the canvas is at the largest whole scale (3)');
   await shot('menu.png');
 
-  // A setting changed by keys: Settings, the fourth entry (Difficulty), to Hard.
-  await press('Down');
+  // A setting changed by keys: Settings (the main menu's fourth entry), its fourth entry (Difficulty), to Hard.
+  for (let i = 0; i < 3; i++) await press('Down');
   await choose('Enter');
   for (let i = 0; i < 3; i++) await press('Down');
   const syncsBefore = await evaluate('Module.skimmerSyncs || 0');
