@@ -18,7 +18,8 @@ GameEngine::GameEngine(Game::Framework* f)
       menuItemList(8), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
       buttonDown(false), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
-      menuItemDifficulty("") {
+      menuItemDifficulty(""), menuItemNextRace("Next Race"), menuItemNewChampionship("New Championship"),
+      championshipResuming(false) {
   for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);

@@ -22,6 +22,7 @@
 // a frame: 120 steps a second); recorded replays depend on this stepping.
 #pragma once
 
+#include "Championship.h"
 #include "ContentName.h"
 #include "Controls.h"
 #include "FixedPointMath.h"
@@ -286,6 +287,33 @@ private:
   // The time trial (GameEngineTimeTrial.cpp).
 
   // The championship (GameEngineChampionship.cpp).
+  Championship championship;  // the one under way, saved after every race
+  Championship::BestResults championshipBest;
+  MenuItem menuItemNextRace, menuItemNewChampionship;
+  // From the main menu onto a saved championship: "Continue" and "New
+  // Championship"; after a race: the next race or the podium.
+  bool championshipResuming;
+  // Main menu's "Championship": the saved one's standings, or the car choice.
+  void openChampionship();
+  bool isInstalled(const Championship& saved, const std::string& path);
+  // The car is chosen: a new field, the first race.
+  void startChampionship();
+  void loadChampionshipRace();
+  // The player has finished: every car's place (finished cars by their
+  // finishing rank, the rest by how far they have come) scores, and the
+  // progress is saved.
+  void finishChampionshipRace();
+  void saveChampionship();
+  void enterChampionshipStandings();
+  void handleChampionshipAction(Menu::Action action, MenuItem* item);
+  // The field's names by slot: the player's, then each computer car's,
+  // numbered where two drive the same car.
+  std::vector<std::string> championshipNames();
+  void renderChampionshipStandings(Game::Surface* screen);
+  void renderChampionshipPodium(Game::Surface* screen);
+  // "Best (Normal): 2nd, 30 points" for the championship's difficulty.
+  void renderBestChampionship(Game::Surface* screen, int x, int y);
+  static const char* ordinal(int place);
 
   // Replays (GameEngineReplay.cpp).
 };

@@ -25,7 +25,11 @@ void GameEngine::dropRaceCars() {
 }
 
 void GameEngine::spawnCars() {
-  unsigned int seed = framework->getTickCount();
+  // A championship races the same field every time: its seed, its number
+  // of computer cars and its difficulty.
+  const bool championshipRace = mode == ChampionshipMode;
+  unsigned int seed = championshipRace ? championship.seed : framework->getTickCount();
+  const int fieldDifficulty = championshipRace ? championship.difficulty : difficulty;
 
   // The last race's cars, if any are left.
   dropRaceCars();
@@ -38,14 +42,14 @@ void GameEngine::spawnCars() {
   fillMenuWithDirectories(menu, framework->findResource("cars", true));
   unsigned int carCount = static_cast<unsigned int>(menu->getItemCount());
   // Without any car directory there is nothing to pick computer cars from.
-  int aiCount = carCount > 0 ? env->getAiCount() : 0;
+  int aiCount = carCount > 0 ? (championshipRace ? championship.aiCount : env->getAiCount()) : 0;
   for (int i = 0; i < aiCount; i++) {
     addRaceCar(menu->getItem(seed % carCount)->getText());
     seed = PseudoRandom::nextSeed(seed);
   }
   // Then each computer car's driver, from the same sequence.
   for (int i = 1; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, difficulty));
+    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, fieldDifficulty));
     seed = PseudoRandom::nextSeed(seed);
   }
 
@@ -183,7 +187,7 @@ void GameEngine::confirmRaceResults() {
   // so that if both fail the line on screen is about the records.
   env->saveChangedSettings();
   env->track->saveTimes(selectedTrack);
-  setState(RaceMenuState);
+  setState(mode == ChampionshipMode ? ChampionshipStandingsState : RaceMenuState);
 }
 
 void GameEngine::takeRaceResult(Car* car) {
@@ -198,7 +202,10 @@ void GameEngine::stepRace() {
     if (env->carPool.getCount() > 0 && env->carPool.getItem(0)->hasFinished()) {
       // "Continue" from the race menu after the finish comes back here: the
       // result stays the one taken at the line.
-      if (!raceResult.finished) takeRaceResult(env->carPool.getItem(0));
+      if (!raceResult.finished) {
+        takeRaceResult(env->carPool.getItem(0));
+        if (mode == ChampionshipMode) finishChampionshipRace();
+      }
       setState(RaceOutroState);
     }
   }

@@ -79,9 +79,13 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case IdleState:
   case LoadingState:
   case QuitState:
-  case ChampionshipStandingsState:
-  case ChampionshipPodiumState:
   case ReplayState:
+    break;
+  case ChampionshipStandingsState:
+    renderChampionshipStandings(screen);
+    break;
+  case ChampionshipPodiumState:
+    renderChampionshipPodium(screen);
     break;
   case MainMenuState:
     renderMainMenu(screen);

@@ -179,6 +179,8 @@ void GameEngine::enterState(State entered) {
     framework->exit();
     break;
   case ChampionshipStandingsState:
+    enterChampionshipStandings();
+    break;
   case ChampionshipPodiumState:
   case ReplayState:
     break;
@@ -285,7 +287,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
       setState(ChooseCarState);
     } else if (item == &menuItemChampionship) {
       mode = ChampionshipMode;
-      setState(ChooseCarState);
+      openChampionship();
     } else if (item == &menuItemSettings) {
       setState(SettingsMenuState);
     } else if (item == &menuItemHelp) {
@@ -326,7 +328,11 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   case ChooseCarState:
     if (action == Menu::Select) {
       copySelectedMenuItem(menu, selectedCar, sizeof(selectedCar));
-      setState(ChooseTrackState);
+      if (mode == ChampionshipMode) {
+        startChampionship();
+      } else {
+        setState(ChooseTrackState);
+      }
     } else if (action == Menu::GoBack) {
       setState(MainMenuState);
     }
@@ -365,10 +371,12 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   case ControlsState:
     handleControlsAction(action, item);
     break;
+  case ChampionshipStandingsState:
+    handleChampionshipAction(action, item);
+    break;
   case RaceOutroState:
   case RaceState:
   case QuitState:
-  case ChampionshipStandingsState:
   case ChampionshipPodiumState:
   case ReplayState:
     break;
@@ -385,6 +393,7 @@ void GameEngine::handleStateEvent(Game::Event* event) {
     break;
   case CreditsState:
   case HelpState:
+  case ChampionshipPodiumState:
     // Every screen with a way back takes the back keys as well.
     if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||
         isKeyPress(event, KeyZ)) {
@@ -413,7 +422,6 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case QuitState:
   case ControlsState:
   case ChampionshipStandingsState:
-  case ChampionshipPodiumState:
   case ReplayState:
     break;
   }

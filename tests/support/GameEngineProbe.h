@@ -70,6 +70,11 @@ public:
   bool& buttonUp() const { return e->buttonUp; }
   bool& buttonDown() const { return e->buttonDown; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
+
+  // The championship.
+  Championship& championship() const { return e->championship; }
+  Championship::BestResults& championshipBest() const { return e->championshipBest; }
+  std::vector<std::string> championshipNames() const { return e->championshipNames(); }
   void stepNameEntry() const { e->stepNameEntry(); }
 
   // The race display, drawn piece by piece, and its figures.

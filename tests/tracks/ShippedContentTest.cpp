@@ -55,6 +55,22 @@ TEST(ShippedContent, AtLeastTenTracksAndFourCars) {
   for (const std::string& name : listDirectories(data + "/cars")) EXPECT_LE(name.size(), 64u) << name;
 }
 
+// The championship's list names shipped tracks only, each once: a name
+// misspelt would be skipped and the championship silently shorter.
+TEST(ShippedContent, TheChampionshipListNamesShippedTracks) {
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  std::istringstream list(readAll(data + "/tracks/championship.txt"));
+  std::vector<std::string> listed;
+  std::string line;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    EXPECT_NE(std::find(tracks.begin(), tracks.end(), line), tracks.end()) << line;
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), line), listed.end()) << line << " twice";
+    listed.push_back(line);
+  }
+  EXPECT_EQ(listed.size(), 6u);
+}
+
 // A car or track the menus leave out (a dot-name, a name too long for the
 // game's paths) would ship unseen.
 TEST(ShippedContent, MenusListEveryShippedCarAndTrack) {

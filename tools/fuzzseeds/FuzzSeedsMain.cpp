@@ -2,7 +2,7 @@
 //
 // Writes a seed corpus for each fuzzing harness into OUTDIR/<harness>: valid
 // files of the kind the harness reads, made by the game's own writers (mesh,
-// packed module, settings, track and record files) and by the test builders
+// packed module, settings, track, record and championship files) and by the test builders
 // (classic modules, tracks), plus inputs in the harnesses' own layouts for
 // the image conversion and the font cutting. scripts/fuzz.sh adds the
 // images, sounds and songs the content build makes.
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Championship.h"
 #include "Environment.h"
 #include "MeshFile.h"
 #include "ModBuilder.h"
@@ -193,9 +194,27 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
   }
 
+  // Championship progress, new and after two races, and best results.
+  {
+    fs::create_directories(out / "ChampionshipFuzz");
+    Championship c;
+    c.begin(0x12345678u, 1, 3, "Comet", {"Dustbowl", "Foundry", "Glacier"});
+    const auto save = [](const fs::path& path, const Bytes& bytes) {
+      WriteTagFile file(path.c_str());
+      return file.writeTag(0, bytes.data(), unsigned(bytes.size()), 0) && file.commit();
+    };
+    ok &= save(out / "ChampionshipFuzz/new.tag", c.encode());
+    ok &= c.addRace({2, 1, 4, 3}) && c.addRace({1, 3, 2, 4});
+    ok &= save(out / "ChampionshipFuzz/two-races.tag", c.encode());
+    Championship::BestResults best;
+    best.offer(1, 2, 26);
+    best.offer(2, 1, 30);
+    ok &= save(out / "ChampionshipFuzz/best.tag", best.encode());
+  }
+
   // Every tag file above is a seed of the container too.
   fs::create_directories(out / "TagFileFuzz");
-  for (const char* dir : {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz"})
+  for (const char* dir : {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz"})
     for (const auto& e : fs::directory_iterator(out / dir))
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);

@@ -1,0 +1,280 @@
+// The championship as a player meets it: chosen from the main menu, raced by
+// the self-driving key on short test tracks, its standings and podium reached
+// by keys, and its progress carried from one game to the next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Car.h"
+#include "CarRatings.h"
+#include "Championship.h"
+#include "GameFixture.h"
+#include "TagFile.h"
+#include "TempDirectory.h"
+
+namespace {
+
+typedef GameEngine E;
+
+const std::vector<std::string> FourTracks = {"east", "north", "south", "west"};
+
+GameTestData::Options fourTracks(const std::string& directory) {
+  GameTestData::Options options;
+  options.tracks = FourTracks;
+  options.directory = directory;
+  return options;
+}
+
+// From the race intro: the race driven by the computer to the finish, the
+// results confirmed (a record's name entry with them) and the standings shown.
+void raceToStandings(GameFixture& g) {
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  ASSERT_TRUE(g.driveToFinish());
+  g.choose(E::KeyReturn);
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+}
+
+// Each car of the race under way as the player would know it: what the car
+// does (its ratings) and how its driver drives.
+std::vector<std::string> field(GameFixture& g) {
+  std::vector<std::string> out;
+  for (int i = 0; i < g.env()->carPool.getCount(); i++) {
+    Car* car = g.env()->carPool.getItem(i);
+    const CarRatings r = CarRatings::of(*car);
+    const Car::Driver& d = car->driver;
+    out.push_back(std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning) +
+                  " " + std::to_string(d.holdsLine) + "/" + std::to_string(d.line) + "/" +
+                  std::to_string(d.topSpeed) + "/" + std::to_string(d.reaction) + "/" + std::to_string(d.brakeReach));
+  }
+  return out;
+}
+
+// The standings screen's names are the cars the race had, slot by slot.
+void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& raced) {
+  GameEngineProbe p(g.engine());
+  const std::vector<std::string> names = p.championshipNames();
+  ASSERT_EQ(names.size(), raced.size());
+  const std::vector<std::string> cars = {"arrow", "blade"};
+  for (size_t i = 1; i < names.size(); i++) {
+    const std::string car = names[i].substr(0, names[i].find(' '));
+    const auto at = std::find(cars.begin(), cars.end(), car);
+    ASSERT_NE(at, cars.end()) << names[i];
+    const CarRatings r = CarRatings::of(*p.allCars().getItem(int(at - cars.begin())));
+    EXPECT_EQ(raced[i].substr(0, raced[i].find(' ')),
+              std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning))
+        << "slot " << i;
+  }
+}
+
+struct Standing {
+  int points, lastPlace;
+  bool operator==(const Standing&) const = default;
+};
+
+std::vector<Standing> standings(const Championship& c) {
+  std::vector<Standing> out;
+  for (const auto& d : c.drivers) out.push_back({d.points, d.lastPlace});
+  return out;
+}
+
+}  // namespace
+
+TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSameStandings) {
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  Championship afterThree;
+  std::vector<std::string> firstField;
+  {
+    GameFixture g(fourTracks(dir.path()));
+    g.start();
+    g.env()->setAiCount(2);
+    g.chooseEntry(GameFixture::Championship);
+    ASSERT_EQ(g.engine()->getState(), E::ChooseCarState) << "nothing saved yet: the car choice";
+    g.chooseEntry(1);  // "blade"; no track choice follows
+    g.frames(3);
+    for (int race = 0; race < 3; race++) {
+      SCOPED_TRACE("race " + std::to_string(race + 1));
+      ASSERT_STREQ(probe(g.engine()).selectedTrack(), FourTracks[size_t(race)].c_str());
+      if (race == 0) {
+        firstField = field(g);
+        ASSERT_EQ(firstField.size(), 3u);
+      } else {
+        EXPECT_EQ(field(g), firstField) << "the same cars and drivers in every race";
+      }
+      // The settings change between races; the championship keeps its own.
+      g.env()->setAiCount(race + 3);
+      raceToStandings(g);
+      EXPECT_EQ(probe(g.engine()).championship().racesRun, race + 1);
+      if (race < 2) {
+        g.chooseEntry(0);  // "Next Race"
+        g.frames(3);
+      }
+    }
+    afterThree = probe(g.engine()).championship();
+    int total = 0;
+    std::vector<int> places;
+    for (const auto& d : afterThree.drivers) {
+      total += d.points;
+      places.push_back(d.lastPlace);
+    }
+    EXPECT_EQ(total, 3 * (10 + 8 + 6)) << "every race gives out the points of places 1 to 3";
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{1, 2, 3}));
+    expectNamesMatchTheField(g, firstField);
+    g.chooseEntry(1);  // "Main Menu": the game is left here
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+  }
+  {
+    GameFixture g(fourTracks(dir.path()));
+    g.start();
+    g.chooseEntry(GameFixture::Championship);
+    ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState) << "the saved championship is offered";
+    const Championship& resumed = probe(g.engine()).championship();
+    EXPECT_EQ(resumed.racesRun, 3);
+    EXPECT_EQ(standings(resumed), standings(afterThree));
+    EXPECT_EQ(resumed.standings(), afterThree.standings());
+    g.chooseEntry(0);  // "Continue"
+    g.frames(3);
+    ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+    EXPECT_STREQ(probe(g.engine()).selectedTrack(), "west");
+    EXPECT_STREQ(probe(g.engine()).selectedCar(), "blade");
+    EXPECT_EQ(field(g), firstField) << "the same field after the break";
+    raceToStandings(g);
+    EXPECT_TRUE(probe(g.engine()).championship().finished());
+    g.chooseEntry(0);  // "Podium"
+    ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
+    const Championship& done = probe(g.engine()).championship();
+    const Championship::Best& best = probe(g.engine()).championshipBest().byDifficulty[done.difficulty];
+    EXPECT_EQ(best.place, done.standingOf(0)) << "the first result is the best so far";
+    EXPECT_EQ(best.points, done.drivers[0].points);
+    g.choose(E::KeyReturn);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+    g.chooseEntry(GameFixture::Championship);
+    EXPECT_EQ(g.engine()->getState(), E::ChooseCarState) << "a finished championship is not offered again";
+  }
+}
+
+TEST(GameChampionship, DamagedProgressStartsANewChampionship) {
+  const std::vector<std::vector<unsigned char>> damaged = {
+      {'T', 'A', 'G', '1', 9, 0},
+      {'g', 'a', 'r', 'b', 'a', 'g', 'e'},
+      {},
+  };
+  for (const auto& bytes : damaged) {
+    GameFixture g(fourTracks(""));
+    g.data.write("championship.tag", bytes);
+    g.start();
+    g.chooseEntry(GameFixture::Championship);
+    EXPECT_EQ(g.engine()->getState(), E::ChooseCarState);
+  }
+  // A good file cut short by one byte.
+  TempDirectory dir;
+  {
+    GameFixture g(fourTracks(dir.path()));
+    g.start();
+    g.env()->setAiCount(0);
+    g.chooseEntry(GameFixture::Championship);
+    g.chooseEntry(0);
+    g.frames(3);
+    ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  }
+  GameFixture g(fourTracks(dir.path()));
+  std::vector<unsigned char> bytes = g.data.read("championship.tag");
+  ASSERT_GT(bytes.size(), 8u) << "the championship is saved from its start";
+  bytes.pop_back();
+  g.data.write("championship.tag", bytes);
+  g.start();
+  g.chooseEntry(GameFixture::Championship);
+  EXPECT_EQ(g.engine()->getState(), E::ChooseCarState);
+}
+
+TEST(GameChampionship, ProgressOverCarsOrTracksNoLongerInstalledStartsANewChampionship) {
+  const struct {
+    const char* what;
+    std::string car;
+    std::vector<std::string> tracks;
+    bool offered;
+  } cases[] = {
+      {"all there", "arrow", {"east", "west"}, true},
+      {"a track gone", "arrow", {"east", "gone"}, false},
+      {"the car gone", "rocket", {"east", "west"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture g(fourTracks(""));
+    Championship saved;
+    saved.begin(7u, 1, 1, c.car, c.tracks);
+    {
+      const std::vector<unsigned char> bytes = saved.encode();
+      WriteTagFile file(g.data.file("championship.tag").c_str());
+      ASSERT_TRUE(file.writeTag(0, bytes.data(), unsigned(bytes.size()), 0) && file.commit());
+    }
+    g.start();
+    g.chooseEntry(GameFixture::Championship);
+    EXPECT_EQ(g.engine()->getState(), c.offered ? E::ChampionshipStandingsState : E::ChooseCarState);
+  }
+}
+
+TEST(GameChampionship, NewChampionshipOverASavedOne) {
+  TempDirectory dir;
+  {
+    GameFixture g(fourTracks(dir.path()));
+    g.start();
+    g.env()->setAiCount(1);
+    g.chooseEntry(GameFixture::Championship);
+    g.chooseEntry(0);
+    g.frames(3);
+    raceToStandings(g);
+  }
+  GameFixture g(fourTracks(dir.path()));
+  g.start();
+  g.chooseEntry(GameFixture::Championship);
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  EXPECT_EQ(probe(g.engine()).championship().racesRun, 1);
+  g.chooseEntry(1);  // "New Championship"
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
+  g.chooseEntry(1);
+  g.frames(3);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+  EXPECT_EQ(probe(g.engine()).championship().racesRun, 0);
+  Championship saved;
+  ASSERT_TRUE(saved.load(g.data.file("championship.tag").c_str()));
+  EXPECT_EQ(saved.racesRun, 0) << "the new one replaced the old on disk";
+  EXPECT_EQ(saved.car, "blade");
+}
+
+TEST(GameChampionship, TheListFileChoosesTheTracks) {
+  GameFixture g(fourTracks(""));
+  g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'n', 'o', 'n', 'e', '\n', 'e', 'a', 's', 't'});
+  g.start();
+  g.env()->setAiCount(0);
+  g.chooseEntry(GameFixture::Championship);
+  g.chooseEntry(0);
+  g.frames(3);
+  EXPECT_EQ(probe(g.engine()).championship().tracks, (std::vector<std::string>{"south", "east"}));
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "south");
+}
+
+TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
+  GameFixture g(fourTracks(""));
+  g.start();
+  g.env()->setAiCount(1);
+  g.chooseEntry(GameFixture::Championship);
+  g.chooseEntry(0);
+  g.frames(3);
+  g.choose(E::KeyReturn);  // the countdown
+  g.frames(300);
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  g.chooseEntry(3);  // "Main Menu"
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+  g.chooseEntry(GameFixture::Championship);
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  EXPECT_EQ(probe(g.engine()).championship().racesRun, 0);
+  g.chooseEntry(0);  // "Continue": the same race again
+  g.frames(3);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+}
