@@ -268,7 +268,7 @@ void GameEngine::renderChampionshipPodium(Game::Surface* screen) {
   const int stepW = W / 3 - 4;
   const struct {
     int place, x, height;
-  } steps[] = {{2, 2, 3 * h}, {1, W / 3 + 2, 5 * h}, {3, 2 * W / 3 + 2, 2 * h}};
+  } steps[] = {{2, 2, 4 * h}, {1, W / 3 + 2, 6 * h}, {3, 2 * W / 3 + 2, 3 * h}};
   for (const auto& s : steps) {
     if (s.place > int(order.size())) continue;
     const int d = order[size_t(s.place - 1)];
@@ -293,7 +293,14 @@ void GameEngine::renderChampionshipPodium(Game::Surface* screen) {
   font->renderText(screen, text, 4, y, emphasis);
   y += h + 2;
   renderBestChampionship(screen, 4, y);
-  renderTitle(screen, "Champion");
+  if (!order.empty()) {
+    const int champion = order[0];
+    snprintf(text, sizeof text, "Champion: %s",
+             size_t(champion) < names.size() ? names[size_t(champion)].c_str() : "?");
+    font->renderText(screen, text, 4, static_cast<int>(env->bigFont->getHeight()) + 6,
+                     champion == 0 ? emphasis : 0xffff);
+  }
+  renderTitle(screen, "Podium");
 }
 
 void GameEngine::renderBestChampionship(Game::Surface* screen, int x, int y) {

@@ -3,7 +3,8 @@
 
 The data directory is the whole-game tests' data (skimmer_make_game_data):
 start, main menu, "Single Race", a car, a track, the intro, the countdown, a
-few seconds of racing with A held, Escape, "Main Menu", "Quit". The program
+few seconds of racing with A held, Escape, "Main Menu", a saved championship's
+standings, "Quit". The program
 must end by itself with status 0, the screenshots taken along the way must not
 be blank and must differ from one screen to the next, and settings.tag must be
 written. Uses the window test's Xvfb and X client helpers.
@@ -14,6 +15,7 @@ no X server can be started and the CI variable is not set.
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,6 +40,19 @@ def shot(env, window, what, shots, keep):
     if keep:
         subprocess.run(["import", "-window", window, os.path.join(keep, what.replace(" ", "_") + ".png")], env=env)
     shots.append((what, pixels))
+
+
+def championship_progress(car, tracks, races_run, drivers):
+    """championship.tag as the game writes it: one tag of words and names."""
+    def word(v):
+        return struct.pack("<I", v)
+
+    def name(n):
+        return bytes([len(n)]) + n.encode()
+    body = word(1) + word(1234) + word(1) + word(len(drivers) - 1) + word(races_run) + word(len(tracks))
+    body += name(car) + b"".join(name(t) for t in tracks)
+    body += b"".join(word(points) + word(place) for points, place in drivers)
+    return b"TAG1" + word(len(body)) + body
 
 
 def play(args, env):
@@ -82,6 +97,15 @@ def play(args, env):
         keys(env, window, "Escape")
         shot(env, window, "race menu", shots, args.shots)
         keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
+        time.sleep(0.4)
+        # A championship an earlier game saved after its first race is offered
+        # again: its standings, then Escape back to the main menu.
+        with open(os.path.join(data, "championship.tag"), "wb") as f:
+            f.write(championship_progress("arrow", ["oval", "oval"], races_run=1, drivers=[(8, 2), (10, 1)]))
+        keys(env, window, "Down", "Down", "Return")  # "Championship"
+        time.sleep(0.4)
+        shot(env, window, "championship standings", shots, args.shots)
+        keys(env, window, "Escape")
         time.sleep(0.4)
         keys(env, window, "Up", "Return")  # "Quit": the menu wraps from the top
         status = program.finish(30)
