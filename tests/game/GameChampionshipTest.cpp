@@ -11,6 +11,7 @@
 #include "CarRatings.h"
 #include "Championship.h"
 #include "GameFixture.h"
+#include "ReadOnlyDirectory.h"
 #include "TagFile.h"
 #include "TempDirectory.h"
 
@@ -277,4 +278,31 @@ TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
   g.chooseEntry(0);  // "Continue": the same race again
   g.frames(3);
   EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+}
+
+TEST(GameChampionship, AFailedSaveSaysSoKeepsTheOldFileAndTheGameGoesOn) {
+  GameTestData::Options options = fourTracks("");
+  options.music = false;
+  GameFixture g(options);
+  const std::vector<unsigned char> old = {'T', 'A', 'G', '1'};
+  g.data.write("championship.tag", old);
+  g.start();
+  g.env()->setAiCount(1);
+  g.chooseEntry(GameFixture::Championship);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
+  testing::internal::CaptureStderr();
+  {
+    ReadOnlyDirectory readOnly(g.data.path);
+    ASSERT_TRUE(readOnly.active());
+    g.chooseEntry(0);  // the championship starts, and is saved at once
+    g.frames(3);
+  }
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("Championship not saved: no permission"), std::string::npos) << errors;
+  const char* line = g.env()->getSaveFailure();
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line, "Championship not saved: no permission");
+  EXPECT_EQ(g.data.read("championship.tag"), old) << "the old file stays whole";
+  EXPECT_EQ(g.engine()->getState(), E::RaceIntroState) << "the championship goes on";
+  EXPECT_EQ(g.host.exitCount, 0);
 }
