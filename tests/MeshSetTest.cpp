@@ -17,7 +17,7 @@ struct RecordingMesh : public Mesh {
       : Mesh(nullptr, vertices, 0, 0), log(_log) {
     transformation.makeTranslation(at);
   }
-  void render(const RenderContext&) override { log->push_back(this); }
+  void draw(const RenderContext&, Visibility) override { log->push_back(this); }
 };
 
 // A recording mesh of one vertex at its origin, so that it has bounds and
@@ -120,7 +120,7 @@ TEST(MeshSetTest, ComparatorBreaksTiesByListPosition) {
   RecordingMesh* b = scene.add(Vector(0, -0x10000, 0));
   RecordingMesh* c = scene.add(Vector(0, 0, 0x20000));
   scene.render();
-  MeshSet::SortItem ia{&scene.set, a, 0}, ib{&scene.set, b, 1}, ic{&scene.set, c, 2};
+  MeshSet::SortItem ia{&scene.set, a, 0, Mesh::Crossing}, ib{&scene.set, b, 1, Mesh::Crossing}, ic{&scene.set, c, 2, Mesh::Crossing};
   EXPECT_EQ(MeshSet::sortComparator(&ia, &ib), -1);
   EXPECT_EQ(MeshSet::sortComparator(&ib, &ia), 1);
   EXPECT_EQ(MeshSet::sortComparator(&ia, &ia), 0);

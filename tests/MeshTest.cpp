@@ -783,6 +783,106 @@ TEST(MeshRenderTest, MeshesOutsideTheViewAreSkippedUnseen) {
   }
 }
 
+// A mesh judged wholly inside the view has no face clipped, so every vertex
+// must then pass the camera's own test, whatever the rounding of its
+// transform. The mesh's vertices lie on the faces, edges and corners of its
+// box, where they come closest to the planes; each sweep carries it, turned
+// and scaled, from the middle of the view out through one plane in steps of
+// about a pixel, so that the judgement flips from inside to crossing to
+// outside on the way.
+TEST(MeshRenderTest, MeshesWhollyInsideTheViewNeedNoClipping) {
+  struct Case {
+    const char* name;
+    Vector axis;
+    int angle;
+    scalar scale;           // the model's size, 1.0 = as built
+    double dx, dy, dz;      // the sweep's step, in world units (the camera looks along +z)
+  };
+  const Case cases[] = {
+      {"right edge, upright", Vector(0, 0x10000, 0), 0, 0x10000, 0.02, 0, 0},
+      {"left edge, turned", Vector(0, 0x10000, 0), 0x8000, 0x10000, -0.02, 0, 0},
+      {"top edge, tilted", Vector(0x10000, 0x4000, 0), 0x6000, 0x10000, 0, 0.02, 0},
+      {"bottom edge, rolled", Vector(0x3000, 0, 0x10000), 0x11000, 0x10000, 0, -0.02, 0},
+      {"near plane", Vector(0x10000, 0x10000, 0x10000), 0x9000, 0x10000, 0, 0, -0.02},
+      {"right edge, stretched", Vector(0, 0x10000, 0x2000), 0x4000, 0x18000, 0.04, 0, 0},
+      {"near plane, shrunk", Vector(0x2000, 0x10000, 0), 0x14000, 0x800, 0, 0, -0.0074},
+  };
+  // Vertices on the unit box: corners, edge midpoints, face points.
+  std::vector<Vector> points;
+  uint32_t seed = 0x51de;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(range));
+  };
+  for (int i = 0; i < 8; i++)
+    points.push_back(Vector((i & 1) ? 0x8000 : -0x8000, (i & 2) ? 0x4000 : -0x4000, (i & 4) ? 0x10000 : -0x10000));
+  for (int i = 0; i < 40; i++) {
+    scalar c[3] = {scalar(next(0x10000)) - 0x8000, scalar(next(0x8000)) - 0x4000, scalar(next(0x20000)) - 0x10000};
+    const scalar side[3] = {0x8000, 0x4000, 0x10000};
+    const int a = next(3);
+    c[a] = next(2) ? side[a] : -side[a];
+    if (i % 2) c[(a + 1) % 3] = next(2) ? side[(a + 1) % 3] : -side[(a + 1) % 3];
+    points.push_back(Vector(c[0], c[1], c[2]));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneFixture scene(176, 208);
+    scene.look(Vector(0, 0, -0x30000), Vector(0, 0, 0));
+    const Camera& camera = scene.camera();
+    Mesh mesh(nullptr, int(points.size()), 0, 0);
+    for (const Vector& p : points) mesh.addVertex(p);
+    mesh.endMesh();
+    int counts[3] = {0, 0, 0};
+    for (int step = 0; step < 400; step++) {
+      Matrix scale, turn;
+      scale.makeScaling(Vector(c.scale, c.scale, c.scale));
+      turn.makeRotation(c.axis, c.angle + step * 0x40);
+      mesh.transformation = scale * turn;
+      mesh.transformation.setColumn(3, Vector(scalar(c.dx * step * 65536), scalar(c.dy * step * 65536),
+                                              scalar(c.dz * step * 65536)));
+      const Mesh::Visibility seen = mesh.visibility(camera);
+      counts[seen]++;
+      if (seen != Mesh::Inside) continue;
+      for (const Vector& p : points)
+        ASSERT_TRUE(camera.insideClipPlanes(camera.transform(mesh.transformation * p))) << "step " << step;
+    }
+    // The sweep saw the mesh wholly inside, then crossing a plane.
+    EXPECT_GT(counts[Mesh::Inside], 10);
+    EXPECT_GT(counts[Mesh::Crossing], 3);
+  }
+}
+
+// Where moving the box could wrap, its corners say nothing about the
+// vertices: such a mesh is drawn as crossing the view, face by face. Here the
+// box's far corners wrap to the middle of the view while a vertex between
+// them lies 64 units off to the right; and the same with the wrap in the
+// model's scale or its distance.
+TEST(MeshRenderTest, MeshesThatCouldWrapAreNeverJudgedInside) {
+  SceneFixture scene(176, 208);
+  scene.look(Vector(0, 0, -0x30000), Vector(0, 0, 0));
+  struct Case {
+    const char* name;
+    std::vector<Vector> vertices;
+    scalar scale;
+    scalar depth;  // where the mesh is put along the view
+  };
+  const Case cases[] = {
+      {"corners wrap onto the view", {Vector(-0x40000000, -0x1000, -0x1000), Vector(0x40000000, 0x1000, 0x1000),
+                                       Vector(0x400000, 0, 0)}, 0x10000, 0},
+      {"huge scale", {Vector(-0x10000, -0x10000, -0x10000), Vector(0x10000, 0x10000, 0x10000)}, 0x7f000000, 0x40000},
+      {"far away", {Vector(-0x10000, -0x10000, -0x10000), Vector(0x10000, 0x10000, 0x10000)}, 0x10000, 0x7ff00000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh(nullptr, int(c.vertices.size()), 0, 0);
+    for (const Vector& v : c.vertices) mesh.addVertex(v);
+    mesh.endMesh();
+    mesh.transformation.makeScaling(Vector(c.scale, c.scale, c.scale));
+    mesh.transformation.setColumn(3, Vector(0, 0, c.depth));
+    EXPECT_NE(mesh.visibility(scene.camera()), Mesh::Inside);
+  }
+}
+
 TEST(MeshRenderTest, MeshesWithoutKnownBoundsAreNeverSkipped) {
   // Bounds come from endMesh: before it, and for a mesh without vertices,
   // nothing is skipped.

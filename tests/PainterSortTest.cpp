@@ -85,7 +85,7 @@ struct LoggedMesh : public Mesh {
   LoggedMesh(std::vector<const Mesh*>* _log, const Vector& at) : Mesh(nullptr, 0, 0, 0), log(_log) {
     transformation.makeTranslation(at);
   }
-  void render(const RenderContext&) override { log->push_back(this); }
+  void draw(const RenderContext&, Visibility) override { log->push_back(this); }
 };
 
 }  // namespace
@@ -175,7 +175,7 @@ TEST(PainterSortTest, MeshesComeOutInTheOneOrderOfTheirKeys) {
     }
     set.view = scene.view();
     std::vector<MeshSet::SortItem> reference;
-    for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m, int(reference.size())});
+    for (LoggedMesh* m : meshes) reference.push_back(MeshSet::SortItem{&set, m, int(reference.size()), Mesh::Crossing});
     std::vector<MeshSet::SortItem> merged = reference;
     std::sort(reference.begin(), reference.end(), [](const MeshSet::SortItem& a, const MeshSet::SortItem& b) {
       return MeshSet::sortComparator(&a, &b) < 0;

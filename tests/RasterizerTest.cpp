@@ -3,6 +3,7 @@
 #include <climits>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FixedPointMath.h"
@@ -434,6 +435,75 @@ TEST(RasterizerTest, FillerChoice) {
     }
     r.endPolygon();
     EXPECT_EQ(s.at(7, 7), c.expected) << c.name;
+  }
+}
+
+// Each edge carries only what the polygon's filler reads. A polygon must
+// then draw the same after any other kind of polygon over the same rows,
+// whose edges left other values (or none) in the edge table, as on a
+// rasterizer of its own with other values again: every filler after every
+// filler.
+TEST(RasterizerTest, EachFillerDrawsTheSameAfterAnyOther) {
+  auto texture = makeCoordinateTexture();
+  PixelFormat f8(8), f16(16);
+  Surface map(&f8, 256, 256);
+  for (int i = 0; i < 256 * 256; i++) reinterpret_cast<uint8_t*>(map.pixels)[i] = uint8_t(1 + i % 2);
+  Surface tile(&f16, 32, 32);
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) tile.setPixel(x, y, Pixel(0x4000 + y * 32 + x));
+  Surface* tileList[256] = {};
+  tileList[1] = &tile;
+  struct Kind {
+    const char* name;
+    Surface* texture;
+    int flags;
+  };
+  const Kind kinds[] = {
+      {"flat", nullptr, 0},
+      {"affine", texture.get(), 0},
+      {"perspective", texture.get(), Rasterizer::FlagPerspectiveCorrection},
+      {"tiles", &map, Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture},
+  };
+  // The earlier polygon covers the screen with values of its own; the later
+  // one is a triangle whose values change along every edge.
+  auto drawCover = [](Rasterizer& r) {
+    drawPolygon(r, {{0, 0, 200, 3, -9000000}, {24, 0, 90, 70, -3000000}, {24, 20, 5, 250, -7000000},
+                    {0, 20, 40, 100, -5000000}});
+  };
+  auto drawTriangle = [](Rasterizer& r) {
+    drawPolygon(r, {{2.3, 1.6, 10, 20, -4194304}, {21.7, 5.2, 60, 25, -2500000}, {7.1, 18.4, 30, 90, -6000000}});
+  };
+  auto use = [&tileList](Rasterizer& r, const Kind& k) {
+    r.flags = k.flags;
+    r.setTexture(k.texture);
+    r.setTextureTileList(tileList);
+    r.setColor(0x0f0f);
+  };
+  for (const Kind& later : kinds) {
+    Screen alone(24, 20);
+    Rasterizer fresh(alone.surface.get());
+    // Values no polygon here leaves, in case a filler reads what its edges
+    // did not carry.
+    for (int y = 0; y < 20; y++) {
+      Scanline& row = fresh.edge[y];
+      row.invz1 = row.invz2 = -123456789;
+      row.u1z = row.v1z = row.u2z = row.v2z = 0x5a5a5a5;
+    }
+    use(fresh, later);
+    drawTriangle(fresh);
+    for (const Kind& earlier : kinds) {
+      SCOPED_TRACE(std::string(later.name) + " after " + earlier.name);
+      Screen both(24, 20);
+      Rasterizer r(both.surface.get());
+      use(r, earlier);
+      drawCover(r);
+      both.surface->clear(Background);
+      use(r, later);
+      drawTriangle(r);
+      for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 24; x++) ASSERT_EQ(both.at(x, y), alone.at(x, y)) << x << ", " << y;
+    }
+    EXPECT_GT(alone.drawnPixels(), 50) << later.name;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "Mesh.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,6 +31,9 @@ public:
   // Matrix * Vector.
   Vector transform(const Vector& v) const { return rotate(v) + translation; }
 
+  int64_t shiftedCell(int r, int c) const { return cell[r * 4 + c]; }
+  int64_t translationOf(int r) const { return translation[r]; }
+
 private:
   scalar cell[12];
   Vector translation;
@@ -38,6 +42,116 @@ private:
     return WrapAdd(WrapAdd(FPMulShifted(cell[i], x), FPMulShifted(cell[i + 1], y)), FPMulShifted(cell[i + 2], z));
   }
 };
+
+int64_t magnitude(int64_t a) { return a < 0 ? -a : a; }
+
+// a / 2^n rounded up, for a >= 0.
+int64_t shiftUp(int64_t a, int n) { return (a + (int64_t(1) << n) - 1) >> n; }
+
+constexpr int64_t NoWrap = int64_t(1) << 31;
+
+// How far a point moved through two shifted transforms (model to world, then
+// world to camera) can lie from where exact arithmetic with the same cells
+// would put it, which is an affine map of the model point. Each product
+// FPMulShifted(c, x >> 6) is c * x / 1024, less c times the fraction x >> 6
+// dropped, over 16, less the fraction its own shift drops: it misses by less
+// than |c| / 16 + 1 raw whatever x is. The first transform's misses go through
+// the second one's cells. Valid only while no product or sum wraps, which
+// staysUnwrapped() checks for points within a box.
+class TransformError {
+public:
+  TransformError(const ShiftedTransform& first, const ShiftedTransform& second) {
+    int64_t inner[3];
+    for (int i = 0; i < 3; i++) inner[i] = shiftUp(rowSum(first, i), 4) + 3;
+    for (int k = 0; k < 3; k++) {
+      int64_t carried = 0;
+      for (int i = 0; i < 3; i++) carried += magnitude(second.shiftedCell(k, i)) * inner[i];
+      axis[k] = shiftUp(carried, 10) + shiftUp(rowSum(second, k), 4) + 3;
+    }
+  }
+
+  // Raw units on camera axis k.
+  int64_t axis[3];
+
+  // Whether no product or sum on the way through both transforms can wrap
+  // for a point of the model-space box whose corners' largest |coordinate|
+  // on each axis is extent.
+  static bool staysUnwrapped(const ShiftedTransform& first, const ShiftedTransform& second,
+                             const int64_t extent[3]) {
+    int64_t mid[3], out[3];
+    return stage(first, extent, mid) && stage(second, mid, out);
+  }
+
+private:
+  static int64_t rowSum(const ShiftedTransform& t, int r) {
+    return magnitude(t.shiftedCell(r, 0)) + magnitude(t.shiftedCell(r, 1)) + magnitude(t.shiftedCell(r, 2));
+  }
+  // One transform of points with coordinates up to in: false if it could
+  // wrap, else the bound on the coordinates it gives in out.
+  static bool stage(const ShiftedTransform& t, const int64_t in[3], int64_t out[3]) {
+    for (int r = 0; r < 3; r++) {
+      int64_t products = 0;
+      for (int c = 0; c < 3; c++) {
+        if (in[c] >= NoWrap) return false;
+        products += magnitude(t.shiftedCell(r, c)) * ((in[c] >> FPMulOperandShift) + 1);
+      }
+      if (products >= NoWrap) return false;
+      out[r] = (products >> FPMulProductShift) + 3 + magnitude(t.translationOf(r));
+      if (out[r] >= NoWrap) return false;
+    }
+    return true;
+  }
+};
+
+// The most a computed point distance from a plane can miss the exact
+// distance of the computed point: each FPMul misses by less than
+// (|p| + |n|) / 1024 + 1 raw. False when a product or the sum could wrap for
+// points with coordinates up to pointMax.
+bool distanceError(const Plane& plane, const int64_t pointMax[3], int64_t& error) {
+  error = 0;
+  int64_t sum = magnitude(plane.dist);
+  for (int k = 0; k < 3; k++) {
+    const int64_t n = magnitude(plane.normal[k]);
+    const int64_t product = ((pointMax[k] >> FPMulOperandShift) + 1) * ((n >> FPMulOperandShift) + 1);
+    if (product >= NoWrap) return false;
+    sum += (product >> FPMulProductShift) + 1;
+    error += shiftUp(pointMax[k] + n, 10) + 1;
+  }
+  return sum < NoWrap;
+}
+
+// Every vertex lies inside every plane when every corner of the box does by
+// more than the transforms and the distances can miss. A vertex's exact
+// image lies between the corners' exact images (the exact map is affine),
+// each computed point within TransformError of its exact image, and each
+// computed distance within distanceError of the computed point's exact
+// distance: twice each, once for a corner and once for the vertex.
+bool insideAllPlanes(const Camera& camera, const ShiftedTransform& toWorld, const ShiftedTransform& toCamera,
+                     const Vector* corner, const Vector& boundsMin, const Vector& boundsMax) {
+  int64_t extent[3];
+  for (int k = 0; k < 3; k++) extent[k] = std::max(magnitude(boundsMin[k]), magnitude(boundsMax[k]));
+  if (!TransformError::staysUnwrapped(toWorld, toCamera, extent)) return false;
+  const TransformError error(toWorld, toCamera);
+  // The largest coordinates any vertex can have: the corners' exact images
+  // span the vertices' exact images, each within the error of its point.
+  int64_t pointMax[3];
+  for (int k = 0; k < 3; k++) {
+    int64_t m = 0;
+    for (int i = 0; i < 8; i++) m = std::max(m, magnitude(corner[i][k]));
+    pointMax[k] = m + 2 * error.axis[k];
+  }
+  for (int p = 0; p < camera.clipStackCount; p++) {
+    const Plane& plane = camera.clipStack[p];
+    int64_t missed;
+    if (!distanceError(plane, pointMax, missed)) return false;
+    int64_t moved = 0;
+    for (int k = 0; k < 3; k++) moved += shiftUp(error.axis[k] * magnitude(plane.normal[k]), 16);
+    const int64_t margin = 2 * (missed + moved);
+    for (int i = 0; i < 8; i++)
+      if (plane.pointDistance(corner[i]) <= margin) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -295,8 +409,8 @@ void Mesh::permuteFaces(FaceDepth* order, int n) {
   }
 }
 
-bool Mesh::outsideView(const Camera& camera) const {
-  if (!boundsKnown) return false;
+Mesh::Visibility Mesh::visibility(const Camera& camera) const {
+  if (!boundsKnown) return Crossing;
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform toCamera(camera.transformation);
   Vector corner[8];
@@ -311,22 +425,24 @@ bool Mesh::outsideView(const Camera& camera) const {
   for (int k = 0; k < camera.clipStackCount; k++) {
     bool allBeyond = true;
     for (int i = 0; i < 8 && allBeyond; i++) allBeyond = camera.clipStack[k].pointDistance(corner[i]) < -Margin;
-    if (allBeyond) return true;
+    if (allBeyond) return Outside;
   }
-  return false;
+  return insideAllPlanes(camera, toWorld, toCamera, corner, boundsMin, boundsMax) ? Inside : Crossing;
 }
 
-void Mesh::render(const RenderContext& context) {
-  if (!vertex || vertexCount <= 0) return;
+void Mesh::render(const RenderContext& context) { draw(context, visibility(context.view->camera)); }
+
+void Mesh::draw(const RenderContext& context, Visibility seen) {
+  if (!vertex || vertexCount <= 0 || seen == Outside) return;
   View* view = context.view;
-  if (outsideView(view->camera)) return;
   transformVertices(view->camera);
   if (faceCount <= 0) return;
   const int drawnCount = cullAndSortFaces(view->camera);
   // Projection reads the flags (perspective or affine texture coordinates).
   view->rasterizer->flags = flags;
-  projectVertices(view->camera);
-  drawFaces(view, drawnCount);
+  const bool wholeInside = seen == Inside;
+  projectVertices(view->camera, wholeInside);
+  drawFaces(view, drawnCount, wholeInside);
 }
 
 void Mesh::transformVertices(const Camera& camera) {
@@ -374,28 +490,29 @@ int Mesh::cullAndSortFaces(const Camera& camera) {
   return drawnCount;
 }
 
-void Mesh::projectVertices(const Camera& camera) {
+void Mesh::projectVertices(const Camera& camera, bool wholeInside) {
   // Faces share their vertices. A face whose vertices all lie inside every
   // clipping plane leaves clipping unchanged, and then the view would only
   // project each vertex: that is done here once per vertex, not once for
   // every face that uses it.
   for (int i = 0; i < vertexCount; i++) {
     ProjectedVertex& p = projectedVertex[i];
-    p.inside = p.used && camera.insideClipPlanes(transformedVertex[i].pos);
+    p.inside = p.used && (wholeInside || camera.insideClipPlanes(transformedVertex[i].pos));
     if (!p.inside) continue;
     ScreenVertex& s = p.screen;
     camera.project(&transformedVertex[i], &s.sx, &s.sy, &s.uz, &s.vz, &s.invz);
   }
 }
 
-void Mesh::drawFaces(View* view, int drawnCount) {
+void Mesh::drawFaces(View* view, int drawnCount, bool wholeInside) {
   Rasterizer* rasterizer = view->rasterizer;
   for (int d = 0; d < drawnCount; d++) {
     const Face& f = face[drawnFace[d]];
     rasterizer->setTexture(f.texture);
     rasterizer->setColor(f.color);
     bool inside = true;
-    for (int k = 0; k < f.vertexCount; k++) inside = inside && projectedVertex[f.vertex[k]].inside;
+    if (!wholeInside)
+      for (int k = 0; k < f.vertexCount; k++) inside = inside && projectedVertex[f.vertex[k]].inside;
     if (inside) {
       rasterizer->beginPolygon();
       for (int k = 0; k < f.vertexCount; k++) rasterizer->addVertex(&projectedVertex[f.vertex[k]].screen);

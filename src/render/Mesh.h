@@ -84,12 +84,21 @@ public:
   void setFlags(int _flags) { flags = _flags; }
   Vector getOrigin() const { return transformation.getTranslation(); }
 
-  virtual void render(const RenderContext& context) override;
+  // Where the mesh lies against the camera's view, judged from the box
+  // around its vertices (known once endMesh has run) moved as the vertices
+  // are: Outside when the box lies beyond one of the clipping planes, so
+  // that no face could show; Inside when every vertex is sure to lie inside
+  // every plane, so that no face needs clipping; Crossing otherwise, and
+  // without a box.
+  enum Visibility { Outside, Inside, Crossing };
+  Visibility visibility(const Camera& camera) const;
+  bool outsideView(const Camera& camera) const { return visibility(camera) == Outside; }
 
-  // Whether the whole mesh lies outside the camera's view: the box around
-  // its vertices (known once endMesh has run), moved as the vertices are,
-  // lies beyond one of the clipping planes, so that no face could show.
-  bool outsideView(const Camera& camera) const;
+  // draw, with the visibility worked out here.
+  virtual void render(const RenderContext& context) override;
+  // The frame's drawing for a mesh whose visibility for the view's camera is
+  // known (MeshSet works it out to choose the meshes it sorts).
+  virtual void draw(const RenderContext& context, Visibility seen);
 
   // Puts the faces in painter's order, farthest first, by the camera-space
   // depth of their first vertex (transformedVertex as the latest render left
@@ -136,12 +145,13 @@ private:
   int cullAndSortFaces(const Camera& camera);
   // Moves face order[i].face to slot i, for the first n slots.
   void permuteFaces(FaceDepth* order, int n);
-  // The used vertices inside every clipping plane, projected once each.
-  void projectVertices(const Camera& camera);
+  // The used vertices inside every clipping plane, projected once each;
+  // wholeInside: every vertex is known to be inside.
+  void projectVertices(const Camera& camera, bool wholeInside);
   // The first drawnCount faces of drawnFace, through the rasterizer directly
   // when all their vertices were projected, through the view's clipping
   // otherwise.
-  void drawFaces(View* view, int drawnCount);
+  void drawFaces(View* view, int drawnCount, bool wholeInside);
 
   static scalar sortDepth(const Face& f);
   // Farthest first; equal depths in the order the faces were built, so that

@@ -20,13 +20,14 @@ void MeshSet::render(const RenderContext& context) {
     Mesh* m = meshes.getItem(i);
     if (!m || (m->getOrigin() - eye).manhattanNorm() >= viewLimit) continue;
     near++;
-    if (!m->outsideView(camera)) sortList[sortCount++] = SortItem{this, m, i};
+    const Mesh::Visibility seen = m->visibility(camera);
+    if (seen != Mesh::Outside) sortList[sortCount++] = SortItem{this, m, i, seen};
   }
 
   painterSort(sortList, sortCount, sortScratch,
               [](const SortItem& a, const SortItem& b) { return sortComparator(&a, &b); });
 
-  for (int i = 0; i < sortCount; i++) sortList[i].mesh->render(context);
+  for (int i = 0; i < sortCount; i++) sortList[i].mesh->draw(context, sortList[i].seen);
 }
 
 int MeshSet::sortComparator(const void* _a, const void* _b) {

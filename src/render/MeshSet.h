@@ -18,6 +18,7 @@ public:
     MeshSet* self;  // the comparator gets no context; this reaches the camera
     Mesh* mesh;
     int index;  // position in meshes: meshes at equal distance are drawn in list order
+    Mesh::Visibility seen;  // worked out once, for choosing and for drawing
   };
 
   static constexpr int MaxSorted = 32;

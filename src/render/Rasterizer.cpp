@@ -268,6 +268,21 @@ bool Rasterizer::textureHoldsBytes(int bytes) const {
 }
 
 void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
+  // Only what the polygon's filler will read is walked: nothing but x for a
+  // flat fill, no inverse depth for an affine one.
+  if (!texture) {
+    walkEdge<EdgeX>(v1, v2);
+  } else if (!(flags & FlagPerspectiveCorrection)) {
+    walkEdge<EdgeXUV>(v1, v2);
+  } else {
+    walkEdge<EdgeXZUV>(v1, v2);
+  }
+}
+
+template <int Attributes>
+void Rasterizer::walkEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
+  constexpr bool Z = Attributes == EdgeXZUV;
+  constexpr bool UV = Attributes != EdgeX;
   if (v1->sy > v2->sy) {
     const ScreenVertex* t = v1;
     v1 = v2;
@@ -282,26 +297,32 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   const scalar64 h = static_cast<scalar64>(v2->sy) - v1->sy;
   // Sample at the first row boundary strictly below y1.
   const scalar fix = subpixelFix(v1->sy);
-  scalar x, z, u, v, dx, dz, du, dv;
+  scalar x, z = 0, u = 0, v = 0, dx, dz = 0, du = 0, dv = 0;
   if (h >= 0x10000) {
     const ReciprocalDivisor perRow(h >> 6);
     dx = stepOf(static_cast<scalar64>(v2->sx) - v1->sx, perRow);
-    dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, perRow);
-    du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, perRow);
-    dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, perRow);
     x = wrapAdd(v1->sx, FPMulWide(dx, fix));
-    z = wrapAdd(v1->invz, FPMulWide(dz, fix));
-    u = wrapAdd(v1->uz, FPMulWide(du, fix));
-    v = wrapAdd(v1->vz, FPMulWide(dv, fix));
+    if (Z) {
+      dz = stepOf(static_cast<scalar64>(v2->invz) - v1->invz, perRow);
+      z = wrapAdd(v1->invz, FPMulWide(dz, fix));
+    }
+    if (UV) {
+      du = stepOf(static_cast<scalar64>(v2->uz) - v1->uz, perRow);
+      dv = stepOf(static_cast<scalar64>(v2->vz) - v1->vz, perRow);
+      u = wrapAdd(v1->uz, FPMulWide(du, fix));
+      v = wrapAdd(v1->vz, FPMulWide(dv, fix));
+    }
   } else {
     // Less than a pixel high across one row boundary: that one row still
     // needs the edge (the polygons on either side share it), and its values
     // there are interpolated directly, a per-row step being meaningless.
-    dx = dz = du = dv = 0;
+    dx = 0;
     x = interpolate(v1->sx, v2->sx, fix, h);
-    z = interpolate(v1->invz, v2->invz, fix, h);
-    u = interpolate(v1->uz, v2->uz, fix, h);
-    v = interpolate(v1->vz, v2->vz, fix, h);
+    if (Z) z = interpolate(v1->invz, v2->invz, fix, h);
+    if (UV) {
+      u = interpolate(v1->uz, v2->uz, fix, h);
+      v = interpolate(v1->vz, v2->vz, fix, h);
+    }
   }
 
   // Rows above the screen (or band) are stepped over, rows below it dropped.
@@ -321,20 +342,26 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   for (Scanline* s = edge + first; s < edge + last; s++) {
     if (x < s->x1) {
       s->x1 = x;
-      s->invz1 = z;
-      s->u1z = u;
-      s->v1z = v;
+      if (Z) s->invz1 = z;
+      if (UV) {
+        s->u1z = u;
+        s->v1z = v;
+      }
     }
     if (x > s->x2) {
       s->x2 = x;
-      s->invz2 = z;
-      s->u2z = u;
-      s->v2z = v;
+      if (Z) s->invz2 = z;
+      if (UV) {
+        s->u2z = u;
+        s->v2z = v;
+      }
     }
     x = wrapAdd(x, dx);
-    z = wrapAdd(z, dz);
-    u = wrapAdd(u, du);
-    v = wrapAdd(v, dv);
+    if (Z) z = wrapAdd(z, dz);
+    if (UV) {
+      u = wrapAdd(u, du);
+      v = wrapAdd(v, dv);
+    }
   }
 }
 

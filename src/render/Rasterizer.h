@@ -27,6 +27,10 @@
 //   would leave: rows are independent, and a row whose two spans do not
 //   cover the same pixels is drawn in two passes as before. Any other fill,
 //   flushUnderlay and endUnderlay first draw a held polygon as it is.
+// - The texture and flags choose the filler; set them before a polygon's
+//   first vertex and leave them until it ends: each edge carries only what
+//   that filler reads (a flat fill reads no texture coordinates, an affine
+//   one no inverse depth).
 // - The screen, texture and tiles are not owned.
 //
 // The game's callers only deliver vertices within 0 .. width and 0 .. height.
@@ -126,6 +130,8 @@ public:
   int getBottom() const { return bottom; }
 
   void finalizeVertex();
+  // Walks an edge into the edge table, with the values the filler that the
+  // current texture and flags choose will read.
   void addEdge(const ScreenVertex* v1, const ScreenVertex* v2);
   void flatRasterizer();
   void textureRasterizer();
@@ -147,6 +153,11 @@ private:
   const Pixel* underTexels;
   bool underlayOpen;
 
+  // What an edge walk carries besides x: texture coordinates for a textured
+  // fill, the inverse depth too for a perspective one.
+  enum EdgeAttributes { EdgeX, EdgeXUV, EdgeXZUV };
+  template <int Attributes>
+  void walkEdge(const ScreenVertex* v1, const ScreenVertex* v2);
   template <bool Perspective>
   bool setUpSpan(const Scanline& s, Span& span) const;
   template <bool Perspective, class Draw>
