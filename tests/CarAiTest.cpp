@@ -51,6 +51,8 @@ std::ostream& operator<<(std::ostream& o, const Driver::Inputs& i) {
 TEST(CarAiTest, ProbeDecisions) {
   // At speed 4096 (velocity 16384 along x) the probes lie 4, 10, 14 and 16
   // cells ahead; at speed 380 they lie 1, 2, 4 and 8 cells along the heading.
+  // The path runs along x at pathZ: +z is the way a growing angle turns
+  // (steering 1).
   const struct {
     const char* what;
     scalar vx;
@@ -68,8 +70,14 @@ TEST(CarAiTest, ProbeDecisions) {
       {"dirt at the third probe: no brake", 16384, 14, 4, 1, U, {true, true, 0}, {false, false, 1}},
       {"on dirt, dirt ahead: thrust and no brake", 16384, 4, 4, 4, U, {true, false, 0}, {true, false, 1}},
       {"slow, border ahead", 5000, 1, 32, 1, U, {true, false, 0}, {false, true, 1}},
-      {"at rest: thrust, wheel left alone", 0, 1, 32, 1, U, {false, true, -1}, {true, false, -1}},
-      {"at rest with the road clear", 100, -1, 0, 1, U, {false, true, 1}, {true, false, 1}},
+      // Below a squared speed of 128: pull away; with ground to avoid within
+      // four cells ahead, head for the path whatever the wheel was.
+      {"at rest, border ahead: turns to the path", 0, 1, 32, 1, U, {false, true, -1}, {true, false, 1}},
+      {"at rest, path on the other side", 0, 1, 32, 1, -U, {false, true, 1}, {true, false, -1}},
+      {"braked slow, border four cells ahead: turns", 100, 4, 32, 1, U, {false, true, 0}, {true, false, 1}},
+      {"slow, heading along the path: wheel straight", 100, 1, 32, 1, 0, {false, true, -1}, {true, false, 0}},
+      {"slow, border eight cells ahead: wheel left alone", 100, 8, 32, 1, U, {false, true, -1}, {true, false, -1}},
+      {"at rest with the road clear: wheel left alone", 100, -1, 0, 1, U, {false, true, 1}, {true, false, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

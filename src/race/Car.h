@@ -184,6 +184,7 @@ public:
   void updateAi();
   void drive(Track* track);
   void keepLine(Track* track);
+  int wayToLine(Track* track) const;
   void lookForCarAhead(Track* track);
   void setDriver(const Driver& d);
 

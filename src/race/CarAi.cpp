@@ -135,8 +135,17 @@ void Car::drive(Track* track) {
     if (!track->isAiPathInReach(probe[i])) continue;
     const unsigned char tile = static_cast<unsigned char>(track->getCell(probe[i]));
     if (speed < 128) {
+      // Pull away. A car that braked this slow at a corner still faces the
+      // ground it braked for: it turns towards its line, or it would run on
+      // straight and leave the road.
       setThrust(true);
       setBrake(false);
+      for (int k = i; k < 3; k++) {
+        if (Track::shouldAiAvoidTile(static_cast<unsigned char>(track->getCell(probe[k])))) {
+          setSteering(wayToLine(track));
+          break;
+        }
+      }
       return;
     }
     if (!Track::shouldAiAvoidTile(tile)) {
@@ -166,31 +175,35 @@ void Car::drive(Track* track) {
 }
 
 // With the road ahead clear (full thrust, wheel straight), steer gently
-// towards the driver's line: a point ahead on the AI path, moved
-// across the road by the line.
+// towards the driver's line.
 void Car::keepLine(Track* track) {
   if (!thrust || brake || steering != 0 || speed < 128) return;
+  const int way = wayToLine(track);
+  if (way != 0) setSteering(way);
+}
+
+// The way to turn (1 or -1; 0 within about four degrees, or without a path)
+// to head for the driver's line: a point ahead on the AI path, moved across
+// the road by the line.
+int Car::wayToLine(Track* track) const {
   const Vector pos = getOrigin();
   Vector here, ahead;
   // As far ahead as the driver looks when it avoids danger.
   scalar lookahead = WrapMul(speed, 16);
   if (lookahead < 0x10000) lookahead = 0x10000;
-  if (!track->getNextPointOnAiPath(pos, here, 0) || !track->getNextPointOnAiPath(pos, ahead, lookahead)) return;
+  if (!track->getNextPointOnAiPath(pos, here, 0) || !track->getNextPointOnAiPath(pos, ahead, lookahead)) return 0;
   Vector along = ahead - here;
   along.y = 0;
-  if (along.x == 0 && along.z == 0) return;
+  if (along.x == 0 && along.z == 0) return 0;
   along.normalize();
   const Vector right(WrapNeg(along.z), 0, along.x);
   const scalar line = overtakeSteps > 0 ? overtakeLine : driver.line;
   const Vector target = ahead + right * line;
   const Vector forward(FPCos(angle), 0, FPSin(angle));
   const int64_t turn = turnTowards(forward, pos, target);
-  // About four degrees either way is close enough.
-  if (turn > 0x1200) {
-    setSteering(1);
-  } else if (turn < -0x1200) {
-    setSteering(-1);
-  }
+  if (turn > 0x1200) return 1;
+  if (turn < -0x1200) return -1;
+  return 0;
 }
 
 // A slower car close ahead on the same line: pull out to the other side of
