@@ -108,6 +108,8 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
       g.env()->setAiCount(race + 3);
       raceToStandings(g);
       EXPECT_EQ(probe(g.engine()).championship().racesRun, race + 1);
+      EXPECT_EQ(probe(g.engine()).championship().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
+          << "the player scores the place the results showed";
       if (race < 2) {
         g.chooseEntry(0);  // "Next Race"
         g.frames(3);

@@ -32,8 +32,8 @@ failures = 0
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 # The data files every install must hold (the content build makes more).
 DATA_FILES = ["fonts/default.png", "fonts/big.png", "logo.png", "reddot.png", "bluedot.png", "sound/damage.wav",
-              "sound/recharge.wav", "music/menu.mod.tag"]
-PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag"]
+              "sound/recharge.wav", "music/menu.mod.tag", "tracks/championship.txt"]
+PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag", "championship.tag", "championship-best.tag"]
 # The main menu has started once its music is looked up; the host takes
 # SIGINT as a closed window once its window is open, which it reports after
 # the engine (and its menu) has started.
@@ -175,7 +175,8 @@ def check_tree(root, prefix_dir, binary_rel, build):
         check(os.path.isfile(os.path.join(data, f)), "data: %s" % f)
     built = files_under(os.path.join(build, "data"))
     for kind in ("cars", "tracks"):
-        names = sorted({f.split("/")[1] for f in built if f.startswith(kind + "/")})
+        # The folders only: a file beside them (the championship's list) is no car or track.
+        names = sorted({f.split("/")[1] for f in built if f.startswith(kind + "/") and f.count("/") >= 2})
         check(names and all(os.path.isdir(os.path.join(data, kind, n)) for n in names),
               "data: every %s of the build (%s)" % (kind[:-1], ", ".join(names)))
     installed_data = files_under(data)
