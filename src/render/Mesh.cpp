@@ -327,6 +327,8 @@ void Mesh::render(const RenderContext& context) {
   view->rasterizer->flags = flags;
   projectVertices(view->camera);
   drawFaces(view, drawnCount);
+  // A stippled mesh leaves the next one drawn whole.
+  view->rasterizer->flags &= ~Rasterizer::FlagStipple;
 }
 
 void Mesh::transformVertices(const Camera& camera) {
