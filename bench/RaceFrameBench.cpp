@@ -10,7 +10,9 @@
 //   and its two layers each on its own: far (sky and far ground) and tiles
 //   (the tile layer and its haze);
 // - BM_RaceFrame/cars: the cars alone;
-// - BM_RaceFrame/hud: the race display alone.
+// - BM_RaceFrame/hud: the race display alone;
+// - BM_RaceFrame/car: the player's car alone, and BM_RaceFrame/ghost: the
+//   same car drawn stippled, as the time trial draws its ghost.
 // Every benchmark reports "pixels" (pixels the span fillers visited per
 // frame; over the screen's size, "overdraw"). bench/callgrind_race.sh counts
 // the instructions of each part, which do not vary from run to run.
@@ -23,6 +25,7 @@
 #include "GameEngine.h"
 #include "GameEngineProbe.h"
 #include "Land.h"
+#include "Mesh.h"
 #include "MeshSet.h"
 #include "Rasterizer.h"
 #include "Track.h"
@@ -33,7 +36,7 @@ namespace {
 
 const int Sizes[][2] = {{176, 208}, {640, 480}, {1920, 1080}};
 
-enum Part { Frame, TrackPart, Far, Tiles, Cars, Hud };
+enum Part { Frame, TrackPart, Far, Tiles, Cars, Hud, PlayerCar, Ghost };
 
 // A race 10 s in, at one screen size.
 class RaceUnderWay {
@@ -81,6 +84,15 @@ public:
         break;
       case Cars: env->meshPool.render(env->getRenderContext()); break;
       case Hud: probe(e).renderOSD(screen()); break;
+      case PlayerCar: env->carPool.getItem(0)->getMesh()->render(env->getRenderContext()); break;
+      case Ghost: {
+        Mesh* mesh = env->carPool.getItem(0)->getMesh();
+        const int flags = mesh->flags;
+        mesh->setFlags(flags | Rasterizer::FlagStipple);
+        mesh->render(env->getRenderContext());
+        mesh->setFlags(flags);
+        break;
+      }
     }
   }
 
@@ -129,3 +141,5 @@ BENCHMARK_CAPTURE(BM_RaceFrame, far, Far)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RaceFrame, tiles, Tiles)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RaceFrame, cars, Cars)->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RaceFrame, hud, Hud)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RaceFrame, car, PlayerCar)->Apply(sizes);
+BENCHMARK_CAPTURE(BM_RaceFrame, ghost, Ghost)->Apply(sizes);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Counts the instructions of the real race frame with callgrind, whole and by
 # part (bench/RaceFrameBench.cpp): frame, track (track = far + tiles), cars and
-# hud, at one screen size. Each count is that of the last call the benchmark
+# hud, and the player's car alone, whole (car) and stippled as the time
+# trial's ghost (ghost), at one screen size. Each count is that of the last call the benchmark
 # makes, when the frames before have left the cars' faces in the order the
 # game leaves them. One drawing thread. Unlike times, the counts are the same on every run.
 #
-# Usage: bench/callgrind_race.sh [build-dir] [WIDTH HEIGHT]
+# Usage: [PARTS="car ghost"] bench/callgrind_race.sh [build-dir] [WIDTH HEIGHT]
 set -euo pipefail
 build=${1:-build}
 w=${2:-176}
@@ -16,7 +17,7 @@ fn='(anonymous namespace)::RaceUnderWay::draw((anonymous namespace)::Part)'
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf "%-8s %12s\n" part instructions
-for part in frame track far tiles cars hud; do
+for part in ${PARTS:-frame track far tiles cars hud car ghost}; do
   name="BM_RaceFrame/$part/$w/$h/1"
   valgrind --tool=callgrind --callgrind-out-file="$out/cg.$part" \
     --toggle-collect="$fn" --dump-after="$fn" \

@@ -758,3 +758,54 @@ TEST(RasterizerTest, SharedEdgesCoverEveryPixelOnce) {
     }
   }
 }
+
+namespace {
+
+// A stippled polygon draws exactly the pixels of the same polygon drawn
+// whole whose column and row add up to an even number, with the same values
+// (texels included), and leaves the rest as they were; it visits as many
+// pixels as the whole one.
+TEST(RasterizerTest, StippledPolygonsDrawEveryOtherPixel) {
+  auto texture = makeCoordinateTexture();
+  const struct {
+    const char* name;
+    int flags;
+    bool textured;
+  } cases[] = {
+      {"flat", 0, false},
+      {"affine texture", 0, true},
+      {"perspective texture", Rasterizer::FlagPerspectiveCorrection, true},
+      {"tile flags, drawn flat", Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::initializer_list<V> outline = {
+        {-3.5, 2.25, 0, 0, 0x4000}, {40.5, 5.5, 200, 10, 0x8000}, {30.25, 37.75, 150, 220, 0x6000}, {1.5, 30, 10, 180, 0x5000}};
+    Screen whole(36, 36), stippled(36, 36);
+    Rasterizer a(whole.surface.get()), b(stippled.surface.get());
+    for (Rasterizer* r : {&a, &b}) {
+      r->setTexture(c.textured ? texture.get() : nullptr);
+      r->setColor(0x0fff);
+    }
+    a.flags = c.flags;
+    b.flags = c.flags | Rasterizer::FlagStipple;
+    if (c.flags & Rasterizer::FlagTileTexture) a.setTexture(nullptr);  // a tile map is not read by the stipple
+    drawPolygon(a, outline);
+    drawPolygon(b, outline);
+    ASSERT_GT(whole.drawnPixels(), 400);
+    EXPECT_EQ(b.pixelCount, a.pixelCount);
+    int drawn = 0;
+    for (int y = 0; y < 36; y++) {
+      for (int x = 0; x < 36; x++) {
+        const Pixel want = (x + y) % 2 == 0 ? whole.at(x, y) : Background;
+        ASSERT_EQ(stippled.at(x, y), want) << "pixel " << x << ", " << y;
+        drawn += stippled.at(x, y) != Background;
+      }
+    }
+    EXPECT_GT(drawn, whole.drawnPixels() / 2 - 20);
+    EXPECT_LT(drawn, whole.drawnPixels() / 2 + 20);
+    EXPECT_TRUE(stippled.guardsIntact());
+  }
+}
+
+}  // namespace

@@ -22,6 +22,8 @@
 // a frame: 120 steps a second); recorded replays depend on this stepping.
 #pragma once
 
+#include <string>
+
 #include "Championship.h"
 #include "ContentName.h"
 #include "Controls.h"
@@ -30,6 +32,7 @@
 #include "Menu.h"
 #include "Object.h"
 #include "Set.h"
+#include "GhostLap.h"
 #include "StepLog.h"
 #include "engine/Engine.h"
 
@@ -284,7 +287,42 @@ private:
   void loadDifficulty();
   void saveDifficulty();
 
-  // The time trial (GameEngineTimeTrial.cpp).
+  // The time trial (GameEngineTimeTrial.cpp): the player's car alone on the
+  // track. Every lap is recorded (its start state, inputs, gate times); the
+  // best so far is the ghost, a second car of the same model outside the
+  // race's pool (it touches nothing and is touched by nothing), silent and
+  // drawn stippled, driven from the start of every later lap by the lap's
+  // inputs. The fastest lap of a track with a car is kept in a file.
+  Car* ghostCar;             // owned by raceCars; null outside a time trial
+  GhostLap ghostLap;         // the ghost's lap; empty before the first
+  GhostLap lapUnderWay;      // the player's lap being recorded
+  bool lapRecording;         // lapUnderWay has begun
+  uint32_t lapFirstStep;     // the race step it began at
+  int lapsBefore, gateBefore, lapStartBefore;  // the player's, before this step
+  bool ghostRunning;
+  uint32_t ghostStep;        // steps of the ghost's lap run so far
+  StepLog::Cursor ghostInputs;
+  int ghostGap;              // ms behind the ghost at the last gate (negative: ahead)
+  bool ghostGapShown;        // a gap is to be shown
+  int ghostGapTime;          // when it was taken (getTimeInMs)
+  bool ghostImproved;        // this run gave the ghost a faster lap
+  static constexpr int GhostGapShowMs = 3000;
+  // The key that starts the next run against the new ghost, on the results.
+  static constexpr int32_t NextRunKey = KeyR;
+  void prepareTimeTrial();
+  void startTimeTrialRun();
+  void startGhost();
+  void stepTimeTrialBefore();
+  void stepTimeTrialAfter();
+  void lapFinished(Car* player, int lapTime);
+  void showGhostGap(int gap);
+  bool handleTimeTrialResultsKey(Game::Event* event);
+  void renderGhostGap(Game::Surface* screen);
+  void renderTimeTrialResults(Game::Surface* screen);
+  std::string ghostFilePath() const;
+  void loadGhost();
+  void saveGhost();
+  uint32_t ghostDataCheck() const;
 
   // The championship (GameEngineChampionship.cpp).
   Championship championship;  // the one under way, saved after every race

@@ -20,6 +20,8 @@ Car* GameEngine::addRaceCar(const char* name) {
 }
 
 void GameEngine::dropRaceCars() {
+  ghostCar = nullptr;
+  ghostRunning = false;
   env->carPool.clear();
   raceCars.clear();
 }
@@ -42,7 +44,10 @@ void GameEngine::spawnCars() {
   fillMenuWithDirectories(menu, framework->findResource("cars", true));
   unsigned int carCount = static_cast<unsigned int>(menu->getItemCount());
   // Without any car directory there is nothing to pick computer cars from.
-  int aiCount = carCount > 0 ? (championshipRace ? championship.aiCount : env->getAiCount()) : 0;
+  // A time trial is the player's car alone; a championship keeps its field.
+  int aiCount = carCount > 0 && mode != TimeTrialMode
+                    ? (championshipRace ? championship.aiCount : env->getAiCount())
+                    : 0;
   for (int i = 0; i < aiCount; i++) {
     addRaceCar(menu->getItem(seed % carCount)->getText());
     seed = PseudoRandom::nextSeed(seed);
@@ -58,6 +63,7 @@ void GameEngine::spawnCars() {
     car->prepareForRace(i);
     car->show();
   }
+  if (mode == TimeTrialMode) prepareTimeTrial();
 }
 
 void GameEngine::handleRaceEvent(Game::Event* event) {
@@ -120,6 +126,7 @@ void GameEngine::handleRaceEvent(Game::Event* event) {
 }
 
 void GameEngine::handleRaceOutroEvent(Game::Event* event) {
+  if (mode == TimeTrialMode && handleTimeTrialResultsKey(event)) return;
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
     case KeyUp:
@@ -218,9 +225,11 @@ void GameEngine::recordRaceStep() {
 
 void GameEngine::stepRaceOutro() {
   recordRaceStep();
+  if (mode == TimeTrialMode) stepTimeTrialBefore();
   for (int i = 0; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->update(env->track);
   }
+  if (mode == TimeTrialMode) stepTimeTrialAfter();
   raceStep++;
   if (madeRecord) {
     stepNameEntry();

@@ -61,6 +61,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
 
   if (state == RaceState) {
     renderOSD(screen);
+    if (mode == TimeTrialMode) renderGhostGap(screen);
   }
 
   int hb = static_cast<int>(env->bigFont->getHeight());
@@ -78,6 +79,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
 
   if (state == RaceOutroState) {
     renderLapTimes(screen);
+    if (mode == TimeTrialMode) renderTimeTrialResults(screen);
     if (madeRecord) {
       renderTextEntryDialog(screen, env->playerName, Environment::PlayerNameLength, playerNameIndex);
     }

@@ -147,6 +147,7 @@ void GameEngine::enterState(State entered) {
     raceResult = RaceResult();
     raceStep = 0;
     playerInputs.clear();
+    if (mode == TimeTrialMode) startTimeTrialRun();
     raceCountDown = 256;
     preventWarping();
     break;
@@ -442,7 +443,8 @@ void GameEngine::judgeRecords() {
   const int lap = raceResult.bestLap;
   const int race = raceResult.raceTime;
   raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
-  raceResult.totalRecord = race != -1 && (bestTotal == -1 || race < bestTotal);
+  // A time trial, alone on the track, sets lap records only.
+  raceResult.totalRecord = race != -1 && (bestTotal == -1 || race < bestTotal) && mode != TimeTrialMode;
   madeRecord = raceResult.lapRecord || raceResult.totalRecord;
 }
 

@@ -251,6 +251,86 @@ void Car::applyInputs(uint32_t bits) {
   steering = (bits & InputLeft) ? -1 : (bits & InputRight) ? 1 : 0;
 }
 
+Car::State Car::saveState() const {
+  State s;
+  s.origin = origin;
+  s.velocity = velocity;
+  s.acceleration = acceleration;
+  s.angle = angle;
+  s.angleSpeed = angleSpeed;
+  s.speed = speed;
+  s.thrust = thrust;
+  s.brake = brake;
+  s.steering = steering;
+  s.steeringWheelPos = steeringWheelPos;
+  s.thrustPos = thrustPos;
+  s.engineCycle = engineCycle;
+  s.gateIndex = gateIndex;
+  s.lapCount = lapCount;
+  s.carNumber = carNumber;
+  s.energy = energy;
+  s.aiEnabled = aiEnabled;
+  s.takingDamage = takingDamage;
+  s.bestLapTime = bestLapTime;
+  s.lapStart = lapStart;
+  s.raceStart = raceStart;
+  s.raceTime = raceTime;
+  s.finishingRank = finishingRank;
+  s.lapsToFinish = lapsToFinish;
+  s.driver = driver;
+  s.aiWait = aiWait;
+  s.overtakeLine = overtakeLine;
+  s.overtakeSteps = overtakeSteps;
+  return s;
+}
+
+void Car::restoreState(const State& s) {
+  origin = s.origin;
+  velocity = s.velocity;
+  acceleration = s.acceleration;
+  angle = s.angle;
+  angleSpeed = s.angleSpeed;
+  speed = s.speed;
+  thrust = s.thrust;
+  brake = s.brake;
+  steering = s.steering;
+  steeringWheelPos = s.steeringWheelPos;
+  thrustPos = s.thrustPos;
+  engineCycle = s.engineCycle;
+  gateIndex = s.gateIndex;
+  lapCount = s.lapCount;
+  carNumber = s.carNumber;
+  energy = s.energy;
+  aiEnabled = s.aiEnabled;
+  takingDamage = s.takingDamage;
+  bestLapTime = s.bestLapTime;
+  lapStart = s.lapStart;
+  raceStart = s.raceStart;
+  raceTime = s.raceTime;
+  finishingRank = s.finishingRank;
+  lapsToFinish = s.lapsToFinish;
+  driver = s.driver;
+  aiWait = s.aiWait;
+  overtakeLine = s.overtakeLine;
+  overtakeSteps = s.overtakeSteps;
+  posModel();
+}
+
+bool Car::State::operator==(const State& o) const {
+  const Driver& d = driver;
+  const Driver& e = o.driver;
+  return origin == o.origin && velocity == o.velocity && acceleration == o.acceleration && angle == o.angle &&
+         angleSpeed == o.angleSpeed && speed == o.speed && thrust == o.thrust && brake == o.brake &&
+         steering == o.steering && steeringWheelPos == o.steeringWheelPos && thrustPos == o.thrustPos &&
+         engineCycle == o.engineCycle && gateIndex == o.gateIndex && lapCount == o.lapCount &&
+         carNumber == o.carNumber && energy == o.energy && aiEnabled == o.aiEnabled &&
+         takingDamage == o.takingDamage && bestLapTime == o.bestLapTime && lapStart == o.lapStart &&
+         raceStart == o.raceStart && raceTime == o.raceTime && finishingRank == o.finishingRank &&
+         lapsToFinish == o.lapsToFinish && d.holdsLine == e.holdsLine && d.line == e.line &&
+         d.topSpeed == e.topSpeed && d.reaction == e.reaction && d.brakeReach == e.brakeReach &&
+         aiWait == o.aiWait && overtakeLine == o.overtakeLine && overtakeSteps == o.overtakeSteps;
+}
+
 void Car::update(Track* track) {
   const Vector worldOrigin = origin * 0x1000;
   const bool airborne = origin.y > 0;
@@ -283,7 +363,7 @@ void Car::update(Track* track) {
 
   posModel();
   updateGate();
-  if (carNumber == 0) updateSound();
+  if (carNumber == 0 && !silent) updateSound();
   if (aiEnabled) updateAi();
 }
 
@@ -439,7 +519,7 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileGivesEnergy(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->getRechargeSound()) {
+    if (carNumber == 0 && !silent && env && env->getSfxChannel() && env->getRechargeSound()) {
       env->getSfxChannel()->playSample(env->getRechargeSound(), 11025, false);
     }
     energy = WrapAdd(energy, 0x8000);
@@ -452,7 +532,7 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileIsDamaging(tile)) {
-    if (carNumber == 0 && env && env->getSfxChannel() && env->getDamageSound()) {
+    if (carNumber == 0 && !silent && env && env->getSfxChannel() && env->getDamageSound()) {
       env->getSfxChannel()->playSample(env->getDamageSound(), 8192, false);
     }
     if (!aiEnabled) {

@@ -119,6 +119,32 @@ public:
   int aiWait;          // steps until the driver's next decision
   scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
   int overtakeSteps;
+  // A car that makes no sound of its own (the time trial's ghost); it drives
+  // exactly as it would with sound.
+  bool silent = false;
+
+  // Everything of the car that a race changes: what update() reads or writes
+  // besides the model, the profile, the sound and the car's place in the
+  // world. A car restored to a state and given the same inputs runs the same
+  // steps bit for bit.
+  struct State {
+    Vector origin, velocity, acceleration;
+    scalar angle, angleSpeed, speed;
+    bool thrust, brake;
+    int steering, steeringWheelPos, thrustPos, engineCycle;
+    int gateIndex, lapCount, carNumber;
+    scalar energy;
+    bool aiEnabled, takingDamage;
+    int bestLapTime, lapStart, raceStart, raceTime, finishingRank, lapsToFinish;
+    Driver driver;
+    int aiWait;
+    scalar overtakeLine;
+    int overtakeSteps;
+    bool operator==(const State& o) const;
+  };
+  State saveState() const;
+  // Takes the state back and poses the model to match.
+  void restoreState(const State& s);
 
   // A car lives in the environment's world, as its child.
   explicit Car(RaceEnvironment* env);

@@ -443,6 +443,8 @@ void Mesh::draw(const RenderContext& context, Visibility seen) {
   const bool wholeInside = seen == Inside;
   projectVertices(view->camera, wholeInside);
   drawFaces(view, drawnCount, wholeInside);
+  // A stippled mesh leaves the next one drawn whole.
+  view->rasterizer->flags &= ~Rasterizer::FlagStipple;
 }
 
 void Mesh::transformVertices(const Camera& camera) {

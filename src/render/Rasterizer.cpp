@@ -246,6 +246,10 @@ void Rasterizer::endPolygon() {
                        (flags & FlagTileTexture) && textureHoldsBytes(TileMapBytes)))
     flushUnderlay();
 
+  if (flags & FlagStipple) {
+    stippledRasterizer();
+    return;
+  }
   // A texture too small for the way it is addressed would be read past its
   // end; such a polygon is filled flat like one with an unusable texture.
   if (!texture) {
@@ -485,6 +489,43 @@ void Rasterizer::tileTextureRasterizer() {
   }
   forEachSpan<true>(edge, minY, maxY,
                     [this, map](const Span& span) { drawTileRuns<false>(span, span, map, tilePixels, nullptr); });
+}
+
+void Rasterizer::stippledRasterizer() {
+  // Texels as the texel fillers take them; tiles and unusable textures flat.
+  const bool textured = texture && !(flags & FlagTileTexture) && textureHoldsBytes(TexelTextureBytes);
+  const bool perspective = (flags & FlagPerspectiveCorrection) != 0;
+  const TexelSampler sampler{textured ? texture->pixels : nullptr};
+  const Pixel c = color;
+  unsigned long long visited = 0;
+  for (int y = minY; y < maxY; y++) {
+    const Scanline& s = edge[y];
+    Span span;
+    if (textured) {
+      if (!(perspective ? setUpSpan<true>(s, span) : setUpSpan<false>(s, span))) continue;
+    } else {
+      scalar64 start = firstPixel(s.x1);
+      scalar64 end = start + pixelsBetween(s.x1, s.x2);
+      if (start < 0) start = 0;
+      if (end > width) end = width;
+      if (end <= start) continue;
+      span = Span{s.offset + start, static_cast<int>(end - start), 0, 0, 0, 0};
+    }
+    visited += static_cast<unsigned long long>(span.count);
+    // The first pixel of the span on the checkerboard's drawn squares.
+    const int skip = static_cast<int>(((span.d - s.offset) + y) & 1);
+    Pixel* d = span.d + skip;
+    uint32_t u = span.u + span.du * uint32_t(skip), v = span.v + span.dv * uint32_t(skip);
+    const uint32_t du = span.du * 2, dv = span.dv * 2;
+    for (int n = span.count - skip; n > 0; n -= 2, d += 2, u += du, v += dv) {
+      if (textured) {
+        sampler(d, u, v);
+      } else {
+        *d = c;
+      }
+    }
+  }
+  pixelCount += visited;
 }
 
 void Rasterizer::beginUnderlay() {

@@ -62,7 +62,9 @@ class Rasterizer {
 public:
   typedef Game::PixelFormat::Pixel Pixel;
 
-  enum Flags { FlagPerspectiveCorrection = 1, FlagTileTexture = 2 };
+  // FlagStipple draws only the pixels whose column and row add up to an even
+  // number, a checkerboard: what lies behind shows through the other half.
+  enum Flags { FlagPerspectiveCorrection = 1, FlagTileTexture = 2, FlagStipple = 4 };
 
   // One row's visible span of a textured polygon: the first pixel, the
   // number of pixels, and the texture coordinates (16.16, wrapping) at the
@@ -137,6 +139,7 @@ public:
   void textureRasterizer();
   void perspectiveTextureRasterizer();
   void tileTextureRasterizer();
+  void stippledRasterizer();
 
 private:
   int width;

@@ -3,8 +3,10 @@
 
 The data directory is the whole-game tests' data (skimmer_make_game_data):
 start, main menu, "Single Race", a car, a track, the intro, the countdown, a
-few seconds of racing with A held, Escape, "Main Menu", a saved championship's
-standings, "Quit". The program
+few seconds of racing with A held, Escape, "Main Menu", then "Time Trial", a
+car, the track, the intro, the countdown with R, a first lap and the ghost of
+it beside the second, Escape, "Main Menu", a saved championship's standings,
+"Quit". The program
 must end by itself with status 0, the screenshots taken along the way must not
 be blank and must differ from one screen to the next, and settings.tag must be
 written. Uses the window test's Xvfb and X client helpers.
@@ -98,6 +100,19 @@ def play(args, env):
         shot(env, window, "race menu", shots, args.shots)
         keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
         time.sleep(0.4)
+        keys(env, window, "Down", "Return")      # "Time Trial"
+        keys(env, window, "Return")              # the first car
+        keys(env, window, "Up", "Return")        # the last track: the test stadium, whose laps are short
+        time.sleep(0.6)
+        shot(env, window, "time trial intro", shots, args.shots)
+        keys(env, window, "Return", "r")         # the countdown; the car drives itself
+        # The first lap, then the ghost of it beside the second.
+        time.sleep(30.0)
+        shot(env, window, "time trial with its ghost", shots, args.shots)
+        keys(env, window, "Escape")
+        shot(env, window, "time trial menu", shots, args.shots)
+        keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
+        time.sleep(0.4)
         # A championship an earlier game saved after its first race is offered
         # again: its standings, then Escape back to the main menu.
         with open(os.path.join(data, "championship.tag"), "wb") as f:
@@ -116,6 +131,10 @@ def play(args, env):
             wt.check(pa != pb, "the %s and the %s differ" % (a, b))
         settings = os.path.join(data, "settings.tag")
         wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
+        tracks = os.path.join(data, "tracks")
+        ghosts = [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
+                  for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
+        wt.check(len(ghosts) == 1, "the time trial's first lap kept as a ghost (%s)" % ghosts)
         errors = [l for l in program.err if l != "Unable to open joystick 0."]
         wt.check(not errors, "nothing else on standard error %s" % errors)
 

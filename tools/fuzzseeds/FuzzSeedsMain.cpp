@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "Car.h"
 #include "Championship.h"
 #include "Environment.h"
+#include "GhostLap.h"
 #include "MeshFile.h"
 #include "ModBuilder.h"
 #include "ModFile.h"
@@ -189,6 +191,32 @@ int main(int argc, char** argv) {
       memcpy(env.playerName, "Racer   ", Environment::PlayerNameLength);
       ok &= env.saveSettings();
     }
+    {
+      // A ghost's lap: a car on the grid of the stadium, a few seconds of
+      // steering and a stretch driven by the computer, written as the game
+      // writes it (GhostFuzz reads it as track "fuzz", car "arrow").
+      Environment env(nullptr, &host, &screen);
+      GhostLap lap;
+      ok &= env.track->load("specials", 4, false);
+      Car* car = new Car(&env);
+      env.carPool.add(car);
+      car->prepareForRace(0);
+      lap.start = car->saveState();
+      delete car;
+      lap.steps = 640;
+      lap.lapTime = 5000;
+      lap.gateTime[0] = 5000;
+      lap.gateTime[1] = 1000;
+      lap.gateTime[2] = 2500;
+      lap.gateTime[3] = 4000;
+      lap.inputs.record(0, Car::InputThrust);
+      lap.inputs.record(100, Car::InputThrust | Car::InputLeft);
+      lap.inputs.record(180, Car::InputThrust | Car::InputSelfDriving);
+      lap.inputs.record(600, Car::InputBrake);
+      WriteTagFile file((work / "ghost.tag").c_str());
+      ok &= lap.write(file, "fuzz", "arrow", 0x600d1a9) && file.commit();
+      ok &= put(out / "GhostFuzz/ghost-arrow.tag", readAll(work / "ghost.tag"));
+    }
     ok &= put(out / "RecordFuzz/times.tag", readAll(work / "tracks/specials/times.tag"));
     ok &= put(out / "SettingsFuzz/settings.tag", readAll(work / "settings.tag"));
     fs::remove_all(work);
@@ -214,7 +242,8 @@ int main(int argc, char** argv) {
 
   // Every tag file above is a seed of the container too.
   fs::create_directories(out / "TagFileFuzz");
-  for (const char* dir : {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz"})
+  for (const char* dir :
+       {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz", "GhostFuzz"})
     for (const auto& e : fs::directory_iterator(out / dir))
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);

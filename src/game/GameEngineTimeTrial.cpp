@@ -1,0 +1,182 @@
+// The time trial: the player's car alone on the track for five laps, racing
+// the ghost of the best lap so far. Each lap is recorded as the car's state
+// at its start and the player's inputs at each of its steps; the best lap is
+// driven again by a second car of the same model that lives outside the
+// race's pool, so that no other car sees it, collides with it or counts it,
+// and that stays silent. Being the same model with the same state and the
+// same inputs, it drives the recorded lap bit for bit.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "BitmapFont.h"
+#include "Car.h"
+#include "Environment.h"
+#include "GameEngine.h"
+#include "Menu.h"
+#include "Mesh.h"
+#include "Rasterizer.h"
+#include "TagFile.h"
+#include "Track.h"
+
+void GameEngine::prepareTimeTrial() {
+  Car* ghost = new Car(env);
+  ghost->load(selectedCar);
+  // Owned with the race's cars, but not one of them: not in env->carPool.
+  raceCars.add(ghost);
+  ghost->silent = true;
+  if (Mesh* mesh = ghost->getMesh()) mesh->setFlags(mesh->flags | Rasterizer::FlagStipple);
+  ghostCar = ghost;
+  loadGhost();
+}
+
+void GameEngine::startTimeTrialRun() {
+  lapRecording = false;
+  lapUnderWay.clear();
+  ghostGapShown = false;
+  ghostImproved = false;
+  ghostRunning = false;
+  if (ghostCar) ghostCar->hide();
+  // A ghost from an earlier run sets off with the player.
+  if (ghostLap.valid()) startGhost();
+}
+
+void GameEngine::startGhost() {
+  if (!ghostCar || !ghostLap.valid()) return;
+  ghostCar->restoreState(ghostLap.start);
+  ghostCar->show();
+  ghostInputs.rewind();
+  ghostStep = 0;
+  ghostRunning = true;
+}
+
+void GameEngine::stepTimeTrialBefore() {
+  if (env->carPool.getCount() == 0) return;
+  Car* player = env->carPool.getItem(0);
+  if (!lapRecording && !player->hasFinished()) {
+    lapUnderWay.clear();
+    lapUnderWay.start = player->saveState();
+    lapFirstStep = raceStep;
+    lapRecording = true;
+  }
+  if (lapRecording) lapUnderWay.inputs.record(raceStep - lapFirstStep, player->packInputs());
+  lapsBefore = player->getLapCount();
+  gateBefore = player->getGateIndex();
+  lapStartBefore = player->lapStart;
+  if (ghostRunning) ghostCar->applyInputs(ghostInputs.value(ghostStep));
+}
+
+void GameEngine::stepTimeTrialAfter() {
+  if (ghostRunning) {
+    ghostCar->update(env->track);
+    if (++ghostStep >= ghostLap.steps) {
+      ghostRunning = false;
+      ghostCar->hide();
+    }
+  }
+  if (!lapRecording || env->carPool.getCount() == 0) return;
+  Car* player = env->carPool.getItem(0);
+  const int gate = player->getGateIndex();
+  if (gate == gateBefore) return;
+  if (player->getLapCount() != lapsBefore) {
+    // The lap's end: its time is the clock from its start to this step's.
+    lapUnderWay.steps = raceStep - lapFirstStep + 1;
+    lapFinished(player, static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(lapStartBefore)));
+    return;
+  }
+  const int split = player->getLapTime();
+  lapUnderWay.gateTime[gate] = split;
+  if (ghostLap.valid() && ghostLap.gateTime[gate] >= 0) showGhostGap(split - ghostLap.gateTime[gate]);
+}
+
+void GameEngine::lapFinished(Car* player, int lapTime) {
+  lapRecording = false;
+  lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
+  if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
+  if (lapTime > 0 && lapTime <= GhostLap::MaxLapTime && lapUnderWay.steps <= GhostLap::MaxSteps &&
+      (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
+    ghostLap = lapUnderWay;
+    ghostImproved = true;
+    saveGhost();
+  }
+  // Every lap after this one has the best so far beside it.
+  if (!player->hasFinished()) startGhost();
+}
+
+void GameEngine::showGhostGap(int gap) {
+  ghostGap = gap;
+  ghostGapShown = true;
+  ghostGapTime = env->getTimeInMs();
+}
+
+bool GameEngine::handleTimeTrialResultsKey(Game::Event* event) {
+  if (!ghostImproved || event->type != Game::Event::KeyPressEvent || event->key.code != NextRunKey) return false;
+  // The results are taken as Return would take them (the name of a record,
+  // the save), and the next run starts against the new ghost.
+  confirmRaceResults();
+  setState(RaceCountDownState);
+  return true;
+}
+
+void GameEngine::renderGhostGap(Game::Surface* screen) {
+  if (!ghostGapShown) return;
+  const int shown = static_cast<int>(static_cast<uint32_t>(env->getTimeInMs()) - static_cast<uint32_t>(ghostGapTime));
+  if (shown < 0 || shown >= GhostGapShowMs) return;
+  const Game::PixelFormat& f = screen->format;
+  const auto full = [](int size, int shift) { return static_cast<unsigned>(((1u << size) - 1) << shift); };
+  // Green ahead of the ghost (or level with it), red behind.
+  const unsigned short color =
+      static_cast<unsigned short>((ghostGap <= 0 ? full(f.gsize, f.gshift) : full(f.rsize, f.rshift)) & 0xffff);
+  const unsigned magnitude = ghostGap < 0 ? 0u - static_cast<unsigned>(ghostGap) : static_cast<unsigned>(ghostGap);
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%u.%02u", ghostGap < 0 ? "-" : ghostGap > 0 ? "+" : "", magnitude / 1000,
+                (magnitude % 1000) / 10);
+  BitmapFont* font = env->bigFont;
+  const int x = (screen->width - font->getTextWidth(text)) / 2;
+  font->renderText(screen, text, x, static_cast<int>(env->font->getHeight()) * 2 + 8, color);
+}
+
+void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
+  const int h = static_cast<int>(env->font->getHeight());
+  int y = 2 * h + 74;
+  if (!ghostLap.valid()) return;
+  env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
+  char text[64];
+  formatTime(text, ghostLap.lapTime);
+  env->font->renderText(screen, "Ghost:", 4, y, 0xffff);
+  env->font->renderText(screen, text, 108, y, ghostImproved ? getEmphasisColor(screen) : 0xffff);
+  y += h + 2;
+  if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
+}
+
+std::string GameEngine::ghostFilePath() const {
+  char path[2 * ContentName::BufferSize + 32];
+  std::snprintf(path, sizeof path, "tracks/%.*s/ghost-%.*s.tag", ContentName::MaxLength, selectedTrack,
+                ContentName::MaxLength, selectedCar);
+  return path;
+}
+
+uint32_t GameEngine::ghostDataCheck() const {
+  char path[128];
+  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, selectedTrack);
+  const char* resolved = framework->findResource(path, true);
+  const std::string trackFile = resolved ? resolved : "";
+  return ghostCar ? GhostLap::dataCheck(*ghostCar, trackFile.empty() ? nullptr : trackFile.c_str()) : 0;
+}
+
+void GameEngine::loadGhost() {
+  const uint32_t check = ghostDataCheck();
+  const char* resolved = framework->findResource(ghostFilePath().c_str(), true);
+  const std::string file = resolved ? resolved : "";
+  ghostLap.read(file.empty() ? nullptr : file.c_str(), selectedTrack, selectedCar, check);
+  ghostInputs.rewind();
+}
+
+void GameEngine::saveGhost() {
+  const uint32_t check = ghostDataCheck();
+  const std::string path = ghostFilePath();
+  const std::string track = selectedTrack, car = selectedCar;
+  env->saveFile(path.c_str(), "Ghost", [this, &track, &car, check](WriteTagFile& file) {
+    return ghostLap.write(file, track, car, check);
+  });
+}
