@@ -85,7 +85,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
 }
 
 void GameEngine::renderOSD(Game::Surface* screen) {
-  Car* car = env->carPool.getItem(0);
+  Car* car = viewedCar();
   int W = screen->width;
   int H = screen->height;
   int h = static_cast<int>(env->font->getHeight());

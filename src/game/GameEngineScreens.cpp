@@ -81,7 +81,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case QuitState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    renderReplay(screen);
     break;
   case MainMenuState:
     renderMainMenu(screen);
@@ -117,6 +119,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderRace(screen);
     if (state == RaceMenuState) {
       env->getMenu()->render(env->getRenderContext());
+      renderReplayNotice(screen);
     }
     break;
   }

@@ -66,6 +66,7 @@ void GameEngine::leaveState(State leaving) {
       for (int i = 0; i < env->carPool.getCount(); i++) {
         env->carPool.getItem(i)->adjustTimes(paused);
       }
+      notePauseShift(paused);
       raceSuspendTime = 0;
     }
     env->muteSoundEffects(false);
@@ -76,7 +77,9 @@ void GameEngine::leaveState(State leaving) {
   case ControlsState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    leaveReplayState();
     break;
   }
 }
@@ -147,6 +150,7 @@ void GameEngine::enterState(State entered) {
     raceResult = RaceResult();
     raceStep = 0;
     playerInputs.clear();
+    noteCountDown();
     raceCountDown = 256;
     preventWarping();
     break;
@@ -158,6 +162,7 @@ void GameEngine::enterState(State entered) {
     menu->addItem(&menuItemRestart);
     menu->addItem(&menuItemSettings);
     menu->addItem(&menuItemMainMenu);
+    addReplayMenuItems(menu);
     break;
   }
   case RaceOutroState:
@@ -180,7 +185,9 @@ void GameEngine::enterState(State entered) {
     break;
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    enterReplayState();
     break;
   }
 }
@@ -205,7 +212,7 @@ void GameEngine::enterLoadingState() {
     allTracks.add(track);
   }
 
-  setState(MainMenuState);
+  setState(firstScreen());
 }
 
 void GameEngine::enterMainMenuState() {
@@ -356,6 +363,8 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         setState(SettingsMenuState);
       } else if (item == &menuItemMainMenu) {
         setState(MainMenuState);
+      } else {
+        handleReplayMenuItem(item);
       }
     } else if (action == Menu::GoBack) {
       setState(oldState);
@@ -414,7 +423,9 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case ControlsState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    handleReplayEvent(event);
     break;
   }
 }
@@ -466,7 +477,9 @@ void GameEngine::atomicStep() {
   case ControlsState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    stepReplay();
     break;
   }
 }
