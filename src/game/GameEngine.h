@@ -315,6 +315,9 @@ private:
   char replayNotice[ContentName::BufferSize + 64] = {};
   unsigned int replayNoticeTime = 0;
   // Hooks the race calls at its moments.
+  // The recorded field on the grid again as new cars: a race restarted
+  // starts as the race did, which its replay relies on.
+  void respawnField();
   void noteCountDown();
   void noteRaceStart();
   void notePauseShift(int ms);

@@ -15,6 +15,7 @@
 #include "Environment.h"
 #include "GameEngine.h"
 #include "Menu.h"
+#include "PseudoRandom.h"
 #include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
@@ -32,6 +33,24 @@ constexpr unsigned int ReplayNoticeMs = 5000;
 constexpr int MaxReplayFiles = 999;
 
 }  // namespace
+
+void GameEngine::respawnField() {
+  const std::vector<std::string> names = raceRecord.cars;
+  dropRaceCars();
+  env->meshPool.clear();
+  for (const std::string& name : names) addRaceCar(name.c_str());
+  // The drivers as spawnCars drew them.
+  uint32_t seed = raceRecord.driverSeed;
+  for (int i = 1; i < env->carPool.getCount(); i++) {
+    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, raceRecord.difficulty));
+    seed = PseudoRandom::nextSeed(seed);
+  }
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    Car* car = env->carPool.getItem(i);
+    car->prepareForRace(i);
+    car->show();
+  }
+}
 
 void GameEngine::noteCountDown() {
   raceRecord.track = selectedTrack;

@@ -5,6 +5,8 @@
 // and every lap and race time.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ typedef GameEngine E;
 // The race menu's entries, in their order.
 enum RaceMenuEntry { Continue = 0, Restart, RaceSettings, MainMenu, WatchReplay, SaveReplay };
 
+// The times as the cars hold them (a running race's clock is read live).
 struct CarTimes {
   int bestLap, raceTime, rank, laps;
   bool operator==(const CarTimes&) const = default;
@@ -33,7 +36,7 @@ std::vector<CarTimes> times(GameFixture& g) {
   Set<Car*>& cars = g.env()->carPool;
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);
-    out.push_back({c->getBestLapTime(), c->getRaceTime(), c->getRank(), c->getLapCount()});
+    out.push_back({c->bestLapTime, c->raceTime, c->getPosition(), c->lapCount});
   }
   return out;
 }
@@ -75,6 +78,18 @@ void playRace(GameFixture& g, int cars) {
   g.frames(60);  // the others race on behind the results
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+}
+
+// Runs the race tool with the arguments; its status, its output in out.
+int runTool(const std::string& arguments, std::string& out) {
+  FILE* pipe = popen((std::string(SKIMMER_RACE_TOOL) + " " + arguments + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  out.clear();
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Frames until the viewer has played the whole record.
@@ -130,6 +145,13 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   EXPECT_TRUE(runner.run());
   EXPECT_EQ(runner.getStep(), int64_t(steps));
   EXPECT_EQ(runner.stateHash(), hash);
+
+  // The tool itself: its report ends in the same hash, with status 0.
+  char expected[64];
+  snprintf(expected, sizeof expected, "steps %u state-hash %016llx\n", steps, (unsigned long long)hash);
+  std::string out;
+  EXPECT_EQ(runTool("--data '" + g.data.path + "' --replay '" + options.replay + "'", out), 0) << out;
+  EXPECT_NE(out.find(expected), std::string::npos) << out;
   printf("replay: %u steps, file %zu bytes, hash %016llx\n", steps, g.data.read("replay-oval-001.tag").size(),
          (unsigned long long)hash);
 }
@@ -207,6 +229,39 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
 
   g.choose(E::KeyEscape);
   EXPECT_EQ(e->getState(), E::RaceMenuState);
+}
+
+// A restarted race is watched from its own start: the restart puts the same
+// field on the grid as a race just begun.
+TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
+  GameFixture g(threeCars());
+  g.start();
+  g.env()->setAiCount(5);
+  g.startRace(2, 0);
+  g.choose(E::KeyReturn);
+  g.press(E::KeyA);
+  g.frames(500);
+  g.host.pressAndReleaseKey(E::KeyEscape);
+  g.frames(5);
+  g.chooseEntry(Restart);
+  ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
+  g.frames(300);
+  g.press(E::KeyLeft);
+  g.frames(30);
+  g.release(E::KeyLeft);
+  g.frames(600);
+  g.host.pressAndReleaseKey(E::KeyEscape);
+  g.frames(5);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  const uint32_t steps = probe(g.engine()).raceStep();
+  const uint64_t hash = raceHash(g);
+  const std::vector<CarTimes> raced = times(g);
+  g.chooseEntry(WatchReplay);
+  ASSERT_EQ(g.engine()->getState(), E::ReplayState);
+  probe(g.engine()).replaySpeed() = 4;
+  watchToEnd(g);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(times(g), raced);
 }
 
 // The first replay saved from a short race, for the tests that start with one.
@@ -288,12 +343,10 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
     EXPECT_NE(said.find("refused: "), std::string::npos) << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
 
-    RaceRunner::Options options;
-    options.dataDirectory = recorder.data.path;
-    options.replay = path;
-    RaceRunner runner(options);
-    EXPECT_FALSE(runner.setUp(error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    std::string out;
+    EXPECT_EQ(runTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
+    EXPECT_NE(out.find("refused: "), std::string::npos) << out;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << out;
   }
 }
 
