@@ -146,8 +146,8 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithAReason) {
     std::vector<unsigned char> bytes;
     const char* reason;
   } cases[] = {
-      {"empty", {}, "cannot read"},
-      {"not a tag file", garbage, "cannot read"},
+      {"empty", {}, "not a replay"},
+      {"not a tag file", garbage, "not a replay"},
       {"garbage tags", garbageTags, "damaged"},
       {"a part twice", repeated, "repeated"},
       {"an unknown part", unknown, "unknown"},

@@ -1,9 +1,11 @@
 #include "Replay.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ByteOrder.h"
 #include "ContentName.h"
+#include "DataFile.h"
 #include "TagFile.h"
 
 namespace {
@@ -57,6 +59,22 @@ bool Replay::write(WriteTagFile& file) const {
 
 bool Replay::read(const char* path, Replay& out, std::string& error) {
   out = Replay();
+  // Anything but a tag file is told apart here, in the one line the caller
+  // prints, rather than by the container's own complaint.
+  {
+    FILE* f = DataFile::open(path, MaxFileBytes);
+    if (!f) {
+      error = "cannot read it as a replay (missing, not a file, or too large)";
+      return false;
+    }
+    char magic[4] = {};
+    const size_t got = fread(magic, 1, sizeof magic, f);
+    fclose(f);
+    if (got != sizeof magic || memcmp(magic, "TAG1", 4) != 0) {
+      error = "not a replay file";
+      return false;
+    }
+  }
   TagFile file(path, MaxFileBytes);
   if (!file.file) {
     error = "cannot read it as a replay (missing, not a tag file, or too large)";
