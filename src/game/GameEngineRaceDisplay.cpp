@@ -106,7 +106,7 @@ void GameEngine::renderOSD(Game::Surface* screen) {
         Vector p = env->carPool.getItem(i)->getOrigin();
         int x = mapX + map->width / 2 + miniMapOffset(p.x) / d - env->carDot->width / 2;
         int y = mapY + map->height / 2 + miniMapOffset(p.z) / d - env->carDot->height / 2;
-        screen->renderTransparentSurface(i == 0 ? env->carDot : env->enemyCarDot, x, y, 0xffff);
+        screen->renderTransparentSurface(env->carPool.getItem(i) == car ? env->carDot : env->enemyCarDot, x, y, 0xffff);
       }
     }
   }
