@@ -1,13 +1,20 @@
 // The race model's cost: one fixed step of eight computer cars in the middle
 // of a race on a track with a 100-node AI path, and a whole five-lap race of
-// eight cars run headless (the goal: well under a second of one core).
+// eight cars run headless (the goal: well under a second of one core), and
+// the same length of race run again from a saved replay, as the replay
+// viewer's jump back runs it (the goal: well under a tenth of a second).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include <filesystem>
+
 #include "RaceRunner.h"
+#include "Replay.h"
+#include "ReplayRace.h"
+#include "TagFile.h"
 #include "TempDirectory.h"
 #include "TrackBuilder.h"
 
@@ -75,5 +82,54 @@ void BM_WholeRace(benchmark::State& state) {
   state.counters["steps"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_WholeRace)->Unit(benchmark::kMillisecond);
+
+// A five-lap replay of eight cars of one model, the player's car handed to
+// the computer from the start, the clock as a 60-frame host shows it: the
+// file the race tool reads and the viewer runs again.
+const std::string& replayFile() {
+  static const std::string path = [] {
+    const std::string dir = dataDirectory();
+    std::filesystem::create_directories(dir + "/cars/plain");
+    RaceFramework framework(dir);
+    Replay r;
+    r.track = "ring";
+    r.cars.assign(8, "plain");
+    r.driverSeed = 1;
+    r.difficulty = Car::Normal;
+    r.started = true;
+    r.steps = 13421;
+    ReplayRace::sign(&framework, r);
+    r.inputs.record(0, Car::InputSelfDriving);
+    for (uint32_t s = 0; s < r.steps; s++) r.clock.record(s, s / 2 * 50 / 3);
+    const std::string file = dir + "/bench-replay.tag";
+    WriteTagFile out(file.c_str());
+    if (!r.write(out) || !out.commit()) std::abort();
+    return file;
+  }();
+  return path;
+}
+
+void BM_WholeReplay(benchmark::State& state) {
+  RaceRunner::Options options;
+  options.dataDirectory = dataDirectory();
+  options.replay = replayFile();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto race = std::make_unique<RaceRunner>(options);
+    std::string error;
+    const bool ready = race->setUp(error);
+    state.ResumeTiming();
+    if (!ready) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    race->run();
+    state.PauseTiming();
+    race.reset();
+    state.ResumeTiming();
+  }
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(replayFile()));
+}
+BENCHMARK(BM_WholeReplay)->Unit(benchmark::kMillisecond);
 
 }  // namespace

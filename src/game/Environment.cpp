@@ -225,6 +225,7 @@ unsigned int Environment::timeInMs(unsigned int ticks, unsigned int ticksPerSeco
 }
 
 int Environment::getTimeInMs() {
+  if (clockHeld) return static_cast<int>(heldClock);
   if (!framework) return 0;
   return static_cast<int>(timeInMs(framework->getTickCount(), framework->getTicksPerSecond()));
 }

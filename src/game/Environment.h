@@ -160,6 +160,13 @@ public:
   // millisecond tick) rather than at the 32-bit product ticks × 1000.
   int getTimeInMs() override;
   static unsigned int timeInMs(unsigned int ticks, unsigned int ticksPerSecond);
+  // A race watched again reads the clock its record kept, not the host's:
+  // while held, getTimeInMs gives `ms`.
+  void holdClock(uint32_t ms) {
+    clockHeld = true;
+    heldClock = ms;
+  }
+  void releaseClock() { clockHeld = false; }
 
   void loadSettings();
   // False when the file could not be written; the old one then stays, and
@@ -197,4 +204,6 @@ private:
   SettingsValues currentSettings() const;
   char saveFailure[80];
   unsigned int saveFailureTime;  // getTimeInMs when it failed
+  bool clockHeld = false;
+  uint32_t heldClock = 0;
 };

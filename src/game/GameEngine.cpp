@@ -5,6 +5,7 @@
 
 #include "Car.h"
 #include "Environment.h"
+#include "ReplayRace.h"
 #include "Track.h"
 
 GameEngine::GameEngine(Game::Framework* f)
@@ -123,6 +124,10 @@ void GameEngine::dispatchEvent(Game::Event* event) {
   handleStateEvent(event);
 }
 
-extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int, char**) {
-  return new GameEngine(framework);
+extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int argc, char** argv) {
+  GameEngine* engine = new GameEngine(framework);
+  for (int i = 1; i + 1 < argc; i++) {
+    if (argv[i] && std::strcmp(argv[i], "--replay") == 0) engine->watchAtStart(argv[i + 1]);
+  }
+  return engine;
 }

@@ -31,14 +31,19 @@
 #include "FixedPointVector.h"
 #include "Menu.h"
 #include "Object.h"
+#include "Replay.h"
 #include "Set.h"
 #include "GhostLap.h"
 #include "StepLog.h"
 #include "engine/Engine.h"
 
+#include <memory>
+#include <string>
+
 class BitmapFont;
 class Car;
 class Environment;
+class ReplayRace;
 class Track;
 class View;
 
@@ -115,6 +120,11 @@ public:
   State getState() const { return state; }
   Mode getMode() const { return mode; }
   Environment* getEnvironment() const { return env; }  // null until configureVideo
+
+  // Starts the game straight into watching the replay in this file (the
+  // host's --replay); a replay that cannot be watched is reported on
+  // standard error and the game starts at the main menu.
+  void watchAtStart(const char* path) { startReplayPath = path ? path : ""; }
 
   // Key codes the states react to, by their names here too.
   using enum Game::Event::Key;
@@ -310,6 +320,8 @@ private:
   // The key that starts the next run against the new ghost, on the results.
   static constexpr int32_t NextRunKey = KeyR;
   void prepareTimeTrial();
+  // The ghost's car, without its lap: a restart builds the field anew.
+  void makeGhostCar();
   void startTimeTrialRun();
   void startGhost();
   void stepTimeTrialBefore();
@@ -353,5 +365,45 @@ private:
   void renderBestChampionship(Game::Surface* screen, int x, int y);
   static const char* ordinal(int place);
 
-  // Replays (GameEngineReplay.cpp).
+  // Replays (GameEngineReplay.cpp). Every race keeps its record as it runs
+  // (raceRecord, with the player's controls in playerInputs); watching one
+  // runs it again on fresh cars of the same field.
+  Replay raceRecord;
+  uint32_t racePauseTotal = 0;
+  Replay watchedRecord;
+  std::unique_ptr<ReplayRace> replayRace;
+  std::string startReplayPath;
+  State replayReturnState = MainMenuState;
+  int replaySuspendTime = 0;  // the race menu's pause, kept while watching
+  int replaySpeed = 2;        // index into the speeds, 2: real time
+  int replayCredit = 0;       // quarter steps owed
+  bool replayPaused = false;
+  int replayCamera = 0;       // the car the camera follows
+  MenuItem menuItemWatchReplay{"Watch Replay"}, menuItemSaveReplay{"Save Replay"};
+  char replayNotice[ContentName::BufferSize + 64] = {};
+  unsigned int replayNoticeTime = 0;
+  // Hooks the race calls at its moments.
+  // The recorded field on the grid again as new cars: a race restarted
+  // starts as the race did, which its replay relies on.
+  void respawnField();
+  void noteCountDown();
+  void noteRaceStart();
+  void notePauseShift(int ms);
+  void recordRaceClock();
+  void addReplayMenuItems(Menu* menu);
+  void handleReplayMenuItem(MenuItem* item);
+  // The screen after loading: a replay asked for at start, or the main menu.
+  State firstScreen();
+  void enterReplayState();
+  void leaveReplayState();
+  // Fresh cars of the watched field, run to `step`.
+  void restartReplay(uint32_t step);
+  void stepReplay();
+  void handleReplayEvent(Game::Event* event);
+  void leaveReplay();
+  void saveReplay();
+  void renderReplay(Game::Surface* screen);
+  void renderReplayNotice(Game::Surface* screen);
+  // The car the race display follows: the player's, or the replay camera's.
+  Car* viewedCar();
 };

@@ -14,6 +14,7 @@
 Car* GameEngine::addRaceCar(const char* name) {
   Car* car = new Car(env);
   car->load(name);
+  raceRecord.cars.push_back(name ? name : "");
   raceCars.add(car);
   env->carPool.add(car);
   return car;
@@ -24,6 +25,7 @@ void GameEngine::dropRaceCars() {
   ghostRunning = false;
   env->carPool.clear();
   raceCars.clear();
+  raceRecord.cars.clear();
 }
 
 void GameEngine::spawnCars() {
@@ -53,6 +55,8 @@ void GameEngine::spawnCars() {
     seed = PseudoRandom::nextSeed(seed);
   }
   // Then each computer car's driver, from the same sequence.
+  raceRecord.driverSeed = seed;
+  raceRecord.difficulty = difficulty;
   for (int i = 1; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, fieldDifficulty));
     seed = PseudoRandom::nextSeed(seed);
@@ -221,6 +225,7 @@ void GameEngine::stepRace() {
 
 void GameEngine::recordRaceStep() {
   if (env->carPool.getCount() > 0) playerInputs.record(raceStep, env->carPool.getItem(0)->packInputs());
+  recordRaceClock();
 }
 
 void GameEngine::stepRaceOutro() {
@@ -290,6 +295,7 @@ const char* GameEngine::updateCountDown() {
   for (int i = 0; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->startRace();
   }
+  noteRaceStart();
   setState(RaceState);
   return "go!!";
 }

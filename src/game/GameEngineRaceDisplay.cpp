@@ -87,7 +87,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
 }
 
 void GameEngine::renderOSD(Game::Surface* screen) {
-  Car* car = env->carPool.getItem(0);
+  Car* car = viewedCar();
   int W = screen->width;
   int H = screen->height;
   int h = static_cast<int>(env->font->getHeight());
@@ -108,7 +108,7 @@ void GameEngine::renderOSD(Game::Surface* screen) {
         Vector p = env->carPool.getItem(i)->getOrigin();
         int x = mapX + map->width / 2 + miniMapOffset(p.x) / d - env->carDot->width / 2;
         int y = mapY + map->height / 2 + miniMapOffset(p.z) / d - env->carDot->height / 2;
-        screen->renderTransparentSurface(i == 0 ? env->carDot : env->enemyCarDot, x, y, 0xffff);
+        screen->renderTransparentSurface(env->carPool.getItem(i) == car ? env->carDot : env->enemyCarDot, x, y, 0xffff);
       }
     }
   }

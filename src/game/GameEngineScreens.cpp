@@ -79,7 +79,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case IdleState:
   case LoadingState:
   case QuitState:
+    break;
   case ReplayState:
+    renderReplay(screen);
     break;
   case ChampionshipStandingsState:
     renderChampionshipStandings(screen);
@@ -121,6 +123,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderRace(screen);
     if (state == RaceMenuState) {
       env->getMenu()->render(env->getRenderContext());
+      renderReplayNotice(screen);
     }
     break;
   }

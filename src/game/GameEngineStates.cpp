@@ -66,6 +66,7 @@ void GameEngine::leaveState(State leaving) {
       for (int i = 0; i < env->carPool.getCount(); i++) {
         env->carPool.getItem(i)->adjustTimes(paused);
       }
+      notePauseShift(paused);
       raceSuspendTime = 0;
     }
     env->muteSoundEffects(false);
@@ -76,7 +77,9 @@ void GameEngine::leaveState(State leaving) {
   case ControlsState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    leaveReplayState();
     break;
   }
 }
@@ -141,6 +144,8 @@ void GameEngine::enterState(State entered) {
     // A restart after the results brings the track's music back from the
     // jingle; during a race the same request changes nothing.
     requestTrackMusic();
+    // A restart races the same field again from fresh cars.
+    if (oldState == RaceMenuState) respawnField();
     for (int i = 0; i < env->carPool.getCount(); i++) {
       env->carPool.getItem(i)->prepareForRace(i);
     }
@@ -148,6 +153,7 @@ void GameEngine::enterState(State entered) {
     raceStep = 0;
     playerInputs.clear();
     if (mode == TimeTrialMode) startTimeTrialRun();
+    noteCountDown();
     raceCountDown = 256;
     preventWarping();
     break;
@@ -159,6 +165,7 @@ void GameEngine::enterState(State entered) {
     menu->addItem(&menuItemRestart);
     menu->addItem(&menuItemSettings);
     menu->addItem(&menuItemMainMenu);
+    addReplayMenuItems(menu);
     break;
   }
   case RaceOutroState:
@@ -183,7 +190,9 @@ void GameEngine::enterState(State entered) {
     enterChampionshipStandings();
     break;
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    enterReplayState();
     break;
   }
 }
@@ -208,7 +217,7 @@ void GameEngine::enterLoadingState() {
     allTracks.add(track);
   }
 
-  setState(MainMenuState);
+  setState(firstScreen());
 }
 
 void GameEngine::enterMainMenuState() {
@@ -363,6 +372,8 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         setState(SettingsMenuState);
       } else if (item == &menuItemMainMenu) {
         setState(MainMenuState);
+      } else {
+        handleReplayMenuItem(item);
       }
     } else if (action == Menu::GoBack) {
       setState(oldState);
@@ -423,7 +434,9 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case QuitState:
   case ControlsState:
   case ChampionshipStandingsState:
+    break;
   case ReplayState:
+    handleReplayEvent(event);
     break;
   }
 }
@@ -476,7 +489,9 @@ void GameEngine::atomicStep() {
   case ControlsState:
   case ChampionshipStandingsState:
   case ChampionshipPodiumState:
+    break;
   case ReplayState:
+    stepReplay();
     break;
   }
 }

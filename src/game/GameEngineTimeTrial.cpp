@@ -20,6 +20,11 @@
 #include "Track.h"
 
 void GameEngine::prepareTimeTrial() {
+  makeGhostCar();
+  loadGhost();
+}
+
+void GameEngine::makeGhostCar() {
   Car* ghost = new Car(env);
   ghost->load(selectedCar);
   // Owned with the race's cars, but not one of them: not in env->carPool.
@@ -27,7 +32,6 @@ void GameEngine::prepareTimeTrial() {
   ghost->silent = true;
   if (Mesh* mesh = ghost->getMesh()) mesh->setFlags(mesh->flags | Rasterizer::FlagStipple);
   ghostCar = ghost;
-  loadGhost();
 }
 
 void GameEngine::startTimeTrialRun() {

@@ -110,6 +110,24 @@ const SaveRow saveRows[] = {
        for (int i = 0; i < 6000 && car->getLapCount() == 0; i++) g.frames(1);
        ASSERT_EQ(car->getLapCount(), 1);
      }},
+    // The first number is taken by the old file, so the save goes to the
+    // next one, which the failure must not leave behind either.
+    {"Replay", "replay-oval-001.tag", "Replay not saved:",
+     [](GameFixture& g) {
+       g.startRace();
+       g.choose(E::KeyReturn);
+       g.frames(200);
+       g.host.pressAndReleaseKey(E::KeyEscape);
+       g.frames(5);
+       for (int i = 0; i < 5; i++) {  // onto "Save Replay"
+         g.host.pressAndReleaseKey(E::KeyDown);
+         g.frames(1);
+       }
+     },
+     [](GameFixture& g) {
+       g.choose(E::KeyReturn);
+       EXPECT_FALSE(g.data.exists("replay-oval-002.tag"));
+     }},
 };
 
 void PrintTo(const SaveRow& row, std::ostream* os) { *os << row.name; }

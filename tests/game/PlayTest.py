@@ -3,10 +3,10 @@
 
 The data directory is the whole-game tests' data (skimmer_make_game_data):
 start, main menu, "Single Race", a car, a track, the intro, the countdown, a
-few seconds of racing with A held, Escape, "Main Menu", then "Time Trial", a
-car, the track, the intro, the countdown with R, a first lap and the ghost of
-it beside the second, Escape, "Main Menu", a saved championship's standings,
-"Quit". The program
+few seconds of racing with A held, Escape, "Watch Replay" (the camera moved to
+another car), Escape, "Save Replay", "Main Menu", then "Time Trial", a car, the
+track, the intro, the countdown with R, a first lap and the ghost of it beside
+the second, Escape, "Main Menu", a saved championship's standings, "Quit". The program
 must end by itself with status 0, the screenshots taken along the way must not
 be blank and must differ from one screen to the next, and settings.tag must be
 written. Uses the window test's Xvfb and X client helpers.
@@ -98,7 +98,16 @@ def play(args, env):
         wt.run(["xdotool", "keyup", "a"], env)
         keys(env, window, "Escape")
         shot(env, window, "race menu", shots, args.shots)
-        keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
+        keys(env, window, "Down", "Down", "Down", "Down", "Return")  # "Watch Replay"
+        time.sleep(0.6)
+        shot(env, window, "replay viewer", shots, args.shots)
+        keys(env, window, "Right")  # the camera on the next car
+        shot(env, window, "replay of another car", shots, args.shots)
+        keys(env, window, "Escape")  # back to the race menu
+        time.sleep(0.4)
+        keys(env, window, "Down", "Down", "Down", "Down", "Down", "Return")  # "Save Replay"
+        time.sleep(0.6)
+        keys(env, window, "Up", "Up", "Return")  # "Main Menu"
         time.sleep(0.4)
         keys(env, window, "Down", "Return")      # "Time Trial"
         keys(env, window, "Return")              # the first car
@@ -129,6 +138,8 @@ def play(args, env):
         wt.check(status == 0, "Quit ends the game with status 0 (status %s)" % status)
         for (a, pa), (b, pb) in zip(shots, shots[1:]):
             wt.check(pa != pb, "the %s and the %s differ" % (a, b))
+        replays = [n for n in os.listdir(data) if n.startswith("replay-") and n.endswith("-001.tag")]
+        wt.check(len(replays) == 1, "Save Replay wrote its file %s" % replays)
         settings = os.path.join(data, "settings.tag")
         wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
         tracks = os.path.join(data, "tracks")

@@ -28,7 +28,8 @@ const char* const Usage =
     "--yres n                Set vertical resolution\n"
     "--rate n                Set sound sampling rate\n"
     "--joynum n              Use joystick n\n"
-    "--threads n             Draw with n threads (1 to 4)\n";
+    "--threads n             Draw with n threads (1 to 4)\n"
+    "--replay FILE           Watch a saved replay\n";
 
 struct Result {
   int status;
@@ -140,6 +141,7 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"-nv --rate", "--rate"},
       {"--joynum", "--joynum"},
       {"--data", "--data"},
+      {"--replay", "--replay"},
       {"--xres 320 --yres", "--yres"},
       {"--threads", "--threads"},
       // An unknown option is reported even after an odd width.

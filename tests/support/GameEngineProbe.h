@@ -10,6 +10,7 @@
 #pragma once
 
 #include "GameEngine.h"
+#include "ReplayRace.h"
 
 class GameEngineProbe {
 public:
@@ -76,6 +77,16 @@ public:
   Championship::BestResults& championshipBest() const { return e->championshipBest; }
   std::vector<std::string> championshipNames() const { return e->championshipNames(); }
   void stepNameEntry() const { e->stepNameEntry(); }
+
+  // Replays.
+  Replay& raceRecord() const { return e->raceRecord; }
+  Replay& watchedRecord() const { return e->watchedRecord; }
+  ReplayRace* replayRace() const { return e->replayRace.get(); }
+  int& replayCamera() const { return e->replayCamera; }
+  int& replaySpeed() const { return e->replaySpeed; }
+  bool& replayPaused() const { return e->replayPaused; }
+  MenuItem& menuItemWatchReplay() const { return e->menuItemWatchReplay; }
+  MenuItem& menuItemSaveReplay() const { return e->menuItemSaveReplay; }
 
   // The race display, drawn piece by piece, and its figures.
   static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }

@@ -21,6 +21,7 @@
 #include "MeshFile.h"
 #include "ModBuilder.h"
 #include "ModFile.h"
+#include "Replay.h"
 #include "TagFile.h"
 #include "Track.h"
 #include "TrackBuilder.h"
@@ -240,10 +241,38 @@ int main(int argc, char** argv) {
     ok &= save(out / "ChampionshipFuzz/best.tag", best.encode());
   }
 
+  // Replays: a short race's record and one with pauses across the clock's wrap.
+  {
+    Replay r;
+    r.gameVersion = "1.0.0";
+    r.track = "specials";
+    r.cars = {"arrow", "blade", "arrow"};
+    r.carChecks = {1, 2, 1};
+    r.driverSeed = 12345;
+    r.difficulty = 1;
+    r.started = true;
+    r.startClock = 2000;
+    r.steps = 600;
+    for (uint32_t s = 0; s < r.steps; s += 2) r.clock.record(s, 2000 + s * 8);
+    r.inputs.record(0, 1);
+    r.inputs.record(200, 9);
+    r.inputs.record(400, 16);
+    fs::create_directories(out / "ReplayFuzz");
+    {
+      WriteTagFile file((out / "ReplayFuzz/short.tag").c_str());
+      ok &= r.write(file) && file.commit();
+    }
+    r.clockBase = 0xffffff00u;
+    r.pauses.record(300, 1500);
+    r.pauses.record(600, 2500);
+    WriteTagFile file((out / "ReplayFuzz/paused.tag").c_str());
+    ok &= r.write(file) && file.commit();
+  }
+
   // Every tag file above is a seed of the container too.
   fs::create_directories(out / "TagFileFuzz");
-  for (const char* dir :
-       {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz", "GhostFuzz"})
+  for (const char* dir : {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz",
+                          "GhostFuzz", "ReplayFuzz"})
     for (const auto& e : fs::directory_iterator(out / dir))
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);

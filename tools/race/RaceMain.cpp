@@ -33,6 +33,8 @@ const char* usage =
     "  --difficulty D easy, normal (default) or hard: how well the computer\n"
     "                 drivers drive; plain: every one the same plain driver\n"
     "  --pilot        the scripted pilot drives the first car, as a player\n"
+    "  --replay FILE  runs a saved replay (its own track, cars and controls)\n"
+    "                 to its end; status 0, or 2 when it is refused\n"
     "  --trace FILE   writes every car's position, speed, energy, lap, gate\n"
     "                 and rank every N steps (--trace-every N, default 128)\n"
     "  --help         this text\n";
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
     }
     const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
                             arg == "--seed" || arg == "--steps" || arg == "--inputs" || arg == "--trace" || arg == "--car" || arg == "--difficulty" ||
-                            arg == "--trace-every";
+                            arg == "--trace-every" || arg == "--replay";
     if (!takesValue) {
       std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
       return 2;
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
       options.dataDirectory = value;
     } else if (arg == "--track") {
       options.track = value;
+    } else if (arg == "--replay") {
+      options.replay = value;
     } else if (arg == "--inputs") {
       options.inputs = value;
     } else if (arg == "--difficulty") {
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.track.empty()) {
+  if (options.track.empty() && options.replay.empty()) {
     std::fprintf(stderr, "skimmer_race: no track given\n%s", usage);
     return 2;
   }

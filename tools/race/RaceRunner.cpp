@@ -12,26 +12,6 @@
 #include "PseudoRandom.h"
 #include "Track.h"
 
-namespace {
-
-// FNV-1a over 32-bit words.
-struct Hash {
-  uint64_t value = 0xcbf29ce484222325ull;
-  void add(int64_t v) {
-    const uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; i++) {
-      value ^= (u >> (8 * i)) & 0xff;
-      value *= 0x100000001b3ull;
-    }
-  }
-  void add(const Vector& v) {
-    add(v.x);
-    add(v.y);
-    add(v.z);
-  }
-};
-
-}  // namespace
 
 RaceRunner::RaceRunner(const Options& _options)
     : options(_options),
@@ -76,7 +56,36 @@ bool RaceRunner::parseInputs(const std::string& text, std::vector<InputChange>& 
   return true;
 }
 
+bool RaceRunner::setUpReplay(std::string& error) {
+  if (!Replay::read(options.replay.c_str(), replay, error)) {
+    error = "replay " + options.replay + " refused: " + error;
+    return false;
+  }
+  if (!ReplayRace::matchesInstalled(&framework, replay, error)) {
+    error = "replay " + options.replay + " refused: " + error;
+    return false;
+  }
+  env = std::make_unique<Environment>(nullptr, &framework, &screen);
+  if (!env->track->load(replay.track.c_str(), 4, false)) {
+    error = "cannot load the track \"" + replay.track + "\" from " + options.dataDirectory;
+    return false;
+  }
+  for (const std::string& name : replay.cars) {
+    Car* car = cars.emplace_back(std::make_unique<Car>(env.get())).get();
+    car->load(name.c_str());
+    CarStats s;
+    s.name = name;
+    stats.push_back(s);
+    env->carPool.add(car);
+  }
+  replayRace = std::make_unique<ReplayRace>(env.get(), replay);
+  replayRace->begin();
+  stepLimit = replay.steps;
+  return true;
+}
+
 bool RaceRunner::setUp(std::string& error) {
+  if (!options.replay.empty()) return setUpReplay(error);
   if (options.cars < 1 || options.cars > 64) {
     error = "the number of cars must be 1 to 64";
     return false;
@@ -177,7 +186,9 @@ bool RaceRunner::setUp(std::string& error) {
 }
 
 void RaceRunner::step() {
-  if (!inputs.empty()) {
+  if (replayRace) {
+    replayRace->step();
+  } else if (!inputs.empty()) {
     while (nextInput < inputs.size() && inputs[nextInput].step <= stepCount) {
       const InputChange& change = inputs[nextInput++];
       Car* player = cars[0].get();
@@ -190,7 +201,9 @@ void RaceRunner::step() {
     }
   }
   if (options.pilot) pilot.drive(*cars[0], *env->track, stepCount);
-  for (const std::unique_ptr<Car>& car : cars) car->update(env->track);
+  if (!replayRace) {
+    for (const std::unique_ptr<Car>& car : cars) car->update(env->track);
+  }
   stepCount++;
   if (traceFile && stepCount % options.traceEvery == 0) writeTrace();
   framework.advance();
@@ -233,38 +246,17 @@ bool RaceRunner::allFinished() const {
 }
 
 bool RaceRunner::run() {
+  if (replayRace) {
+    while (!replayRace->atEnd()) step();
+    return true;
+  }
   while (!allFinished() && stepCount < stepLimit) step();
   return allFinished();
 }
 
 uint64_t RaceRunner::stateHash() const {
-  Hash h;
-  h.add(stepCount);
-  for (const std::unique_ptr<Car>& car : cars) {
-    h.add(car->origin);
-    h.add(car->velocity);
-    h.add(car->acceleration);
-    h.add(car->angle);
-    h.add(car->angleSpeed);
-    h.add(car->speed);
-    h.add(car->thrust);
-    h.add(car->brake);
-    h.add(car->steering);
-    h.add(car->steeringWheelPos);
-    h.add(car->thrustPos);
-    h.add(car->gateIndex);
-    h.add(car->lapCount);
-    h.add(car->carNumber);
-    h.add(car->energy);
-    h.add(car->aiEnabled);
-    h.add(car->takingDamage);
-    h.add(car->bestLapTime);
-    h.add(car->lapStart);
-    h.add(car->raceStart);
-    h.add(car->raceTime);
-    h.add(car->finishingRank);
-  }
-  return h.value;
+  if (!env) return 0;
+  return ReplayRace::stateHash(env->carPool, stepCount);
 }
 
 std::string RaceRunner::report() const {

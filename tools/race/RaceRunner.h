@@ -22,6 +22,8 @@
 #include "Car.h"
 #include "Environment.h"
 #include "RaceFramework.h"
+#include "Replay.h"
+#include "ReplayRace.h"
 #include "ScriptedPilot.h"
 #include "engine/Video.h"
 
@@ -44,6 +46,9 @@ public:
     // The computer drivers' difficulty (Car::Difficulty), each driver drawn
     // from the seed; -1: every car has the plain driver.
     int difficulty = Car::Normal;
+    // A saved replay to run instead of a race made from the options above:
+    // its own track, field and player's controls, to its last step.
+    std::string replay;
   };
 
   struct InputChange {
@@ -103,10 +108,14 @@ private:
   int64_t stepCount;
   int64_t stepLimit;
 
+  Replay replay;
+  std::unique_ptr<ReplayRace> replayRace;
+
   ScriptedPilot pilot;
   FILE* traceFile;
 
   // The subdirectories of the data directory's folder the game's menus list.
   std::vector<std::string> listed(const char* folder) const;
+  bool setUpReplay(std::string& error);
   void writeTrace();
 };

@@ -88,7 +88,10 @@ SampleChunk* HeadlessFramework::loadSample(const char* name, SampleFormat* sf) {
 
 Game::Engine* HeadlessFramework::start() {
   stop();
-  engine = CreateEngine(this, 0, nullptr);
+  std::vector<char*> argv{const_cast<char*>("skimmer")};
+  for (std::string& argument : options.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  engine = CreateEngine(this, static_cast<int>(argv.size()) - 1, argv.data());
   if (screen) engine->configureVideo(screen);
   if (audio) engine->configureAudio(audio);
   audioStartTicks = ticks;

@@ -54,6 +54,8 @@ public:
     bool recordLookups = true;
     // Threads the engine may draw a frame with (getRenderThreads).
     int renderThreads = 1;
+    // The command line the engine is made with, after the program's name.
+    std::vector<std::string> arguments;
   };
 
   Options options;

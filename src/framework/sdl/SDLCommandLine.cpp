@@ -85,6 +85,11 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       o->data = argv[++i];
       continue;
     }
+    // The game itself reads the file (CreateEngine's arguments).
+    if (!strcmp(a, "--replay") && i + 1 < argc) {
+      o->replay = argv[++i];
+      continue;
+    }
     size_t k = 0;
     while (k < NumberOptionCount && strcmp(a, NumberOptions[k].name)) k++;
     // A value option with nothing after it is as meaningless as an unknown one.
@@ -122,7 +127,8 @@ void SDLHost::printUsage() {
       "--yres n                Set vertical resolution\n"
       "--rate n                Set sound sampling rate\n"
       "--joynum n              Use joystick n\n"
-      "--threads n             Draw with n threads (1 to 4)\n");
+      "--threads n             Draw with n threads (1 to 4)\n"
+      "--replay FILE           Watch a saved replay\n");
 }
 
 int SDLHost::defaultRenderThreads(unsigned cores, int width, int height) {

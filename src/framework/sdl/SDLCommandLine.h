@@ -19,6 +19,7 @@ struct Options {
   int fps = 0;    // 0: no limit
   const char* data = nullptr;  // --data: the data directory
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
+  const char* replay = nullptr;  // --replay: a saved replay to watch at start
 };
 
 // Frames smaller than this are drawn on the main thread alone unless the

@@ -1,0 +1,185 @@
+#include "ReplayRace.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Car.h"
+#include "ContentName.h"
+#include "DataFile.h"
+#include "DirectoryList.h"
+#include "Environment.h"
+#include "PseudoRandom.h"
+#include "Track.h"
+
+#ifndef SKIMMER_GAME_VERSION
+#define SKIMMER_GAME_VERSION "unknown"
+#endif
+
+namespace {
+
+// The profile and map files are a few kilobytes; anything near this is not
+// one the game would load either.
+constexpr uint64_t MaxCheckedBytes = 16u << 20;
+
+uint32_t fileCheck(Game::Framework* framework, const char* path) {
+  const char* resolved = framework ? framework->findResource(path, true) : path;
+  std::vector<unsigned char> bytes;
+  if (!resolved || !resolved[0] || !DataFile::read(resolved, MaxCheckedBytes, bytes)) return 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
+  return static_cast<uint32_t>(crc);
+}
+
+// FNV-1a over the bytes of 64-bit words.
+struct Hash {
+  uint64_t value = 0xcbf29ce484222325ull;
+  void add(int64_t v) {
+    const uint64_t u = static_cast<uint64_t>(v);
+    for (int i = 0; i < 8; i++) {
+      value ^= (u >> (8 * i)) & 0xff;
+      value *= 0x100000001b3ull;
+    }
+  }
+  void add(const Vector& v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+};
+
+}  // namespace
+
+const char* ReplayRace::gameVersion() { return SKIMMER_GAME_VERSION; }
+
+uint32_t ReplayRace::trackCheck(Game::Framework* framework, const std::string& track) {
+  char path[128];
+  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, track.c_str());
+  return fileCheck(framework, path);
+}
+
+uint32_t ReplayRace::carCheck(Game::Framework* framework, const std::string& car) {
+  char path[128];
+  std::snprintf(path, sizeof path, "cars/%.*s/acceleration.dat", ContentName::MaxLength, car.c_str());
+  return fileCheck(framework, path);
+}
+
+void ReplayRace::sign(Game::Framework* framework, Replay& replay) {
+  replay.gameVersion = gameVersion();
+  replay.trackCheck = trackCheck(framework, replay.track);
+  replay.carChecks.clear();
+  for (const std::string& car : replay.cars) replay.carChecks.push_back(carCheck(framework, car));
+}
+
+bool ReplayRace::matchesInstalled(Game::Framework* framework, const Replay& replay, std::string& error) {
+  if (replay.gameVersion != gameVersion()) {
+    error = "recorded by version " + replay.gameVersion + " of the game, this is " + gameVersion();
+    return false;
+  }
+  // Only what the game's own menus list counts as installed.
+  auto listed = [framework](const char* folder, const std::string& name) {
+    const char* path = framework ? framework->findResource(folder, true) : nullptr;
+    if (!path || !path[0]) return false;
+    const std::vector<std::string> names = DirectoryList::subdirectories(path);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  if (!listed("tracks", replay.track)) {
+    error = "the track \"" + replay.track + "\" is not installed";
+    return false;
+  }
+  if (trackCheck(framework, replay.track) != replay.trackCheck) {
+    error = "the track \"" + replay.track + "\" is not the one it was recorded on";
+    return false;
+  }
+  for (size_t i = 0; i < replay.cars.size(); i++) {
+    const std::string& car = replay.cars[i];
+    if (!listed("cars", car)) {
+      error = "the car \"" + car + "\" is not installed";
+      return false;
+    }
+    if (carCheck(framework, car) != replay.carChecks[i]) {
+      error = "the car \"" + car + "\" is not the one it was recorded with";
+      return false;
+    }
+  }
+  return true;
+}
+
+ReplayRace::ReplayRace(Environment* e, const Replay& r)
+    : env(e), replay(r), inputs(r.inputs), clock(r.clock), pauses(r.pauses) {}
+
+void ReplayRace::begin() {
+  Set<Car*>& cars = env->carPool;
+  // As the game seats its field: the drivers from the seed after the cars,
+  // the grid, then the grid again as the countdown begins.
+  uint32_t seed = replay.driverSeed;
+  for (int i = 1; i < cars.getCount(); i++) {
+    cars.getItem(i)->setDriver(Car::makeDriver(seed, replay.difficulty));
+    seed = PseudoRandom::nextSeed(seed);
+  }
+  for (int i = 0; i < cars.getCount(); i++) {
+    cars.getItem(i)->lapsToFinish = replay.laps;
+    cars.getItem(i)->prepareForRace(i);
+    cars.getItem(i)->show();
+  }
+  for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->prepareForRace(i);
+  stepCount = 0;
+  pauseTotal = 0;
+  inputs.rewind();
+  clock.rewind();
+  pauses.rewind();
+  env->holdClock(replay.clockBase + replay.startClock);
+  if (replay.started) {
+    for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->startRace();
+  }
+}
+
+void ReplayRace::step() {
+  if (atEnd()) return;
+  Set<Car*>& cars = env->carPool;
+  const uint32_t shift = pauses.value(stepCount);
+  if (shift != pauseTotal) {
+    const int delta = static_cast<int>(shift - pauseTotal);
+    for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->adjustTimes(delta);
+    pauseTotal = shift;
+  }
+  env->holdClock(replay.clockBase + clock.value(stepCount));
+  if (cars.getCount() > 0) cars.getItem(0)->applyInputs(inputs.value(stepCount));
+  for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->update(env->track);
+  stepCount++;
+}
+
+void ReplayRace::end() { env->releaseClock(); }
+
+uint64_t ReplayRace::stateHash(Set<Car*>& cars, int64_t steps) {
+  Hash h;
+  h.add(steps);
+  for (int i = 0; i < cars.getCount(); i++) {
+    Car* car = cars.getItem(i);
+    h.add(car->origin);
+    h.add(car->velocity);
+    h.add(car->acceleration);
+    h.add(car->angle);
+    h.add(car->angleSpeed);
+    h.add(car->speed);
+    h.add(car->thrust);
+    h.add(car->brake);
+    h.add(car->steering);
+    h.add(car->steeringWheelPos);
+    h.add(car->thrustPos);
+    h.add(car->gateIndex);
+    h.add(car->lapCount);
+    h.add(car->carNumber);
+    h.add(car->energy);
+    h.add(car->aiEnabled);
+    h.add(car->takingDamage);
+    h.add(car->bestLapTime);
+    h.add(car->lapStart);
+    h.add(car->raceStart);
+    h.add(car->raceTime);
+    h.add(car->finishingRank);
+  }
+  return h.value;
+}
