@@ -106,11 +106,15 @@ def play(args, env):
         keys(env, window, "Escape")  # back to the race menu
         time.sleep(0.4)
         keys(env, window, "Down", "Down", "Down", "Down", "Down", "Return")  # "Save Replay"
-        time.sleep(0.6)
+        time.sleep(1.0)
         keys(env, window, "Up", "Up", "Return")  # "Main Menu"
-        time.sleep(0.4)
+        time.sleep(0.8)
+        # Each choice that changes the screen waits out the menu's swoosh,
+        # which takes the keys that come during it.
         keys(env, window, "Down", "Return")      # "Time Trial"
+        time.sleep(0.5)
         keys(env, window, "Return")              # the first car
+        time.sleep(0.5)
         keys(env, window, "Up", "Return")        # the last track: the test stadium, whose laps are short
         time.sleep(0.6)
         shot(env, window, "time trial intro", shots, args.shots)
