@@ -22,6 +22,7 @@
 // a frame: 120 steps a second); recorded replays depend on this stepping.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Championship.h"
@@ -29,16 +30,13 @@
 #include "Controls.h"
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
+#include "GhostLap.h"
 #include "Menu.h"
 #include "Object.h"
 #include "Replay.h"
 #include "Set.h"
-#include "GhostLap.h"
 #include "StepLog.h"
 #include "engine/Engine.h"
-
-#include <memory>
-#include <string>
 
 class BitmapFont;
 class Car;
@@ -374,6 +372,12 @@ private:
   std::unique_ptr<ReplayRace> replayRace;
   std::string startReplayPath;
   State replayReturnState = MainMenuState;
+  // The standings after a championship race offer its replay, kept here as
+  // the race's cars go.
+  bool standingsReplay = false;
+  // The watched record's track, loaded for a replay away from its race
+  // (at start, or from the standings); false with a line on stderr.
+  bool loadWatchedTrack(const char* from);
   int replaySuspendTime = 0;  // the race menu's pause, kept while watching
   int replaySpeed = 2;        // index into the speeds, 2: real time
   int replayCredit = 0;       // quarter steps owed

@@ -16,6 +16,7 @@
 #include "Environment.h"
 #include "Menu.h"
 #include "PseudoRandom.h"
+#include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
 #include "World.h"
@@ -127,6 +128,19 @@ void GameEngine::saveChampionship() {
 }
 
 void GameEngine::enterChampionshipStandings() {
+  // Straight from a race's results, its record is kept to be watched from
+  // here; back from watching it, it is still there.
+  if (oldState == RaceOutroState) {
+    standingsReplay = raceStep > 0 && !raceRecord.cars.empty();
+    if (standingsReplay) {
+      watchedRecord = raceRecord;
+      watchedRecord.inputs = playerInputs;
+      watchedRecord.steps = raceStep;
+      ReplayRace::sign(framework, watchedRecord);
+    }
+  } else if (oldState != ReplayState) {
+    standingsReplay = false;
+  }
   // The race is over: its world goes, as it does on the way to the main menu.
   env->getWorld()->getRenderableSet().clear();
   env->track->unload();
@@ -147,6 +161,7 @@ void GameEngine::enterChampionshipStandings() {
     menu->addItem(&menuItemNextRace);
   }
   menu->addItem(&menuItemMainMenu);
+  if (standingsReplay && !championshipResuming) menu->addItem(&menuItemWatchReplay);
   menu->setTopClipping(env->getScreen()->height - 56);
 }
 
@@ -168,6 +183,8 @@ void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {
     setState(ChooseCarState);
   } else if (item == &menuItemMainMenu) {
     setState(MainMenuState);
+  } else if (item == &menuItemWatchReplay) {
+    if (loadWatchedTrack("of the last race")) setState(ReplayState);
   }
 }
 

@@ -143,20 +143,23 @@ GameEngine::State GameEngine::firstScreen() {
     fprintf(stderr, "Replay %s refused: %s\n", path.c_str(), error.c_str());
     return MainMenuState;
   }
+  return loadWatchedTrack(path.c_str()) ? ReplayState : MainMenuState;
+}
+
+bool GameEngine::loadWatchedTrack(const char* from) {
   if (!env->track->load(watchedRecord.track.c_str(), 4, false)) {
-    fprintf(stderr, "Replay %s refused: the track \"%s\" does not load\n", path.c_str(),
-            watchedRecord.track.c_str());
-    return MainMenuState;
+    fprintf(stderr, "Replay %s refused: the track \"%s\" does not load\n", from, watchedRecord.track.c_str());
+    return false;
   }
   snprintf(selectedTrack, sizeof selectedTrack, "%s", watchedRecord.track.c_str());
   env->getWorld()->getRenderableSet().add(env->track);
   env->getWorld()->getRenderableSet().add(&env->meshPool);
   requestTrackMusic();
-  return ReplayState;
+  return true;
 }
 
 void GameEngine::enterReplayState() {
-  replayReturnState = oldState == RaceMenuState ? RaceMenuState : MainMenuState;
+  replayReturnState = oldState == RaceMenuState || oldState == ChampionshipStandingsState ? oldState : MainMenuState;
   env->getMenu()->clear();
   env->muteSoundEffects(false);
   replaySpeed = 2;

@@ -308,3 +308,42 @@ TEST(GameChampionship, AFailedSaveSaysSoKeepsTheOldFileAndTheGameGoesOn) {
   EXPECT_EQ(g.engine()->getState(), E::RaceIntroState) << "the championship goes on";
   EXPECT_EQ(g.host.exitCount, 0);
 }
+
+namespace {
+
+// The standings after a race offer its replay: watched to its end it leaves
+// every car as the race did, and Escape comes back to the same standings.
+TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
+  GameFixture g(fourTracks(""));
+  g.start();
+  g.env()->setAiCount(1);
+  g.chooseEntry(GameFixture::Championship);
+  g.chooseEntry(0);
+  g.frames(3);
+  raceToStandings(g);
+  const Championship before = probe(g.engine()).championship();
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 3);
+  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemWatchReplay());
+  const uint32_t steps = probe(g.engine()).raceStep();
+
+  g.chooseEntry(2);  // "Watch Replay"
+  ASSERT_EQ(g.engine()->getState(), E::ReplayState);
+  ASSERT_NE(probe(g.engine()).replayRace(), nullptr);
+  for (int i = 0; i < 600 * 1000 / 16 && !probe(g.engine()).replayRace()->atEnd(); i++) g.frames(1);
+  ASSERT_TRUE(probe(g.engine()).replayRace()->atEnd());
+  EXPECT_EQ(probe(g.engine()).replayRace()->getStep(), steps);
+  // The race's player finished it in the replay too, with the time it had.
+  EXPECT_TRUE(g.env()->carPool.getItem(0)->hasFinished());
+
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  EXPECT_EQ(probe(g.engine()).championship().standings(), before.standings());
+  ASSERT_EQ(menu->getItemCount(), 3);  // and its replay still there
+  g.chooseEntry(0);  // "Next Race"
+  g.frames(3);
+  EXPECT_EQ(g.engine()->getState(), E::RaceIntroState);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "north");
+}
+
+}  // namespace
