@@ -199,6 +199,9 @@ private:
   Car* addRaceCar(const char* name);
   void dropRaceCars();
   void spawnCars();
+  // Each computer car's driver drawn from the race record's seed and
+  // difficulty, and every car on the grid: a new race and a restart alike.
+  void seatDrivers();
   void handleRaceEvent(Game::Event* event);
   void handleRaceOutroEvent(Game::Event* event);
   void confirmRaceResults();

@@ -56,18 +56,22 @@ void GameEngine::spawnCars() {
   }
   // Then each computer car's driver, from the same sequence.
   raceRecord.driverSeed = seed;
-  raceRecord.difficulty = difficulty;
+  raceRecord.difficulty = fieldDifficulty;
+  seatDrivers();
+  if (mode == TimeTrialMode) prepareTimeTrial();
+}
+
+void GameEngine::seatDrivers() {
+  uint32_t seed = raceRecord.driverSeed;
   for (int i = 1; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, fieldDifficulty));
+    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, raceRecord.difficulty));
     seed = PseudoRandom::nextSeed(seed);
   }
-
   for (int i = 0; i < env->carPool.getCount(); i++) {
     Car* car = env->carPool.getItem(i);
     car->prepareForRace(i);
     car->show();
   }
-  if (mode == TimeTrialMode) prepareTimeTrial();
 }
 
 void GameEngine::handleRaceEvent(Game::Event* event) {

@@ -15,7 +15,6 @@
 #include "Environment.h"
 #include "GameEngine.h"
 #include "Menu.h"
-#include "PseudoRandom.h"
 #include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
@@ -39,17 +38,7 @@ void GameEngine::respawnField() {
   dropRaceCars();
   env->meshPool.clear();
   for (const std::string& name : names) addRaceCar(name.c_str());
-  // The drivers as spawnCars drew them.
-  uint32_t seed = raceRecord.driverSeed;
-  for (int i = 1; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, raceRecord.difficulty));
-    seed = PseudoRandom::nextSeed(seed);
-  }
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    Car* car = env->carPool.getItem(i);
-    car->prepareForRace(i);
-    car->show();
-  }
+  seatDrivers();
   // A time trial's ghost went with the old field.
   if (mode == TimeTrialMode) makeGhostCar();
 }

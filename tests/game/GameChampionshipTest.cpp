@@ -104,8 +104,11 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
       } else {
         EXPECT_EQ(field(g), firstField) << "the same cars and drivers in every race";
       }
+      // The race's record holds the field's difficulty, which its replay seats.
+      EXPECT_EQ(probe(g.engine()).raceRecord().difficulty, probe(g.engine()).championship().difficulty);
       // The settings change between races; the championship keeps its own.
       g.env()->setAiCount(race + 3);
+      probe(g.engine()).difficulty() = (race + 2) % Car::DifficultyCount;
       raceToStandings(g);
       EXPECT_EQ(probe(g.engine()).championship().racesRun, race + 1);
       EXPECT_EQ(probe(g.engine()).championship().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
