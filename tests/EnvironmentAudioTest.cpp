@@ -218,6 +218,28 @@ TEST_F(EnvironmentAudioTest, RequestsAreCarriedOutBetweenBuffers) {
   EXPECT_FALSE(env->stopSfxScheduled);
 }
 
+// A car dropped while its engine still sounds (a restart, a replay) hands
+// over the very chunk the engine channel plays; the next buffer must not mix
+// it after freeing it. The effects channel's own chunk plays on.
+TEST_F(EnvironmentAudioTest, AChunkStillPlayingIsStoppedBeforeItIsFreed) {
+  startAudio();
+  std::atomic<int> deletions{0};
+  auto* engine = new CountedSample(&deletions);
+  static Game::SampleFormat f(8, 1);
+  Game::SampleChunk other(&f, 1000, 22050);
+  memset(other.data, 40, size_t(other.bytes));
+  env->getEngineSoundChannel()->playSample(engine, 22050, true);
+  env->getSfxChannel()->playSample(&other, 22050, true);
+
+  env->scheduleSampleDeletion(engine);
+  env->renderAudio(buffer.get());
+  EXPECT_EQ(deletions, 1);
+  EXPECT_FALSE(env->getEngineSoundChannel()->isActive());
+  EXPECT_TRUE(env->getSfxChannel()->isActive());
+  EXPECT_EQ(env->getSfxChannel()->getSample(), &other);
+  env->renderAudio(buffer.get());
+}
+
 TEST_F(EnvironmentAudioTest, DestroyingCarriesOutWhatIsPending) {
   startAudio();
   std::atomic<int> deletions{0};
@@ -229,9 +251,10 @@ TEST_F(EnvironmentAudioTest, DestroyingCarriesOutWhatIsPending) {
 }
 
 // The audio thread renders buffers while the main thread asks for music and
-// hands over samples, as in a game switching screens. Run under the thread
-// and address sanitizers (its suite name puts it in the ThreadSanitizer run), it shows the hand-over safe; the counts show every
-// sample freed exactly once and every accepted music request carried out.
+// hands over samples, some of them still playing, as in a game switching
+// screens. Run under the thread and address sanitizers (its suite name puts
+// it in the ThreadSanitizer run), it shows the hand-over safe; the counts show
+// every sample freed exactly once and every accepted music request carried out.
 using EnvironmentAudioThreadTest = EnvironmentAudioTest;
 
 TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
@@ -259,7 +282,11 @@ TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
   int accepted = 0;
   std::string last;
   for (int i = 0; i < Samples; i++) {
-    env->scheduleSampleDeletion(new CountedSample(&freed[size_t(i)]));
+    // Every other sample is handed over while the engine channel plays it,
+    // as a dropped car's engine is.
+    auto* sample = new CountedSample(&freed[size_t(i)]);
+    if (i % 2 == 0) env->getEngineSoundChannel()->playSample(sample, 22050, true);
+    env->scheduleSampleDeletion(sample);
     const char* name = names[i % 3];
     env->scheduleMusicChange(name);
     // Only the main thread writes the name, and only when a request is taken.

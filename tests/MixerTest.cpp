@@ -291,6 +291,37 @@ TEST(ChannelTest, StopKeepsEverythingButTheSample) {
   EXPECT_EQ(ch.getPosition(), 3);
 }
 
+// A chunk about to be freed is stopped only where it still plays: a channel
+// that has moved on to another chunk, or is idle, is left as it is.
+TEST(ChannelTest, StopIfPlayingStopsOnlyThatChunk) {
+  auto a = rampChunk(50);
+  auto b = rampChunk(50);
+  struct Case {
+    const char* what;
+    Game::SampleChunk* playing;  // null: idle
+    bool stoppedBefore;
+    bool expectStopped;
+  } cases[] = {
+      {"playing the chunk", a.get(), false, true},
+      {"playing another chunk", b.get(), false, false},
+      {"idle after the chunk", a.get(), true, false},
+      {"never started", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Channel ch(22050);
+    if (c.playing) ch.start(c.playing, 22050, 0, 50);
+    playFrames(ch, 5);
+    if (c.stoppedBefore) ch.stop();
+    const bool wasActive = ch.isActive();
+    EXPECT_EQ(ch.stopIfPlaying(a.get()), c.expectStopped);
+    EXPECT_EQ(ch.isActive(), wasActive && !c.expectStopped);
+    if (c.playing == b.get()) {
+      EXPECT_EQ(ch.getSample(), b.get());
+    }
+  }
+}
+
 TEST(ChannelTest, SetSampleKeepsPositionPitchAndLoop) {
   auto a = rampChunk(50);
   std::vector<int> v(50);

@@ -188,7 +188,12 @@ void Environment::doScheduledAudioEvents() {
   // waiting for the main thread.
   std::unique_lock<std::mutex> hold(sampleDeletionLock, std::try_to_lock);
   if (hold.owns_lock() && sampleDeletionQueue.getCount() > 0) {
-    for (Game::SampleChunk* s : sampleDeletionQueue) delete s;
+    // A car dropped while its engine still sounds hands over a chunk that a
+    // channel is playing: stop it here, on the mixing thread, before freeing.
+    for (Game::SampleChunk* s : sampleDeletionQueue) {
+      for (int ch = 0; ch < mixer->channelCount; ch++) mixer->getChannel(ch)->stopIfPlaying(s);
+      delete s;
+    }
     sampleDeletionQueue.clear();
   }
   if (hold.owns_lock()) hold.unlock();

@@ -159,6 +159,20 @@ void Channel::stop() {
   publish([](State& s) { s.idle = true; });
 }
 
+bool Channel::stopIfPlaying(SampleChunk* chunk) {
+  for (;;) {
+    uint64_t word;
+    State s;
+    SampleChunk* current;
+    int32_t loopStart, loopLength;
+    read(word, s, current, loopStart, loopLength, 0);
+    if (s.idle || current != chunk) return false;
+    s.idle = true;
+    s.tag = (s.tag + 1) & TagMask;
+    if (state.compare_exchange_weak(word, pack(s), std::memory_order_acq_rel, std::memory_order_acquire)) return true;
+  }
+}
+
 void Channel::setFrequency(int f) {
   freq.store(f, std::memory_order_relaxed);
   const int out = outputFreq.load(std::memory_order_relaxed);

@@ -69,6 +69,9 @@ public:
   void playSample(Game::SampleChunk* sample, int freq, bool loop);
   // The channel goes idle; position, pitch, loop and volume stay.
   void stop();
+  // Stops the channel only if it is playing chunk, as one step: a chunk
+  // started meanwhile by another thread keeps playing. True if it stopped.
+  bool stopIfPlaying(Game::SampleChunk* chunk);
 
   // Sets the pitch without restarting the sound: position and fraction stay.
   void setFrequency(int freq);

@@ -74,84 +74,97 @@ def play(args, env):
         cwd = os.path.join(top, "a", "b")
         os.makedirs(cwd)
         program = wt.Program([args.game], env, cwd)
-        wt.check(program.wait_for("SDLFramework: 176x208 framebuffer, 16 bits per pixel."), "framebuffer line")
-        window = wt.find_window(env, os.path.basename(args.game))
-        if not wt.check(window is not None, "the window exists"):
-            program.process.kill()
-            return
-        shots = []
-        time.sleep(0.6)
-        shot(env, window, "main menu", shots, args.shots)
-        keys(env, window, "Return")              # "Single Race"
-        shot(env, window, "car choice", shots, args.shots)
-        keys(env, window, "Down", "Return")      # the second car
-        shot(env, window, "track choice", shots, args.shots)
-        keys(env, window, "Return")              # the track
-        time.sleep(0.6)
-        shot(env, window, "intro", shots, args.shots)
-        keys(env, window, "Return")              # the countdown
-        wt.run(["xdotool", "keydown", "a"], env)
-        time.sleep(0.3)
-        shot(env, window, "countdown", shots, args.shots)
-        time.sleep(3.0)
-        shot(env, window, "race", shots, args.shots)
-        wt.run(["xdotool", "keyup", "a"], env)
-        keys(env, window, "Escape")
-        shot(env, window, "race menu", shots, args.shots)
-        keys(env, window, "Down", "Down", "Down", "Down", "Return")  # "Watch Replay"
-        time.sleep(0.6)
-        shot(env, window, "replay viewer", shots, args.shots)
-        keys(env, window, "Right")  # the camera on the next car
-        shot(env, window, "replay of another car", shots, args.shots)
-        keys(env, window, "Escape")  # back to the race menu
-        time.sleep(0.4)
-        keys(env, window, "Down", "Down", "Down", "Down", "Down", "Return")  # "Save Replay"
-        time.sleep(1.0)
-        keys(env, window, "Up", "Up", "Return")  # "Main Menu"
-        time.sleep(0.8)
-        # Each choice that changes the screen waits out the menu's swoosh,
-        # which takes the keys that come during it.
-        keys(env, window, "Down", "Return")      # "Time Trial"
-        time.sleep(0.5)
-        keys(env, window, "Return")              # the first car
-        time.sleep(0.5)
-        keys(env, window, "Up", "Return")        # the last track: the test stadium, whose laps are short
-        time.sleep(0.6)
-        shot(env, window, "time trial intro", shots, args.shots)
-        keys(env, window, "Return", "r")         # the countdown; the car drives itself
-        # The first lap, then the ghost of it beside the second.
-        time.sleep(30.0)
-        shot(env, window, "time trial with its ghost", shots, args.shots)
-        keys(env, window, "Escape")
-        shot(env, window, "time trial menu", shots, args.shots)
-        keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
-        time.sleep(0.4)
-        # A championship an earlier game saved after its first race is offered
-        # again: its standings, then Escape back to the main menu.
-        with open(os.path.join(data, "championship.tag"), "wb") as f:
-            f.write(championship_progress("arrow", ["oval", "oval"], races_run=1, drivers=[(8, 2), (10, 1)]))
-        keys(env, window, "Down", "Down", "Return")  # "Championship"
-        time.sleep(0.4)
-        shot(env, window, "championship standings", shots, args.shots)
-        keys(env, window, "Escape")
-        time.sleep(0.4)
-        keys(env, window, "Up", "Return")  # "Quit": the menu wraps from the top
-        status = program.finish(30)
-        if status is None:
-            wt.run([args.close], env)
-        wt.check(status == 0, "Quit ends the game with status 0 (status %s)" % status)
-        for (a, pa), (b, pb) in zip(shots, shots[1:]):
-            wt.check(pa != pb, "the %s and the %s differ" % (a, b))
-        replays = [n for n in os.listdir(data) if n.startswith("replay-") and n.endswith("-001.tag")]
-        wt.check(len(replays) == 1, "Save Replay wrote its file %s" % replays)
-        settings = os.path.join(data, "settings.tag")
-        wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
-        tracks = os.path.join(data, "tracks")
-        ghosts = [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
-                  for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
-        wt.check(len(ghosts) == 1, "the time trial's first lap kept as a ghost (%s)" % ghosts)
-        errors = [l for l in program.err if l != "Unable to open joystick 0."]
-        wt.check(not errors, "nothing else on standard error %s" % errors)
+        try:
+            play_through(args, env, data, program)
+        except Exception:
+            # A window that went away mid-play: say how the game ended.
+            status = program.finish(5)
+            print("FAIL  the play stopped; the game's status %s, its output:" % status)
+            for line in program.lines + program.err:
+                print("      " + line)
+            raise
+
+
+def play_through(args, env, data, program):
+    """Plays the game in its window from the first screen to Quit."""
+    wt.check(program.wait_for("SDLFramework: 176x208 framebuffer, 16 bits per pixel."), "framebuffer line")
+    window = wt.find_window(env, os.path.basename(args.game))
+    if not wt.check(window is not None, "the window exists"):
+        program.process.kill()
+        return
+    shots = []
+    time.sleep(0.6)
+    shot(env, window, "main menu", shots, args.shots)
+    keys(env, window, "Return")              # "Single Race"
+    shot(env, window, "car choice", shots, args.shots)
+    keys(env, window, "Down", "Return")      # the second car
+    shot(env, window, "track choice", shots, args.shots)
+    keys(env, window, "Return")              # the track
+    time.sleep(0.6)
+    shot(env, window, "intro", shots, args.shots)
+    keys(env, window, "Return")              # the countdown
+    wt.run(["xdotool", "keydown", "a"], env)
+    time.sleep(0.3)
+    shot(env, window, "countdown", shots, args.shots)
+    time.sleep(3.0)
+    shot(env, window, "race", shots, args.shots)
+    wt.run(["xdotool", "keyup", "a"], env)
+    keys(env, window, "Escape")
+    shot(env, window, "race menu", shots, args.shots)
+    keys(env, window, "Down", "Down", "Down", "Down", "Return")  # "Watch Replay"
+    time.sleep(0.6)
+    shot(env, window, "replay viewer", shots, args.shots)
+    keys(env, window, "Right")  # the camera on the next car
+    shot(env, window, "replay of another car", shots, args.shots)
+    keys(env, window, "Escape")  # back to the race menu
+    time.sleep(0.4)
+    keys(env, window, "Down", "Down", "Down", "Down", "Down", "Return")  # "Save Replay"
+    time.sleep(1.0)
+    keys(env, window, "Up", "Up", "Return")  # "Main Menu"
+    time.sleep(0.8)
+    # Each choice that changes the screen waits out the menu's swoosh,
+    # which takes the keys that come during it.
+    keys(env, window, "Down", "Return")      # "Time Trial"
+    time.sleep(0.5)
+    keys(env, window, "Return")              # the first car
+    time.sleep(0.5)
+    keys(env, window, "Up", "Return")        # the last track: the test stadium, whose laps are short
+    time.sleep(0.6)
+    shot(env, window, "time trial intro", shots, args.shots)
+    keys(env, window, "Return", "r")         # the countdown; the car drives itself
+    # The first lap, then the ghost of it beside the second.
+    time.sleep(30.0)
+    shot(env, window, "time trial with its ghost", shots, args.shots)
+    keys(env, window, "Escape")
+    shot(env, window, "time trial menu", shots, args.shots)
+    keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
+    time.sleep(0.4)
+    # A championship an earlier game saved after its first race is offered
+    # again: its standings, then Escape back to the main menu.
+    with open(os.path.join(data, "championship.tag"), "wb") as f:
+        f.write(championship_progress("arrow", ["oval", "oval"], races_run=1, drivers=[(8, 2), (10, 1)]))
+    keys(env, window, "Down", "Down", "Return")  # "Championship"
+    time.sleep(0.4)
+    shot(env, window, "championship standings", shots, args.shots)
+    keys(env, window, "Escape")
+    time.sleep(0.4)
+    keys(env, window, "Up", "Return")  # "Quit": the menu wraps from the top
+    status = program.finish(30)
+    if status is None:
+        wt.run([args.close], env)
+    wt.check(status == 0, "Quit ends the game with status 0 (status %s)" % status)
+    for (a, pa), (b, pb) in zip(shots, shots[1:]):
+        wt.check(pa != pb, "the %s and the %s differ" % (a, b))
+    replays = [n for n in os.listdir(data) if n.startswith("replay-") and n.endswith("-001.tag")]
+    wt.check(len(replays) == 1, "Save Replay wrote its file %s" % replays)
+    settings = os.path.join(data, "settings.tag")
+    wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
+    tracks = os.path.join(data, "tracks")
+    ghosts = [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
+              for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
+    wt.check(len(ghosts) == 1, "the time trial's first lap kept as a ghost (%s)" % ghosts)
+    errors = [l for l in program.err if l != "Unable to open joystick 0."]
+    wt.check(not errors, "nothing else on standard error %s" % errors)
 
 
 def main():
