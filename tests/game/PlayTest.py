@@ -44,6 +44,13 @@ def shot(env, window, what, shots, keep):
     shots.append((what, pixels))
 
 
+def ghost_files(data):
+    """The time trial's ghost files under the data directory's tracks."""
+    tracks = os.path.join(data, "tracks")
+    return [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
+            for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
+
+
 def championship_progress(car, tracks, races_run, drivers):
     """championship.tag as the game writes it: one tag of words and names."""
     def word(v):
@@ -132,8 +139,12 @@ def play_through(args, env, data, program):
     time.sleep(0.6)
     shot(env, window, "time trial intro", shots, args.shots)
     keys(env, window, "Return", "r")         # the countdown; the car drives itself
-    # The first lap, then the ghost of it beside the second.
-    time.sleep(30.0)
+    # The first lap, then the ghost of it beside the second. The lap ends when
+    # its ghost is written; a loaded machine or a sanitizer build takes longer.
+    deadline = time.time() + 180
+    while not ghost_files(data) and time.time() < deadline and program.process.poll() is None:
+        time.sleep(0.5)
+    time.sleep(3.0)
     shot(env, window, "time trial with its ghost", shots, args.shots)
     keys(env, window, "Escape")
     shot(env, window, "time trial menu", shots, args.shots)
@@ -159,9 +170,7 @@ def play_through(args, env, data, program):
     wt.check(len(replays) == 1, "Save Replay wrote its file %s" % replays)
     settings = os.path.join(data, "settings.tag")
     wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
-    tracks = os.path.join(data, "tracks")
-    ghosts = [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
-              for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
+    ghosts = ghost_files(data)
     wt.check(len(ghosts) == 1, "the time trial's first lap kept as a ghost (%s)" % ghosts)
     errors = [l for l in program.err if l != "Unable to open joystick 0."]
     wt.check(not errors, "nothing else on standard error %s" % errors)
