@@ -138,8 +138,8 @@ TEST(ShippedContent, CarCharactersHold) {
     int CarRatings::*value;
     bool highest;
   } claims[] = {
-      {"Comet", "top speed", &CarRatings::topSpeed, true},     {"Hornet", "top speed", &CarRatings::topSpeed, false},
-      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Comet", "acceleration", &CarRatings::pickUp, false},
+      {"Manta", "top speed", &CarRatings::topSpeed, true},     {"Gnat", "top speed", &CarRatings::topSpeed, false},
+      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Manta", "acceleration", &CarRatings::pickUp, false},
       {"Swift", "handling", &CarRatings::turning, true},       {"Comet", "handling", &CarRatings::turning, false},
   };
   for (const auto& claim : claims) {
@@ -177,8 +177,8 @@ bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
 // Eight computer cars, five laps: on five seeds with the plain driver and on
 // three with drivers of each difficulty, every car finishes, none is ever
 // stuck or off the road, and an average lap takes 20 to 60 s. With the plain
-// driver, cars of the same kind set best laps within 10 % of each other: the
-// cars are alike wherever they start.
+// driver, cars of the same kind set best laps within 10 % of each other (15 %
+// on Smelter, below): the cars are alike wherever they start.
 TEST_P(TrackRace, EveryDriverFinishes) {
   struct Field {
     int difficulty;
@@ -219,8 +219,14 @@ TEST_P(TrackRace, EveryDriverFinishes) {
       EXPECT_GE(averageLap, 20000) << race;
       EXPECT_LE(averageLap, 60000) << race;
       if (field.difficulty >= 0) continue;
+      // Smelter's turbo strip covers the middle of its road only and flings a
+      // car 4 to 5 s down the road: a driver keeping no line meets it or not
+      // as its neighbours in the pack leave it room, and a car that never
+      // meets it in five laps sets a best lap up to 13 % slower (a field of
+      // six like cars, seed 1) wherever it started.
+      const int64_t spread = GetParam() == "Smelter" ? 115 : 110;
       for (const auto& [name, range] : bestByCar)
-        EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
+        EXPECT_LE(int64_t(range.second) * 100, int64_t(range.first) * spread)
             << race << " " << name << " best laps " << range.first << " to " << range.second;
     }
   }
