@@ -7,6 +7,12 @@
 // across the road, the speed at which it stops pushing, how quickly it reacts
 // and how early it brakes. The plain driver (the default) keeps the centre
 // line only by the danger it sees, at full speed, deciding every step.
+//
+// The path runs along the main road only. A car that wandered into a side
+// lane (a pit lane beside a straight) finds the nearest path point across the
+// lane's kerb and the grass: it never heads for a point it cannot reach
+// straight, but follows the ground it is on until the lane meets the road.
+#include <algorithm>
 #include <cstdint>
 
 #include "Car.h"
