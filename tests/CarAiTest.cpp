@@ -89,6 +89,58 @@ TEST(CarAiTest, ProbeDecisions) {
   }
 }
 
+// A side lane beside the road, the grass and a kerb between them: the path
+// runs along the road (z = 24 cells) while the car drives the lane (z = 0,
+// heading +x). Three cells ahead the lane turns away from the road (-z): a
+// wall of border faces the car, the lane goes on to its right.
+struct Lane : Driver {
+  Lane() : Driver(3 * U) {
+    makeMap(0);
+    fill(-40, 40, 20, 28, 1);    // the road, around the path
+    fill(-40, 2, -3, 3, 18);     // the lane (recharge ground)
+    fill(0, 12, -12, -2, 18);    // the lane turning away
+    fill(3, 12, -1, 3, 32);      // the wall ahead
+    fill(-40, 12, 4, 4, 32);     // the kerb between lane and grass
+  }
+  void fill(int x0, int x1, int z0, int z1, unsigned char tile) {
+    for (int x = x0; x <= x1; x++)
+      for (int z = z0; z <= z1; z++) setTileAt(Vector(x * 8192, 0, z * 8192), tile);
+  }
+};
+
+TEST(CarAiTest, InASideLaneTheCarFollowsTheLane) {
+  const struct {
+    const char* what;
+    scalar vx;
+    bool wall;       // the wall across the lane ahead
+    bool holdsLine;  // a driver that keeps a line across the road
+    Lane::Inputs before, after;
+  } cases[] = {
+      // The path lies across the grass: steer along the lane, away from it.
+      {"wall ahead at speed: turns with the lane", 16384, true, false, {true, false, 0}, {false, true, -1}},
+      {"braked slow, wall ahead: turns with the lane", 100, true, false, {false, true, 0}, {true, false, -1}},
+      {"line held, wall ahead: turns with the lane", 16384, true, true, {true, false, 0}, {false, true, -1}},
+      // Nothing ahead: the line across the grass does not pull the wheel.
+      {"line held, lane clear: wheel straight", 16384, false, true, {true, false, 0}, {true, false, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lane f;
+    if (!c.wall) f.fill(3, 40, -3, 3, 18);
+    Car::Driver d;
+    d.holdsLine = c.holdsLine;
+    f.car->setDriver(d);
+    f.car->velocity = Vector(c.vx, 0, 0);
+    EXPECT_EQ(f.drive(c.before), c.after);
+  }
+  // With the road beside the lane instead of the grass, the path is in reach
+  // and the car heads for it as before.
+  Lane open;
+  open.fill(-40, 40, 4, 19, 1);
+  open.car->velocity = Vector(16384, 0, 0);
+  EXPECT_EQ(open.drive({true, false, 0}), (Lane::Inputs{false, true, 1}));
+}
+
 TEST(CarAiTest, WithoutAPathNothingChanges) {
   Driver f;
   f.track()->unload();

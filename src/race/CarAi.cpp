@@ -7,6 +7,12 @@
 // across the road, the speed at which it stops pushing, how quickly it reacts
 // and how early it brakes. The plain driver (the default) keeps the centre
 // line only by the danger it sees, at full speed, deciding every step.
+//
+// The path runs along the main road only. A car that wandered into a side
+// lane (a pit lane beside a straight) finds the nearest path point across the
+// lane's kerb and the grass: it never heads for a point it cannot reach
+// straight, but follows the ground it is on until the lane meets the road.
+#include <algorithm>
 #include <cstdint>
 
 #include "Car.h"
@@ -34,6 +40,44 @@ int64_t turnTowards(const Vector& f, const Vector& from, const Vector& to) {
   if (t.x == 0 && t.z == 0) return 0;
   t.normalize();
   return (int64_t(f.x) * t.z - int64_t(f.z) * t.x) >> 16;
+}
+
+// Whether a car could drive straight from `from` to `to` without meeting a
+// border or leaving the track (dirt is fine: it only slows), looked at every
+// half cell, and at no more than 64 places however far apart the two are. A
+// car already on the border or the grass may cross it on its way back: only
+// bad ground met after good ground closes the way.
+bool wayIsClear(const Track* track, const Vector& from, const Vector& to) {
+  const int64_t dx = int64_t(to.x) - from.x, dz = int64_t(to.z) - from.z;
+  const int64_t reach = std::max(dx < 0 ? -dx : dx, dz < 0 ? -dz : dz);
+  const int64_t samples = std::min<int64_t>(reach / 4096 + 1, 64);
+  bool onGood = false;
+  for (int64_t k = 1; k <= samples; k++) {
+    const Vector p(static_cast<scalar>(from.x + dx * k / samples), 0, static_cast<scalar>(from.z + dz * k / samples));
+    const bool bad = Track::tileIsDamaging(static_cast<unsigned char>(track->getCell(p)));
+    if (bad && onGood) return false;
+    onGood = onGood || !bad;
+  }
+  return true;
+}
+
+// The way to turn (1 or -1) towards the side where the road goes on: the
+// probe `probe`, swung about 25 degrees either way about `pos`, reaches good
+// ground straight on one side only. 0 when both sides or neither do.
+int openSide(const Track* track, const Vector& pos, const Vector& probe) {
+  static constexpr int64_t cosine = 59395, sine = 27697;  // 25 degrees, 16.16
+  const int64_t dx = int64_t(probe.x) - pos.x, dz = int64_t(probe.z) - pos.z;
+  bool open[2];
+  for (int side = 0; side < 2; side++) {
+    // Side 0 swings towards a growing angle (steering 1).
+    const int64_t s = side == 0 ? sine : -sine;
+    const Vector swung(static_cast<scalar>(pos.x + ((dx * cosine - dz * s) >> 16)), 0,
+                       static_cast<scalar>(pos.z + ((dx * s + dz * cosine) >> 16)));
+    open[side] = !Track::shouldAiAvoidTile(static_cast<unsigned char>(track->getCell(swung))) &&
+                 wayIsClear(track, pos, swung);
+  }
+  if (open[0] == open[1]) return 0;
+  return open[0] ? 1 : -1;
 }
 
 }  // namespace
@@ -142,7 +186,8 @@ void Car::drive(Track* track) {
       setBrake(false);
       for (int k = i; k < 3; k++) {
         if (Track::shouldAiAvoidTile(static_cast<unsigned char>(track->getCell(probe[k])))) {
-          setSteering(wayToLine(track));
+          const int way = wayToLine(track);
+          setSteering(way != 0 ? way : openSide(track, pos, probe[k]));
           break;
         }
       }
@@ -169,7 +214,12 @@ void Car::drive(Track* track) {
     if (!onDirt) setThrust(false);
     if (dot > 1792 && speed < 800) track->getNextPointOnAiPath(pos, target, 0x8000);
     const Vector c = (probe[i] - pos).cross(target - pos);
-    setSteering(c.y < 0 ? 1 : -1);
+    int way = c.y < 0 ? 1 : -1;
+    if (!wayIsClear(track, pos, target)) {
+      const int open = openSide(track, pos, probe[i]);
+      if (open != 0) way = open;
+    }
+    setSteering(way);
     return;
   }
 }
@@ -182,9 +232,9 @@ void Car::keepLine(Track* track) {
   if (way != 0) setSteering(way);
 }
 
-// The way to turn (1 or -1; 0 within about four degrees, or without a path)
-// to head for the driver's line: a point ahead on the AI path, moved across
-// the road by the line.
+// The way to turn (1 or -1; 0 within about four degrees, without a path, or
+// when the point lies across a border or the grass) to head for the driver's
+// line: a point ahead on the AI path, moved across the road by the line.
 int Car::wayToLine(Track* track) const {
   const Vector pos = getOrigin();
   Vector here, ahead;
@@ -199,6 +249,7 @@ int Car::wayToLine(Track* track) const {
   const Vector right(WrapNeg(along.z), 0, along.x);
   const scalar line = overtakeSteps > 0 ? overtakeLine : driver.line;
   const Vector target = ahead + right * line;
+  if (!wayIsClear(track, pos, target)) return 0;
   const Vector forward(FPCos(angle), 0, FPSin(angle));
   const int64_t turn = turnTowards(forward, pos, target);
   if (turn > 0x1200) return 1;

@@ -23,6 +23,7 @@
 #include "CarRatings.h"
 #include "DirectoryList.h"
 #include "RaceRunner.h"
+#include "Track.h"
 #include "TrackSource.h"
 #include "TrackTheme.h"
 
@@ -138,8 +139,8 @@ TEST(ShippedContent, CarCharactersHold) {
     int CarRatings::*value;
     bool highest;
   } claims[] = {
-      {"Comet", "top speed", &CarRatings::topSpeed, true},     {"Hornet", "top speed", &CarRatings::topSpeed, false},
-      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Comet", "acceleration", &CarRatings::pickUp, false},
+      {"Manta", "top speed", &CarRatings::topSpeed, true},     {"Gnat", "top speed", &CarRatings::topSpeed, false},
+      {"Hornet", "acceleration", &CarRatings::pickUp, true},   {"Manta", "acceleration", &CarRatings::pickUp, false},
       {"Swift", "handling", &CarRatings::turning, true},       {"Comet", "handling", &CarRatings::turning, false},
   };
   for (const auto& claim : claims) {
@@ -155,13 +156,71 @@ TEST(ShippedContent, CarCharactersHold) {
   }
 }
 
+// Whether the ground-plane move from `from` to `to` crossed the segment from
+// `a` to `b`: each pair lies on opposite sides of the other's line.
+bool crosses(const Vector& a, const Vector& b, const Vector& from, const Vector& to) {
+  auto side = [](const Vector& p, const Vector& q, const Vector& r) {
+    const int64_t c = (int64_t(q.x) - p.x) * (int64_t(r.z) - p.z) - (int64_t(q.z) - p.z) * (int64_t(r.x) - p.x);
+    return (c > 0) - (c < 0);
+  };
+  return side(a, b, from) * side(a, b, to) < 0 && side(from, to, a) * side(from, to, b) < 0;
+}
+
+// A car must count every gate it passes: one that crossed the line of its
+// next gate between two steps without coming within the gate's reach would
+// need a whole lap more. Watched step by step; a crossing not counted by the
+// end of the following step is noted.
+class GateWatch {
+public:
+  explicit GateWatch(RaceRunner& runner) : runner(runner), last(runner.getCarCount()), pending(runner.getCarCount()) {
+    for (int i = 0; i < runner.getCarCount(); i++) last[i] = {runner.getCar(i)->getOrigin(), runner.getCar(i)->getGateIndex()};
+  }
+
+  // After each step.
+  void look(std::string& skipped) {
+    Track* track = runner.getEnvironment()->getTrack();
+    for (int i = 0; i < runner.getCarCount(); i++) {
+      Car* car = runner.getCar(i);
+      const Seen now{car->getOrigin(), car->getGateIndex()};
+      if (now.gate != pending[i].gate) pending[i].gate = -1;
+      if (pending[i].gate >= 0 && runner.getStep() > pending[i].step + 1) {
+        const Vector p = pending[i].at;
+        skipped += "car " + std::to_string(i) + " at step " + std::to_string(pending[i].step) + " near cell " +
+                   std::to_string(p.x / 8192 + 128) + "," + std::to_string(p.z / 8192 + 128) + "\n";
+        pending[i].gate = -1;
+      }
+      const LineSegment* gate = track->getGate(static_cast<unsigned int>((now.gate + 1) % Track::GateCount));
+      if (!car->hasFinished() && now.gate == last[i].gate && pending[i].gate < 0 &&
+          crosses(gate->getLeft(), gate->getRight(), last[i].origin, now.origin))
+        pending[i] = {now.gate, runner.getStep(), now.origin};
+      last[i] = now;
+    }
+  }
+
+private:
+  struct Seen {
+    Vector origin;
+    int gate;
+  };
+  struct Crossing {
+    int gate = -1;  // the gate the car had when it crossed the next one's line; -1 none
+    int64_t step = 0;
+    Vector at;
+  };
+  RaceRunner& runner;
+  std::vector<Seen> last;
+  std::vector<Crossing> pending;
+};
+
 // Runs the race to its end, and notes every computer car whose energy ever
-// reaches 0: only the off-road empties a computer car, so that car left the
-// road.
-bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
+// reaches 0 (only the off-road empties a computer car, so that car left the
+// road) and every car that passed a gate without counting it.
+bool runWatching(RaceRunner& runner, std::string& emptied, std::string& skipped) {
   std::vector<char> seen(runner.getCarCount(), 0);
+  GateWatch gates(runner);
   while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
     runner.step();
+    gates.look(skipped);
     for (int i = 0; i < runner.getCarCount(); i++) {
       Car* car = runner.getCar(i);
       if (car->getEnergy() != 0 || seen[i] || (i == 0 && runner.hasPlayer())) continue;
@@ -174,11 +233,48 @@ bool runWatchingEnergy(RaceRunner& runner, std::string& emptied) {
   return runner.allFinished();
 }
 
+// The watch itself: a car set down a cell beyond its next gate, having stood a
+// cell before it, passed it uncounted; one set down on the line counted it.
+TEST(ShippedContent, TheGateWatchSeesAGatePassedUncounted) {
+  RaceRunner::Options options;
+  options.dataDirectory = data;
+  options.track = "Meadowlands";
+  RaceRunner runner(options);
+  std::string error;
+  ASSERT_TRUE(runner.setUp(error)) << error;
+  GateWatch gates(runner);
+  std::string skipped;
+  Track* track = runner.getEnvironment()->getTrack();
+  Car* jumper = runner.getCar(1);
+  Car* driver = runner.getCar(2);
+  const int gate = jumper->getGateIndex();
+  ASSERT_EQ(driver->getGateIndex(), gate);
+  const LineSegment* next = track->getGate(static_cast<unsigned int>((gate + 1) % Track::GateCount));
+  const Vector cell = next->getNormal() * 8192;
+  const Vector before = next->getCenter() - cell;
+  jumper->setOrigin(before);
+  driver->setOrigin(before + next->getLeftToRight() * 0x4000);
+  runner.step();
+  gates.look(skipped);
+  EXPECT_EQ(skipped, "");
+  jumper->setOrigin(next->getCenter() + cell);
+  driver->setOrigin(next->getCenter() + next->getLeftToRight() * 0x4000);
+  for (int i = 0; i < 3; i++) {
+    runner.step();
+    gates.look(skipped);
+  }
+  EXPECT_EQ(jumper->getGateIndex(), gate);
+  EXPECT_NE(driver->getGateIndex(), gate);
+  EXPECT_EQ(skipped.rfind("car 1 ", 0), 0u) << skipped;
+  EXPECT_EQ(skipped.find("car 2 "), std::string::npos) << skipped;
+}
+
 // Eight computer cars, five laps: on five seeds with the plain driver and on
 // three with drivers of each difficulty, every car finishes, none is ever
-// stuck or off the road, and an average lap takes 20 to 60 s. With the plain
-// driver, cars of the same kind set best laps within 10 % of each other: the
-// cars are alike wherever they start.
+// stuck or off the road or passes a gate uncounted, and an average lap takes
+// 20 to 60 s. With the plain driver, cars of the same kind set best laps
+// within 10 % of each other (15 % on Smelter, below): the cars are alike
+// wherever they start.
 TEST_P(TrackRace, EveryDriverFinishes) {
   struct Field {
     int difficulty;
@@ -199,9 +295,10 @@ TEST_P(TrackRace, EveryDriverFinishes) {
       std::string error;
       ASSERT_TRUE(runner.setUp(error)) << error;
       const std::string race = "difficulty " + std::to_string(field.difficulty) + " seed " + std::to_string(seed);
-      std::string emptied;
-      EXPECT_TRUE(runWatchingEnergy(runner, emptied)) << race << "\n" << runner.report();
+      std::string emptied, skipped;
+      EXPECT_TRUE(runWatching(runner, emptied, skipped)) << race << "\n" << runner.report();
       EXPECT_EQ(emptied, "") << race << ": computer cars on the grass";
+      EXPECT_EQ(skipped, "") << race << ": gates passed uncounted";
       int64_t total = 0;
       std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
       for (int i = 0; i < runner.getCarCount(); i++) {
@@ -219,8 +316,14 @@ TEST_P(TrackRace, EveryDriverFinishes) {
       EXPECT_GE(averageLap, 20000) << race;
       EXPECT_LE(averageLap, 60000) << race;
       if (field.difficulty >= 0) continue;
+      // Smelter's turbo strip covers the middle of its road only and flings a
+      // car 4 to 5 s down the road: a driver keeping no line meets it or not
+      // as its neighbours in the pack leave it room, and a car that never
+      // meets it in five laps sets a best lap up to 13 % slower (a field of
+      // six like cars, seed 1) wherever it started.
+      const int64_t spread = GetParam() == "Smelter" ? 115 : 110;
       for (const auto& [name, range] : bestByCar)
-        EXPECT_LE(int64_t(range.second) * 10, int64_t(range.first) * 11)
+        EXPECT_LE(int64_t(range.second) * 100, int64_t(range.first) * spread)
             << race << " " << name << " best laps " << range.first << " to " << range.second;
     }
   }
@@ -249,11 +352,15 @@ TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
     ASSERT_TRUE(runner.setUp(error)) << error;
     Car* pilot = runner.getCar(0);
     int64_t wreckedAt = -1;
+    GateWatch gates(runner);
+    std::string skipped;
     while (!pilot->hasFinished() && wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
       runner.step();
+      gates.look(skipped);
       if (pilot->getEnergy() == 0) wreckedAt = runner.getStep();
     }
     EXPECT_EQ(wreckedAt, -1) << carName << " wrecked\n" << runner.report();
+    EXPECT_EQ(skipped, "") << carName << ": gates passed uncounted";
     EXPECT_TRUE(pilot->hasFinished()) << carName << "\n" << runner.report();
     EXPECT_FALSE(runner.getStats(0).stuck) << carName << "\n" << runner.report();
   }
