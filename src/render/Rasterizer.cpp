@@ -95,6 +95,24 @@ inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
   return n < uint32_t(limit) ? int(n) : limit;
 }
 
+// A run's pixels from its tile: texel (row v, column u) by the bits 11-15 of
+// each coordinate's fraction. Within a run neither coordinate's integer part
+// changes, so both fractions step without carrying out of their 16 bits and
+// share one word, u's above v's: one add a pixel moves both, exactly.
+// (A one-pixel run may step by a cell or more; its one texel is still right.)
+inline void copyTileRun(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Pixel* tile) {
+  uint32_t p = (u << 16) | (v & 0xffff);
+  const uint32_t dp = (du << 16) + dv;
+  auto texel = [tile](uint32_t q) { return tile[((q >> 6) & 0x3e0) + (q >> 27)]; };
+  Pixel* const end = d + run;
+  for (; end - d >= 2; d += 2) {
+    d[0] = texel(p);
+    d[1] = texel(p + dp);
+    p += dp * 2;
+  }
+  if (d < end) *d = texel(p);
+}
+
 // A tile-mapped span in runs of pixels within one map cell: the cell's tile
 // is fetched once per run, and the run's pixels are copied from it as the
 // texel filler copies texels. Over a held texel span (Under), an empty cell
@@ -111,11 +129,10 @@ inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, c
     const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
     n -= run;
     if (tile) {
-      for (int k = run; k > 0; k--) {
-        *d++ = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
-        u += du;
-        v += dv;
-      }
+      copyTileRun(d, run, u, v, du, dv, tile);
+      d += run;
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
       if (Under) {
         fu += fdu * uint32_t(run);
         fv += fdv * uint32_t(run);
