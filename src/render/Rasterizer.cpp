@@ -153,14 +153,18 @@ inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, c
   }
 }
 
+// A span's pixels through a sampler, two a turn; every pixel takes the
+// coordinates the one-by-one steps would give it.
 template <class Sampler>
 inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Sampler& sample) {
-  for (; n > 0; n--) {
+  for (; n >= 2; n -= 2) {
     sample(d, u, v);
-    d++;
-    u += du;
-    v += dv;
+    sample(d + 1, u + du, v + dv);
+    d += 2;
+    u += du * 2;
+    v += dv * 2;
   }
+  if (n > 0) sample(d, u, v);
 }
 
 }  // namespace
