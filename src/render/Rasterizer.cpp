@@ -485,7 +485,25 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
 }
 
 void Rasterizer::textureRasterizer() {
-  fillTexturedSpans<false>(TexelSampler{texture->pixels});
+  const Pixel* const texels = texture->pixels;
+  forEachSpan<false>(edge, minY, maxY, [texels](const Span& span) {
+    if (span.dv != 0) {
+      drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, TexelSampler{texels});
+      return;
+    }
+    // A span along one texture row (the sky's rows all are): the row is
+    // found once, and only u steps.
+    const Pixel* const row = texels + ((span.v >> 8) & 0xff00);
+    const uint32_t du = span.du;
+    uint32_t u = span.u;
+    Pixel* d = span.d;
+    int n = span.count;
+    for (; n >= 2; n -= 2, d += 2, u += du * 2) {
+      d[0] = row[(u >> 16) & 0xff];
+      d[1] = row[((u + du) >> 16) & 0xff];
+    }
+    if (n > 0) *d = row[(u >> 16) & 0xff];
+  });
 }
 
 void Rasterizer::perspectiveTextureRasterizer() {
