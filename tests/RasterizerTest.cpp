@@ -476,6 +476,62 @@ TEST(RasterizerTest, FillerChoice) {
   }
 }
 
+// A polygon handed over whole (as the cars' faces are) draws exactly what the
+// same vertices added one by one draw: every filler, polygons of none to
+// five vertices, with edges that give a row the same end from two sides.
+TEST(RasterizerTest, AWholePolygonDrawsAsItsVerticesOneByOne) {
+  auto texture = makeCoordinateTexture();
+  const struct {
+    const char* name;
+    Surface* texture;
+    int flags;
+  } kinds[] = {
+      {"flat", nullptr, 0},
+      {"affine", texture.get(), 0},
+      {"perspective", texture.get(), Rasterizer::FlagPerspectiveCorrection},
+      {"stippled", texture.get(), Rasterizer::FlagStipple},
+  };
+  auto at = [](double x, double y, double u, double v, scalar invz) {
+    return ScreenVertex{fx(x), fx(y), invz, fx(u), fx(v)};
+  };
+  const std::vector<std::vector<ScreenVertex>> polygons = {
+      {},
+      {at(3, 3, 0, 0, -4194304)},
+      {at(3, 3, 0, 0, -4194304), at(20, 9, 50, 9, -3000000)},
+      {at(2.3, 1.6, 10, 20, -4194304), at(21.7, 5.2, 60, 25, -2500000), at(7.1, 18.4, 30, 90, -6000000)},
+      // A bow tie: its edges cross, so rows take ends from edges in turn.
+      {at(1, 1, 0, 0, -4194304), at(22, 17, 90, 40, -3000000), at(22, 1, 20, 80, -5000000),
+       at(1, 17, 70, 10, -2000000)},
+      {at(12, 0.5, 5, 5, -4194304), at(23, 7, 60, 8, -3000000), at(18, 19.5, 40, 70, -5000000),
+       at(5, 19.5, 10, 60, -6000000), at(0.5, 7, 0, 20, -2000000)},
+      // The closing edge runs back up the first one with other texture
+      // coordinates: the rows' left ends must come from the first.
+      {at(2, 2, 0, 0, -4194304), at(2, 15, 10, 60, -3000000), at(20, 15, 50, 60, -5000000),
+       at(20, 2, 60, 0, -6000000), at(2, 15, 200, 130, -2000000)},
+  };
+  for (const auto& k : kinds) {
+    for (const auto& polygon : polygons) {
+      SCOPED_TRACE(std::string(k.name) + ", vertices: " + std::to_string(polygon.size()));
+      Screen whole(24, 20), oneByOne(24, 20);
+      Rasterizer a(whole.surface.get()), b(oneByOne.surface.get());
+      for (Rasterizer* r : {&a, &b}) {
+        r->flags = k.flags;
+        r->setTexture(k.texture);
+        r->setColor(0x0abc);
+      }
+      std::vector<const ScreenVertex*> corners;
+      for (const ScreenVertex& v : polygon) corners.push_back(&v);
+      a.drawPolygon(corners.data(), int(corners.size()));
+      b.beginPolygon();
+      for (const ScreenVertex& v : polygon) b.addVertex(&v);
+      b.endPolygon();
+      for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 24; x++) ASSERT_EQ(whole.at(x, y), oneByOne.at(x, y)) << x << "," << y;
+      EXPECT_EQ(a.pixelCount, b.pixelCount);
+    }
+  }
+}
+
 // Each edge carries only what the polygon's filler reads. A polygon must
 // then draw the same after any other kind of polygon over the same rows,
 // whose edges left other values (or none) in the edge table, as on a

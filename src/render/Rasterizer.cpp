@@ -260,7 +260,20 @@ void Rasterizer::endPolygon() {
   // hold the previous polygon's vertex); it draws nothing either way.
   if (currentVertex == 1 && !initialEdgeFlag) return;
   addEdge(currentVertex == 1 ? &vertex[2] : &vertex[1], &vertex[0]);
+  fillPolygon();
+}
 
+void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
+  beginPolygon();
+  // Edges in the order the vertex by vertex calls walk them: where two give
+  // a row the same end, the first one's texture coordinates stay.
+  if (n < 2) return;
+  for (int k = 0; k + 1 < n; k++) addEdge(v[k], v[k + 1]);
+  addEdge(v[n - 1], v[0]);
+  fillPolygon();
+}
+
+void Rasterizer::fillPolygon() {
   // A held ground polygon goes on screen before anything but the tile
   // polygon it lies under.
   if (underTexels && !(texture && (flags & FlagPerspectiveCorrection) && textureTileList &&
