@@ -19,10 +19,7 @@ struct Driver : RaceFixture {
   explicit Driver(scalar pathZ = U) {
     makeMap(1);
     Track* t = track();
-    t->aiPath = new LineSegment[2];
-    t->aiPathLength = 2;
-    t->aiPath[0].set(Vector(-8 * U, 0, pathZ), Vector(8 * U, 0, pathZ));
-    t->aiPath[1].set(Vector(8 * U, 0, pathZ), Vector(-8 * U, 0, pathZ));
+    t->setAiPath({Vector(-8 * U, 0, pathZ), Vector(8 * U, 0, pathZ)});
     car = addCar();
     car->carNumber = 1;
     car->setAiState(true);

@@ -165,6 +165,22 @@ TEST(CarRaceTest, PositionFollowsTheRoad) {
   EXPECT_EQ(behind->getPosition(), 1);
 }
 
+// A path of one node has no length to measure the road by: the cars count
+// by their gates and laps alone (not by a division by the lap's length).
+TEST(CarRaceTest, APathWithoutLengthCountsTheGatesAlone) {
+  Stadium f;
+  Car* ahead = f.onCurve(40, 60);
+  Car* behind = f.onCurve(40, 30);
+  f.track()->setAiPath({f.track()->unproject(160, 128)});
+  EXPECT_EQ(f.track()->getAiPathLapLength(), 0);
+  EXPECT_EQ(ahead->getRaceProgress(), 0);
+  EXPECT_EQ(behind->getRaceProgress(), 0);
+  behind->setGateIndex(1);
+  EXPECT_EQ(behind->getRaceProgress(), int64_t(1) << 32);
+  EXPECT_EQ(behind->getPosition(), 1);
+  EXPECT_EQ(ahead->getPosition(), 2);
+}
+
 TEST(CarRaceTest, Rank) {
   Gates f;
   Car* alone = f.addCar();

@@ -261,6 +261,46 @@ TEST(LandTest, HazeTable) {
   }
 }
 
+// Every pixel value under every add the band makes, on rows wide enough to
+// be brightened several pixels at a time and with pixels left over, in
+// formats whose fields are wide, narrow (one bit, below the add) or laid out
+// unusually: each field of each pixel saturates on its own.
+TEST(LandTest, HazeBrightensEveryPixelValueFieldByField) {
+  const struct {
+    const char* name;
+    PixelFormat format;
+  } formats[] = {
+      {"5:6:5", PixelFormat(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0)},
+      {"4:4:4", PixelFormat(16)},
+      {"5:5:5", PixelFormat(16, 0x7c00, 10, 0x03e0, 5, 0x001f, 0)},
+      {"4:8:1, blue lowest", PixelFormat(16, 0xf000, 12, 0x0ff0, 4, 0x0001, 0)},
+      {"fields out of order", PixelFormat(16, 0x001f, 0, 0x03e0, 5, 0xfc00, 10)},
+  };
+  constexpr int W = 259, H = 256;
+  for (const auto& c : formats) {
+    SCOPED_TRACE(c.name);
+    PixelFormat f = c.format;
+    Surface s(&f, W, H);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) s.pixels[y * W + x] = Surface::Pixel((y * W + x) * 97);
+    Land::renderHaze(&s, W, H, 0, H);
+    const uint32_t masks[3] = {uint32_t(f.rmask), uint32_t(f.gmask), uint32_t(f.bmask)};
+    const int shifts[3] = {f.rshift, f.gshift, f.bshift};
+    for (int y = 0; y < H; y++) {
+      const uint32_t add = uint32_t(15 - y * 16 / H) >> 1;
+      for (int x = 0; x < W; x++) {
+        const uint32_t before = Surface::Pixel((y * W + x) * 97);
+        uint32_t want = before & ~(masks[0] | masks[1] | masks[2]);
+        for (int k = 0; k < 3; k++) {
+          const uint32_t field = (before & masks[k]) + (add << shifts[k]);
+          want |= field > masks[k] ? masks[k] : field;
+        }
+        ASSERT_EQ(s.pixels[y * W + x], Surface::Pixel(want)) << x << "," << y << " from " << before;
+      }
+    }
+  }
+}
+
 TEST(LandTest, NoHazeUnderASkyLayer) {
   Textures tex;
   SceneFixture scene(176, 208);

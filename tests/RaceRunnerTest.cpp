@@ -13,6 +13,7 @@
 #include "Car.h"
 #include "ContentName.h"
 #include "DirectoryList.h"
+#include "PathWalk.h"
 #include "Track.h"
 #include "TempDirectory.h"
 #include "RaceRunner.h"
@@ -143,6 +144,52 @@ TEST(RaceRunnerTest, FinishedCarsCoastAndCountNoMoreLaps) {
     // It went on round the track, forwards: most of a lap in 30 s.
     EXPECT_GT(travelled[i], lap / 2) << i;
   }
+}
+
+// The race display asks for the player's position every frame, which weighs
+// every car's progress, and the track keeps its path's lengths and its gates'
+// places from call to call. Over a whole race, with the path replaced by one
+// starting at another node halfway through, every car's progress and
+// position must stay those worked out afresh from the path.
+TEST(RaceRunnerTest, RaceProgressIsThatOfAWalkAlongThePath) {
+  DataDirectory data;
+  ASSERT_TRUE(TrackBuilder().write(data.path, "ring"));
+  RaceRunner::Options o = options(data.path, "ring");
+  o.laps = 2;
+  RaceRunner race(o);
+  std::string error;
+  ASSERT_TRUE(race.setUp(error)) << error;
+  Track* track = race.getEnvironment()->track;
+  const int n = race.getCarCount();
+  int checked = 0;
+  bool replaced = false;
+  while (!race.allFinished() && race.getStep() < race.getStepLimit()) {
+    race.step();
+    if (!replaced && race.getCar(0)->getLapCount() == 1) {
+      std::vector<Vector> points;
+      const uint32_t count = track->getAiPathSegmentCount();
+      for (uint32_t k = 0; k < count; k++) points.push_back(track->getAiPath()[(k + 37) % count].getLeft());
+      track->setAiPath(points);
+      replaced = true;
+    }
+    if (race.getStep() % 16 != 0) continue;
+    std::vector<int64_t> progress(size_t(n), 0);
+    for (int i = 0; i < n; i++) {
+      progress[i] = pathwalk::raceProgress(*track, *race.getCar(i));
+      ASSERT_EQ(race.getCar(i)->getRaceProgress(), progress[i]) << "car " << i << " step " << race.getStep();
+    }
+    for (int i = 0; i < n; i++) {
+      Car* car = race.getCar(i);
+      if (car->hasFinished()) continue;
+      int position = 1;
+      for (int j = 0; j < n; j++) position += j != i && progress[j] > progress[i];
+      ASSERT_EQ(car->getPosition(), position) << "car " << i << " step " << race.getStep();
+    }
+    checked++;
+  }
+  EXPECT_TRUE(race.allFinished());
+  EXPECT_TRUE(replaced);
+  EXPECT_GT(checked, 100);
 }
 
 TEST(RaceRunnerTest, ReportLines) {

@@ -302,6 +302,44 @@ TEST(RasterizerTest, AffineTexelAddressing) {
   EXPECT_EQ(s.run(4), std::make_pair(10, 10));
 }
 
+// A span along one texture row (v the same at both ends, as in every sky
+// row) is drawn by a filler of its own: it must show the texels the general
+// one shows when v changes by too little to leave the row, at every length
+// (odd and even), with u running either way and wrapping, on any row.
+TEST(RasterizerTest, SpansAlongOneTextureRowShowTheSameTexels) {
+  auto texture = makeCoordinateTexture();
+  const struct {
+    const char* name;
+    double x0, x1, u0, u1, v;
+  } cases[] = {
+      {"one pixel", 3.5, 4.5, 10, 11, 7.25},  {"two pixels", 3.5, 5.5, 10, 12, 7.25},
+      {"three pixels", 3, 6, 10, 13, 7.25},   {"eight pixels", 0.25, 8.25, 0, 40, 7.25},
+      {"u runs back", 2, 29, 200, 150, 100},  {"u wraps past 256", 1.5, 30.5, 240, 290, 3.5},
+      {"negative u", 0, 31, -20, 5, 12},      {"negative v: row 255", 4, 23, 10, 50, -0.5},
+      {"v 300: row 44", 4, 27, 0, 23, 300.5}, {"reaches past the screen", -7.5, 40.5, 0, 48, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A quarter of a texel down the row: the general filler, the same row.
+    const double rise = 0.25;
+    Screen s(32, 16), reference(32, 16);
+    Rasterizer r(s.surface.get());
+    r.flags = 0;
+    r.setTexture(texture.get());
+    drawPolygon(r, {{c.x0, 2, c.u0, c.v, 0}, {c.x1, 2, c.u1, c.v, 0}, {c.x1, 8, c.u1, c.v, 0}, {c.x0, 8, c.u0, c.v, 0}});
+    Rasterizer g(reference.surface.get());
+    g.flags = 0;
+    g.setTexture(texture.get());
+    drawPolygon(g, {{c.x0, 2, c.u0, c.v, 0},
+                    {c.x1, 2, c.u1, c.v + rise, 0},
+                    {c.x1, 8, c.u1, c.v + rise, 0},
+                    {c.x0, 8, c.u0, c.v, 0}});
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 32; x++) ASSERT_EQ(s.at(x, y), reference.at(x, y)) << x << "," << y;
+    EXPECT_GT(s.drawnPixels(), 0);
+  }
+}
+
 // The projection hands the rasterizer u * invz with invz = -2^31 / (z >> 7);
 // the span divides it back: a texture coordinate of 10.0 arrives as -20.0 at
 // depth 2.0 and as about -19.97 at depth 3.0, column 236 both times.
@@ -435,6 +473,62 @@ TEST(RasterizerTest, FillerChoice) {
     }
     r.endPolygon();
     EXPECT_EQ(s.at(7, 7), c.expected) << c.name;
+  }
+}
+
+// A polygon handed over whole (as the cars' faces are) draws exactly what the
+// same vertices added one by one draw: every filler, polygons of none to
+// five vertices, with edges that give a row the same end from two sides.
+TEST(RasterizerTest, AWholePolygonDrawsAsItsVerticesOneByOne) {
+  auto texture = makeCoordinateTexture();
+  const struct {
+    const char* name;
+    Surface* texture;
+    int flags;
+  } kinds[] = {
+      {"flat", nullptr, 0},
+      {"affine", texture.get(), 0},
+      {"perspective", texture.get(), Rasterizer::FlagPerspectiveCorrection},
+      {"stippled", texture.get(), Rasterizer::FlagStipple},
+  };
+  auto at = [](double x, double y, double u, double v, scalar invz) {
+    return ScreenVertex{fx(x), fx(y), invz, fx(u), fx(v)};
+  };
+  const std::vector<std::vector<ScreenVertex>> polygons = {
+      {},
+      {at(3, 3, 0, 0, -4194304)},
+      {at(3, 3, 0, 0, -4194304), at(20, 9, 50, 9, -3000000)},
+      {at(2.3, 1.6, 10, 20, -4194304), at(21.7, 5.2, 60, 25, -2500000), at(7.1, 18.4, 30, 90, -6000000)},
+      // A bow tie: its edges cross, so rows take ends from edges in turn.
+      {at(1, 1, 0, 0, -4194304), at(22, 17, 90, 40, -3000000), at(22, 1, 20, 80, -5000000),
+       at(1, 17, 70, 10, -2000000)},
+      {at(12, 0.5, 5, 5, -4194304), at(23, 7, 60, 8, -3000000), at(18, 19.5, 40, 70, -5000000),
+       at(5, 19.5, 10, 60, -6000000), at(0.5, 7, 0, 20, -2000000)},
+      // The closing edge runs back up the first one with other texture
+      // coordinates: the rows' left ends must come from the first.
+      {at(2, 2, 0, 0, -4194304), at(2, 15, 10, 60, -3000000), at(20, 15, 50, 60, -5000000),
+       at(20, 2, 60, 0, -6000000), at(2, 15, 200, 130, -2000000)},
+  };
+  for (const auto& k : kinds) {
+    for (const auto& polygon : polygons) {
+      SCOPED_TRACE(std::string(k.name) + ", vertices: " + std::to_string(polygon.size()));
+      Screen whole(24, 20), oneByOne(24, 20);
+      Rasterizer a(whole.surface.get()), b(oneByOne.surface.get());
+      for (Rasterizer* r : {&a, &b}) {
+        r->flags = k.flags;
+        r->setTexture(k.texture);
+        r->setColor(0x0abc);
+      }
+      std::vector<const ScreenVertex*> corners;
+      for (const ScreenVertex& v : polygon) corners.push_back(&v);
+      a.drawPolygon(corners.data(), int(corners.size()));
+      b.beginPolygon();
+      for (const ScreenVertex& v : polygon) b.addVertex(&v);
+      b.endPolygon();
+      for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 24; x++) ASSERT_EQ(whole.at(x, y), oneByOne.at(x, y)) << x << "," << y;
+      EXPECT_EQ(a.pixelCount, b.pixelCount);
+    }
   }
 }
 

@@ -92,13 +92,13 @@ TEST(TrackFileTest, BuiltTrackLoadsFully) {
   EXPECT_EQ(std::memcmp(f.tiles(), builder.tiles.data(), 65536), 0);
   for (int tile : {1, 4, 8, 18, 24, 32}) EXPECT_NE(t->textureTileList[tile], nullptr) << tile;
   EXPECT_EQ(t->textureTileList[2], nullptr);
-  EXPECT_EQ(t->aiPathLength, 100u);
-  for (uint32_t k = 0; k < t->aiPathLength; k++) EXPECT_TRUE(t->aiPath[k].isValid()) << k;
+  EXPECT_EQ(t->getAiPathSegmentCount(), 100u);
+  for (uint32_t k = 0; k < t->getAiPathSegmentCount(); k++) EXPECT_TRUE(t->getAiPath()[k].isValid()) << k;
   // Segment k runs from node k to node k + 1 at the centres of their cells.
   const Track::AiPathNode n0 = builder.path[0], n1 = builder.path[1];
-  EXPECT_EQ(t->aiPath[0].getLeft(), t->unproject(n0.x, n0.y) + Vector(4096, 0, 4096));
-  EXPECT_EQ(t->aiPath[0].getRight(), t->unproject(n1.x, n1.y) + Vector(4096, 0, 4096));
-  EXPECT_EQ(t->aiPath[99].getRight(), t->aiPath[0].getLeft());
+  EXPECT_EQ(t->getAiPath()[0].getLeft(), t->unproject(n0.x, n0.y) + Vector(4096, 0, 4096));
+  EXPECT_EQ(t->getAiPath()[0].getRight(), t->unproject(n1.x, n1.y) + Vector(4096, 0, 4096));
+  EXPECT_EQ(t->getAiPath()[99].getRight(), t->getAiPath()[0].getLeft());
   for (int n = 0; n < 4; n++) {
     const Track::GateEnds& g = builder.header.gate[n];
     ASSERT_NE(t->getGate(n), nullptr);
@@ -108,7 +108,7 @@ TEST(TrackFileTest, BuiltTrackLoadsFully) {
   EXPECT_EQ(t->getBestLapTime(nullptr, 0), -1);
   t->unload();
   EXPECT_EQ(t->texture, nullptr);
-  EXPECT_EQ(t->aiPathLength, 0u);
+  EXPECT_EQ(t->getAiPathSegmentCount(), 0u);
   EXPECT_NE(t->getGate(0), nullptr);  // gates stay
 }
 
@@ -122,7 +122,7 @@ TEST(TrackFileTest, OverviewMapShowsCellCoordinates) {
   EXPECT_EQ(t->land, nullptr);
   EXPECT_EQ(t->ground, nullptr);
   EXPECT_EQ(t->textureTileList[1], nullptr);
-  EXPECT_EQ(t->aiPathLength, 100u);
+  EXPECT_EQ(t->getAiPathSegmentCount(), 100u);
   Game::Surface* map = t->getMap();
   ASSERT_NE(map, nullptr);
   ASSERT_EQ(map->width, 256);
@@ -206,7 +206,7 @@ TEST(TrackFileTest, DamagedTrackFilesAreRejected) {
     EXPECT_EQ(t->load("t", 4, true), c.metadata);
     if (!c.metadata) {
       EXPECT_EQ(t->getMap(), nullptr);
-      EXPECT_EQ(t->aiPathLength, 0u);
+      EXPECT_EQ(t->getAiPathSegmentCount(), 0u);
     }
     EXPECT_EQ(t->texture, nullptr);
   }
@@ -237,13 +237,13 @@ TEST(TrackFileTest, GatesAndPathsOutOfTheOrdinaryLoadSafely) {
   Track* t = f.track();
   ASSERT_TRUE(t->load("odd", 4, false));
   EXPECT_EQ(t->gate[0].getLeft(), t->unproject(44, 120));
-  ASSERT_EQ(t->aiPathLength, 1u);
-  EXPECT_FALSE(t->aiPath[0].isValid());  // from the node to itself
+  ASSERT_EQ(t->getAiPathSegmentCount(), 1u);
+  EXPECT_FALSE(t->getAiPath()[0].isValid());  // from the node to itself
 
   f.writeTags("empty", {{0, head}, {1, TrackFiles::map(1)}, {2, {}}});
   ASSERT_TRUE(t->load("empty", 4, false));
-  EXPECT_EQ(t->aiPathLength, 0u);
-  EXPECT_EQ(t->aiPath, nullptr);
+  EXPECT_EQ(t->getAiPathSegmentCount(), 0u);
+  EXPECT_EQ(t->getAiPath(), nullptr);
 }
 
 TEST(TrackFileTest, RecordsRoundTrip) {

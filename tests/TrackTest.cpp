@@ -5,8 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "PathWalk.h"
 #include "RaceFixture.h"
 #include "Track.h"
+#include "TrackBuilder.h"
 
 namespace {
 
@@ -268,22 +270,13 @@ TEST(TrackTest, GatesAndTheNearestGate) {
   EXPECT_EQ(t->getNearestGateIndex(Vector(2 * U, 0, 0)), 2);  // centres count even for invalid gates
 }
 
-// A closed path through the given world points.
-void setPath(Track* t, const std::vector<Vector>& points) {
-  delete[] t->aiPath;
-  const uint32_t n = static_cast<uint32_t>(points.size());
-  t->aiPath = n ? new LineSegment[n] : nullptr;
-  t->aiPathLength = n;
-  for (uint32_t k = 0; k < n; k++) t->aiPath[k].set(points[k], points[(k + 1) % n]);
-}
-
 TEST(TrackTest, NearestPointOnTheAiPath) {
   RaceFixture f;
   Track* t = f.track();
   Vector out;
   EXPECT_FALSE(t->getNearestPointOnAiPath(Vector(0, 0, 0), out));
   EXPECT_FALSE(t->isAiPathInReach(Vector(0, 0, 0)));
-  setPath(t, {{0, 0, 0}, {4 * U, 0, 0}, {4 * U, 0, 4 * U}, {0, 0, 4 * U}});
+  t->setAiPath({{0, 0, 0}, {4 * U, 0, 0}, {4 * U, 0, 4 * U}, {0, 0, 4 * U}});
   ASSERT_TRUE(t->getNearestPointOnAiPath(Vector(2 * U, 0, -U), out));
   EXPECT_EQ(out, Vector(2 * U, 0, 0));
   ASSERT_TRUE(t->getNearestPointOnAiPath(Vector(3 * U, 0, 2 * U), out));
@@ -299,7 +292,7 @@ TEST(TrackTest, NextPointOnTheAiPathSpendsItsBudgetOnStraightDistances) {
   Track* t = f.track();
   Vector out;
   EXPECT_FALSE(t->getNextPointOnAiPath(Vector(0, 0, 0), out, U));
-  setPath(t, {{0, 0, 0}, {4 * U, 0, 0}, {4 * U, 0, 4 * U}, {0, 0, 4 * U}});
+  t->setAiPath({{0, 0, 0}, {4 * U, 0, 0}, {4 * U, 0, 4 * U}, {0, 0, 4 * U}});
   const Vector pos(U, 0, -U / 4);
   ASSERT_TRUE(t->getNextPointOnAiPath(pos, out, 0));
   EXPECT_EQ(out, Vector(U, 0, 0));  // the nearest point itself
@@ -316,14 +309,95 @@ TEST(TrackTest, NextPointOnTheAiPathSpendsItsBudgetOnStraightDistances) {
 TEST(TrackTest, NextPointOnAOneNodePathEnds) {
   RaceFixture f;
   Track* t = f.track();
-  setPath(t, {{C, 0, C}});
-  EXPECT_FALSE(t->aiPath[0].isValid());
+  t->setAiPath({{C, 0, C}});
+  EXPECT_FALSE(t->getAiPath()[0].isValid());
   Vector out;
   ASSERT_TRUE(t->getNextPointOnAiPath(Vector(C, 0, C), out, 0x10000));
   EXPECT_EQ(out, Vector(C, 0, C));
-  setPath(t, {{C, 0, C}, {C, 0, C}, {C, 0, C}});
+  t->setAiPath({{C, 0, C}, {C, 0, C}, {C, 0, C}});
   ASSERT_TRUE(t->getNextPointOnAiPath(Vector(C, 0, C), out, 0x7fffffff));
   EXPECT_EQ(out, Vector(C, 0, C));
+}
+
+// Every answer about the path against a fresh walk along it: the lap, the
+// position of points all round and beyond it, and the gates' positions.
+void expectPathAnswersOfAWalk(Track* t) {
+  EXPECT_EQ(t->getAiPathLapLength(), pathwalk::lapLength(*t));
+  for (scalar z = -9 * U + 77; z < 9 * U; z += 3 * C + 13) {
+    for (scalar x = -9 * U - 51; x < 9 * U; x += 3 * C + 29) {
+      const Vector pos(x, 5 * U, z);  // height plays no part
+      ASSERT_EQ(t->getAiPathPosition(pos), pathwalk::position(*t, pos)) << x << ", " << z;
+    }
+  }
+  // Right round the nodes, where a foot rounds past its segment's end.
+  const scalar near[] = {-200, -64, -63, -17, -1, 0, 1, 17, 63, 64, 200};
+  for (uint32_t i = 0; i < t->getAiPathSegmentCount(); i++) {
+    for (const scalar dz : near) {
+      for (const scalar dx : near) {
+        const Vector pos = t->getAiPath()[i].getLeft() + Vector(dx, 0, dz);
+        ASSERT_EQ(t->getAiPathPosition(pos), pathwalk::position(*t, pos)) << "node " << i << " " << dx << ", " << dz;
+      }
+    }
+  }
+  for (unsigned int g = 0; g < Track::GateCount; g++) {
+    EXPECT_EQ(t->getGatePathPosition(g), pathwalk::position(*t, t->gate[g].getCenter())) << "gate " << g;
+  }
+  EXPECT_EQ(t->getGatePathPosition(Track::GateCount), -1);
+}
+
+// The track keeps its path's lengths and its gates' positions along it from
+// call to call: the answers must stay those of a walk along the path on
+// paths of every shape, one replacing the other, and when a gate moves.
+TEST(TrackTest, PathPositionsAreThoseOfAWalkAlongThePath) {
+  const struct {
+    const char* what;
+    std::vector<Vector> path;
+  } cases[] = {
+      {"square", {{0, 0, 0}, {4 * U, 0, 0}, {4 * U, 0, 4 * U}, {0, 0, 4 * U}}},
+      {"the square backwards", {{0, 0, 4 * U}, {4 * U, 0, 4 * U}, {4 * U, 0, 0}, {0, 0, 0}}},
+      {"no path", {}},
+      {"one node", {{C, 0, C}}},
+      {"a node twice", {{-3 * U, 0, 0}, {U, 0, -2 * U}, {U, 0, -2 * U}, {5 * U, 0, 3 * U}, {-U, 0, 6 * U}}},
+      {"zigzag off the axes", {{-8 * U, 0, -8 * U}, {-5 * U + 77, 0, 7 * U}, {U + 3, 0, -6 * U}, {4 * U, 0, 8 * U - 9},
+                               {8 * U, 0, -7 * U}, {0, 0, -U}}},
+      {"two nodes", {{-8 * U, 0, U}, {8 * U, 0, U}}},
+      {"sides of over a thousand units", {{-1200 * U, 0, -3 * U}, {1200 * U, 0, 5 * U}, {U, 0, 9 * U}}},
+      {"cells and their centres", {{-C / 2, 0, -C / 2}, {C / 2, 0, -C / 2 + 1}, {3 * C / 2 - 3, 0, C}, {-C, 0, C + 5}}},
+  };
+  RaceFixture f;
+  Track* t = f.track();
+  const Vector gateEnds[Track::GateCount][2] = {{{-2 * U, 0, -U}, {-2 * U, 0, U}},
+                                                {{2 * U, 0, 2 * U}, {3 * U, 0, 2 * U}},
+                                                {{U, 0, 5 * U}, {U, 0, 3 * U}},
+                                                {{-3 * U, 0, 4 * U}, {-3 * U, 0, 5 * U}}};
+  for (int g = 0; g < Track::GateCount; g++) t->gate[g].set(gateEnds[g][0], gateEnds[g][1]);
+  // Each path replaces the one before on the same track.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    t->setAiPath(c.path);
+    ASSERT_EQ(t->getAiPathSegmentCount(), c.path.size());
+    expectPathAnswersOfAWalk(t);
+    expectPathAnswersOfAWalk(t);  // asked again, from what was kept
+    // A gate moved: its old position must not be the answer.
+    t->gate[1].set(gateEnds[1][0] + Vector(0, 0, 3 * U), gateEnds[1][1] + Vector(0, 0, 3 * U));
+    expectPathAnswersOfAWalk(t);
+    t->gate[1].set(gateEnds[1][0], gateEnds[1][1]);
+    expectPathAnswersOfAWalk(t);
+  }
+  // A track loaded from its file, a path set over it, and the file loaded
+  // again; unloading leaves no path.
+  ASSERT_TRUE(TrackBuilder().write(f.dataDirectory, "ring"));
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(t->load("ring", 4, false));
+    ASSERT_EQ(t->getAiPathSegmentCount(), 100u);
+    expectPathAnswersOfAWalk(t);
+    t->setAiPath(cases[0].path);
+    expectPathAnswersOfAWalk(t);
+  }
+  t->unload();
+  EXPECT_EQ(t->getAiPathSegmentCount(), 0u);
+  expectPathAnswersOfAWalk(t);
 }
 
 TEST(TrackTest, RecordNamesAreCopiedWithinTheirFields) {

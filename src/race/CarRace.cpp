@@ -97,14 +97,16 @@ int64_t Car::getRaceProgress() {
   const int64_t passed = int64_t(gateIndex) + int64_t(Track::GateCount) * lapCount;
   RaceEnvironment* env = getEnvironment();
   Track* track = env ? env->getTrack() : nullptr;
+  const unsigned int lastIndex = static_cast<unsigned int>(gateIndex);
+  const unsigned int nextIndex = static_cast<unsigned int>((gateIndex + 1) % Track::GateCount);
   const int64_t position = track ? track->getAiPathPosition(getOrigin()) : -1;
-  LineSegment* last = track ? track->getGate(static_cast<unsigned int>(gateIndex)) : nullptr;
-  LineSegment* next = track ? track->getGate(static_cast<unsigned int>((gateIndex + 1) % Track::GateCount)) : nullptr;
+  const bool gatesValid = track && track->getGate(lastIndex) && track->getGate(nextIndex);
+  // A path whose segments all have no length (one node) measures nothing.
+  const int64_t lap = track ? track->getAiPathLapLength() : 0;
   int64_t since = 0;
-  if (position >= 0 && last && next) {
-    const int64_t lap = track->getAiPathLapLength();
-    const int64_t from = track->getAiPathPosition(last->getCenter());
-    const int64_t span = ((track->getAiPathPosition(next->getCenter()) - from) % lap + lap) % lap;
+  if (position >= 0 && gatesValid && lap > 0) {
+    const int64_t from = track->getGatePathPosition(lastIndex);
+    const int64_t span = ((track->getGatePathPosition(nextIndex) - from) % lap + lap) % lap;
     since = ((position - from) % lap + lap) % lap;
     // Beyond the next gate without having passed it: either past the next
     // one, or still short of the last gate (on the grid, or pushed back),

@@ -100,11 +100,11 @@ Track::Track(Object* parent, RaceEnvironment* _env)
       skyTexture(nullptr),
       map(nullptr),
       env(_env),
-      aiPath(nullptr),
-      aiPathLength(0),
       bestLapTime(-1),
       bestTotalTime(-1) {
   for (int i = 0; i < 256; i++) textureTileList[i] = nullptr;
+  for (GatePathPosition& g : gatePathPosition) g.known = false;
+  pathStart.assign(1, 0);
   std::memset(bestLapName, 0, sizeof bestLapName);
   std::memset(bestTotalName, 0, sizeof bestTotalName);
 }
@@ -130,9 +130,7 @@ void Track::unload() {
   groundTexture = nullptr;
   delete map;
   map = nullptr;
-  delete[] aiPath;
-  aiPath = nullptr;
-  aiPathLength = 0;
+  setAiPath({});
 }
 
 void Track::render(const RenderContext& context) { Land::renderLayers(context, ground, land, textureTileList); }
@@ -270,40 +268,128 @@ int64_t segmentLength(const LineSegment& s) {
 
 }  // namespace
 
+Track::GroundBox Track::GroundBox::around(const Vector& a, const Vector& b) {
+  // A foot is start + (end - start) * t with t at most 1.0; the product's
+  // pre-shifted operands round it up to 63 raw units beyond the end, or
+  // before the start, in each coordinate, as long as it does not wrap: a
+  // segment that long (or reaching so near the edge of the coordinates) gets
+  // a box that bounds nothing.
+  constexpr int64_t Margin = 64;
+  constexpr int64_t Longest = int64_t(1) << 26;
+  constexpr int64_t Edge = int64_t(1) << 29;
+  const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), z0 = std::min(a.z, b.z), z1 = std::max(a.z, b.z);
+  if (x1 - x0 >= Longest || z1 - z0 >= Longest || x0 < -Edge || z0 < -Edge || x1 >= Edge || z1 >= Edge) {
+    return GroundBox{INT64_MIN / 4, INT64_MAX / 4, INT64_MIN / 4, INT64_MAX / 4};
+  }
+  return GroundBox{x0 - Margin, x1 + Margin, z0 - Margin, z1 + Margin};
+}
+
+void Track::GroundBox::include(const GroundBox& b) {
+  minX = std::min(minX, b.minX);
+  maxX = std::max(maxX, b.maxX);
+  minZ = std::min(minZ, b.minZ);
+  maxZ = std::max(maxZ, b.maxZ);
+}
+
+void Track::setAiPath(const std::vector<Vector>& points) {
+  delete[] aiPath;
+  const uint32_t n = static_cast<uint32_t>(points.size());
+  aiPath = n ? new LineSegment[n] : nullptr;
+  aiPathLength = n;
+  pathStart.assign(size_t(n) + 1, 0);
+  pathBox.resize(n);
+  for (uint32_t k = 0; k < n; k++) {
+    const Vector& a = points[k];
+    const Vector& b = points[(k + 1) % n];
+    aiPath[k].set(a, b);
+    pathStart[k + 1] = pathStart[k] + segmentLength(aiPath[k]);
+    pathBox[k] = GroundBox::around(a, b);
+  }
+  chunkBox.resize((n + ChunkSegments - 1) / ChunkSegments);
+  for (uint32_t k = 0; k < n; k++) {
+    if (k % ChunkSegments == 0) {
+      chunkBox[k / ChunkSegments] = pathBox[k];
+    } else {
+      chunkBox[k / ChunkSegments].include(pathBox[k]);
+    }
+  }
+  for (GatePathPosition& g : gatePathPosition) g.known = false;
+}
+
 int64_t Track::getAiPathLapLength() const {
-  int64_t total = 0;
-  for (uint32_t i = 0; i < aiPathLength; i++) total += segmentLength(aiPath[i]);
-  return total;
+  return pathStart[aiPathLength];
 }
 
 int64_t Track::getAiPathPosition(const Vector& pos) const {
   if (aiPathLength == 0) return -1;
   const Vector flat(pos.x, 0, pos.z);
+  // The answer is the first candidate, in the order segment by segment, its
+  // start before its foot, at the least distance. The starts of the run of
+  // segments whose box lies nearest give a distance that some candidate
+  // reaches: no segment (or run) whose box lies farther holds the answer,
+  // nor does one whose box lies no nearer than the best candidate so far.
+  const uint32_t chunks = static_cast<uint32_t>(chunkBox.size());
+  uint32_t nearestChunk = 0;
+  int64_t nearestChunkDistance = INT64_MAX;
+  for (uint32_t c = 0; c < chunks; c++) {
+    const int64_t d = chunkBox[c].distanceSquared(flat);
+    if (d < nearestChunkDistance) {
+      nearestChunkDistance = d;
+      nearestChunk = c;
+    }
+  }
+  const uint32_t chunkEnd = std::min(aiPathLength, (nearestChunk + 1) * ChunkSegments);
+  int64_t reached = INT64_MAX;
+  for (uint32_t i = nearestChunk * ChunkSegments; i < chunkEnd; i++) {
+    reached = std::min(reached, groundDistanceSquared(flat, aiPath[i].getLeft()));
+  }
   int64_t best = INT64_MAX;
   uint32_t bestSegment = 0;
-  int64_t bestAlong = 0;
-  for (uint32_t i = 0; i < aiPathLength; i++) {
-    // The segment's start covers the corners, where no perpendicular foot
-    // exists; the foot, where there is one, lies between the ends.
-    int64_t d = groundDistanceSquared(flat, aiPath[i].getLeft());
-    if (d < best) {
-      best = d;
-      bestSegment = i;
-      bestAlong = 0;
-    }
-    Vector p;
-    if (aiPath[i].getNearestPoint(flat, p)) {
-      d = groundDistanceSquared(flat, p);
+  Vector bestFoot{};
+  bool onFoot = false;
+  for (uint32_t c = 0; c < chunks; c++) {
+    const int64_t chunkBound = chunkBox[c].distanceSquared(flat);
+    if (chunkBound > reached || chunkBound >= best) continue;
+    const uint32_t end = std::min(aiPathLength, (c + 1) * ChunkSegments);
+    for (uint32_t i = c * ChunkSegments; i < end; i++) {
+      const int64_t bound = pathBox[i].distanceSquared(flat);
+      if (bound > reached || bound >= best) continue;
+      // The segment's start covers the corners, where no perpendicular foot
+      // exists; the foot, where there is one, lies between the ends.
+      int64_t d = groundDistanceSquared(flat, aiPath[i].getLeft());
       if (d < best) {
         best = d;
         bestSegment = i;
-        bestAlong = std::min<int64_t>((p - aiPath[i].getLeft()).length(), segmentLength(aiPath[i]));
+        onFoot = false;
+      }
+      Vector p;
+      if (aiPath[i].getNearestPoint(flat, p)) {
+        d = groundDistanceSquared(flat, p);
+        if (d < best) {
+          best = d;
+          bestSegment = i;
+          bestFoot = p;
+          onFoot = true;
+        }
       }
     }
   }
-  int64_t position = bestAlong;
-  for (uint32_t i = 0; i < bestSegment; i++) position += segmentLength(aiPath[i]);
-  return position;
+  // The distance along the segment is needed only for the one found.
+  const LineSegment& s = aiPath[bestSegment];
+  const int64_t along = onFoot ? std::min<int64_t>((bestFoot - s.getLeft()).length(), segmentLength(s)) : 0;
+  return pathStart[bestSegment] + along;
+}
+
+int64_t Track::getGatePathPosition(unsigned int index) const {
+  if (index >= static_cast<unsigned int>(GateCount)) return -1;
+  GatePathPosition& g = gatePathPosition[index];
+  const Vector& center = gate[index].getCenter();
+  if (!g.known || !(g.center == center)) {
+    g.center = center;
+    g.position = getAiPathPosition(center);
+    g.known = true;
+  }
+  return g.position;
 }
 
 bool Track::getNearestPointOnAiPath(const Vector& pos, Vector& out) const {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
@@ -138,8 +139,6 @@ public:
   Game::Surface* map;              // overview map in the screen's format; owned
   RaceEnvironment* env;
   LineSegment gate[GateCount];
-  LineSegment* aiPath;             // aiPathLength segments closing a loop; owned
-  uint32_t aiPathLength;
   int bestLapTime, bestTotalTime;  // ms, -1 when none
   char bestLapName[NameSize], bestTotalName[NameSize];
 
@@ -178,6 +177,16 @@ public:
   // path. The whole loop is getAiPathLapLength() long.
   int64_t getAiPathPosition(const Vector& pos) const;
   int64_t getAiPathLapLength() const;
+  // getAiPathPosition of gate `index`'s centre, remembered while the path and
+  // the gate's centre stay the same: every car's race progress asks for it
+  // every frame. -1 without a path or for an index out of range.
+  int64_t getGatePathPosition(unsigned int index) const;
+
+  // The AI path: a closed loop through `points` in driving order, the last
+  // segment running from the last point back to the first; none when empty.
+  void setAiPath(const std::vector<Vector>& points);
+  const LineSegment* getAiPath() const { return aiPath; }
+  uint32_t getAiPathSegmentCount() const { return aiPathLength; }
 
   static bool tileIsDamaging(unsigned char tile) { return tile == 0 || (tile >= BorderStart && tile <= BorderEnd); }
   static bool tileIsTurbo(unsigned char tile) { return tile == 0 || (tile >= TurboStart && tile <= TurboEnd); }
@@ -203,6 +212,42 @@ public:
                              const AiPathNode* nodes, int nodeCount);
 
 private:
+  // A path position already worked out for a gate, and the centre it was
+  // worked out for.
+  struct GatePathPosition {
+    Vector center;
+    int64_t position;
+    bool known;
+  };
+
+  LineSegment* aiPath = nullptr;  // aiPathLength segments closing a loop; owned
+  uint32_t aiPathLength = 0;
+  // pathStart[i]: the path's length before segment i; pathStart[aiPathLength]
+  // is the lap. Kept with the path by setAiPath, so positions along the path
+  // need no square roots but the one of the segment found.
+  std::vector<int64_t> pathStart;
+  // Each segment's box in the ground plane: a point's squared distance to
+  // it bounds from below the distance to the segment's start and to any
+  // foot on it, so most segments are passed over by the box alone; and the
+  // box around each run of ChunkSegments segments, so most runs are too.
+  static constexpr uint32_t ChunkSegments = 8;
+  struct GroundBox {
+    int64_t minX, maxX, minZ, maxZ;
+    static GroundBox around(const Vector& a, const Vector& b);
+    int64_t distanceSquared(const Vector& flat) const {
+      const int64_t dx = flat.x < minX ? minX - flat.x : flat.x > maxX ? flat.x - maxX : 0;
+      const int64_t dz = flat.z < minZ ? minZ - flat.z : flat.z > maxZ ? flat.z - maxZ : 0;
+      // Each square fits; their sum, for a point near the far edge of the
+      // coordinates, may not, and then any large bound will do.
+      const uint64_t sum = uint64_t(dx * dx) + uint64_t(dz * dz);
+      return sum > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(sum);
+    }
+    void include(const GroundBox& b);
+  };
+  std::vector<GroundBox> pathBox;
+  std::vector<GroundBox> chunkBox;
+  mutable GatePathPosition gatePathPosition[GateCount];
+
   unsigned char lookup(unsigned char x, unsigned char y) const;
   void initializeMap(int scale);
   bool readTrackFile(const char* path);

@@ -113,9 +113,6 @@ bool Track::readTrackFile(const char* path) {
       const uint32_t n = size / AiPathNodeSize;
       std::vector<unsigned char> nodes;
       if (n > 0 && !file.readWhole(nodes, size)) return false;
-      delete[] aiPath;
-      aiPath = n ? new LineSegment[n] : nullptr;
-      aiPathLength = n;
       // Nodes stand for the centres of their cells.
       const Vector halfTile(4096, 0, 4096);
       auto point = [&](uint32_t k) {
@@ -123,7 +120,9 @@ bool Track::readTrackFile(const char* path) {
         return unproject(static_cast<unsigned char>(readLE16(p)), static_cast<unsigned char>(readLE16(p + 2))) +
                halfTile;
       };
-      for (uint32_t k = 0; k < n; k++) aiPath[k].set(point(k), point((k + 1) % n));
+      std::vector<Vector> points(n);
+      for (uint32_t k = 0; k < n; k++) points[k] = point(k);
+      setAiPath(points);
     } else {
       return true;
     }

@@ -516,9 +516,9 @@ void Mesh::drawFaces(View* view, int drawnCount, bool wholeInside) {
     if (!wholeInside)
       for (int k = 0; k < f.vertexCount; k++) inside = inside && projectedVertex[f.vertex[k]].inside;
     if (inside) {
-      rasterizer->beginPolygon();
-      for (int k = 0; k < f.vertexCount; k++) rasterizer->addVertex(&projectedVertex[f.vertex[k]].screen);
-      rasterizer->endPolygon();
+      const ScreenVertex* corners[MaxFaceVertices];
+      for (int k = 0; k < f.vertexCount; k++) corners[k] = &projectedVertex[f.vertex[k]].screen;
+      rasterizer->drawPolygon(corners, f.vertexCount);
     } else {
       // Faces that cross a clipping plane go through the view's clipping.
       view->beginPolygon();

@@ -95,6 +95,24 @@ inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
   return n < uint32_t(limit) ? int(n) : limit;
 }
 
+// A run's pixels from its tile: texel (row v, column u) by the bits 11-15 of
+// each coordinate's fraction. Within a run neither coordinate's integer part
+// changes, so both fractions step without carrying out of their 16 bits and
+// share one word, u's above v's: one add a pixel moves both, exactly.
+// (A one-pixel run may step by a cell or more; its one texel is still right.)
+inline void copyTileRun(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Pixel* tile) {
+  uint32_t p = (u << 16) | (v & 0xffff);
+  const uint32_t dp = (du << 16) + dv;
+  auto texel = [tile](uint32_t q) { return tile[((q >> 6) & 0x3e0) + (q >> 27)]; };
+  Pixel* const end = d + run;
+  for (; end - d >= 2; d += 2) {
+    d[0] = texel(p);
+    d[1] = texel(p + dp);
+    p += dp * 2;
+  }
+  if (d < end) *d = texel(p);
+}
+
 // A tile-mapped span in runs of pixels within one map cell: the cell's tile
 // is fetched once per run, and the run's pixels are copied from it as the
 // texel filler copies texels. Over a held texel span (Under), an empty cell
@@ -111,11 +129,10 @@ inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, c
     const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
     n -= run;
     if (tile) {
-      for (int k = run; k > 0; k--) {
-        *d++ = tile[((v >> 6) & 0x3e0) + ((u >> 11) & 0x1f)];
-        u += du;
-        v += dv;
-      }
+      copyTileRun(d, run, u, v, du, dv, tile);
+      d += run;
+      u += du * uint32_t(run);
+      v += dv * uint32_t(run);
       if (Under) {
         fu += fdu * uint32_t(run);
         fv += fdv * uint32_t(run);
@@ -136,14 +153,18 @@ inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, c
   }
 }
 
+// A span's pixels through a sampler, two a turn; every pixel takes the
+// coordinates the one-by-one steps would give it.
 template <class Sampler>
 inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Sampler& sample) {
-  for (; n > 0; n--) {
+  for (; n >= 2; n -= 2) {
     sample(d, u, v);
-    d++;
-    u += du;
-    v += dv;
+    sample(d + 1, u + du, v + dv);
+    d += 2;
+    u += du * 2;
+    v += dv * 2;
   }
+  if (n > 0) sample(d, u, v);
 }
 
 }  // namespace
@@ -239,7 +260,20 @@ void Rasterizer::endPolygon() {
   // hold the previous polygon's vertex); it draws nothing either way.
   if (currentVertex == 1 && !initialEdgeFlag) return;
   addEdge(currentVertex == 1 ? &vertex[2] : &vertex[1], &vertex[0]);
+  fillPolygon();
+}
 
+void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
+  beginPolygon();
+  // Edges in the order the vertex by vertex calls walk them: where two give
+  // a row the same end, the first one's texture coordinates stay.
+  if (n < 2) return;
+  for (int k = 0; k + 1 < n; k++) addEdge(v[k], v[k + 1]);
+  addEdge(v[n - 1], v[0]);
+  fillPolygon();
+}
+
+void Rasterizer::fillPolygon() {
   // A held ground polygon goes on screen before anything but the tile
   // polygon it lies under.
   if (underTexels && !(texture && (flags & FlagPerspectiveCorrection) && textureTileList &&
@@ -464,7 +498,25 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
 }
 
 void Rasterizer::textureRasterizer() {
-  fillTexturedSpans<false>(TexelSampler{texture->pixels});
+  const Pixel* const texels = texture->pixels;
+  forEachSpan<false>(edge, minY, maxY, [texels](const Span& span) {
+    if (span.dv != 0) {
+      drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, TexelSampler{texels});
+      return;
+    }
+    // A span along one texture row (the sky's rows all are): the row is
+    // found once, and only u steps.
+    const Pixel* const row = texels + ((span.v >> 8) & 0xff00);
+    const uint32_t du = span.du;
+    uint32_t u = span.u;
+    Pixel* d = span.d;
+    int n = span.count;
+    for (; n >= 2; n -= 2, d += 2, u += du * 2) {
+      d[0] = row[(u >> 16) & 0xff];
+      d[1] = row[((u + du) >> 16) & 0xff];
+    }
+    if (n > 0) *d = row[(u >> 16) & 0xff];
+  });
 }
 
 void Rasterizer::perspectiveTextureRasterizer() {

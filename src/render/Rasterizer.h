@@ -115,6 +115,10 @@ public:
   void addVertex(scalar sx, scalar sy);
   void addVertex(const ScreenVertex* v);
   void endPolygon();
+  // The polygon through the n vertices v[0] .. v[n - 1], as beginPolygon,
+  // addVertex of each and endPolygon draw it, reading the vertices where
+  // they lie instead of copying each in: the cars' many small faces.
+  void drawPolygon(const ScreenVertex* const* v, int n);
 
   void beginUnderlay();
   void flushUnderlay();
@@ -168,6 +172,9 @@ private:
   template <bool Perspective, class Sampler>
   void fillTexturedSpans(const Sampler& sampler);
   bool textureHoldsBytes(int bytes) const;
+  // The current polygon, its edges all walked, by the filler its texture and
+  // flags choose.
+  void fillPolygon();
   void holdUnderlay();
   void tilesOverUnderlay(const uint8_t* map);
 };
