@@ -28,6 +28,16 @@ GameTestData::Options fourTracks(const std::string& directory) {
   return options;
 }
 
+// A new game from the main menu into a new championship with the first car
+// and `computerCars` computer cars, up to its first race's intro.
+void startChampionship(GameFixture& g, int computerCars) {
+  g.start();
+  g.env()->setAiCount(computerCars);
+  g.chooseEntry(GameFixture::Championship);
+  g.chooseEntry(0);
+  g.frames(3);
+}
+
 // From the race intro: the race driven by the computer to the finish, the
 // results confirmed (a record's name entry with them) and the standings shown.
 void raceToStandings(GameFixture& g) {
@@ -179,11 +189,7 @@ TEST(GameChampionship, DamagedProgressStartsANewChampionship) {
   TempDirectory dir;
   {
     GameFixture g(fourTracks(dir.path()));
-    g.start();
-    g.env()->setAiCount(0);
-    g.chooseEntry(GameFixture::Championship);
-    g.chooseEntry(0);
-    g.frames(3);
+    startChampionship(g, 0);
     ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   }
   GameFixture g(fourTracks(dir.path()));
@@ -227,11 +233,7 @@ TEST(GameChampionship, NewChampionshipOverASavedOne) {
   TempDirectory dir;
   {
     GameFixture g(fourTracks(dir.path()));
-    g.start();
-    g.env()->setAiCount(1);
-    g.chooseEntry(GameFixture::Championship);
-    g.chooseEntry(0);
-    g.frames(3);
+    startChampionship(g, 1);
     raceToStandings(g);
   }
   GameFixture g(fourTracks(dir.path()));
@@ -255,22 +257,14 @@ TEST(GameChampionship, NewChampionshipOverASavedOne) {
 TEST(GameChampionship, TheListFileChoosesTheTracks) {
   GameFixture g(fourTracks(""));
   g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'n', 'o', 'n', 'e', '\n', 'e', 'a', 's', 't'});
-  g.start();
-  g.env()->setAiCount(0);
-  g.chooseEntry(GameFixture::Championship);
-  g.chooseEntry(0);
-  g.frames(3);
+  startChampionship(g, 0);
   EXPECT_EQ(probe(g.engine()).championship().tracks, (std::vector<std::string>{"south", "east"}));
   EXPECT_STREQ(probe(g.engine()).selectedTrack(), "south");
 }
 
 TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
   GameFixture g(fourTracks(""));
-  g.start();
-  g.env()->setAiCount(1);
-  g.chooseEntry(GameFixture::Championship);
-  g.chooseEntry(0);
-  g.frames(3);
+  startChampionship(g, 1);
   g.choose(E::KeyReturn);  // the countdown
   g.frames(300);
   g.choose(E::KeyEscape);
@@ -318,11 +312,7 @@ namespace {
 // every car as the race did, and Escape comes back to the same standings.
 TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   GameFixture g(fourTracks(""));
-  g.start();
-  g.env()->setAiCount(1);
-  g.chooseEntry(GameFixture::Championship);
-  g.chooseEntry(0);
-  g.frames(3);
+  startChampionship(g, 1);
   raceToStandings(g);
   const Championship before = probe(g.engine()).championship();
   Menu* menu = g.env()->getMenu();
