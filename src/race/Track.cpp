@@ -196,10 +196,11 @@ constexpr scalar NearestSearchBound = 268435456;
 // offset between the two), with its segment's index: a perpendicular foot
 // on a segment, or a segment's start, which covers the corners where no
 // foot exists. Feet win ties, then the earlier segment. False when nothing
-// lies nearer than the bound.
+// lies nearer than the bound. This looks at every segment; Track's own
+// search gives the same answers from its boxes where it can.
 template <typename Distance>
-bool nearestOnPath(const LineSegment* path, uint32_t length, const Vector& pos, Distance distance, Vector& out,
-                   uint32_t& segment) {
+bool nearestOnWholePath(const LineSegment* path, uint32_t length, const Vector& pos, Distance distance, Vector& out,
+                        uint32_t& segment) {
   scalar best = NearestSearchBound;
   bool found = false;
   for (uint32_t i = 0; i < length; i++) {
@@ -226,7 +227,105 @@ bool nearestOnPath(const LineSegment* path, uint32_t length, const Vector& pos, 
   return found;
 }
 
+// The distances the path searches compare, each with a lower bound on it
+// for every offset at least dx and dz from the point across the ground (and
+// y from it upright). Both bounds hold only while no part of the distance
+// wraps, which the caller makes sure of.
+struct SquaredDistance {
+  static scalar of(const Vector& v) { return v.lengthSquared(); }
+  // FPMul drops each operand's low bits rounding towards minus infinity, so
+  // a negative component loses no magnitude and a positive one at most
+  // what the shift drops.
+  static int64_t square(int64_t d) {
+    const int64_t s = d >> FPMulOperandShift;
+    return (s * s) >> FPMulProductShift;
+  }
+  static int64_t below(int64_t dx, int64_t y, int64_t dz) { return square(dx) + square(y) + square(dz); }
+};
+
+struct ManhattanDistance {
+  static scalar of(const Vector& v) { return v.manhattanNorm(); }
+  static int64_t below(int64_t dx, int64_t y, int64_t dz) { return dx + y + dz; }
+};
+
 }  // namespace
+
+// The answer of nearestOnWholePath, looking closely only at the segments
+// whose boxes could hold it. Each candidate is (distance, segment), the
+// lesser pair winning, kept apart for feet and starts: the whole scan's
+// answer is the best foot unless the best start lies strictly nearer. A
+// segment whose box lies farther than both bests holds neither. Where a
+// distance could wrap (a point far off the map, or a path the boxes do not
+// bound) the whole scan answers.
+template <typename Distance>
+bool Track::nearestOnPath(const Vector& pos, Vector& out, uint32_t& segment) const {
+  // Below this magnitude FPMul's shifted operand squares within 31 bits, and
+  // three such squares still add without wrapping.
+  constexpr int64_t Exact = int64_t(46340) << FPMulOperandShift;
+  const int64_t y = pos.y < 0 ? -int64_t(pos.y) : int64_t(pos.y);
+  if (!pathBoxesBound || y > Exact || int64_t(pos.x) - pathExtent.minX > Exact ||
+      pathExtent.maxX - int64_t(pos.x) > Exact || int64_t(pos.z) - pathExtent.minZ > Exact ||
+      pathExtent.maxZ - int64_t(pos.z) > Exact) {
+    return nearestOnWholePath(aiPath, aiPathLength, pos, Distance::of, out, segment);
+  }
+  struct Candidate {
+    int64_t distance = NearestSearchBound;
+    uint32_t segment = UINT32_MAX;
+    // Only a distance below the search's bound is ever a candidate.
+    bool beats(int64_t d, uint32_t i) const {
+      return d < distance || (d == distance && segment != UINT32_MAX && i < segment);
+    }
+  };
+  Candidate foot, start;
+  Vector footPoint{};
+  auto lowerBound = [&](const GroundBox& box) {
+    const int64_t dx = pos.x < box.minX ? box.minX - pos.x : pos.x > box.maxX ? pos.x - box.maxX : 0;
+    const int64_t dz = pos.z < box.minZ ? box.minZ - pos.z : pos.z > box.maxZ ? pos.z - box.maxZ : 0;
+    return Distance::below(dx, y, dz);
+  };
+  auto examine = [&](uint32_t c) {
+    const uint32_t end = std::min(aiPathLength, (c + 1) * ChunkSegments);
+    for (uint32_t i = c * ChunkSegments; i < end; i++) {
+      if (lowerBound(pathBox[i]) > std::min(foot.distance, start.distance)) continue;
+      Vector p;
+      if (aiPath[i].getNearestPoint(pos, p)) {
+        const int64_t d = Distance::of(p - pos);
+        if (foot.beats(d, i)) {
+          foot = {d, i};
+          footPoint = p;
+        }
+      }
+      const int64_t d = Distance::of(pos - aiPath[i].left);
+      if (start.beats(d, i)) start = {d, i};
+    }
+  };
+  // The run whose box lies nearest first: its candidates set bests that
+  // pass over most of the others.
+  const uint32_t chunks = static_cast<uint32_t>(chunkBox.size());
+  uint32_t nearest = 0;
+  int64_t nearestBound = INT64_MAX;
+  for (uint32_t c = 0; c < chunks; c++) {
+    const int64_t b = lowerBound(chunkBox[c]);
+    if (b < nearestBound) {
+      nearestBound = b;
+      nearest = c;
+    }
+  }
+  if (chunks == 0) return false;
+  examine(nearest);
+  for (uint32_t c = 0; c < chunks; c++) {
+    if (c != nearest && lowerBound(chunkBox[c]) <= std::min(foot.distance, start.distance)) examine(c);
+  }
+  if (foot.segment != UINT32_MAX && foot.distance <= start.distance) {
+    out = footPoint;
+    segment = foot.segment;
+    return true;
+  }
+  if (start.segment == UINT32_MAX) return false;
+  out = aiPath[start.segment].left;
+  segment = start.segment;
+  return true;
+}
 
 int Track::getNearestGateIndex(const Vector& pos) const {
   int best = 0;
@@ -279,7 +378,7 @@ Track::GroundBox Track::GroundBox::around(const Vector& a, const Vector& b) {
   constexpr int64_t Edge = int64_t(1) << 29;
   const int64_t x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), z0 = std::min(a.z, b.z), z1 = std::max(a.z, b.z);
   if (x1 - x0 >= Longest || z1 - z0 >= Longest || x0 < -Edge || z0 < -Edge || x1 >= Edge || z1 >= Edge) {
-    return GroundBox{INT64_MIN / 4, INT64_MAX / 4, INT64_MIN / 4, INT64_MAX / 4};
+    return GroundBox{-Unbounded, Unbounded, -Unbounded, Unbounded};
   }
   return GroundBox{x0 - Margin, x1 + Margin, z0 - Margin, z1 + Margin};
 }
@@ -306,7 +405,14 @@ void Track::setAiPath(const std::vector<Vector>& points) {
     pathBox[k] = GroundBox::around(a, b);
   }
   chunkBox.resize((n + ChunkSegments - 1) / ChunkSegments);
+  pathBoxesBound = n > 0;
   for (uint32_t k = 0; k < n; k++) {
+    if (k == 0) {
+      pathExtent = pathBox[k];
+    } else {
+      pathExtent.include(pathBox[k]);
+    }
+    if (pathBox[k].maxX - pathBox[k].minX >= GroundBox::Unbounded || points[k].y != 0) pathBoxesBound = false;
     if (k % ChunkSegments == 0) {
       chunkBox[k / ChunkSegments] = pathBox[k];
     } else {
@@ -394,7 +500,7 @@ int64_t Track::getGatePathPosition(unsigned int index) const {
 
 bool Track::getNearestPointOnAiPath(const Vector& pos, Vector& out) const {
   uint32_t segment = 0;
-  return nearestOnPath(aiPath, aiPathLength, pos, [](const Vector& v) { return v.lengthSquared(); }, out, segment);
+  return nearestOnPath<SquaredDistance>(pos, out, segment);
 }
 
 bool Track::isAiPathInReach(const Vector& pos) const {
@@ -412,7 +518,7 @@ bool Track::isAiPathInReach(const Vector& pos) const {
 
 bool Track::getNextPointOnAiPath(const Vector& pos, Vector& out, int distance) const {
   uint32_t k = 0;
-  if (!nearestOnPath(aiPath, aiPathLength, pos, [](const Vector& v) { return v.manhattanNorm(); }, out, k)) {
+  if (!nearestOnPath<ManhattanDistance>(pos, out, k)) {
     return false;
   }
   // The budget is spent on straight distances from pos to the successive

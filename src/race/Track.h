@@ -232,6 +232,8 @@ private:
   // box around each run of ChunkSegments segments, so most runs are too.
   static constexpr uint32_t ChunkSegments = 8;
   struct GroundBox {
+    // The reach of the box that bounds nothing.
+    static constexpr int64_t Unbounded = INT64_MAX / 4;
     int64_t minX, maxX, minZ, maxZ;
     static GroundBox around(const Vector& a, const Vector& b);
     int64_t distanceSquared(const Vector& flat) const {
@@ -246,8 +248,17 @@ private:
   };
   std::vector<GroundBox> pathBox;
   std::vector<GroundBox> chunkBox;
+  // The box around them all; pathBoxesBound while every segment's box bounds
+  // its feet and the path lies flat on the ground, which the nearest-point
+  // search needs to pass over segments by their boxes.
+  GroundBox pathExtent{};
+  bool pathBoxesBound = false;
   mutable GatePathPosition gatePathPosition[GateCount];
 
+  // The nearest foot or segment start on the path by Distance's measure
+  // (Track.cpp), with its segment.
+  template <typename Distance>
+  bool nearestOnPath(const Vector& pos, Vector& out, uint32_t& segment) const;
   unsigned char lookup(unsigned char x, unsigned char y) const;
   void initializeMap(int scale);
   bool readTrackFile(const char* path);

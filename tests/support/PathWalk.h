@@ -51,6 +51,63 @@ inline int64_t position(const Track& t, const Vector& pos) {
   return along;
 }
 
+// The nearest foot or segment start by `distance` of the offset, looking at
+// every segment: all the feet first, then the starts, a candidate taken only
+// when strictly nearer than the best so far, none from 4096.0 on. The
+// segment's index goes to `segment`.
+template <typename Distance>
+bool nearest(const Track& t, const Vector& pos, Distance distance, Vector& out, uint32_t& segment) {
+  const LineSegment* path = t.getAiPath();
+  scalar best = 268435456;
+  bool found = false;
+  for (uint32_t i = 0; i < t.getAiPathSegmentCount(); i++) {
+    Vector p;
+    if (path[i].getNearestPoint(pos, p) && distance(p - pos) < best) {
+      best = distance(p - pos);
+      out = p;
+      segment = i;
+      found = true;
+    }
+  }
+  for (uint32_t i = 0; i < t.getAiPathSegmentCount(); i++) {
+    if (distance(pos - path[i].getLeft()) < best) {
+      best = distance(pos - path[i].getLeft());
+      out = path[i].getLeft();
+      segment = i;
+      found = true;
+    }
+  }
+  return found;
+}
+
+inline bool nearestPoint(const Track& t, const Vector& pos, Vector& out) {
+  uint32_t segment = 0;
+  return nearest(t, pos, [](const Vector& v) { return v.lengthSquared(); }, out, segment);
+}
+
+// The point `budget` ahead of the nearest by the Manhattan measure, the
+// budget spent on straight distances from pos to the successive segment
+// ends, one turn round the loop at most.
+inline bool nextPoint(const Track& t, const Vector& pos, Vector& out, int budget) {
+  const LineSegment* path = t.getAiPath();
+  const uint32_t n = t.getAiPathSegmentCount();
+  uint32_t k = 0;
+  if (!nearest(t, pos, [](const Vector& v) { return v.manhattanNorm(); }, out, k)) return false;
+  for (uint32_t moves = 0; budget > 0; moves++) {
+    const scalar m = (path[k].getRight() - pos).manhattanNorm();
+    if (m >= budget) {
+      Vector direction = path[k].getLeftToRight();
+      out += direction.normalize() * budget;
+      return true;
+    }
+    if (moves == n) return true;
+    k = (k + 1) % n;
+    budget = WrapSub(budget, m);
+    out = path[k].getRight();
+  }
+  return true;
+}
+
 // Gates passed in the high word; in the low, the distance along the path
 // since the last gate, capped at the next one, or negative while short of
 // the last one.
