@@ -132,4 +132,34 @@ void BM_WholeReplay(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeReplay)->Unit(benchmark::kMillisecond);
 
+// The viewer's jump back five seconds from the end of that replay once it has
+// been played through: the last snapshot before the target restored and the
+// steps from it run. The argument is the target's distance past that
+// snapshot: 0 runs no step, SnapshotSteps - 1 the most a jump back runs. The
+// goal: at most a tenth of BM_WholeReplay, and no more than 1500 steps cost.
+void BM_ReplayJumpBack(benchmark::State& state) {
+  RaceRunner::Options options;
+  options.dataDirectory = dataDirectory();
+  options.replay = replayFile();
+  RaceRunner race(options);
+  std::string error;
+  if (!race.setUp(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  race.run();
+  ReplayRace* replay = race.getReplayRace();
+  const uint32_t end = replay->getStep();
+  const uint32_t every = replay->getSnapshotSteps();
+  const uint32_t target = (end - 5 * 128) / every * every + static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    replay->seek(target);
+    state.PauseTiming();
+    replay->seek(end);
+    state.ResumeTiming();
+  }
+  state.counters["steps_run"] = static_cast<double>(target % every);
+}
+BENCHMARK(BM_ReplayJumpBack)->Arg(0)->Arg(ReplayRace::SnapshotSteps - 1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -4,9 +4,9 @@
 // and jumps back) or saves it to a file; `--replay FILE` starts the game in
 // the viewer.
 //
-// Jumping back re-runs the race from the start on fresh cars: a whole race
-// runs in a small fraction of a second, and fresh cars are the one start
-// state the record is sure to match.
+// The viewer starts the race on fresh cars, the one start state the record
+// is sure to match; a jump back goes to the replay's last snapshot before
+// the step it aims at (taken as the race first ran past it) and runs on.
 #include <cstdio>
 #include <cstring>
 
@@ -165,7 +165,7 @@ void GameEngine::restartReplay(uint32_t step) {
   for (const std::string& name : watchedRecord.cars) addRaceCar(name.c_str());
   replayRace = std::make_unique<ReplayRace>(env, watchedRecord);
   replayRace->begin();
-  while (replayRace->getStep() < step && !replayRace->atEnd()) replayRace->step();
+  replayRace->seek(step);
 }
 
 void GameEngine::leaveReplayState() {
@@ -222,7 +222,7 @@ void GameEngine::handleReplayEvent(Game::Event* event) {
     break;
   case KeyZ: {
     const uint32_t at = replayRace->getStep();
-    restartReplay(at > ReplayJumpSteps ? at - ReplayJumpSteps : 0);
+    replayRace->seek(at > ReplayJumpSteps ? at - ReplayJumpSteps : 0);
     break;
   }
   default:

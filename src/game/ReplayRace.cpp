@@ -108,7 +108,7 @@ bool ReplayRace::matchesInstalled(Game::Framework* framework, const Replay& repl
 }
 
 ReplayRace::ReplayRace(Environment* e, const Replay& r)
-    : env(e), replay(r), inputs(r.inputs), clock(r.clock), pauses(r.pauses) {}
+    : env(e), replay(r), at(r) {}
 
 void ReplayRace::begin() {
   Set<Car*>& cars = env->carPool;
@@ -125,11 +125,14 @@ void ReplayRace::begin() {
     cars.getItem(i)->show();
   }
   for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->prepareForRace(i);
-  stepCount = 0;
-  pauseTotal = 0;
-  inputs.rewind();
-  clock.rewind();
-  pauses.rewind();
+  at = Position(replay);
+  snapshotCars = cars.getCount();
+  snapshots.clear();
+  carStates.clear();
+  snapshotSteps = std::max(SnapshotSteps, (replay.steps + MaxSnapshots - 1) / MaxSnapshots);
+  const size_t count = replay.steps / snapshotSteps + 1;
+  snapshots.reserve(count);
+  carStates.reserve(count * size_t(snapshotCars));
   env->holdClock(replay.clockBase + replay.startClock);
   if (replay.started) {
     for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->startRace();
@@ -138,17 +141,45 @@ void ReplayRace::begin() {
 
 void ReplayRace::step() {
   if (atEnd()) return;
+  if (at.stepCount % snapshotSteps == 0 && at.stepCount / snapshotSteps == snapshots.size()) takeSnapshot();
   Set<Car*>& cars = env->carPool;
-  const uint32_t shift = pauses.value(stepCount);
-  if (shift != pauseTotal) {
-    const int delta = static_cast<int>(shift - pauseTotal);
+  const uint32_t shift = at.pauses.value(at.stepCount);
+  if (shift != at.pauseTotal) {
+    const int delta = static_cast<int>(shift - at.pauseTotal);
     for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->adjustTimes(delta);
-    pauseTotal = shift;
+    at.pauseTotal = shift;
   }
-  env->holdClock(replay.clockBase + clock.value(stepCount));
-  if (cars.getCount() > 0) cars.getItem(0)->applyInputs(inputs.value(stepCount));
+  env->holdClock(replay.clockBase + at.clock.value(at.stepCount));
+  if (cars.getCount() > 0) cars.getItem(0)->applyInputs(at.inputs.value(at.stepCount));
   for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->update(env->track);
-  stepCount++;
+  at.stepCount++;
+}
+
+void ReplayRace::seek(uint32_t target) {
+  target = std::min(target, replay.steps);
+  if (!snapshots.empty()) {
+    const size_t k = std::min<size_t>(target / snapshotSteps, snapshots.size() - 1);
+    if (target < at.stepCount || snapshots[k].stepCount > at.stepCount) restoreSnapshot(k);
+  }
+  while (at.stepCount < target) step();
+}
+
+void ReplayRace::takeSnapshot() {
+  Set<Car*>& cars = env->carPool;
+  // A field that changed since begin() is not the one the record runs.
+  if (cars.getCount() != snapshotCars) return;
+  snapshots.push_back(at);
+  for (int i = 0; i < cars.getCount(); i++) carStates.push_back(cars.getItem(i)->saveState());
+}
+
+void ReplayRace::restoreSnapshot(size_t k) {
+  Set<Car*>& cars = env->carPool;
+  if (cars.getCount() != snapshotCars) return;
+  at = snapshots[k];
+  const Car::State* states = &carStates[k * size_t(snapshotCars)];
+  for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->restoreState(states[i]);
+  // The clock as the step before left it held (begin's, before the first).
+  env->holdClock(replay.clockBase + (at.stepCount == 0 ? replay.startClock : replay.clock.at(at.stepCount - 1)));
 }
 
 void ReplayRace::end() { env->releaseClock(); }

@@ -6,18 +6,24 @@
 // where the record saw it, the pause shifts applied where they were, the
 // player's controls as they were.
 //
+// While it runs it keeps a snapshot of the whole race every two seconds (on
+// records of over half an hour, often enough for MaxSnapshots in all), so
+// that a jump back (seek) restores the nearest one before it and runs on
+// from there instead of running the race again from the grid.
+//
 // Also what checks a record against the installed game, and the hash of a
 // race's state that the race tool prints and the tests compare.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Replay.h"
+#include "Car.h"
 #include "Set.h"
 #include "StepLog.h"
 
-class Car;
 class Environment;
 namespace Game {
 class Framework;
@@ -44,8 +50,18 @@ public:
   void begin();
   // One step; nothing once the record is played out.
   void step();
-  uint32_t getStep() const { return stepCount; }
-  bool atEnd() const { return stepCount >= replay.steps; }
+  // On to step `target` (the record's end at most), from the last snapshot
+  // at or before it when the race stands past it or the snapshot is nearer:
+  // the race then stands exactly as run from the grid. The cars must be
+  // those begin() seated.
+  void seek(uint32_t target);
+  static constexpr uint32_t SnapshotSteps = 256;
+  static constexpr uint32_t MaxSnapshots = 1024;
+  // The steps from one snapshot to the next for this record: what a seek
+  // runs at most (900 for the longest record read).
+  uint32_t getSnapshotSteps() const { return snapshotSteps; }
+  uint32_t getStep() const { return at.stepCount; }
+  bool atEnd() const { return at.stepCount >= replay.steps; }
   // Hands the clock back to the host.
   void end();
 
@@ -56,7 +72,22 @@ public:
 private:
   Environment* env;
   const Replay& replay;
-  uint32_t stepCount = 0;
-  uint32_t pauseTotal = 0;
-  StepLog::Cursor inputs, clock, pauses;
+  // Where the replay stands between two steps, besides the cars.
+  struct Position {
+    explicit Position(const Replay& r) : inputs(r.inputs), clock(r.clock), pauses(r.pauses) {}
+    uint32_t stepCount = 0;
+    uint32_t pauseTotal = 0;
+    StepLog::Cursor inputs, clock, pauses;
+  };
+  Position at;
+  uint32_t snapshotSteps = SnapshotSteps;
+  // snapshots[k] stands at step k * snapshotSteps; the cars' states of
+  // snapshot k are carStates[k * cars ..]. Both are reserved for the whole
+  // record by begin(), so the steps allocate nothing.
+  std::vector<Position> snapshots;
+  std::vector<Car::State> carStates;
+  int snapshotCars = 0;
+
+  void takeSnapshot();
+  void restoreSnapshot(size_t k);
 };

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -229,6 +230,74 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
 
   g.choose(E::KeyEscape);
   EXPECT_EQ(e->getState(), E::RaceMenuState);
+}
+
+// A jump back lands on the race exactly as it first ran, from any step:
+// the viewer's own jumps (Z) from the end back to the grid, then seeks to
+// steps on both sides of the snapshots, in an order going back and forth.
+// Every car's whole state, the hash and the held clock must be those of the
+// race run straight through.
+TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
+  GameFixture g(threeCars());
+  g.start();
+  playRace(g, 4);
+  if (HasFatalFailure()) return;
+  GameEngine* e = g.engine();
+  const uint32_t steps = probe(e).raceStep();
+  g.chooseEntry(WatchReplay);
+  ASSERT_EQ(e->getState(), E::ReplayState);
+  ReplayRace* race = probe(e).replayRace();
+  Set<Car*>& cars = g.env()->carPool;
+
+  // Straight through, step by step, from the grid.
+  struct Seen {
+    uint64_t hash;
+    int64_t clock;
+    std::vector<Car::State> states;
+  };
+  auto see = [&] {
+    Seen s{ReplayRace::stateHash(cars, race->getStep()), g.env()->getTimeInMs(), {}};
+    for (int i = 0; i < cars.getCount(); i++) s.states.push_back(cars.getItem(i)->saveState());
+    return s;
+  };
+  g.host.pressAndReleaseKey(E::KeyReturn);  // paused
+  g.frames(1);
+  race->seek(0);
+  std::vector<Seen> straight;
+  while (!race->atEnd()) {
+    straight.push_back(see());
+    race->step();
+  }
+  straight.push_back(see());
+  ASSERT_EQ(straight.size(), size_t(steps) + 1);
+  ASSERT_GT(steps, 6 * ReplayRace::SnapshotSteps) << "too short a race to jump about in";
+
+  auto expectAsStraight = [&](const char* how) {
+    const uint32_t at = race->getStep();
+    const Seen now = see();
+    EXPECT_EQ(now.hash, straight[at].hash) << how << " to step " << at;
+    EXPECT_EQ(now.clock, straight[at].clock) << how << " to step " << at;
+    EXPECT_TRUE(now.states == straight[at].states) << how << " to step " << at;
+  };
+  int jumps = 0;
+  while (race->getStep() > 0) {
+    const uint32_t from = race->getStep();
+    g.host.pressAndReleaseKey(E::KeyZ);
+    g.frames(1);
+    ASSERT_EQ(race->getStep(), from > 640 ? from - 640 : 0);
+    expectAsStraight("Z");
+    jumps++;
+  }
+  EXPECT_EQ(jumps, int((steps + 639) / 640));
+
+  const uint32_t s = ReplayRace::SnapshotSteps;
+  const uint32_t targets[] = {steps,     3 * s + 1, 3 * s - 1, 0,         1,     steps - 1, 2 * s,
+                              5 * s + 7, 5 * s,     s - 1,     steps / 2, s + 1, steps + 9, 4 * s - 3};
+  for (uint32_t target : targets) {
+    race->seek(target);
+    ASSERT_EQ(race->getStep(), std::min(target, steps));
+    expectAsStraight("seek");
+  }
 }
 
 // A restarted race is watched from its own start: the restart puts the same

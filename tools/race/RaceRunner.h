@@ -90,6 +90,8 @@ public:
   int64_t getStep() const { return stepCount; }
   int64_t getStepLimit() const { return stepLimit; }
   Environment* getEnvironment() { return env.get(); }
+  // The replay being run (Options::replay), or null.
+  ReplayRace* getReplayRace() { return replayRace.get(); }
   Car* getCar(int i) const { return cars[i].get(); }
   int getCarCount() const { return static_cast<int>(cars.size()); }
   const CarStats& getStats(int i) const { return stats[i]; }
