@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "TempDirectory.h"
 #include "framework/sdl/SDLCommandLine.h"
@@ -29,7 +30,7 @@ const char* const Usage =
     "--rate n                Set sound sampling rate\n"
     "--joynum n              Use joystick n\n"
     "--scale n               Show the picture n times as large (1 to 16, or auto)\n"
-    "--fps n                 Draw at most n frames a second (0: no limit)\n"
+    "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
     "--threads n             Draw with n threads (1 to 4)\n"
     "--replay FILE           Watch a saved replay\n";
 
@@ -359,5 +360,30 @@ TEST(CommandLineTest, DefaultThreadsFollowTheCoresAndTheFrameSize) {
   for (const Case& c : cases) {
     EXPECT_EQ(SDLHost::defaultRenderThreads(c.cores, c.width, c.height), c.threads)
         << c.cores << " cores, " << c.width << "x" << c.height;
+  }
+}
+
+// Without --fps the game draws at most 60 frames a second and sleeps between
+// them, so that a game left in its menu rests; --fps 0 draws as fast as it can.
+TEST(CommandLineTest, TheFrameRateIsCappedUnlessAskedOtherwise) {
+  const struct {
+    std::vector<const char*> args;
+    int fps;
+  } cases[] = {
+      {{}, 60},
+      {{"--fps", "0"}, 0},
+      {{"--fps", "144"}, 144},
+      {{"--scale", "3", "-ns"}, 60},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("skimmer")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    SDLHost::Options o;
+    testing::internal::CaptureStdout();
+    const SDLHost::ParseResult result = SDLHost::parseCommandLine(int(argv.size()) - 1, argv.data(), &o);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, SDLHost::RunResult);
+    EXPECT_EQ(o.fps, c.fps) << c.args.size() << " arguments";
   }
 }

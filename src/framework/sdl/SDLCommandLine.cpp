@@ -128,7 +128,7 @@ void SDLHost::printUsage() {
       "--rate n                Set sound sampling rate\n"
       "--joynum n              Use joystick n\n"
       "--scale n               Show the picture n times as large (1 to 16, or auto)\n"
-      "--fps n                 Draw at most n frames a second (0: no limit)\n"
+      "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
       "--threads n             Draw with n threads (1 to 4)\n"
       "--replay FILE           Watch a saved replay\n");
 }

@@ -16,7 +16,9 @@ struct Options {
   int joynum = 0;
   int scale = 1;  // 0: as large as fits the desktop
   bool fullscreen = false;
-  int fps = 0;    // 0: no limit
+  // The host cannot learn the display's refresh rate, so it assumes the
+  // usual 60; 0: no limit.
+  int fps = 60;
   const char* data = nullptr;  // --data: the data directory
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
   const char* replay = nullptr;  // --replay: a saved replay to watch at start
