@@ -299,22 +299,32 @@ bool Track::nearestOnPath(const Vector& pos, Vector& out, uint32_t& segment) con
       if (start.beats(d, i)) start = {d, i};
     }
   };
-  // The run whose box lies nearest first: its candidates set bests that
-  // pass over most of the others.
   const uint32_t chunks = static_cast<uint32_t>(chunkBox.size());
-  uint32_t nearest = 0;
-  int64_t nearestBound = INT64_MAX;
-  for (uint32_t c = 0; c < chunks; c++) {
-    const int64_t b = lowerBound(chunkBox[c]);
-    if (b < nearestBound) {
-      nearestBound = b;
-      nearest = c;
-    }
-  }
+  const uint32_t groups = static_cast<uint32_t>(groupBox.size());
   if (chunks == 0) return false;
-  examine(nearest);
-  for (uint32_t c = 0; c < chunks; c++) {
-    if (c != nearest && lowerBound(chunkBox[c]) <= std::min(foot.distance, start.distance)) examine(c);
+  // The run whose box lies nearest within the group whose box lies nearest
+  // first: its candidates set bests that pass over most of the others.
+  auto nearestOf = [&](const std::vector<GroundBox>& boxes, uint32_t from, uint32_t to) {
+    uint32_t nearest = from;
+    int64_t nearestBound = INT64_MAX;
+    for (uint32_t k = from; k < to; k++) {
+      const int64_t b = lowerBound(boxes[k]);
+      if (b < nearestBound) {
+        nearestBound = b;
+        nearest = k;
+      }
+    }
+    return nearest;
+  };
+  const uint32_t group = nearestOf(groupBox, 0, groups);
+  const uint32_t first = nearestOf(chunkBox, group * GroupChunks, std::min(chunks, (group + 1) * GroupChunks));
+  examine(first);
+  for (uint32_t g = 0; g < groups; g++) {
+    if (lowerBound(groupBox[g]) > std::min(foot.distance, start.distance)) continue;
+    const uint32_t end = std::min(chunks, (g + 1) * GroupChunks);
+    for (uint32_t c = g * GroupChunks; c < end; c++) {
+      if (c != first && lowerBound(chunkBox[c]) <= std::min(foot.distance, start.distance)) examine(c);
+    }
   }
   if (foot.segment != UINT32_MAX && foot.distance <= start.distance) {
     out = footPoint;
@@ -417,6 +427,15 @@ void Track::setAiPath(const std::vector<Vector>& points) {
       chunkBox[k / ChunkSegments] = pathBox[k];
     } else {
       chunkBox[k / ChunkSegments].include(pathBox[k]);
+    }
+  }
+  const uint32_t chunks = static_cast<uint32_t>(chunkBox.size());
+  groupBox.resize((chunks + GroupChunks - 1) / GroupChunks);
+  for (uint32_t c = 0; c < chunks; c++) {
+    if (c % GroupChunks == 0) {
+      groupBox[c / GroupChunks] = chunkBox[c];
+    } else {
+      groupBox[c / GroupChunks].include(chunkBox[c]);
     }
   }
   for (GatePathPosition& g : gatePathPosition) g.known = false;

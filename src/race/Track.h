@@ -230,7 +230,10 @@ private:
   // it bounds from below the distance to the segment's start and to any
   // foot on it, so most segments are passed over by the box alone; and the
   // box around each run of ChunkSegments segments, so most runs are too.
+  // The nearest-point search also keeps a box around each group of
+  // GroupChunks runs.
   static constexpr uint32_t ChunkSegments = 8;
+  static constexpr uint32_t GroupChunks = 8;
   struct GroundBox {
     // The reach of the box that bounds nothing.
     static constexpr int64_t Unbounded = INT64_MAX / 4;
@@ -248,6 +251,7 @@ private:
   };
   std::vector<GroundBox> pathBox;
   std::vector<GroundBox> chunkBox;
+  std::vector<GroundBox> groupBox;
   // The box around them all; pathBoxesBound while every segment's box bounds
   // its feet and the path lies flat on the ground, which the nearest-point
   // search needs to pass over segments by their boxes.
