@@ -51,19 +51,25 @@ TEST(GameEngineClockTest, StepsPerFrame) {
       {1058, 1},  // ...to 2/256 s since 1050 (clock 268 → 270): one step
       {1558, 0},  // half a second: a stall, skipped
       {1566, 1},  // and the count resumes from the new time (398 → 400)
-      {2060, 63}, // just under half a second (127/256 s) is caught up; the odd unit is dropped
-      {2061, 0},
+      {2060, 63}, // just under half a second (127/256 s) is caught up; the odd unit is kept (527, 1 left)
+      {2061, 0},  // still 527
+      {2064, 1},  // 528: with the unit kept, a whole step
   };
   StepCounter c;
   for (const Frame& f : frames) EXPECT_EQ(c.frame(f.ticks), f.steps) << "ticks " << f.ticks;
 }
 
-TEST(GameEngineClockTest, SixtyFramesASecondRunOneHundredTwentySteps) {
-  StepCounter c;
-  c.frame(5000);
-  int steps = 0;
-  for (int i = 1; i <= 60; i++) steps += c.frame(5000 + unsigned(i * 1000 / 60));
-  EXPECT_EQ(steps, 120);
+// The part of a step left over by one frame counts towards the next: the
+// game runs 128 steps a second at every frame rate, the 60 a second the host
+// draws by default included.
+TEST(GameEngineClockTest, EveryFrameRateRunsOneHundredTwentyEightStepsASecond) {
+  for (int fps : {60, 50, 30, 75, 144, 1000}) {
+    StepCounter c;
+    c.frame(5000);
+    int steps = 0;
+    for (int i = 1; i <= fps; i++) steps += c.frame(5000 + unsigned(i * 1000 / fps));
+    EXPECT_EQ(steps, 128) << fps << " frames a second";
+  }
 }
 
 TEST(GameEngineClockTest, WideClockMatchesTheNarrowFormAndKeepsStepping) {

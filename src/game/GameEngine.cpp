@@ -87,12 +87,13 @@ void GameEngine::step() {
     lastTime = time;
     return;
   }
+  // What is left, less than a step, counts towards the next frame's steps:
+  // dropped, it would cost a 60-frame host one step in sixteen, the game
+  // running slower than its clock and its times longer than at other rates.
   while (since() >= StepTime) {
     atomicStep();
     lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + StepTime);
   }
-  // What is left, less than a step, is dropped rather than carried over.
-  lastTime = time;
 }
 
 void GameEngine::renderVideo(Game::Surface* screen) {

@@ -17,9 +17,10 @@
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),
 // so a step does the same work at any frame rate. A frame runs the whole
-// steps that have come due and drops the rest of its time, so below 128
-// frames a second the game runs slower than the clock (at 60 frames, 2 steps
-// a frame: 120 steps a second); recorded replays depend on this stepping.
+// steps that have come due and carries the rest of its time to the next, so
+// at any frame rate the game runs 128 steps a second of its clock (at 60
+// frames, 2 or 3 a frame). Replays hold the clock of every step, so they run
+// alike whatever the rate they were recorded or are watched at.
 #pragma once
 
 #include <memory>
