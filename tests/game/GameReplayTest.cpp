@@ -300,6 +300,33 @@ TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
   }
 }
 
+// A replay holds the clock of every step, so it runs the same race whatever
+// the frame rate it is watched at: from 7 ms frames to 50 ms ones, the
+// watched race ends in the state the race ended in.
+TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
+  GameFixture g(threeCars());
+  g.start();
+  playRace(g, 4);
+  if (HasFatalFailure()) return;
+  GameEngine* e = g.engine();
+  const uint32_t steps = probe(e).raceStep();
+  const uint64_t hash = raceHash(g);
+  for (unsigned int frameTicks : {7u, 33u, 50u}) {
+    SCOPED_TRACE(frameTicks);
+    g.chooseEntry(WatchReplay);
+    ASSERT_EQ(e->getState(), E::ReplayState);
+    for (int i = 0; i < 600 * 1000 / 7 && !probe(e).replayRace()->atEnd(); i++) {
+      g.host.advanceTicks(frameTicks);
+      if (!g.host.frame()) break;
+      g.host.renderDueAudio();
+    }
+    ASSERT_TRUE(probe(e).replayRace()->atEnd());
+    EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+    g.choose(E::KeyEscape);
+    ASSERT_EQ(e->getState(), E::RaceMenuState);
+  }
+}
+
 // A restarted race is watched from its own start: the restart puts the same
 // field on the grid as a race just begun.
 TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
