@@ -59,6 +59,10 @@ public:
     EngineSoundChannel = 4,
     SfxChannel = 5,
     MaxVolume = 64,
+    // The volumes of a game without a settings file: the music over the
+    // effects, so that the engine stays under the songs' bass.
+    DefaultMusicVolume = 48,
+    DefaultSfxVolume = 32,
     MaxAiCount = 7,  // what the settings menu offers
     // A race draws aiCount + 1 cars, and the mesh pool sorts at most
     // MeshSet::MaxSorted meshes a frame; a settings file may ask for more
@@ -152,6 +156,10 @@ public:
   int getMusicVolume() const { return musicVolume; }
   int getAiCount() const { return aiCount; }
   void setSfxVolume(int v);
+  // The engine channel's volume for an effects volume: three quarters of it,
+  // since the engine sounds all the time and its notes lie where the songs'
+  // bass lines do.
+  static int engineVolume(int sfxVolume) { return sfxVolume * 3 / 4; }
   void setMusicVolume(int v);
   void setVolumes();
   void setAiCount(int c);
