@@ -13,6 +13,7 @@
 #include "ModBuilder.h"
 #include "ModPlayer.h"
 #include "ShellTestData.h"
+#include "WavBuilder.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
@@ -34,25 +35,7 @@ public:
 };
 
 // A mono 8-bit WAV file of n samples.
-Bytes wav(int n, uint8_t value) {
-  auto le = [](Bytes& b, uint32_t v, int size) {
-    for (int i = 0; i < size; i++) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  Bytes b = {'R', 'I', 'F', 'F'};
-  le(b, uint32_t(36 + n), 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  le(b, 16, 4);
-  le(b, 1, 2);
-  le(b, 1, 2);
-  le(b, 11025, 4);
-  le(b, 11025, 4);
-  le(b, 1, 2);
-  le(b, 8, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  le(b, uint32_t(n), 4);
-  b.insert(b.end(), size_t(n), value);
-  return b;
-}
+Bytes wav(int n, uint8_t value) { return constantWav8(n, value, 11025); }
 
 class EnvironmentAudioTest : public ::testing::Test {
 protected:
