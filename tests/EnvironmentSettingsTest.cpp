@@ -39,8 +39,8 @@ Bytes name(const char* eight) { return Bytes(eight, eight + 8); }
 const Bytes DefaultFile = {
     'T', 'A', 'G', '1',  //
     8, 0, 0, 0,    0,  ' ', ' ', ' ', ' ', ' ', ' ', ' ',  //
-    4, 0, 0, 1,    32, 0,   0,   0,                        //
-    4, 0, 0, 2,    48, 0,   0,   0,                        //
+    4, 0, 0, 1,    48, 0,   0,   0,                        //
+    4, 0, 0, 2,    40, 0,   0,   0,                        //
     4, 0, 0, 3,    3,  0,   0,   0,                        //
 };
 
@@ -72,8 +72,8 @@ TEST_F(EnvironmentSettingsTest, DefaultsAreWrittenByteForByte) {
   {
     auto env = build();
     EXPECT_EQ(Bytes(env->playerName, env->playerName + 8), name("\0       "));
-    EXPECT_EQ(env->getSfxVolume(), 32);
-    EXPECT_EQ(env->getMusicVolume(), 48);
+    EXPECT_EQ(env->getSfxVolume(), Environment::DefaultSfxVolume);
+    EXPECT_EQ(env->getMusicVolume(), Environment::DefaultMusicVolume);
     EXPECT_EQ(env->getAiCount(), 3);
     EXPECT_FALSE(data.exists("settings.tag")) << "written when the environment goes";
   }

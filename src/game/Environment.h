@@ -59,10 +59,9 @@ public:
     EngineSoundChannel = 4,
     SfxChannel = 5,
     MaxVolume = 64,
-    // The volumes of a game without a settings file: the music over the
-    // effects, so that the engine stays under the songs' bass.
-    DefaultMusicVolume = 48,
-    DefaultSfxVolume = 32,
+    // The volumes of a game without a settings file.
+    DefaultMusicVolume = 40,
+    DefaultSfxVolume = 48,
     MaxAiCount = 7,  // what the settings menu offers
     // A race draws aiCount + 1 cars, and the mesh pool sorts at most
     // MeshSet::MaxSorted meshes a frame; a settings file may ask for more
@@ -158,7 +157,7 @@ public:
   void setSfxVolume(int v);
   // The engine channel's volume for an effects volume: three quarters of it,
   // since the engine sounds all the time and its notes lie where the songs'
-  // bass lines do.
+  // bass lines do; the short effects play at the whole volume.
   static int engineVolume(int sfxVolume) { return sfxVolume * 3 / 4; }
   void setMusicVolume(int v);
   void setVolumes();
