@@ -78,6 +78,34 @@ void mixOne(const Game::Sample8* data, int64_t p, int64_t next, int32_t volume, 
   *sum += scaled(rawValue(data, p >> 16, next, uint32_t(p & 0xFFFF), Form()), volume, Form());
 }
 
+constexpr int64_t UnityReduction = int64_t(1) << 30;
+
+// The peak limiter, one frame: x is a frame times the gain, ceiling the
+// largest magnitude let through, both in the output's units << Shift;
+// reduction (UnityReduction: none) carries from frame to frame.
+//
+// It has no look-ahead, so that nothing is delayed: a frame that the current
+// reduction would leave over the ceiling lowers it at once to just what that
+// frame needs; the reduction then eases off towards none by a 1/2^releaseShift
+// share of what is left every frame (a time constant of about 0.1 s). Below
+// the ceiling with no reduction pending, a frame passes untouched.
+inline int64_t limitFrame(int64_t x, int64_t ceiling, int64_t& reduction, int releaseShift) {
+  const int64_t magnitude = x < 0 ? -x : x;
+  if (reduction == UnityReduction && magnitude <= ceiling) return x;
+  if (reduction != UnityReduction) {
+    const int64_t rest = UnityReduction - reduction;
+    // Within 1/4096 of none (a few units at full scale) it ends at once.
+    reduction = rest < (UnityReduction >> 12) ? UnityReduction : reduction + (rest >> releaseShift);
+  }
+  // The products are formed from operands shortened by 8 bits each so that
+  // they fit 64 bits at any gain; the shortening only ever rounds down.
+  if (((magnitude >> 8) * (reduction >> 8)) >> 14 > ceiling) reduction = ceiling * UnityReduction / magnitude;
+  if (reduction == UnityReduction) return x;
+  const int64_t y = ((x >> 8) * (reduction >> 8)) >> 14;
+  // What the shortened operands leave over the ceiling is a unit or two.
+  return std::clamp(y, -ceiling, ceiling);
+}
+
 }  // namespace
 
 uint64_t Channel::pack(const State& s) {
@@ -392,10 +420,12 @@ void Mixer::renderFrames(Game::Sample8* out, int frames) {
 
     std::fill(sum, sum + n, 0);
     for (int c = 0; c < channelCount; ++c) channel[c].mix(sum, n);
+    int64_t r = reduction;
     for (int i = 0; i < n; ++i) {
-      T v = T(limit(int64_t(sum[i]) * g, Ceiling) >> Shift);
+      T v = T(limitFrame(int64_t(sum[i]) * g, Ceiling, r, releaseShift) >> Shift);
       std::memcpy(out + size_t(done + i) * sizeof v, &v, sizeof v);
     }
+    reduction = r;
     done += n;
 
     if (ticking) {
@@ -410,28 +440,6 @@ void Mixer::renderFrames(Game::Sample8* out, int frames) {
       }
     }
   }
-}
-
-int64_t Mixer::limit(int64_t x, int64_t ceiling) {
-  // A peak limiter without look-ahead, so that nothing is delayed: a frame
-  // that the current reduction would leave over the ceiling lowers it at once
-  // to just what that frame needs; the reduction then eases off towards none
-  // by a 1/2^releaseShift share of what is left every frame (a time constant
-  // of about 0.1 s).
-  // Below the ceiling with no reduction pending, a frame passes untouched.
-  const int64_t magnitude = x < 0 ? -x : x;
-  if (reduction != UnityGain) {
-    const int64_t rest = UnityGain - reduction;
-    // Within 1/4096 of none (a few units at full scale) it ends at once.
-    reduction = rest < (UnityGain >> 12) ? UnityGain : reduction + (rest >> releaseShift);
-  }
-  // The products are formed from operands shortened by 8 bits each so that
-  // they fit 64 bits at any gain; the shortening only ever rounds down.
-  if (((magnitude >> 8) * (reduction >> 8)) >> 14 > ceiling) reduction = ceiling * UnityGain / magnitude;
-  if (reduction == UnityGain) return x;
-  const int64_t y = ((x >> 8) * (reduction >> 8)) >> 14;
-  // What the shortened operands leave over the ceiling is a unit or two.
-  return std::clamp(y, -ceiling, ceiling);
 }
 
 void Mixer::render(SampleChunk* buffer) {

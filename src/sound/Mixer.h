@@ -10,9 +10,9 @@
 //   towards the loop's first; the last frame of a one-shot chunk holds).
 // - At volume 64 a channel yields -8192 ... 8191 whether its chunk is 8- or
 //   16-bit. The mixer sums the channels, multiplies the sum by its gain
-//   (UnityGain: a shift by 2 for 16-bit output, by 8 for 8-bit output) and
+//   (UnityOutputGain: a shift by 2 for 16-bit output, by 8 for 8-bit output) and
 //   never wraps: a peak limiter keeps every frame within -1 dB of the
-//   output's full scale (see Mixer::limit).
+//   output's full scale (see limitFrame in Mixer.cpp).
 // - The game's mixer has six channels: 0 to 3 for music, EngineChannel and
 //   EffectChannel for its own sounds.
 //
@@ -211,15 +211,10 @@ public:
 
 private:
   template <typename T, int Shift> void renderFrames(Game::Sample8* out, int frames);
-  // The limiter: x is a frame times the gain, ceiling the largest magnitude
-  // let through, both in the output's units << Shift. Audio thread only.
-  int64_t limit(int64_t x, int64_t ceiling);
-
-  static constexpr int64_t UnityGain = int64_t(1) << 30;
   std::atomic<int32_t> gain{UnityOutputGain};
   // The limiter's state, touched only by render: the factor the frames are
-  // multiplied by (UnityGain: none) and the release's speed.
-  int64_t reduction = UnityGain;
+  // multiplied by, in 1/2^30 (2^30: none), and the release's speed.
+  int64_t reduction = int64_t(1) << 30;
   int releaseShift = 0;
 
   std::atomic<Ticker*> ticker{nullptr};
