@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Levels of every song and effect against each other at the default volumes
-# (music 48, effects 32 of 64, the engine at three quarters of the effects
+# (music 40, effects 48 of 64, the engine at half the effects
 # volume): each is played through the game's own mixer by the module tool at
 # the mixer's unity gain (the game adds its own gain on top, the same for
 # all) — songs whole, one pass; the jingle 6 s; effects once at the rate the
@@ -29,12 +29,12 @@ for song in "$data"/music/*.mod.tag; do
   name=$(basename "$song" .mod.tag)
   seconds=()
   [ "$name" = results ] && seconds=(--seconds 6)
-  "$tool" render "$song" "$work/$name.wav" --volume 48 "${seconds[@]}" >/dev/null
+  "$tool" render "$song" "$work/$name.wav" --volume 40 "${seconds[@]}" >/dev/null
   row "music/$name" "$work/$name.wav"
 done
-"$tool" effect "$data/sound/damage.wav" "$work/damage.wav" --freq 8192 --volume 32 >/dev/null
+"$tool" effect "$data/sound/damage.wav" "$work/damage.wav" --freq 8192 --volume 48 >/dev/null
 row "sound/damage (8192 Hz)" "$work/damage.wav"
-"$tool" effect "$data/sound/recharge.wav" "$work/recharge.wav" --freq 11025 --volume 32 >/dev/null
+"$tool" effect "$data/sound/recharge.wav" "$work/recharge.wav" --freq 11025 --volume 48 >/dev/null
 row "sound/recharge (11025 Hz)" "$work/recharge.wav"
 for engine in "$data"/cars/*/engine.wav; do
   car=$(basename "$(dirname "$engine")")

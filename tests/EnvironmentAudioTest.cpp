@@ -117,11 +117,11 @@ TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
   EXPECT_EQ(env->getSfxVolume(), 32);
   env->muteSoundEffects(false);
   EXPECT_EQ(env->getSfxChannel()->getVolume(), 32);
-  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 24) << "the engine at three quarters";
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 16) << "the engine at half";
   env->muteSoundEffects(true);
   env->setSfxVolume(8);
   EXPECT_EQ(env->getSfxChannel()->getVolume(), 8) << "setting the volume lifts a mute";
-  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 6);
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 4);
   env->setMusicVolume(70);
   EXPECT_EQ(env->modplayer->volume.load(), 64);
 }

@@ -155,10 +155,11 @@ public:
   int getMusicVolume() const { return musicVolume; }
   int getAiCount() const { return aiCount; }
   void setSfxVolume(int v);
-  // The engine channel's volume for an effects volume: three quarters of it,
-  // since the engine sounds all the time and its notes lie where the songs'
-  // bass lines do; the short effects play at the whole volume.
-  static int engineVolume(int sfxVolume) { return sfxVolume * 3 / 4; }
+  // The engine channel's volume for an effects volume: half of it, since the
+  // engine sounds all the time and its notes lie where the songs' bass lines
+  // do (flat out, at the whole volume it would cover them); the short effects
+  // play at the whole volume.
+  static int engineVolume(int sfxVolume) { return sfxVolume / 2; }
   void setMusicVolume(int v);
   void setVolumes();
   void setAiCount(int c);

@@ -179,7 +179,7 @@ public:
   static constexpr int MaxGain = 65536;
   // The game's own gain: its sounds and songs leave most of the output's
   // range unused at the unity gain.
-  static constexpr int GameGain = 1040;
+  static constexpr int GameGain = 1088;
 
   // Fills buffer->length mono frames of 8- or 16-bit output; buffers of any
   // other sample width are left alone.

@@ -5,8 +5,9 @@
 // each time one has played. By keys, as a player would press them:
 //   PREFIX-menu.wav     the main menu, for --menu seconds
 //   PREFIX-race.wav     the first car and track, the intro by Return, the
-//                       player's car set to drive itself (R, as a player may),
-//                       then --race seconds from the countdown on
+//                       player's car set to drive itself (R, as a player may;
+//                       with --thrust, A held instead: flat out, as a newcomer
+//                       drives), then --race seconds from the countdown on
 //   PREFIX-results.wav  on to the finish; from the results' first frame,
 //                       --results seconds
 // With --volumes max both volumes are first raised to the top in Settings;
@@ -15,6 +16,7 @@
 //
 //   skimmer_listen --data DIR --out PREFIX [--menu S] [--race S]
 //                  [--results S] [--volumes default|max] [--music V] [--sfx V]
+//                  [--thrust]
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,7 +37,7 @@ using Key = Game::Event::Key;
 int usage() {
   std::fprintf(stderr,
                "usage: skimmer_listen --data DIR --out PREFIX [--menu S] [--race S] [--results S]\n"
-               "                      [--volumes default|max] [--music V] [--sfx V]\n"
+               "                      [--volumes default|max] [--music V] [--sfx V] [--thrust]\n"
                "  S: 0 to 600 seconds (defaults 20, 30 and 30); V: 0 to 64.\n");
   return 2;
 }
@@ -54,7 +56,7 @@ bool parseVolume(const char* text, long& v) {
 
 // Plays the parts asked for; false when a file could not be written.
 bool listen(HeadlessListener& l, const std::string& out, double menu, double race, double results, long sfx,
-            long music) {
+            long music, bool thrust) {
   l.start();
   l.frames(120);  // the menu's glide comes to rest
   if (music >= 0 || sfx >= 0) l.setVolumes(int(sfx), int(music));
@@ -69,9 +71,17 @@ bool listen(HeadlessListener& l, const std::string& out, double menu, double rac
   l.frames(3);
   l.key(Key::KeyReturn, 1);  // the intro to the countdown
   l.mark();
-  // A second R if the first only switched it off.
-  for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
+  if (thrust) {
+    l.host.pressKey(Key::KeyA);
+  } else {
+    // A second R if the first only switched it off.
+    for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
+  }
   l.seconds(race);
+  if (thrust) {
+    l.host.releaseKey(Key::KeyA);
+    for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
+  }
   if (!HeadlessListener::writeWav(out + "-race.wav", l.heard)) return false;
   if (results <= 0) return true;
   for (int i = 0; i < 600 * 60 && l.engine()->getState() != GameEngine::RaceOutroState; i++) l.frame();
@@ -86,8 +96,14 @@ int main(int argc, char** argv) {
   std::string data, out;
   double menu = 20, race = 30, results = 30;
   long music = -1, sfx = -1;
+  bool thrust = false;
   for (int i = 1; i < argc; i += 2) {
     const char* opt = argv[i];
+    if (!std::strcmp(opt, "--thrust")) {
+      thrust = true;
+      i--;
+      continue;
+    }
     const char* val = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!val) return usage();
     bool ok = true;
@@ -118,7 +134,7 @@ int main(int argc, char** argv) {
   bool ok;
   {
     HeadlessListener l(copy.string());
-    ok = listen(l, out, menu, race, results, sfx, music);
+    ok = listen(l, out, menu, race, results, sfx, music, thrust);
   }
   fs::remove_all(copy, error);
   if (!ok) {
