@@ -121,6 +121,19 @@ std::string testDataDir() {
   return path.substr(0, path.rfind('/')) + "/testdata/modules";
 }
 
+// Renders the buffer again and again for the benchmark's iterations; the
+// output frames rendered.
+int64_t renderBuffers(benchmark::State& state, Mixer& mixer, SampleChunk& buffer) {
+  int64_t frames = 0;
+  for (auto _ : state) {
+    mixer.render(&buffer);
+    benchmark::DoNotOptimize(buffer.data);
+    benchmark::ClobberMemory();
+    frames += buffer.length;
+  }
+  return frames;
+}
+
 void renderSong(benchmark::State& state, std::string file) {
   const int rate = int(state.range(0));
   Mixer mixer(rate, 6);
@@ -132,13 +145,7 @@ void renderSong(benchmark::State& state, std::string file) {
   player.play();
   SampleFormat format(16, 1);
   SampleChunk buffer(&format, BufferFrames, rate);
-  int64_t frames = 0;
-  for (auto _ : state) {
-    mixer.render(&buffer);
-    benchmark::DoNotOptimize(buffer.data);
-    benchmark::ClobberMemory();
-    frames += BufferFrames;
-  }
+  const int64_t frames = renderBuffers(state, mixer, buffer);
   // Rate counters divide by processor time: seconds of music per second.
   state.counters["xRealTime"] = benchmark::Counter(double(frames) / rate, benchmark::Counter::kIsRate);
 }
@@ -206,13 +213,7 @@ void BM_OutputStageFrame(benchmark::State& state) {
   mixer.setGain(Mixer::GameGain);
   SampleFormat format(16, 1);
   SampleChunk buffer(&format, BufferFrames, 22050);
-  int64_t frames = 0;
-  for (auto _ : state) {
-    mixer.render(&buffer);
-    benchmark::DoNotOptimize(buffer.data);
-    benchmark::ClobberMemory();
-    frames += BufferFrames;
-  }
+  const int64_t frames = renderBuffers(state, mixer, buffer);
   state.counters["ns/frame"] =
       benchmark::Counter(double(frames) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
