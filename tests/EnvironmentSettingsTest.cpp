@@ -158,14 +158,15 @@ TEST_F(EnvironmentSettingsTest, OddTags) {
     Bytes name;
     int sfx, ai;
   };
+  const int Sfx = Environment::DefaultSfxVolume;  // the default, kept when the tag is damaged
   const Case cases[] = {
       {"a short name replaces its first bytes", {{0, {'A', 'B', 'C'}}, {1, le32(8)}}, name("ABC     "), 8, 3},
-      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), Environment::DefaultSfxVolume, 3},
-      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), Environment::DefaultSfxVolume, 3},
-      {"a two-byte number is damage", {{1, {7, 0}}, {3, le32(5)}}, name("\0       "), Environment::DefaultSfxVolume, 3},
-      {"a six-byte number is damage", {{3, {5, 0, 0, 0, 0, 0}}, {1, le32(8)}}, name("\0       "), Environment::DefaultSfxVolume, 3},
+      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), Sfx, 3},
+      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
+      {"a two-byte number is damage", {{1, {7, 0}}, {3, le32(5)}}, name("\0       "), Sfx, 3},
+      {"a six-byte number is damage", {{3, {5, 0, 0, 0, 0, 0}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
       {"an unknown id ends the reading", {{1, le32(40)}, {4, le32(1)}, {3, le32(6)}}, name("\0       "), 40, 3},
-      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), Environment::DefaultSfxVolume, 6},
+      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), Sfx, 6},
       {"any order", {{3, le32(1)}, {0, name("ZZZZZZZZ")}, {1, le32(0)}}, name("ZZZZZZZZ"), 0, 1},
   };
   for (const Case& c : cases) {

@@ -626,7 +626,8 @@ TEST(MixerTest, LimiterCatchesAPeakAndLetsGoOfIt) {
   while (pieces.size() < whole.size()) {
     SampleChunk out(&f, std::min(int(rng() % 3000) + 1, int(whole.size() - pieces.size())), 22050);
     m.render(&out);
-    pieces.insert(pieces.end(), reinterpret_cast<int16_t*>(out.data), reinterpret_cast<int16_t*>(out.data) + out.length);
+    const int16_t* words = reinterpret_cast<int16_t*>(out.data);
+    pieces.insert(pieces.end(), words, words + out.length);
   }
   EXPECT_EQ(pieces, whole);
 }

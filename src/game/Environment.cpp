@@ -33,7 +33,8 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
       world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr),
-      stopSfxScheduled(false), sfxVolume(DefaultSfxVolume), musicVolume(DefaultMusicVolume), aiCount(3), saveFailureTime(0) {
+      stopSfxScheduled(false), sfxVolume(DefaultSfxVolume), musicVolume(DefaultMusicVolume), aiCount(3),
+      saveFailureTime(0) {
   saveFailure[0] = 0;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
