@@ -245,6 +245,32 @@ TEST(ChannelTest, OneShotAndLoopingChunks) {
   }
 }
 
+TEST(ChannelTest, InterpolatesBetweenFrames) {
+  // Between two chunk frames a channel yields the straight line between them:
+  // no stair steps at any pitch. At a loop's end the line runs to the loop's
+  // first frame; at the end of a one-shot chunk the last frame holds.
+  struct Case {
+    const char* name;
+    bool wide;
+    std::vector<int> frames;
+    int freq, loopStart, loopLength;
+    std::vector<int> values;  // at volume 64
+  } cases[] = {
+      {"half speed", false, {0, 100, -100}, 11025, 0, 0, {0, 3200, 6400, 0, -6400, -6400, 0}},
+      // A step just under a quarter; 8-bit frames take the fraction to 1/256.
+      {"a quarter of the way", false, {0, 64}, 5512, 0, 0, {0, 1008, 2032, 3056, 4080, 4096}},
+      {"a loop's end leans to its start", false, {10, 20, 30}, 11025, 1, 2, {640, 960, 1280, 1600, 1920, 1600, 1280}},
+      {"16-bit frames", true, {0, 32000, -32000}, 11025, 0, 0, {0, 4000, 8000, 0, -8000, -8000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chunk = c.wide ? chunk16(c.frames) : chunk8(c.frames);
+    Channel ch(22050);
+    ch.start(chunk.get(), c.freq, c.loopStart, c.loopLength);
+    EXPECT_EQ(playFrames(ch, int(c.values.size())), c.values);
+  }
+}
+
 TEST(ChannelTest, OneShotEndLeavesChannelIdleAndReportsNoSample) {
   auto c = rampChunk(100);
   Channel ch(22050);
