@@ -121,6 +121,19 @@ std::string testDataDir() {
   return path.substr(0, path.rfind('/')) + "/testdata/modules";
 }
 
+// Renders the buffer again and again for the benchmark's iterations; the
+// output frames rendered.
+int64_t renderBuffers(benchmark::State& state, Mixer& mixer, SampleChunk& buffer) {
+  int64_t frames = 0;
+  for (auto _ : state) {
+    mixer.render(&buffer);
+    benchmark::DoNotOptimize(buffer.data);
+    benchmark::ClobberMemory();
+    frames += buffer.length;
+  }
+  return frames;
+}
+
 void renderSong(benchmark::State& state, std::string file) {
   const int rate = int(state.range(0));
   Mixer mixer(rate, 6);
@@ -132,13 +145,7 @@ void renderSong(benchmark::State& state, std::string file) {
   player.play();
   SampleFormat format(16, 1);
   SampleChunk buffer(&format, BufferFrames, rate);
-  int64_t frames = 0;
-  for (auto _ : state) {
-    mixer.render(&buffer);
-    benchmark::DoNotOptimize(buffer.data);
-    benchmark::ClobberMemory();
-    frames += BufferFrames;
-  }
+  const int64_t frames = renderBuffers(state, mixer, buffer);
   // Rate counters divide by processor time: seconds of music per second.
   state.counters["xRealTime"] = benchmark::Counter(double(frames) / rate, benchmark::Counter::kIsRate);
 }
@@ -168,5 +175,48 @@ int registerSongs() {
 }
 
 const int registered = registerSongs();
+
+}  // namespace
+
+namespace {
+
+// One channel playing a long looping 8-bit chunk at a pitch that is not a
+// whole step (every output frame lands between two chunk frames, so every
+// frame interpolates), as the engine sound plays: processor time per output
+// frame and channel ("ns/frame"). Arg: the playback rate in Hz at 22050 Hz
+// output.
+void BM_ChannelFrame(benchmark::State& state) {
+  SampleFormat format8(8, 1);
+  SampleChunk chunk(&format8, 4096, 2000);
+  for (int i = 0; i < chunk.length; ++i) chunk.data[i] = Game::Sample8((i * 37) & 0xFF);
+  Mixer mixer(22050, 1);
+  Channel* ch = mixer.getChannel(0);
+  ch->setVolume(48);
+  ch->playSample(&chunk, int(state.range(0)), true);
+  std::vector<Sample32> sum(BufferFrames, 0);
+  int64_t frames = 0;
+  for (auto _ : state) {
+    ch->mix(sum.data(), BufferFrames);
+    benchmark::DoNotOptimize(sum.data());
+    benchmark::ClobberMemory();
+    frames += BufferFrames;
+  }
+  state.counters["ns/frame"] =
+      benchmark::Counter(double(frames) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChannelFrame)->Arg(2913)->Arg(22050);
+
+// The output stage alone: six idle channels, so the time is the gain and the
+// limiter per output frame.
+void BM_OutputStageFrame(benchmark::State& state) {
+  Mixer mixer(22050, 6);
+  mixer.setGain(Mixer::GameGain);
+  SampleFormat format(16, 1);
+  SampleChunk buffer(&format, BufferFrames, 22050);
+  const int64_t frames = renderBuffers(state, mixer, buffer);
+  state.counters["ns/frame"] =
+      benchmark::Counter(double(frames) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OutputStageFrame);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ModBuilder.h"
 #include "ModPlayer.h"
 #include "ShellTestData.h"
+#include "WavBuilder.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
@@ -34,25 +35,7 @@ public:
 };
 
 // A mono 8-bit WAV file of n samples.
-Bytes wav(int n, uint8_t value) {
-  auto le = [](Bytes& b, uint32_t v, int size) {
-    for (int i = 0; i < size; i++) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  Bytes b = {'R', 'I', 'F', 'F'};
-  le(b, uint32_t(36 + n), 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  le(b, 16, 4);
-  le(b, 1, 2);
-  le(b, 1, 2);
-  le(b, 11025, 4);
-  le(b, 11025, 4);
-  le(b, 1, 2);
-  le(b, 8, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  le(b, uint32_t(n), 4);
-  b.insert(b.end(), size_t(n), value);
-  return b;
-}
+Bytes wav(int n, uint8_t value) { return constantWav8(n, value, 11025); }
 
 class EnvironmentAudioTest : public ::testing::Test {
 protected:
@@ -134,9 +117,11 @@ TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
   EXPECT_EQ(env->getSfxVolume(), 32);
   env->muteSoundEffects(false);
   EXPECT_EQ(env->getSfxChannel()->getVolume(), 32);
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 16) << "the engine at half";
   env->muteSoundEffects(true);
   env->setSfxVolume(8);
-  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 8) << "setting the volume lifts a mute";
+  EXPECT_EQ(env->getSfxChannel()->getVolume(), 8) << "setting the volume lifts a mute";
+  EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 4);
   env->setMusicVolume(70);
   EXPECT_EQ(env->modplayer->volume.load(), 64);
 }

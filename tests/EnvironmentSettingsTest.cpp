@@ -39,8 +39,8 @@ Bytes name(const char* eight) { return Bytes(eight, eight + 8); }
 const Bytes DefaultFile = {
     'T', 'A', 'G', '1',  //
     8, 0, 0, 0,    0,  ' ', ' ', ' ', ' ', ' ', ' ', ' ',  //
-    4, 0, 0, 1,    16, 0,   0,   0,                        //
-    4, 0, 0, 2,    16, 0,   0,   0,                        //
+    4, 0, 0, 1,    48, 0,   0,   0,                        //
+    4, 0, 0, 2,    40, 0,   0,   0,                        //
     4, 0, 0, 3,    3,  0,   0,   0,                        //
 };
 
@@ -72,8 +72,8 @@ TEST_F(EnvironmentSettingsTest, DefaultsAreWrittenByteForByte) {
   {
     auto env = build();
     EXPECT_EQ(Bytes(env->playerName, env->playerName + 8), name("\0       "));
-    EXPECT_EQ(env->getSfxVolume(), 16);
-    EXPECT_EQ(env->getMusicVolume(), 16);
+    EXPECT_EQ(env->getSfxVolume(), Environment::DefaultSfxVolume);
+    EXPECT_EQ(env->getMusicVolume(), Environment::DefaultMusicVolume);
     EXPECT_EQ(env->getAiCount(), 3);
     EXPECT_FALSE(data.exists("settings.tag")) << "written when the environment goes";
   }
@@ -104,15 +104,15 @@ TEST_F(EnvironmentSettingsTest, RoundTrip) {
 }
 
 TEST_F(EnvironmentSettingsTest, EveryTruncationKeepsWhatCameBefore) {
-  const Bytes full = settingsFile({{0, name("ABCDEFGH")}, {1, le32(24)}, {2, le32(48)}, {3, le32(5)}});
+  const Bytes full = settingsFile({{0, name("ABCDEFGH")}, {1, le32(24)}, {2, le32(56)}, {3, le32(5)}});
   ASSERT_EQ(full.size(), 40u);
   for (size_t length = 0; length <= full.size(); length++) {
     SCOPED_TRACE("length " + std::to_string(length));
     data.write("settings.tag", Bytes(full.begin(), full.begin() + long(length)));
     Read r = readBack();
     EXPECT_EQ(r.name, length >= 16 ? name("ABCDEFGH") : name("\0       "));
-    EXPECT_EQ(r.sfx, length >= 24 ? 24 : 16);
-    EXPECT_EQ(r.music, length >= 32 ? 48 : 16);
+    EXPECT_EQ(r.sfx, length >= 24 ? 24 : Environment::DefaultSfxVolume);
+    EXPECT_EQ(r.music, length >= 32 ? 56 : Environment::DefaultMusicVolume);
     EXPECT_EQ(r.ai, length >= 40 ? 5 : 3);
   }
 }
@@ -124,7 +124,7 @@ TEST_F(EnvironmentSettingsTest, BadMagicKeepsTheDefaults) {
   testing::internal::CaptureStderr();
   Read r = readBack();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Bad magic"), std::string::npos);
-  EXPECT_EQ(r.sfx, 16);
+  EXPECT_EQ(r.sfx, Environment::DefaultSfxVolume);
   EXPECT_EQ(r.ai, 3);
 }
 
@@ -158,14 +158,15 @@ TEST_F(EnvironmentSettingsTest, OddTags) {
     Bytes name;
     int sfx, ai;
   };
+  const int Sfx = Environment::DefaultSfxVolume;  // the default, kept when the tag is damaged
   const Case cases[] = {
       {"a short name replaces its first bytes", {{0, {'A', 'B', 'C'}}, {1, le32(8)}}, name("ABC     "), 8, 3},
-      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), 16, 3},
-      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), 16, 3},
-      {"a two-byte number is damage", {{1, {7, 0}}, {3, le32(5)}}, name("\0       "), 16, 3},
-      {"a six-byte number is damage", {{3, {5, 0, 0, 0, 0, 0}}, {1, le32(8)}}, name("\0       "), 16, 3},
+      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), Sfx, 3},
+      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
+      {"a two-byte number is damage", {{1, {7, 0}}, {3, le32(5)}}, name("\0       "), Sfx, 3},
+      {"a six-byte number is damage", {{3, {5, 0, 0, 0, 0, 0}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
       {"an unknown id ends the reading", {{1, le32(40)}, {4, le32(1)}, {3, le32(6)}}, name("\0       "), 40, 3},
-      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), 16, 6},
+      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), Sfx, 6},
       {"any order", {{3, le32(1)}, {0, name("ZZZZZZZZ")}, {1, le32(0)}}, name("ZZZZZZZZ"), 0, 1},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -78,11 +79,25 @@ struct ReferenceChannel {
       sample = nullptr;
       return 0;
     }
+    // Linear interpolation towards the next frame: inside the loop or the
+    // chunk the one after, from a loop's last frame its first, and from the
+    // last frame of a chunk that stops (or past a loop) the frame itself.
+    const int loopEnd = loopStart + loopLength;
+    const int limit = loopLength != 0 && loopEnd < sample->length ? loopEnd : sample->length;
+    int next = pos;
+    if (pos + 1 < limit)
+      next = pos + 1;
+    else if (loopLength != 0 && pos + 1 == loopEnd && loopStart >= 0 && loopStart < sample->length)
+      next = loopStart;
     int v;
-    if (sample->format.bytesPerSample == 1)
-      v = int16_t(sample->data[pos] * volume);
-    else
-      v = int16_t((reinterpret_cast<const int16_t*>(sample->data)[pos] * volume) >> 8);
+    if (sample->format.bytesPerSample == 1) {
+      const int a = sample->data[pos], b = sample->data[next];
+      v = int16_t((int64_t(a * 256 + (b - a) * (counter >> 8)) * volume) >> 8);
+    } else {
+      const int16_t* w = reinterpret_cast<const int16_t*>(sample->data);
+      const int64_t a = w[pos], b = w[next];
+      v = int16_t(((a + (((b - a) * counter) >> 16)) * volume) >> 8);
+    }
     counter += lspeed;
     pos += hspeed;
     if (counter > 0xFFFF) {
@@ -230,6 +245,32 @@ TEST(ChannelTest, OneShotAndLoopingChunks) {
   }
 }
 
+TEST(ChannelTest, InterpolatesBetweenFrames) {
+  // Between two chunk frames a channel yields the straight line between them:
+  // no stair steps at any pitch. At a loop's end the line runs to the loop's
+  // first frame; at the end of a one-shot chunk the last frame holds.
+  struct Case {
+    const char* name;
+    bool wide;
+    std::vector<int> frames;
+    int freq, loopStart, loopLength;
+    std::vector<int> values;  // at volume 64
+  } cases[] = {
+      {"half speed", false, {0, 100, -100}, 11025, 0, 0, {0, 3200, 6400, 0, -6400, -6400, 0}},
+      // A step just under a quarter; 8-bit frames take the fraction to 1/256.
+      {"a quarter of the way", false, {0, 64}, 5512, 0, 0, {0, 1008, 2032, 3056, 4080, 4096}},
+      {"a loop's end leans to its start", false, {10, 20, 30}, 11025, 1, 2, {640, 960, 1280, 1600, 1920, 1600, 1280}},
+      {"16-bit frames", true, {0, 32000, -32000}, 11025, 0, 0, {0, 4000, 8000, 0, -8000, -8000, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chunk = c.wide ? chunk16(c.frames) : chunk8(c.frames);
+    Channel ch(22050);
+    ch.start(chunk.get(), c.freq, c.loopStart, c.loopLength);
+    EXPECT_EQ(playFrames(ch, int(c.values.size())), c.values);
+  }
+}
+
 TEST(ChannelTest, OneShotEndLeavesChannelIdleAndReportsNoSample) {
   auto c = rampChunk(100);
   Channel ch(22050);
@@ -269,7 +310,7 @@ TEST(ChannelTest, StartRestartsButKeepsVolume) {
   EXPECT_EQ(ch.getLoopStart(), 3);
   EXPECT_EQ(ch.getLoopLength(), 4);
   EXPECT_EQ(ch.getFrequency(), 11025);
-  EXPECT_EQ(playFrames(ch, 3), (std::vector<int>{0, 0, 2}));
+  EXPECT_EQ(playFrames(ch, 3), (std::vector<int>{0, 1, 2})) << "half way between frames 0 and 1";
 }
 
 TEST(ChannelTest, StopKeepsEverythingButTheSample) {
@@ -526,38 +567,95 @@ TEST(MixerTest, PlaySampleFindsAChannel) {
 }
 
 TEST(MixerTest, MixingSumsAndShifts) {
+  // A constant frame on every channel. Up to -1 dB of full scale the output is
+  // the sum times the gain; beyond it the limiter holds it at that level
+  // (29204 of 32767, 113 of 127), within a unit of rounding, and never wraps.
   struct Case {
-    int bits, channels, sample, volume;
+    int bits, channels, sample, volume, gain;
     int value;  // of every output frame
+    int slack;  // units it may fall short of it, towards 0
   } cases[] = {
-      {16, 6, -128, 64, -12288},  // six channels at -8192
-      {16, 6, 127, 64, 12192},
-      {16, 1, 127, 64, 2032},
-      {16, 3, -1, 64, -48},
-      {16, 1, -1, 1, -1},  // arithmetic shift
-      {16, 16, -128, 64, -32768},
-      {16, 17, -128, 64, 30720},  // no clipping: the low 16 bits of -34816
-      {8, 1, 127, 64, 31},
-      {8, 1, -128, 64, -32},
-      {8, 6, -128, 64, 64},  // -49152 >> 8 is -192: its low 8 bits
-      {8, 4, 100, 64, 100},
+      {16, 6, -128, 64, 256, -12288, 0},  // six channels at -8192
+      {16, 6, 127, 64, 256, 12192, 0},
+      {16, 1, 127, 64, 256, 2032, 0},
+      {16, 3, -1, 64, 256, -48, 0},
+      {16, 1, -1, 1, 256, -1, 0},  // arithmetic shift
+      {16, 1, 127, 64, 512, 4064, 0},
+      {16, 1, 127, 64, Mixer::GameGain, 8128 * Mixer::GameGain / 1024, 0},
+      {16, 6, 127, 64, 0, 0, 0},
+      {16, 16, -128, 64, 256, -29204, 1},  // -32768 would be full scale
+      {16, 17, -128, 64, 256, -29204, 1},  // not the low 16 bits of -34816
+      {16, 6, 127, 64, Mixer::MaxGain, 29204, 1},
+      {16, 6, -128, 64, Mixer::MaxGain * 2, -29204, 1},  // the gain is kept to its largest
+      {8, 1, 127, 64, 256, 31, 0},
+      {8, 1, -128, 64, 256, -32, 0},
+      {8, 6, -128, 64, 256, -113, 1},  // not the low 8 bits of -49152 >> 8
+      {8, 4, 100, 64, 256, 100, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.channels << " channels of " << c.sample << " into " << c.bits << " bits");
+    SCOPED_TRACE(testing::Message() << c.channels << " channels of " << c.sample << " into " << c.bits
+                                    << " bits at gain " << c.gain);
     auto chunk = chunk8({c.sample});
     Mixer m(22050, c.channels);
+    m.setGain(c.gain);
     for (int ch = 0; ch < c.channels; ++ch) {
       m.getChannel(ch)->setVolume(c.volume);
       m.getChannel(ch)->start(chunk.get(), 22050, 0, 1);
     }
     SampleFormat f(c.bits, 1);
-    SampleChunk out(&f, 10, 22050);
+    SampleChunk out(&f, 3000, 22050);
     m.render(&out);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < out.length; ++i) {
       int v = c.bits == 16 ? reinterpret_cast<int16_t*>(out.data)[i] : out.data[i];
-      EXPECT_EQ(v, c.value) << "frame " << i;
+      const int shortBy = c.value < 0 ? v - c.value : c.value - v;
+      ASSERT_TRUE(shortBy >= 0 && shortBy <= c.slack) << "frame " << i << ": " << v;
     }
   }
+}
+
+TEST(MixerTest, LimiterCatchesAPeakAndLetsGoOfIt) {
+  // A loud burst that the gain would take far over full scale, then a quiet
+  // tone: the burst comes out at the ceiling, never wrapped; the tone after it
+  // is reduced at first and then, the reduction released, passes untouched.
+  // The limiter carries its state from buffer to buffer.
+  constexpr int Loud = 1000, Quiet = 22050;
+  std::vector<int> v;
+  for (int i = 0; i < Loud; ++i) v.push_back(i % 2 ? 20000 : -20000);
+  for (int i = 0; i < Quiet; ++i) v.push_back(i % 2 ? 1000 : -1000);
+  auto chunk = chunk16(v);
+  const int gain = 8192;  // the quiet tone comes out at 2000, the burst would at 40000
+  SampleFormat f(16, 1);
+  std::vector<int> whole;
+  {
+    Mixer m(22050, 1);
+    m.setGain(gain);
+    m.getChannel(0)->start(chunk.get(), 22050, 0, 0);
+    SampleChunk out(&f, Loud + Quiet, 22050);
+    m.render(&out);
+    whole.assign(reinterpret_cast<int16_t*>(out.data), reinterpret_cast<int16_t*>(out.data) + out.length);
+  }
+  for (int i = 0; i < Loud; ++i) {
+    ASSERT_LE(std::abs(whole[size_t(i)]), 29204) << "frame " << i;
+    ASSERT_GE(std::abs(whole[size_t(i)]), 29000) << "frame " << i;
+    ASSERT_EQ(whole[size_t(i)] < 0, i % 2 == 0) << "frame " << i << " keeps its sign";
+  }
+  EXPECT_LT(std::abs(whole[Loud]), 1600) << "just after the burst the reduction still holds";
+  EXPECT_GT(std::abs(whole[Loud]), 1000);
+  for (int i = Loud + Quiet * 3 / 4; i < Loud + Quiet; ++i)
+    ASSERT_EQ(std::abs(whole[size_t(i)]), 2000) << "frame " << i << ": released within 0.75 s";
+
+  std::mt19937 rng(7);
+  Mixer m(22050, 1);
+  m.setGain(gain);
+  m.getChannel(0)->start(chunk.get(), 22050, 0, 0);
+  std::vector<int> pieces;
+  while (pieces.size() < whole.size()) {
+    SampleChunk out(&f, std::min(int(rng() % 3000) + 1, int(whole.size() - pieces.size())), 22050);
+    m.render(&out);
+    const int16_t* words = reinterpret_cast<int16_t*>(out.data);
+    pieces.insert(pieces.end(), words, words + out.length);
+  }
+  EXPECT_EQ(pieces, whole);
 }
 
 TEST(MixerTest, IdleMixerRendersSilence) {

@@ -33,7 +33,8 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
       damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
       world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr),
-      stopSfxScheduled(false), sfxVolume(16), musicVolume(16), aiCount(3), saveFailureTime(0) {
+      stopSfxScheduled(false), sfxVolume(DefaultSfxVolume), musicVolume(DefaultMusicVolume), aiCount(3),
+      saveFailureTime(0) {
   saveFailure[0] = 0;
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
@@ -115,6 +116,7 @@ void Environment::initializeSound(Game::SampleChunk* sample) {
   // buffer to take the rate from, leaves things as they are.
   if (mixer || !sample || !framework) return;
   mixer = new Mixer(sample->rate, MixerChannels);
+  mixer->setGain(Mixer::GameGain);
   modplayer = new ModPlayer(mixer);
   const char* path = framework->findResource("sound/damage.wav", true);
   damageSound = path ? framework->loadSample(path, nullptr) : nullptr;
@@ -129,9 +131,8 @@ Channel* Environment::getSfxChannel() { return mixer ? mixer->getChannel(SfxChan
 
 void Environment::muteSoundEffects(bool mute) {
   if (!mixer) return;
-  const int v = mute ? 0 : sfxVolume;
-  mixer->getChannel(EngineSoundChannel)->setVolume(v);
-  mixer->getChannel(SfxChannel)->setVolume(v);
+  mixer->getChannel(EngineSoundChannel)->setVolume(mute ? 0 : engineVolume(sfxVolume));
+  mixer->getChannel(SfxChannel)->setVolume(mute ? 0 : sfxVolume);
 }
 
 void Environment::stopSoundEffects() { stopSfxScheduled.store(true, std::memory_order_release); }
@@ -208,7 +209,7 @@ void Environment::doScheduledAudioEvents() {
 void Environment::setSfxVolume(int v) {
   sfxVolume = clamp(v, 0, MaxVolume);
   if (!mixer) return;
-  mixer->getChannel(EngineSoundChannel)->setVolume(sfxVolume);
+  mixer->getChannel(EngineSoundChannel)->setVolume(engineVolume(sfxVolume));
   mixer->getChannel(SfxChannel)->setVolume(sfxVolume);
 }
 

@@ -59,6 +59,9 @@ public:
     EngineSoundChannel = 4,
     SfxChannel = 5,
     MaxVolume = 64,
+    // The volumes of a game without a settings file.
+    DefaultMusicVolume = 40,
+    DefaultSfxVolume = 48,
     MaxAiCount = 7,  // what the settings menu offers
     // A race draws aiCount + 1 cars, and the mesh pool sorts at most
     // MeshSet::MaxSorted meshes a frame; a settings file may ask for more
@@ -152,6 +155,11 @@ public:
   int getMusicVolume() const { return musicVolume; }
   int getAiCount() const { return aiCount; }
   void setSfxVolume(int v);
+  // The engine channel's volume for an effects volume: half of it, since the
+  // engine sounds all the time and its notes lie where the songs' bass lines
+  // do (flat out, at the whole volume it would cover them); the short effects
+  // play at the whole volume.
+  static int engineVolume(int sfxVolume) { return sfxVolume / 2; }
   void setMusicVolume(int v);
   void setVolumes();
   void setAiCount(int c);

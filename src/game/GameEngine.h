@@ -85,6 +85,9 @@ public:
   enum Timing {
     StepTime = 512,           // one fixed step, 1/128 second in 16.16
     MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
+    // The results jingle's length in steps: 64 rows of 6 ticks at tempo 140
+    // are 6.9 s, and its last chord is cut before that.
+    ResultsJingleSteps = 7 * 128,
   };
 
   // The player's race as it stood on crossing the finish line. After the
@@ -99,6 +102,7 @@ public:
     bool lapRecord = false;    // the best lap beats the track's (decided on
     bool totalRecord = false;  // entering the results); likewise the race
     bool announced = false;    // the results jingle has been asked for
+    int jingleSteps = 0;       // race steps the results have run since
   };
 
   explicit GameEngine(Game::Framework* framework);

@@ -243,6 +243,12 @@ void GameEngine::stepRaceOutro() {
   if (madeRecord) {
     stepNameEntry();
   }
+  // The jingle ends on a held silence; once it has played, the menu's song
+  // carries the results and the name entry, and plays on into the menus.
+  if (raceResult.announced && raceResult.jingleSteps <= ResultsJingleSteps &&
+      ++raceResult.jingleSteps > ResultsJingleSteps) {
+    env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
+  }
   if (raceCountDown > 0) {
     raceCountDown--;
   }

@@ -509,6 +509,13 @@ void Car::posModel() {
   mesh->transformation = pose;
 }
 
+void Car::playTileSound(Channel* channel, Game::SampleChunk* sound, int freq) {
+  // Called on every step the car spends on the tile: a sound already playing
+  // plays on as made, and starts again only once it has run out.
+  if (!channel || !sound || channel->getSample() == sound) return;
+  channel->playSample(sound, freq, false);
+}
+
 void Car::updateTileEffects(Track* track) {
   RaceEnvironment* env = getEnvironment();
   const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
@@ -519,9 +526,7 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileGivesEnergy(tile)) {
-    if (carNumber == 0 && !silent && env && env->getSfxChannel() && env->getRechargeSound()) {
-      env->getSfxChannel()->playSample(env->getRechargeSound(), 11025, false);
-    }
+    if (carNumber == 0 && !silent && env) playTileSound(env->getSfxChannel(), env->getRechargeSound(), 11025);
     energy = WrapAdd(energy, 0x8000);
     if (energy > fullEnergy) energy = fullEnergy;
     return;
@@ -532,9 +537,7 @@ void Car::updateTileEffects(Track* track) {
     return;
   }
   if (Track::tileIsDamaging(tile)) {
-    if (carNumber == 0 && !silent && env && env->getSfxChannel() && env->getDamageSound()) {
-      env->getSfxChannel()->playSample(env->getDamageSound(), 8192, false);
-    }
+    if (carNumber == 0 && !silent && env) playTileSound(env->getSfxChannel(), env->getDamageSound(), 8192);
     if (!aiEnabled) {
       energy = WrapSub(energy, 6000);
       if (energy < 0) energy = 0;

@@ -25,6 +25,7 @@
 #include "Object.h"
 #include "engine/Engine.h"
 
+class Channel;
 class RaceEnvironment;
 class Mesh;
 class Track;
@@ -202,6 +203,8 @@ public:
 
   void updateSound();
   void updateTileEffects(Track* track);
+  // Starts sound on channel unless it is playing there already.
+  static void playTileSound(Channel* channel, Game::SampleChunk* sound, int freq);
   void updateCollisions();
   void checkCollision(Car* other);
 

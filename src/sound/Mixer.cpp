@@ -25,34 +25,85 @@ struct Wide8 {};    // 8-bit samples at any volume
 struct Narrow8 {};  // 8-bit samples at a volume of -255 ... 256
 struct Word16 {};   // 16-bit samples
 
-inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Wide8) {
-  // Only the low 16 bits of the product are kept, and those depend only on
-  // the low 16 bits of the volume, so the product fits 32 bits.
-  return int16_t(int32_t(data[index]) * int32_t(int16_t(volume)));
+// The chunk's value between frames `index` and `next` at the 16-bit fraction
+// `frac`, on the scale of a 16-bit frame: linear interpolation, so a chunk
+// played at any pitch has no stair steps (whose images ring at the top of the
+// spectrum). At fraction 0 it is exactly the frame at `index`.
+inline int32_t rawValue(const Game::Sample8* data, int64_t index, int64_t next, uint32_t frac, Wide8) {
+  const int32_t a = data[index], b = data[next];
+  return a * 256 + ((b - a) * int32_t(frac >> 8));
 }
 
-// The range every game sound and module uses: the product already fits 16
-// bits and needs no wrapping.
-inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Narrow8) {
-  return int32_t(data[index]) * volume;
+inline int32_t rawValue(const Game::Sample8* data, int64_t index, int64_t next, uint32_t frac, Narrow8) {
+  return rawValue(data, index, next, frac, Wide8());
 }
 
-inline int32_t frameValue(const Game::Sample8* data, int64_t index, int32_t volume, Word16) {
-  // The word goes through memcpy so that a chunk wrapped around memory at an
-  // odd address is still read correctly; compilers turn it into a plain load.
-  int16_t w;
-  std::memcpy(&w, data + index * 2, 2);
-  return int16_t((int64_t(w) * volume) >> 8);
+inline int32_t rawValue(const Game::Sample8* data, int64_t index, int64_t next, uint32_t frac, Word16) {
+  // The words go through memcpy so that a chunk wrapped around memory at an
+  // odd address is still read correctly; compilers turn it into plain loads.
+  int16_t a, b;
+  std::memcpy(&a, data + index * 2, 2);
+  std::memcpy(&b, data + next * 2, 2);
+  return int32_t(a) + int32_t((int64_t(b - a) * frac) >> 16);
 }
 
-// Adds `frames` values of the chunk starting at the 16.16 position p.
+inline int32_t scaled(int32_t raw, int32_t volume, Wide8) {
+  // Only the low 16 bits of the result are kept, as for 8-bit frames times
+  // any volume.
+  return int16_t((int64_t(raw) * volume) >> 8);
+}
+
+// The range every game sound and module uses: the product fits 32 bits and
+// the result 16 bits, with no wrapping.
+inline int32_t scaled(int32_t raw, int32_t volume, Narrow8) { return (raw * volume) >> 8; }
+
+inline int32_t scaled(int32_t raw, int32_t volume, Word16) { return int16_t((int64_t(raw) * volume) >> 8); }
+
+// Adds `frames` values of the chunk starting at the 16.16 position p. Every
+// frame read and the one after it lie inside the chunk.
 template <typename Form>
 void mixRun(const Game::Sample8* data, int64_t p, int64_t step, int32_t volume, Sample32* sum, int frames) {
 #pragma GCC unroll 4
   for (int i = 0; i < frames; ++i) {
-    sum[i] += frameValue(data, p >> 16, volume, Form());
+    const int64_t index = p >> 16;
+    sum[i] += scaled(rawValue(data, index, index + 1, uint32_t(p & 0xFFFF), Form()), volume, Form());
     p += step;
   }
+}
+
+// One frame whose neighbour is given: the last frame of a loop leans towards
+// the loop's first, the last of a one-shot chunk holds.
+template <typename Form>
+void mixOne(const Game::Sample8* data, int64_t p, int64_t next, int32_t volume, Sample32* sum) {
+  *sum += scaled(rawValue(data, p >> 16, next, uint32_t(p & 0xFFFF), Form()), volume, Form());
+}
+
+constexpr int64_t UnityReduction = int64_t(1) << 30;
+
+// The peak limiter, one frame: x is a frame times the gain, ceiling the
+// largest magnitude let through, both in the output's units << Shift;
+// reduction (UnityReduction: none) carries from frame to frame.
+//
+// It has no look-ahead, so that nothing is delayed: a frame that the current
+// reduction would leave over the ceiling lowers it at once to just what that
+// frame needs; the reduction then eases off towards none by a 1/2^releaseShift
+// share of what is left every frame (a time constant of about 0.1 s). Below
+// the ceiling with no reduction pending, a frame passes untouched.
+inline int64_t limitFrame(int64_t x, int64_t ceiling, int64_t& reduction, int releaseShift) {
+  const int64_t magnitude = x < 0 ? -x : x;
+  if (reduction == UnityReduction && magnitude <= ceiling) return x;
+  if (reduction != UnityReduction) {
+    const int64_t rest = UnityReduction - reduction;
+    // Within 1/4096 of none (a few units at full scale) it ends at once.
+    reduction = rest < (UnityReduction >> 12) ? UnityReduction : reduction + (rest >> releaseShift);
+  }
+  // The products are formed from operands shortened by 8 bits each so that
+  // they fit 64 bits at any gain; the shortening only ever rounds down.
+  if (((magnitude >> 8) * (reduction >> 8)) >> 14 > ceiling) reduction = ceiling * UnityReduction / magnitude;
+  if (reduction == UnityReduction) return x;
+  const int64_t y = ((x >> 8) * (reduction >> 8)) >> 14;
+  // What the shortened operands leave over the ceiling is a unit or two.
+  return std::clamp(y, -ceiling, ceiling);
 }
 
 }  // namespace
@@ -247,19 +298,29 @@ void Channel::mix(Sample32* sum, int frames) {
       ended = true;
       break;
     }
+    // Runs stop one frame short of the limit, where the next frame is still
+    // the one after; the frame at the limit's edge is mixed on its own.
     int run = 1;
-    if (pos < limit) {
+    if (pos + 1 < limit) {
       int64_t left = frames - i;
-      int64_t reach = step > 0 ? (limit * 65536 - p + step - 1) / step : left;
+      int64_t reach = step > 0 ? ((limit - 1) * 65536 - p + step - 1) / step : left;
       run = int(std::min(reach, left));
     }
     if (!silent) {
-      if (width == 1 && vol >= -255 && vol <= 256)
-        mixRun<Narrow8>(data, p, step, vol, sum + i, run);
-      else if (width == 1)
-        mixRun<Wide8>(data, p, step, vol, sum + i, run);
-      else
-        mixRun<Word16>(data, p, step, vol, sum + i, run);
+      const bool single = pos + 1 >= limit;
+      const bool wraps = loopLength != 0 && pos + 1 == loopEnd && loopStart >= 0 && loopStart < length;
+      const int64_t next = !single ? pos + 1 : wraps ? loopStart : pos;
+      const bool narrow = vol >= -255 && vol <= 256;
+      if (width == 1 && narrow) {
+        if (single) mixOne<Narrow8>(data, p, next, vol, sum + i);
+        else mixRun<Narrow8>(data, p, step, vol, sum + i, run);
+      } else if (width == 1) {
+        if (single) mixOne<Wide8>(data, p, next, vol, sum + i);
+        else mixRun<Wide8>(data, p, step, vol, sum + i, run);
+      } else {
+        if (single) mixOne<Word16>(data, p, next, vol, sum + i);
+        else mixRun<Word16>(data, p, step, vol, sum + i, run);
+      }
     }
     p += step * run;
     i += run;
@@ -278,6 +339,9 @@ void Channel::mix(Sample32* sum, int frames) {
 Mixer::Mixer(int freq, int count)
     : channelCount(std::max(count, 0)), outputFreq(freq), channel(new Channel[size_t(std::max(count, 0))]) {
   for (int c = 0; c < channelCount; ++c) channel[c].setOutputFrequency(outputFreq);
+  // The release's time: 2^releaseShift frames, the power of two nearest a
+  // tenth of a second at the output rate.
+  while (releaseShift < 20 && (int64_t(1) << (releaseShift + 1)) <= int64_t(freq) / 10 * 3 / 2) releaseShift++;
 }
 
 Mixer::~Mixer() { delete[] channel; }
@@ -335,9 +399,15 @@ int32_t Mixer::nextTickerInterval() {
   return frames + extra;
 }
 
+void Mixer::setGain(int g) { gain.store(std::clamp(g, 0, MaxGain), std::memory_order_relaxed); }
+
 template <typename T, int Shift>
 void Mixer::renderFrames(Game::Sample8* out, int frames) {
+  // The ceiling in the sum's units times the gain: -1 dB of the output's full
+  // scale (29204 of 32767, 113 of 127).
+  constexpr int64_t Ceiling = (sizeof(T) == 2 ? int64_t(29204) : int64_t(113)) << Shift;
   Sample32 sum[BlockFrames];
+  const int64_t g = gain.load(std::memory_order_relaxed);
   for (int done = 0; done < frames;) {
     int n = std::min(frames - done, BlockFrames);
     Ticker* t = ticker.load(std::memory_order_acquire);
@@ -350,10 +420,12 @@ void Mixer::renderFrames(Game::Sample8* out, int frames) {
 
     std::fill(sum, sum + n, 0);
     for (int c = 0; c < channelCount; ++c) channel[c].mix(sum, n);
+    int64_t r = reduction;
     for (int i = 0; i < n; ++i) {
-      T v = T(sum[i] >> Shift);
+      T v = T(limitFrame(int64_t(sum[i]) * g, Ceiling, r, releaseShift) >> Shift);
       std::memcpy(out + size_t(done + i) * sizeof v, &v, sizeof v);
     }
+    reduction = r;
     done += n;
 
     if (ticking) {
@@ -374,10 +446,10 @@ void Mixer::render(SampleChunk* buffer) {
   if (!buffer || !buffer->data || buffer->length <= 0) return;
   switch (buffer->format.bytesPerSample) {
     case 2:
-      renderFrames<int16_t, 2>(buffer->data, buffer->length);
+      renderFrames<int16_t, 10>(buffer->data, buffer->length);
       break;
     case 1:
-      renderFrames<int8_t, 8>(buffer->data, buffer->length);
+      renderFrames<int8_t, 16>(buffer->data, buffer->length);
       break;
     default:
       break;

@@ -5,11 +5,14 @@
 // Conventions:
 // - Output is mono, one value per frame, at the rate the mixer was built with.
 // - A channel steps through its chunk in 16.16 fixed point (whole frames and
-//   1/65536 fractions) and takes the frame at or below the position: there is
-//   no interpolation.
+//   1/65536 fractions) and interpolates linearly between the frame at or
+//   below the position and the next one (in a loop, the last frame leans
+//   towards the loop's first; the last frame of a one-shot chunk holds).
 // - At volume 64 a channel yields -8192 ... 8191 whether its chunk is 8- or
-//   16-bit; the mixer sums the channels and shifts by 2 (16-bit output) or 8
-//   (8-bit output), without clipping.
+//   16-bit. The mixer sums the channels, multiplies the sum by its gain
+//   (UnityOutputGain: a shift by 2 for 16-bit output, by 8 for 8-bit output) and
+//   never wraps: a peak limiter keeps every frame within -1 dB of the
+//   output's full scale (see limitFrame in Mixer.cpp).
 // - The game's mixer has six channels: 0 to 3 for music, EngineChannel and
 //   EffectChannel for its own sounds.
 //
@@ -170,9 +173,21 @@ public:
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
+  // The output's gain, in 1/256 of the sum shifted by 2 (16-bit output) or by
+  // 8 (8-bit output): 256 gives that sum as it is.
+  static constexpr int UnityOutputGain = 256;
+  static constexpr int MaxGain = 65536;
+  // The game's own gain: its sounds and songs leave most of the output's
+  // range unused at the unity gain.
+  static constexpr int GameGain = 1088;
+
   // Fills buffer->length mono frames of 8- or 16-bit output; buffers of any
   // other sample width are left alone.
   void render(Game::SampleChunk* buffer);
+
+  // 0 ... MaxGain; any thread, heard from the next buffer.
+  void setGain(int gain);
+  int getGain() const { return gain.load(std::memory_order_relaxed); }
 
   // Starts sample on channel ch, or with ch -1 on the first idle channel but
   // the last, else on the last one. Null when ch names no channel.
@@ -196,6 +211,11 @@ public:
 
 private:
   template <typename T, int Shift> void renderFrames(Game::Sample8* out, int frames);
+  std::atomic<int32_t> gain{UnityOutputGain};
+  // The limiter's state, touched only by render: the factor the frames are
+  // multiplied by, in 1/2^30 (2^30: none), and the release's speed.
+  int64_t reduction = int64_t(1) << 30;
+  int releaseShift = 0;
 
   std::atomic<Ticker*> ticker{nullptr};
   std::atomic<int32_t> tickerCounter{0};

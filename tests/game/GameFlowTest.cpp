@@ -413,12 +413,12 @@ TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {
   GameFixture g;
   g.start();
   g.chooseEntry(GameFixture::Settings);
-  g.host.pressAndReleaseKey(E::KeyRight);  // effects 16 -> 24
+  g.host.pressAndReleaseKey(E::KeyRight);  // effects 48 -> 56
   g.frames(1);
   g.host.pressAndReleaseKey(E::KeyDown);
   g.frames(1);
-  for (int i = 0; i < 3; i++) {
-    g.host.pressAndReleaseKey(E::KeyLeft);  // music 16 -> 0, stays 0
+  for (int i = 0; i < 6; i++) {
+    g.host.pressAndReleaseKey(E::KeyLeft);  // music 40 -> 0, stays 0
     g.frames(1);
   }
   g.host.pressAndReleaseKey(E::KeyDown);
@@ -427,7 +427,7 @@ TEST(GameFlow, SettingsTogglesStepVolumesAndDrivers) {
     g.host.pressAndReleaseKey(E::KeyRight);  // drivers 3 -> 7, stays 7
     g.frames(1);
   }
-  EXPECT_EQ(g.env()->getSfxVolume(), 24);
+  EXPECT_EQ(g.env()->getSfxVolume(), 56);
   EXPECT_EQ(g.env()->getMusicVolume(), 0);
   EXPECT_EQ(g.env()->getAiCount(), 7);
 }

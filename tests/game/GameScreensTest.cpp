@@ -80,7 +80,7 @@ TEST(GameScreens, SettingsPercentages) {
   g.chooseEntry(GameFixture::Settings);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.frames(1);
-  EXPECT_STREQ(probe(g.engine()).menuItemSfxVolume().getText(), "Effects Volume: 25%");
+  EXPECT_STREQ(probe(g.engine()).menuItemSfxVolume().getText(), "Effects Volume: 75%");
   EXPECT_STREQ(probe(g.engine()).menuItemMusicVolume().getText(), "Music Volume: 37%");
   EXPECT_STREQ(probe(g.engine()).menuItemAiCount().getText(), "AI drivers: 3");
   EXPECT_STREQ(probe(g.engine()).menuItemDifficulty().getText(), "Difficulty: Normal");

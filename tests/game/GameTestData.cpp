@@ -153,8 +153,9 @@ void GameTestData::addCar(const std::string& name) const {
           << "6000 64 72\n8000 16 64\n2147483647 12 64\n";
 }
 
-void GameTestData::addTrack(const std::string& name) const {
-  TrackBuilder builder;
+void GameTestData::addTrack(const std::string& name) const { addTrack(name, TrackBuilder()); }
+
+void GameTestData::addTrack(const std::string& name, const TrackBuilder& builder) const {
   builder.write(path, name);
   // The rasterizer draws tiles of 32 x 32 texels: give every tile id the
   // map uses a tile image of that size, with a grain so the road shows

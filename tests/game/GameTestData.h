@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TrackBuilder;
+
 class GameTestData {
 public:
   struct Options {
@@ -49,4 +51,7 @@ public:
   static bool writePng(const std::string& file, int width, int height, const std::vector<unsigned char>& rgba);
   void addCar(const std::string& name) const;
   void addTrack(const std::string& name) const;
+  // A track of the builder's making (its tiles edited, say), in place of one
+  // of the same name.
+  void addTrack(const std::string& name, const TrackBuilder& builder) const;
 };

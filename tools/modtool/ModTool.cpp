@@ -7,7 +7,8 @@
 //       Plays a module of either form through the game's own mixer and player
 //       and writes what the game would output. Without --seconds the whole
 //       song is written, up to where it starts over. --volume is the music
-//       volume of the settings (0-64, the game starts at 16; default 64).
+//       volume of the settings (0-64, the game starts at 40; default 64), at
+//       the mixer's unity gain, below the game's own.
 //   skimmer_modtool effect IN.wav OUT.wav --freq HZ [--rate HZ] [--volume V] [--seconds S]
 //       Plays a sound file on the game's effect channel at a playback rate of
 //       HZ and the effects volume V (default 64): once, or with --seconds
