@@ -42,6 +42,7 @@
 #include <cstdint>
 
 #include "FixedPointMath.h"
+#include "Haze.h"
 #include "engine/Video.h"
 
 struct ScreenVertex {
@@ -124,6 +125,15 @@ public:
   void flushUnderlay();
   void endUnderlay();
 
+  // The haze band of the next tile polygon drawn over a held one: `rows`
+  // rows from firstRow down, brightened as Land::renderHaze brightens them,
+  // each across the whole width as soon as the fill has finished it (the
+  // pixels are then still at hand). takeHaze ends the request and tells
+  // which rows were brightened, done .. doneEnd - 1 (none when equal); the
+  // caller brightens the band's other rows itself.
+  void setHaze(int firstRow, int rows);
+  void takeHaze(int& done, int& doneEnd);
+
   // The rows and columns this rasterizer may write: the screen's size, or
   // nothing for a screen that is not a 16-bit surface.
   int getWidth() const { return width; }
@@ -159,6 +169,12 @@ private:
   int underMinY, underMaxY;
   const Pixel* underTexels;
   bool underlayOpen;
+
+  // The requested haze band and the rows of it brightened so far.
+  Haze haze;
+  int hazeFirst, hazeRows;
+  int hazeDone, hazeDoneEnd;
+  void hazeRow(int y);
 
   // What an edge walk carries besides x: texture coordinates for a textured
   // fill, the inverse depth too for a perspective one.
