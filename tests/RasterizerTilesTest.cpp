@@ -254,3 +254,78 @@ TEST(RasterizerTilesTest, RunsEndWhereTheCellChanges) {
     EXPECT_GT(tiled.rasterizer.pixelCount, 0u) << c.name;
   }
 }
+
+TEST(RasterizerTilesTest, NearTexelsAreTheTexelsOfEachPixel) {
+  // Near the eye a tile texel covers many pixels, and the tile filler writes
+  // each texel once for all of them, never past its run. A texel texture holding the tiles of an
+  // 8x8 block of map cells side by side shows, with coordinates 32 times the
+  // cells', each pixel's own texel; with one inverse depth and coordinates
+  // chosen so that every step divides exactly, both fillers step the same
+  // coordinates, and must show the same texels everywhere.
+  Layers layers;
+  PixelFormat f8(8), f16(16);
+  Surface map(&f8, 256, 256), texels(&f16, 256, 256);
+  uint8_t* cells = reinterpret_cast<uint8_t*>(map.pixels);
+  for (int y = 0; y < 256; y++) {
+    for (int x = 0; x < 256; x++) cells[y * 256 + x] = uint8_t((x % 8 + 3 * (y % 8)) % 6);
+  }
+  // An empty cell leaves the screen as it is.
+  for (int y = 0; y < 256; y++) {
+    for (int x = 0; x < 256; x++) {
+      const Surface* tile = layers.tileList[cells[(y / 32) * 256 + x / 32]];
+      texels.setPixel(x, y, tile ? tile->getPixel(x % 32, y % 32) : Background);
+    }
+  }
+
+  struct Case {
+    const char* name;
+    double u0, u1;  // map cells at the left and right edges
+    double v0, v1;  // map cells at the top and bottom of the left edge
+    double slope;   // what v gains across a row
+  };
+  // Rows 64 pixels wide and 48 high: u steps (u1 - u0) / 64 a pixel, v
+  // (v1 - v0) / 48 a row and slope / 64 a pixel. An eighth of a texel (1/256
+  // of a cell) a pixel and less is filled texel by texel.
+  const Case cases[] = {
+      {"eight pixels a texel, to the right", 0.5, 0.75, 0.25, 0.4375, 0},
+      {"eight pixels a texel, to the left and up", 0.75, 0.5, 0.4375, 0.25, 0},
+      {"sixteen pixels a texel, v along the row too", 2.125, 2.25, 3.5, 3.6875, 0.0625},
+      {"v down along the row", 2.125, 2.25, 3.5, 3.6875, -0.0625},
+      {"across a cell boundary", 0.875, 1.125, 5, 5.1875, 0},
+      {"on into an empty cell, eight or nine pixels a texel", 2.875, 3.109375, 5, 5.1875, 0},
+      {"back into an empty cell", 4.125, 3.890625, 4, 4.1875, 0},
+      {"u still", 4.5, 4.5, 6, 6.1875, 0.125},
+      {"four pixels a texel", 1, 1.5, 1, 1.1875, 0},
+  };
+  const scalar invz = -4194304;
+  for (const Case& c : cases) {
+    PixelFormat f(16);
+    Frame tiled(&f), reference(&f);
+    for (Frame* frame : {&tiled, &reference}) {
+      Rasterizer& r = frame->rasterizer;
+      const bool tiles = frame == &tiled;
+      const double scale = tiles ? 1 : 32;
+      r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
+                      : Rasterizer::FlagPerspectiveCorrection;
+      r.setTexture(tiles ? &map : &texels);
+      r.setTextureTileList(tiles ? layers.tileList : nullptr);
+      const double corners[4][4] = {{0, 0, c.u0, c.v0},
+                                    {Width, 0, c.u1, c.v0 + c.slope},
+                                    {Width, Height, c.u1, c.v1 + c.slope},
+                                    {0, Height, c.u0, c.v1}};
+      r.beginPolygon();
+      for (const auto& k : corners) {
+        r.setInvZ(invz);
+        r.setTexCoord(fx(-k[2] * scale / 2), fx(-k[3] * scale / 2));
+        r.addVertex(fx(k[0]), fx(k[1]));
+      }
+      r.endPolygon();
+    }
+    int differing = 0;
+    for (int y = 0; y < Height; y++) {
+      for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
+    }
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_EQ(tiled.rasterizer.pixelCount, uint64_t(Width * Height)) << c.name;
+  }
+}

@@ -553,13 +553,12 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
 
 void Rasterizer::textureRasterizer() {
   const Pixel* const texels = texture->pixels;
-  // A span along one texture row (the sky's rows all are) that starts in the
-  // same column with the same coordinates as the row above is that row again
-  // (the sky stretches each texel row over several screen rows): it is
-  // copied whole instead of sampled.
+  // A span along one texture row (the sky's rows all are) with the same
+  // texel row, coordinates and length as the span above shows the same
+  // pixels, wherever it starts (the sky stretches each texel row over several
+  // screen rows): it is copied whole instead of sampled.
   const Pixel* lastRow = nullptr;
   Span last{nullptr, 0, 0, 0, 0, 0};
-  std::ptrdiff_t lastColumn = -1;
   unsigned long long visited = 0;
   for (int y = minY; y < maxY; y++) {
     Span span;
@@ -572,8 +571,7 @@ void Rasterizer::textureRasterizer() {
     }
     // The row is found once, and only u steps.
     const Pixel* const row = texels + ((span.v >> 8) & 0xff00);
-    const std::ptrdiff_t column = span.d - edge[y].offset;
-    if (row == lastRow && column == lastColumn && span.count == last.count && span.u == last.u &&
+    if (row == lastRow && span.count == last.count && span.u == last.u &&
         span.du == last.du) {
       memcpy(span.d, last.d, size_t(span.count) * sizeof(Pixel));
       last.d = span.d;
@@ -590,7 +588,6 @@ void Rasterizer::textureRasterizer() {
     if (n > 0) *d = row[(u >> 16) & 0xff];
     lastRow = row;
     last = span;
-    lastColumn = column;
   }
   pixelCount += visited;
 }
