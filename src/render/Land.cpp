@@ -6,6 +6,7 @@
 
 #include "FixedPointVector.h"
 #include "FixedPointWide.h"
+#include "DrawList.h"
 #include "GroundBands.h"
 #include "Haze.h"
 #include "Rasterizer.h"
@@ -98,6 +99,10 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
 void Land::render(const RenderContext& context) {
   View* view = context.view;
   prepare(view->camera, view->rasterizer->getWidth(), view->rasterizer->getHeight());
+  if (context.drawList) {
+    context.drawList->addGround(nullptr, this, nullptr, true);
+    return;
+  }
   draw(view->rasterizer);
 }
 
@@ -169,26 +174,25 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   if (far) far->prepare(view->camera, width, height);
   if (tiles) tiles->prepare(view->camera, width, height);
   rasterizer->setTextureTileList(tileList);
-  GroundBands* bands = context.groundBands;
-  if (!bands || (!far && !tiles)) {
+  if (!far && !tiles) {
     drawLayers(rasterizer, far, tiles);
     return;
   }
-  // Bands of rows drawn side by side, each by its own rasterizer. A sky row
-  // costs about two thirds of a ground row: the bands share the work.
-  const int horizonRow = (far ? far->horizon : tiles->horizon) >> 16;
+  if (context.drawList) {
+    // Drawn with the rest of the frame, in its bands.
+    context.drawList->addGround(far, tiles, tileList, false);
+    rasterizer->flags = 0;
+    rasterizer->setTexture(tiles ? tiles->texture : far->texture);
+    return;
+  }
+  GroundBands* bands = context.groundBands;
+  if (!bands) {
+    drawLayers(rasterizer, far, tiles);
+    return;
+  }
   const int count = bands->getCount();
   int rows[GroundBands::MaxBands + 1];
-  const long long total = 2LL * horizonRow + 3LL * (height - horizonRow);
-  int row = 0;
-  long long weight = 0;
-  rows[0] = 0;
-  for (int k = 1; k < count; k++) {
-    const long long goal = total * k / count;
-    while (row < height && weight < goal) weight += row++ < horizonRow ? 2 : 3;
-    rows[k] = row;
-  }
-  rows[count] = height;
+  bandRows(far ? far : tiles, height, count, rows);
   struct Layers {
     Land* far;
     Land* tiles;
@@ -204,6 +208,22 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   rasterizer->pixelCount += bands->pixelCount() - before;
   rasterizer->flags = 0;
   rasterizer->setTexture(tiles ? tiles->texture : far->texture);
+}
+
+void Land::bandRows(const Land* land, int height, int count, int* rows) {
+  // Bands of rows drawn side by side, each by its own rasterizer. A sky row
+  // costs about two thirds of a ground row: the bands share the work.
+  const int horizonRow = land->horizon >> 16;
+  const long long total = 2LL * horizonRow + 3LL * (height - horizonRow);
+  int row = 0;
+  long long weight = 0;
+  rows[0] = 0;
+  for (int k = 1; k < count; k++) {
+    const long long goal = total * k / count;
+    while (row < height && weight < goal) weight += row++ < horizonRow ? 2 : 3;
+    rows[k] = row;
+  }
+  rows[count] = height;
 }
 
 void Land::drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles) {

@@ -44,6 +44,7 @@ public:
   virtual ~Land();
 
   virtual void render(const RenderContext& context) override;
+  virtual bool recordable() const override { return true; }
 
   // The track's ground: the far layer with its sky, then the tile layer over
   // it with its haze (either may be null), the far ground drawn only where
@@ -62,7 +63,14 @@ public:
   static void renderHaze(Game::Surface* screen, int width, int height, int y, int rows, int top = 0,
                          int bottom = INT_MAX);
 
+  // Bands of rows for `count` rasterizers over `height` rows, by the
+  // horizon of the latest prepare (a sky row costs about two thirds of a
+  // ground row): band k covers rows[k] .. rows[k + 1] - 1.
+  static void bandRows(const Land* land, int height, int count, int* rows);
+
 private:
+  friend class DrawList;
+
   // What prepare works out from the camera for one frame, for draw: the
   // horizon, and the sky's and the ground's corners if they are drawn.
   scalar horizon;

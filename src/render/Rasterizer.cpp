@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "DrawList.h"
 #include "FixedPointWide.h"
 
 namespace {
@@ -224,7 +225,7 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0), top(0), bottom(0),
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), recorder(nullptr), width(0), height(0), top(0), bottom(0),
       underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false),
       haze(_screen ? _screen->format : Game::PixelFormat(16)), hazeFirst(0), hazeRows(0), hazeDone(0), hazeDoneEnd(0) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
@@ -263,6 +264,11 @@ void Rasterizer::setTexture(Game::Surface* _texture) {
 }
 
 void Rasterizer::beginPolygon() {
+  if (recorder) {
+    recorder->beginPolygon();
+    currentVertex = 0;
+    return;
+  }
   const scalar empty = FPInt(width + 1);
   for (int y = minY; y < maxY; y++) {
     edge[y].x1 = empty;
@@ -277,10 +283,18 @@ void Rasterizer::beginPolygon() {
 void Rasterizer::addVertex(scalar sx, scalar sy) {
   vertex[currentVertex].sx = sx;
   vertex[currentVertex].sy = sy;
+  if (recorder) {
+    recorder->addVertex(vertex[currentVertex]);
+    return;
+  }
   finalizeVertex();
 }
 
 void Rasterizer::addVertex(const ScreenVertex* v) {
+  if (recorder) {
+    recorder->addVertex(*v);
+    return;
+  }
   vertex[currentVertex] = *v;
   finalizeVertex();
 }
@@ -309,6 +323,10 @@ void Rasterizer::finalizeVertex() {
 }
 
 void Rasterizer::endPolygon() {
+  if (recorder) {
+    recorder->endPolygon(*this);
+    return;
+  }
   if (currentVertex == 0) return;
   // A lone first vertex has no predecessor to close from (slot 2 would still
   // hold the previous polygon's vertex); it draws nothing either way.
@@ -318,6 +336,10 @@ void Rasterizer::endPolygon() {
 }
 
 void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
+  if (recorder) {
+    recorder->addPolygon(*this, v, n);
+    return;
+  }
   beginPolygon();
   // Edges in the order the vertex by vertex calls walk them: where two give
   // a row the same end, the first one's texture coordinates stay.

@@ -45,6 +45,8 @@
 #include "Haze.h"
 #include "engine/Video.h"
 
+class DrawList;
+
 struct ScreenVertex {
   scalar sx, sy;  // screen position
   scalar invz;    // inverse depth, in the scale of Camera::project
@@ -93,6 +95,10 @@ public:
   // Pixels the span fillers have visited since construction (tile pixels left
   // untouched included), for benchmarks and tests: one add per polygon.
   unsigned long long pixelCount;
+  // While set, polygons are not drawn but recorded here, with the flags,
+  // texture and colour they were to be filled with (see DrawList); not
+  // owned.
+  DrawList* recorder;
 
   explicit Rasterizer(Game::Surface* _screen);
   ~Rasterizer();
