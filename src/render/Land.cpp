@@ -210,17 +210,22 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   rasterizer->setTexture(tiles ? tiles->texture : far->texture);
 }
 
+namespace {
+constexpr long long SkyRowWeight = 1, GroundRowWeight = 8;
+}  // namespace
+
 void Land::bandRows(const Land* land, int height, int count, int* rows) {
   // Bands of rows drawn side by side, each by its own rasterizer. A sky row
-  // costs about two thirds of a ground row: the bands share the work.
+  // repeats the row above more often than not and is copied: it costs about
+  // an eighth of a ground row, and the bands share the work so.
   const int horizonRow = land->horizon >> 16;
-  const long long total = 2LL * horizonRow + 3LL * (height - horizonRow);
+  const long long total = SkyRowWeight * horizonRow + GroundRowWeight * (height - static_cast<long long>(horizonRow));
   int row = 0;
   long long weight = 0;
   rows[0] = 0;
   for (int k = 1; k < count; k++) {
     const long long goal = total * k / count;
-    while (row < height && weight < goal) weight += row++ < horizonRow ? 2 : 3;
+    while (row < height && weight < goal) weight += row++ < horizonRow ? SkyRowWeight : GroundRowWeight;
     rows[k] = row;
   }
   rows[count] = height;

@@ -64,7 +64,7 @@ public:
                          int bottom = INT_MAX);
 
   // Bands of rows for `count` rasterizers over `height` rows, by the
-  // horizon of the latest prepare (a sky row costs about two thirds of a
+  // horizon of the latest prepare (a sky row costs about an eighth of a
   // ground row): band k covers rows[k] .. rows[k + 1] - 1.
   static void bandRows(const Land* land, int height, int count, int* rows);
 

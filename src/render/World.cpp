@@ -24,9 +24,13 @@ void World::render(const RenderContext& context) {
   rasterizer->recorder = nullptr;
   if (frame.empty()) return;
 
-  int rows[GroundBands::MaxBands + 1];
-  frame.bandRows(rasterizer->getHeight(), bands->getCount(), rows);
+  // Four bands a thread, taken as the threads come free: the cars' rows and
+  // the ground's near and far rows cost very different amounts.
+  int rows[GroundBands::MaxPieces + 1];
+  const int pieces = 4 * bands->getCount();
+  frame.bandRows(rasterizer->getHeight(), pieces, rows);
   const unsigned long long before = bands->pixelCount();
-  bands->run(rows, [](void* list, Rasterizer* band) { static_cast<const DrawList*>(list)->draw(band); }, &frame);
+  bands->runPieces(rows, pieces, [](void* list, Rasterizer* band) { static_cast<const DrawList*>(list)->draw(band); },
+                   &frame);
   rasterizer->pixelCount += bands->pixelCount() - before;
 }
