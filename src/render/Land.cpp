@@ -100,7 +100,7 @@ void Land::render(const RenderContext& context) {
   View* view = context.view;
   prepare(view->camera, view->rasterizer->getWidth(), view->rasterizer->getHeight());
   if (context.drawList) {
-    context.drawList->addGround(nullptr, this, nullptr, true);
+    context.drawList->addGround(drawRecordedAlone, nullptr, this, nullptr, horizon >> 16);
     return;
   }
   draw(view->rasterizer);
@@ -180,7 +180,7 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   }
   if (context.drawList) {
     // Drawn with the rest of the frame, in its bands.
-    context.drawList->addGround(far, tiles, tileList, false);
+    context.drawList->addGround(drawRecordedLayers, far, tiles, tileList, (far ? far->horizon : tiles->horizon) >> 16);
     rasterizer->flags = 0;
     rasterizer->setTexture(tiles ? tiles->texture : far->texture);
     return;
@@ -192,7 +192,7 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   }
   const int count = bands->getCount();
   int rows[GroundBands::MaxBands + 1];
-  bandRows(far ? far : tiles, height, count, rows);
+  DrawList::bandRows((far ? far->horizon : tiles->horizon) >> 16, height, count, rows);
   struct Layers {
     Land* far;
     Land* tiles;
@@ -210,26 +210,12 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   rasterizer->setTexture(tiles ? tiles->texture : far->texture);
 }
 
-namespace {
-constexpr long long SkyRowWeight = 1, GroundRowWeight = 8;
-}  // namespace
-
-void Land::bandRows(const Land* land, int height, int count, int* rows) {
-  // Bands of rows drawn side by side, each by its own rasterizer. A sky row
-  // repeats the row above more often than not and is copied: it costs about
-  // an eighth of a ground row, and the bands share the work so.
-  const int horizonRow = land->horizon >> 16;
-  const long long total = SkyRowWeight * horizonRow + GroundRowWeight * (height - static_cast<long long>(horizonRow));
-  int row = 0;
-  long long weight = 0;
-  rows[0] = 0;
-  for (int k = 1; k < count; k++) {
-    const long long goal = total * k / count;
-    while (row < height && weight < goal) weight += row++ < horizonRow ? SkyRowWeight : GroundRowWeight;
-    rows[k] = row;
-  }
-  rows[count] = height;
+void Land::drawRecordedLayers(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList) {
+  band->setTextureTileList(tileList);
+  drawLayers(band, far, tiles);
 }
+
+void Land::drawRecordedAlone(Rasterizer* band, const Land*, const Land* tiles, Game::Surface**) { tiles->draw(band); }
 
 void Land::drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles) {
   rasterizer->beginUnderlay();

@@ -63,13 +63,7 @@ public:
   static void renderHaze(Game::Surface* screen, int width, int height, int y, int rows, int top = 0,
                          int bottom = INT_MAX);
 
-  // Bands of rows for `count` rasterizers over `height` rows, by the
-  // horizon of the latest prepare (a sky row costs about an eighth of a
-  // ground row): band k covers rows[k] .. rows[k + 1] - 1.
-  static void bandRows(const Land* land, int height, int count, int* rows);
-
 private:
-  friend class DrawList;
 
   // What prepare works out from the camera for one frame, for draw: the
   // horizon, and the sky's and the ground's corners if they are drawn.
@@ -86,6 +80,10 @@ private:
   void draw(Rasterizer* rasterizer) const;
   static void drawQuad(Rasterizer* rasterizer, const ScreenVertex* corner);
   static void drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles);
+  // What a band draws of a recorded frame's ground: the layers with the tile
+  // list, or one layer alone as render draws it.
+  static void drawRecordedLayers(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList);
+  static void drawRecordedAlone(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList);
 
   // The screen row (16.16) where the ground begins: 17 rows (on the 208-row
   // screen) below the projected horizontal direction ahead, within 0 .. h.

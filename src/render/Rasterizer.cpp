@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "DrawList.h"
 #include "FixedPointWide.h"
 
 namespace {
@@ -265,7 +264,7 @@ void Rasterizer::setTexture(Game::Surface* _texture) {
 
 void Rasterizer::beginPolygon() {
   if (recorder) {
-    recorder->beginPolygon();
+    recorder->beginRecordedPolygon();
     currentVertex = 0;
     return;
   }
@@ -284,7 +283,7 @@ void Rasterizer::addVertex(scalar sx, scalar sy) {
   vertex[currentVertex].sx = sx;
   vertex[currentVertex].sy = sy;
   if (recorder) {
-    recorder->addVertex(vertex[currentVertex]);
+    recorder->addRecordedVertex(vertex[currentVertex]);
     return;
   }
   finalizeVertex();
@@ -292,7 +291,7 @@ void Rasterizer::addVertex(scalar sx, scalar sy) {
 
 void Rasterizer::addVertex(const ScreenVertex* v) {
   if (recorder) {
-    recorder->addVertex(*v);
+    recorder->addRecordedVertex(*v);
     return;
   }
   vertex[currentVertex] = *v;
@@ -324,7 +323,7 @@ void Rasterizer::finalizeVertex() {
 
 void Rasterizer::endPolygon() {
   if (recorder) {
-    recorder->endPolygon(*this);
+    recorder->endRecordedPolygon(*this);
     return;
   }
   if (currentVertex == 0) return;
@@ -337,7 +336,7 @@ void Rasterizer::endPolygon() {
 
 void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
   if (recorder) {
-    recorder->addPolygon(*this, v, n);
+    recorder->recordPolygon(*this, v, n);
     return;
   }
   beginPolygon();

@@ -45,12 +45,27 @@
 #include "Haze.h"
 #include "engine/Video.h"
 
-class DrawList;
-
 struct ScreenVertex {
   scalar sx, sy;  // screen position
   scalar invz;    // inverse depth, in the scale of Camera::project
   scalar uz, vz;  // texture coordinates, times invz in perspective mode
+};
+
+class Rasterizer;
+
+// Where a recording rasterizer's polygons go instead of the screen (the
+// frame's DrawList), each with the rasterizer's flags, texture and colour.
+class PolygonRecorder {
+public:
+  // A polygon handed over whole (drawPolygon).
+  virtual void recordPolygon(const Rasterizer& r, const ScreenVertex* const* v, int n) = 0;
+  // One handed over vertex by vertex (beginPolygon, addVertex, endPolygon).
+  virtual void beginRecordedPolygon() = 0;
+  virtual void addRecordedVertex(const ScreenVertex& v) = 0;
+  virtual void endRecordedPolygon(const Rasterizer& r) = 0;
+
+protected:
+  ~PolygonRecorder() = default;
 };
 
 // One screen row of the edge table.
@@ -96,9 +111,8 @@ public:
   // untouched included), for benchmarks and tests: one add per polygon.
   unsigned long long pixelCount;
   // While set, polygons are not drawn but recorded here, with the flags,
-  // texture and colour they were to be filled with (see DrawList); not
-  // owned.
-  DrawList* recorder;
+  // texture and colour they were to be filled with; not owned.
+  PolygonRecorder* recorder;
 
   explicit Rasterizer(Game::Surface* _screen);
   ~Rasterizer();
