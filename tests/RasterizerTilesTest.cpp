@@ -95,6 +95,42 @@ struct Frame {
   explicit Frame(PixelFormat* f) : screen(f, Width, Height), rasterizer(&screen) { screen.clear(Background); }
 };
 
+// A screen-filling quad with map cells u[k], v[k] at its corners (top-left,
+// top-right, bottom-right, bottom-left), drawn once from the tile map and once
+// from a texel texture with `scale` times those coordinates. One inverse depth
+// everywhere: FPHighPrecDiv(uz, invz) = -2 uz, so both fillers step the same
+// coordinates across every span. Returns the pixels where the two differ;
+// tilePixels gets the pixels the tile filler visited.
+int tilesAgainstTexels(Surface* map, Surface** tileList, Surface* texels, const double (&u)[4], const double (&v)[4],
+                       double scale, unsigned long long* tilePixels) {
+  PixelFormat f(16);
+  Frame tiled(&f), reference(&f);
+  const scalar invz = -4194304;
+  const double corners[4][2] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
+  for (Frame* frame : {&tiled, &reference}) {
+    Rasterizer& r = frame->rasterizer;
+    const bool tiles = frame == &tiled;
+    const double s = tiles ? 1 : scale;
+    r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
+                    : Rasterizer::FlagPerspectiveCorrection;
+    r.setTexture(tiles ? map : texels);
+    r.setTextureTileList(tiles ? tileList : nullptr);
+    r.beginPolygon();
+    for (int k = 0; k < 4; k++) {
+      r.setInvZ(invz);
+      r.setTexCoord(fx(-u[k] * s / 2), fx(-v[k] * s / 2));
+      r.addVertex(fx(corners[k][0]), fx(corners[k][1]));
+    }
+    r.endPolygon();
+  }
+  int differing = 0;
+  for (int y = 0; y < Height; y++) {
+    for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
+  }
+  *tilePixels = tiled.rasterizer.pixelCount;
+  return differing;
+}
+
 }  // namespace
 
 TEST(RasterizerLayersTest, HeldPolygonUnderTilesLeavesTheTwoPassPixels) {
@@ -225,43 +261,19 @@ TEST(RasterizerTilesTest, RunsEndWhereTheCellChanges) {
       {"constant cell", {4.5, 4.5, 4.5, 4.5}, {1.5, 1.5, 1.5, 1.5}},
   };
   for (const Case& c : cases) {
-    PixelFormat f(16);
-    Frame tiled(&f), reference(&f);
-    for (Frame* frame : {&tiled, &reference}) {
-      Rasterizer& r = frame->rasterizer;
-      const bool tiles = frame == &tiled;
-      r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
-                      : Rasterizer::FlagPerspectiveCorrection;
-      r.setTexture(tiles ? &layers.map : &cellColours);
-      r.setTextureTileList(tiles ? plainList : nullptr);
-      // One inverse depth everywhere: FPHighPrecDiv(uz, invz) = -2 uz, so
-      // both fillers step the same coordinates across every span.
-      const scalar invz = -4194304;
-      const double corners[4][2] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
-      r.beginPolygon();
-      for (int k = 0; k < 4; k++) {
-        r.setInvZ(invz);
-        r.setTexCoord(fx(-c.u[k] / 2), fx(-c.v[k] / 2));
-        r.addVertex(fx(corners[k][0]), fx(corners[k][1]));
-      }
-      r.endPolygon();
-    }
-    int differing = 0;
-    for (int y = 0; y < Height; y++) {
-      for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
-    }
-    EXPECT_EQ(differing, 0) << c.name;
-    EXPECT_GT(tiled.rasterizer.pixelCount, 0u) << c.name;
+    unsigned long long visited = 0;
+    EXPECT_EQ(tilesAgainstTexels(&layers.map, plainList, &cellColours, c.u, c.v, 1, &visited), 0) << c.name;
+    EXPECT_GT(visited, 0u) << c.name;
   }
 }
 
 TEST(RasterizerTilesTest, NearTexelsAreTheTexelsOfEachPixel) {
   // Near the eye a tile texel covers many pixels, and the tile filler writes
-  // each texel once for all of them, never past its run. A texel texture holding the tiles of an
-  // 8x8 block of map cells side by side shows, with coordinates 32 times the
-  // cells', each pixel's own texel; with one inverse depth and coordinates
-  // chosen so that every step divides exactly, both fillers step the same
-  // coordinates, and must show the same texels everywhere.
+  // each texel once for all of them, never past its run. A texel texture
+  // holding the tiles of an 8x8 block of map cells side by side shows, with
+  // coordinates 32 times the cells', each pixel's own texel; with
+  // coordinates chosen so that every step divides exactly, both fillers step
+  // the same coordinates, and must show the same texels everywhere.
   Layers layers;
   PixelFormat f8(8), f16(16);
   Surface map(&f8, 256, 256), texels(&f16, 256, 256);
@@ -297,35 +309,10 @@ TEST(RasterizerTilesTest, NearTexelsAreTheTexelsOfEachPixel) {
       {"u still", 4.5, 4.5, 6, 6.1875, 0.125},
       {"four pixels a texel", 1, 1.5, 1, 1.1875, 0},
   };
-  const scalar invz = -4194304;
   for (const Case& c : cases) {
-    PixelFormat f(16);
-    Frame tiled(&f), reference(&f);
-    for (Frame* frame : {&tiled, &reference}) {
-      Rasterizer& r = frame->rasterizer;
-      const bool tiles = frame == &tiled;
-      const double scale = tiles ? 1 : 32;
-      r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
-                      : Rasterizer::FlagPerspectiveCorrection;
-      r.setTexture(tiles ? &map : &texels);
-      r.setTextureTileList(tiles ? layers.tileList : nullptr);
-      const double corners[4][4] = {{0, 0, c.u0, c.v0},
-                                    {Width, 0, c.u1, c.v0 + c.slope},
-                                    {Width, Height, c.u1, c.v1 + c.slope},
-                                    {0, Height, c.u0, c.v1}};
-      r.beginPolygon();
-      for (const auto& k : corners) {
-        r.setInvZ(invz);
-        r.setTexCoord(fx(-k[2] * scale / 2), fx(-k[3] * scale / 2));
-        r.addVertex(fx(k[0]), fx(k[1]));
-      }
-      r.endPolygon();
-    }
-    int differing = 0;
-    for (int y = 0; y < Height; y++) {
-      for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
-    }
-    EXPECT_EQ(differing, 0) << c.name;
-    EXPECT_EQ(tiled.rasterizer.pixelCount, uint64_t(Width * Height)) << c.name;
+    const double u[4] = {c.u0, c.u1, c.u1, c.u0}, v[4] = {c.v0, c.v0 + c.slope, c.v1 + c.slope, c.v1};
+    unsigned long long visited = 0;
+    EXPECT_EQ(tilesAgainstTexels(&map, layers.tileList, &texels, u, v, 32, &visited), 0) << c.name;
+    EXPECT_EQ(visited, uint64_t(Width * Height)) << c.name;
   }
 }
