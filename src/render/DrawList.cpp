@@ -12,21 +12,35 @@ void DrawList::clear() {
 }
 
 void DrawList::addGround(GroundDraw draw, const Land* far, const Land* tiles, Game::Surface** tileList, int horizon) {
-  items.push_back(Item{draw, far, tiles, tileList, 0, nullptr, 0, 0, 0});
+  items.push_back(Item{draw, far, tiles, tileList, 0, nullptr, 0, 0, 0, 0, 0});
   if (horizonRow < 0) horizonRow = horizon;
 }
 
 void DrawList::recordPolygon(const Rasterizer& r, const ScreenVertex* const* v, int n) {
   const int first = int(vertices.size());
   for (int k = 0; k < n; k++) vertices.push_back(*v[k]);
-  items.push_back(Item{nullptr, nullptr, nullptr, nullptr, r.flags, r.texture, r.color, first, n});
+  addPolygonItem(r, first);
 }
 
 void DrawList::endRecordedPolygon(const Rasterizer& r) {
   const int first = int(vertices.size());
   vertices.insert(vertices.end(), pending.begin(), pending.end());
-  items.push_back(Item{nullptr, nullptr, nullptr, nullptr, r.flags, r.texture, r.color, first, int(pending.size())});
+  addPolygonItem(r, first);
   pending.clear();
+}
+
+void DrawList::addPolygonItem(const Rasterizer& r, int first) {
+  const int count = int(vertices.size()) - first;
+  // An edge touches row y when it crosses the line y + 1 (see the
+  // rasterizer): only rows from the top vertex's row to below the bottom
+  // vertex's.
+  int rowFirst = 0, rowEnd = 0;
+  for (int k = 0; k < count; k++) {
+    const int row = vertices[std::size_t(first + k)].sy >> 16;
+    if (k == 0 || row < rowFirst) rowFirst = row;
+    if (k == 0 || row > rowEnd) rowEnd = row;
+  }
+  items.push_back(Item{nullptr, nullptr, nullptr, nullptr, r.flags, r.texture, r.color, first, count, rowFirst, rowEnd});
 }
 
 void DrawList::draw(Rasterizer* band) const {
@@ -36,6 +50,7 @@ void DrawList::draw(Rasterizer* band) const {
       item.ground(band, item.far, item.tiles, item.tileList);
       continue;
     }
+    if (item.rowEnd <= band->getTop() || item.rowFirst >= band->getBottom()) continue;
     band->flags = item.flags;
     band->setTexture(item.texture);
     band->setColor(item.color);

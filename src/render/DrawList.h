@@ -57,7 +57,11 @@ private:
     Game::Surface* texture;
     unsigned short color;
     int first, count;  // the polygon's vertices in vertices
+    // The rows the polygon can touch, rowFirst .. rowEnd - 1: a band of
+    // other rows draws nothing of it and skips it.
+    int rowFirst, rowEnd;
   };
+  void addPolygonItem(const Rasterizer& r, int first);
   std::vector<Item> items;
   std::vector<ScreenVertex> vertices;
   std::vector<ScreenVertex> pending;

@@ -23,11 +23,16 @@ void GroundBands::run(const int* rows, void (*_job)(void*, Rasterizer*), void* _
 }
 
 void GroundBands::runPieces(const int* rows, int pieces, void (*_job)(void*, Rasterizer*), void* _context) {
-  if (pieces < 1) return;
+  start(rows, pieces, _job, _context);
+  finish();
+}
+
+void GroundBands::start(const int* rows, int pieces, void (*_job)(void*, Rasterizer*), void* _context) {
+  if (pieces < 1) pieces = 0;
   if (pieces > MaxPieces) pieces = MaxPieces;
   {
     std::lock_guard<std::mutex> guard(lock);
-    for (int k = 0; k <= pieces; k++) bandRows[k] = rows[k];
+    for (int k = 0; k <= pieces && pieces > 0; k++) bandRows[k] = rows[k];
     pieceCount = pieces;
     nextPiece.store(0, std::memory_order_relaxed);
     job = _job;
@@ -36,6 +41,9 @@ void GroundBands::runPieces(const int* rows, int pieces, void (*_job)(void*, Ras
     generation++;
   }
   wake.notify_all();
+}
+
+void GroundBands::finish() {
   drawPieces(rasterizers[0].get());
   std::unique_lock<std::mutex> guard(lock);
   finished.wait(guard, [this] { return pending == 0; });

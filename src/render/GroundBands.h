@@ -43,6 +43,12 @@ public:
   // no thread but its own. Which thread draws a band changes nothing in it.
   static constexpr int MaxPieces = 4 * MaxBands;
   void runPieces(const int* rows, int pieces, void (*job)(void* context, Rasterizer* band), void* context);
+  // runPieces in two halves: start hands the bands to the workers and
+  // returns at once, so that the calling thread can go on with other work;
+  // finish has it draw the bands still left and returns when all are done.
+  // Nothing else is run between the two.
+  void start(const int* rows, int pieces, void (*job)(void* context, Rasterizer* band), void* context);
+  void finish();
 
   // Pixels the bands' fillers have visited, all together.
   unsigned long long pixelCount() const;

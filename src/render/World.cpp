@@ -3,7 +3,7 @@
 #include "GroundBands.h"
 #include "View.h"
 
-World::World(Object* parent) : Object(parent), renderables(0, false), frame() {}
+World::World(Object* parent) : Object(parent), renderables(0, false) {}
 
 World::~World() {}
 
@@ -17,20 +17,49 @@ void World::render(const RenderContext& context) {
   }
   Rasterizer* rasterizer = context.view->rasterizer;
   RenderContext recording = context;
-  recording.drawList = &frame;
-  frame.clear();
-  rasterizer->recorder = &frame;
-  for (int i = 0; i < renderables.getCount(); i++) renderables.getItem(i)->render(recording);
-  rasterizer->recorder = nullptr;
-  if (frame.empty()) return;
-
+  ground.clear();
+  rest.clear();
+  restReady = false;
+  // The renderables up to the first that records anything (the track) go
+  // into the ground; the bands start on it at once, while the calling thread
+  // records the rest (the cars' transforms, culling and sorting).
+  DrawList* list = &ground;
+  recording.drawList = list;
+  rasterizer->recorder = list;
   // Four bands a thread, taken as the threads come free: the cars' rows and
   // the ground's near and far rows cost very different amounts.
   int rows[GroundBands::MaxPieces + 1];
   const int pieces = 4 * bands->getCount();
-  frame.bandRows(rasterizer->getHeight(), pieces, rows);
   const unsigned long long before = bands->pixelCount();
-  bands->runPieces(rows, pieces, [](void* list, Rasterizer* band) { static_cast<const DrawList*>(list)->draw(band); },
-                   &frame);
+  bool started = false;
+  for (int i = 0; i < renderables.getCount(); i++) {
+    renderables.getItem(i)->render(recording);
+    if (!started && !ground.empty()) {
+      ground.bandRows(rasterizer->getHeight(), pieces, rows);
+      bands->start(rows, pieces, drawBand, this);
+      started = true;
+      list = &rest;
+      recording.drawList = list;
+      rasterizer->recorder = list;
+    }
+  }
+  rasterizer->recorder = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(restLock);
+    restReady = true;
+  }
+  restRecorded.notify_all();
+  if (!started) return;  // nothing was drawn at all
+  bands->finish();
   rasterizer->pixelCount += bands->pixelCount() - before;
+}
+
+void World::drawBand(void* context, Rasterizer* band) {
+  World* world = static_cast<World*>(context);
+  world->ground.draw(band);
+  {
+    std::unique_lock<std::mutex> guard(world->restLock);
+    world->restRecorded.wait(guard, [world] { return world->restReady; });
+  }
+  world->rest.draw(band);
 }

@@ -7,6 +7,9 @@
 // band at once.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
+
 #include "DrawList.h"
 #include "Object.h"
 #include "Renderable.h"
@@ -28,5 +31,15 @@ public:
   void render(const RenderContext& context);
 
 private:
-  DrawList frame;  // reused from frame to frame
+  // The frame as recorded: the ground, which the bands start drawing while
+  // the rest is still being recorded, and the rest (the cars); both reused
+  // from frame to frame.
+  DrawList ground, rest;
+  // Set once the rest is recorded; a band waits for it before drawing the
+  // rest into its rows.
+  std::mutex restLock;
+  std::condition_variable restRecorded;
+  bool restReady = false;
+
+  static void drawBand(void* world, Rasterizer* band);
 };
