@@ -40,7 +40,8 @@ void DrawList::addPolygonItem(const Rasterizer& r, int first) {
     if (k == 0 || row < rowFirst) rowFirst = row;
     if (k == 0 || row > rowEnd) rowEnd = row;
   }
-  items.push_back(Item{nullptr, nullptr, nullptr, nullptr, r.flags, r.texture, r.color, first, count, rowFirst, rowEnd});
+  items.push_back(
+      Item{nullptr, nullptr, nullptr, nullptr, r.flags, r.texture, r.color, first, count, rowFirst, rowEnd});
 }
 
 void DrawList::draw(Rasterizer* band) const {

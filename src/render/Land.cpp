@@ -150,7 +150,8 @@ void Land::draw(Rasterizer* rasterizer) const {
       renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, top, bottom);
     } else {
       // The rows the fill did not brighten, above and below those it did.
-      renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, top, done < bottom ? done : bottom);
+      renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, top,
+                 done < bottom ? done : bottom);
       renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, doneEnd > top ? doneEnd : top,
                  bottom);
     }

@@ -111,8 +111,9 @@ inline int pixelsInTexel(uint32_t f, uint32_t flip, uint32_t size) { return int(
 
 // A run's pixels from its tile, each texel written once for the pixels it
 // covers (four at a time: the pixels a store writes past the texel's last
-// one are written again by the texels after it). Within a run neither fraction leaves its cell,
-// so each pixel gets the texel the one-by-one steps give it.
+// one are written again by the texels after it). Within a run neither
+// fraction leaves its cell, so each pixel gets the texel the one-by-one
+// steps give it.
 __attribute__((noinline)) void fillTexelRuns(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                                              const Pixel* tile) {
   uint32_t fu = u & 0xffff, fv = v & 0xffff;
@@ -224,7 +225,8 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), recorder(nullptr), width(0), height(0), top(0), bottom(0),
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), recorder(nullptr),
+      width(0), height(0), top(0), bottom(0),
       underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false),
       haze(_screen ? _screen->format : Game::PixelFormat(16)), hazeFirst(0), hazeRows(0), hazeDone(0), hazeDoneEnd(0) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
@@ -592,8 +594,7 @@ void Rasterizer::textureRasterizer() {
     }
     // The row is found once, and only u steps.
     const Pixel* const row = texels + ((span.v >> 8) & 0xff00);
-    if (row == lastRow && span.count == last.count && span.u == last.u &&
-        span.du == last.du) {
+    if (row == lastRow && span.count == last.count && span.u == last.u && span.du == last.du) {
       memcpy(span.d, last.d, size_t(span.count) * sizeof(Pixel));
       last.d = span.d;
       continue;
