@@ -4,9 +4,10 @@
 // start. Then only the frame is drawn again and again, the race standing
 // still, at 176x208 (the game's size), 640x480 and 1920x1080:
 // - BM_RaceFrame/frame: what the game draws in a race frame (camera, track,
-//   cars, HUD), with 1 to 4 drawing threads (the last argument);
+//   cars, HUD), with 1 to 4 drawing threads (the last argument), also at
+//   3840x2160;
 // - BM_RaceFrame/track: the ground alone (sky, far ground, tile layer, haze),
-//   with 1 to 4 drawing threads,
+//   with 1 to 4 drawing threads (also at 3840x2160),
 //   and its two layers each on its own: far (sky and far ground) and tiles
 //   (the tile layer and its haze);
 // - BM_RaceFrame/cars: the cars alone;
@@ -124,6 +125,8 @@ void sizesAndThreads(benchmark::internal::Benchmark* b) {
   for (const auto& s : Sizes) {
     for (int threads = 1; threads <= 4; threads++) b->Args({s[0], s[1], threads});
   }
+  // Where the threads matter most.
+  for (int threads = 1; threads <= 4; threads++) b->Args({3840, 2160, threads});
   b->Unit(benchmark::kMicrosecond);
   b->UseRealTime();
 }

@@ -305,18 +305,23 @@ TEST(RasterizerTest, AffineTexelAddressing) {
 // A span along one texture row (v the same at both ends, as in every sky
 // row) is drawn by a filler of its own: it must show the texels the general
 // one shows when v changes by too little to leave the row, at every length
-// (odd and even), with u running either way and wrapping, on any row.
+// (odd and even), with u running either way and wrapping, on any row. A row
+// that repeats the row above is copied from it: rows that start elsewhere
+// (shift: the bottom corners lie that far right of the top ones) are not.
 TEST(RasterizerTest, SpansAlongOneTextureRowShowTheSameTexels) {
   auto texture = makeCoordinateTexture();
   const struct {
     const char* name;
     double x0, x1, u0, u1, v;
+    double shift;
   } cases[] = {
-      {"one pixel", 3.5, 4.5, 10, 11, 7.25},  {"two pixels", 3.5, 5.5, 10, 12, 7.25},
-      {"three pixels", 3, 6, 10, 13, 7.25},   {"eight pixels", 0.25, 8.25, 0, 40, 7.25},
-      {"u runs back", 2, 29, 200, 150, 100},  {"u wraps past 256", 1.5, 30.5, 240, 290, 3.5},
-      {"negative u", 0, 31, -20, 5, 12},      {"negative v: row 255", 4, 23, 10, 50, -0.5},
-      {"v 300: row 44", 4, 27, 0, 23, 300.5}, {"reaches past the screen", -7.5, 40.5, 0, 48, 9},
+      {"one pixel", 3.5, 4.5, 10, 11, 7.25, 0},  {"two pixels", 3.5, 5.5, 10, 12, 7.25, 0},
+      {"three pixels", 3, 6, 10, 13, 7.25, 0},   {"eight pixels", 0.25, 8.25, 0, 40, 7.25, 0},
+      {"u runs back", 2, 29, 200, 150, 100, 0},  {"u wraps past 256", 1.5, 30.5, 240, 290, 3.5, 0},
+      {"negative u", 0, 31, -20, 5, 12, 0},      {"negative v: row 255", 4, 23, 10, 50, -0.5, 0},
+      {"v 300: row 44", 4, 27, 0, 23, 300.5, 0}, {"reaches past the screen", -7.5, 40.5, 0, 48, 9, 0},
+      {"each row a pixel right", 1, 20, 10, 29, 7.25, 6}, {"each row half a pixel right", 1, 20, 10, 29, 7.25, 3},
+      {"each row a pixel left", 7, 26, 10, 29, 7.25, -6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,14 +331,17 @@ TEST(RasterizerTest, SpansAlongOneTextureRowShowTheSameTexels) {
     Rasterizer r(s.surface.get());
     r.flags = 0;
     r.setTexture(texture.get());
-    drawPolygon(r, {{c.x0, 2, c.u0, c.v, 0}, {c.x1, 2, c.u1, c.v, 0}, {c.x1, 8, c.u1, c.v, 0}, {c.x0, 8, c.u0, c.v, 0}});
+    drawPolygon(r, {{c.x0, 2, c.u0, c.v, 0},
+                    {c.x1, 2, c.u1, c.v, 0},
+                    {c.x1 + c.shift, 8, c.u1, c.v, 0},
+                    {c.x0 + c.shift, 8, c.u0, c.v, 0}});
     Rasterizer g(reference.surface.get());
     g.flags = 0;
     g.setTexture(texture.get());
     drawPolygon(g, {{c.x0, 2, c.u0, c.v, 0},
                     {c.x1, 2, c.u1, c.v + rise, 0},
-                    {c.x1, 8, c.u1, c.v + rise, 0},
-                    {c.x0, 8, c.u0, c.v, 0}});
+                    {c.x1 + c.shift, 8, c.u1, c.v + rise, 0},
+                    {c.x0 + c.shift, 8, c.u0, c.v, 0}});
     for (int y = 0; y < 16; y++)
       for (int x = 0; x < 32; x++) ASSERT_EQ(s.at(x, y), reference.at(x, y)) << x << "," << y;
     EXPECT_GT(s.drawnPixels(), 0);

@@ -95,6 +95,42 @@ struct Frame {
   explicit Frame(PixelFormat* f) : screen(f, Width, Height), rasterizer(&screen) { screen.clear(Background); }
 };
 
+// A screen-filling quad with map cells u[k], v[k] at its corners (top-left,
+// top-right, bottom-right, bottom-left), drawn once from the tile map and once
+// from a texel texture with `scale` times those coordinates. One inverse depth
+// everywhere: FPHighPrecDiv(uz, invz) = -2 uz, so both fillers step the same
+// coordinates across every span. Returns the pixels where the two differ;
+// tilePixels gets the pixels the tile filler visited.
+int tilesAgainstTexels(Surface* map, Surface** tileList, Surface* texels, const double (&u)[4], const double (&v)[4],
+                       double scale, unsigned long long* tilePixels) {
+  PixelFormat f(16);
+  Frame tiled(&f), reference(&f);
+  const scalar invz = -4194304;
+  const double corners[4][2] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
+  for (Frame* frame : {&tiled, &reference}) {
+    Rasterizer& r = frame->rasterizer;
+    const bool tiles = frame == &tiled;
+    const double s = tiles ? 1 : scale;
+    r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
+                    : Rasterizer::FlagPerspectiveCorrection;
+    r.setTexture(tiles ? map : texels);
+    r.setTextureTileList(tiles ? tileList : nullptr);
+    r.beginPolygon();
+    for (int k = 0; k < 4; k++) {
+      r.setInvZ(invz);
+      r.setTexCoord(fx(-u[k] * s / 2), fx(-v[k] * s / 2));
+      r.addVertex(fx(corners[k][0]), fx(corners[k][1]));
+    }
+    r.endPolygon();
+  }
+  int differing = 0;
+  for (int y = 0; y < Height; y++) {
+    for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
+  }
+  *tilePixels = tiled.rasterizer.pixelCount;
+  return differing;
+}
+
 }  // namespace
 
 TEST(RasterizerLayersTest, HeldPolygonUnderTilesLeavesTheTwoPassPixels) {
@@ -225,32 +261,58 @@ TEST(RasterizerTilesTest, RunsEndWhereTheCellChanges) {
       {"constant cell", {4.5, 4.5, 4.5, 4.5}, {1.5, 1.5, 1.5, 1.5}},
   };
   for (const Case& c : cases) {
-    PixelFormat f(16);
-    Frame tiled(&f), reference(&f);
-    for (Frame* frame : {&tiled, &reference}) {
-      Rasterizer& r = frame->rasterizer;
-      const bool tiles = frame == &tiled;
-      r.flags = tiles ? Rasterizer::FlagPerspectiveCorrection | Rasterizer::FlagTileTexture
-                      : Rasterizer::FlagPerspectiveCorrection;
-      r.setTexture(tiles ? &layers.map : &cellColours);
-      r.setTextureTileList(tiles ? plainList : nullptr);
-      // One inverse depth everywhere: FPHighPrecDiv(uz, invz) = -2 uz, so
-      // both fillers step the same coordinates across every span.
-      const scalar invz = -4194304;
-      const double corners[4][2] = {{0, 0}, {Width, 0}, {Width, Height}, {0, Height}};
-      r.beginPolygon();
-      for (int k = 0; k < 4; k++) {
-        r.setInvZ(invz);
-        r.setTexCoord(fx(-c.u[k] / 2), fx(-c.v[k] / 2));
-        r.addVertex(fx(corners[k][0]), fx(corners[k][1]));
-      }
-      r.endPolygon();
+    unsigned long long visited = 0;
+    EXPECT_EQ(tilesAgainstTexels(&layers.map, plainList, &cellColours, c.u, c.v, 1, &visited), 0) << c.name;
+    EXPECT_GT(visited, 0u) << c.name;
+  }
+}
+
+TEST(RasterizerTilesTest, NearTexelsAreTheTexelsOfEachPixel) {
+  // Near the eye a tile texel covers many pixels, and the tile filler writes
+  // each texel once for all of them, never past its run. A texel texture
+  // holding the tiles of an 8x8 block of map cells side by side shows, with
+  // coordinates 32 times the cells', each pixel's own texel; with
+  // coordinates chosen so that every step divides exactly, both fillers step
+  // the same coordinates, and must show the same texels everywhere.
+  Layers layers;
+  PixelFormat f8(8), f16(16);
+  Surface map(&f8, 256, 256), texels(&f16, 256, 256);
+  uint8_t* cells = reinterpret_cast<uint8_t*>(map.pixels);
+  for (int y = 0; y < 256; y++) {
+    for (int x = 0; x < 256; x++) cells[y * 256 + x] = uint8_t((x % 8 + 3 * (y % 8)) % 6);
+  }
+  // An empty cell leaves the screen as it is.
+  for (int y = 0; y < 256; y++) {
+    for (int x = 0; x < 256; x++) {
+      const Surface* tile = layers.tileList[cells[(y / 32) * 256 + x / 32]];
+      texels.setPixel(x, y, tile ? tile->getPixel(x % 32, y % 32) : Background);
     }
-    int differing = 0;
-    for (int y = 0; y < Height; y++) {
-      for (int x = 0; x < Width; x++) differing += tiled.screen.getPixel(x, y) != reference.screen.getPixel(x, y);
-    }
-    EXPECT_EQ(differing, 0) << c.name;
-    EXPECT_GT(tiled.rasterizer.pixelCount, 0u) << c.name;
+  }
+
+  struct Case {
+    const char* name;
+    double u0, u1;  // map cells at the left and right edges
+    double v0, v1;  // map cells at the top and bottom of the left edge
+    double slope;   // what v gains across a row
+  };
+  // Rows 64 pixels wide and 48 high: u steps (u1 - u0) / 64 a pixel, v
+  // (v1 - v0) / 48 a row and slope / 64 a pixel. An eighth of a texel (1/256
+  // of a cell) a pixel and less is filled texel by texel.
+  const Case cases[] = {
+      {"eight pixels a texel, to the right", 0.5, 0.75, 0.25, 0.4375, 0},
+      {"eight pixels a texel, to the left and up", 0.75, 0.5, 0.4375, 0.25, 0},
+      {"sixteen pixels a texel, v along the row too", 2.125, 2.25, 3.5, 3.6875, 0.0625},
+      {"v down along the row", 2.125, 2.25, 3.5, 3.6875, -0.0625},
+      {"across a cell boundary", 0.875, 1.125, 5, 5.1875, 0},
+      {"on into an empty cell, eight or nine pixels a texel", 2.875, 3.109375, 5, 5.1875, 0},
+      {"back into an empty cell", 4.125, 3.890625, 4, 4.1875, 0},
+      {"u still", 4.5, 4.5, 6, 6.1875, 0.125},
+      {"four pixels a texel", 1, 1.5, 1, 1.1875, 0},
+  };
+  for (const Case& c : cases) {
+    const double u[4] = {c.u0, c.u1, c.u1, c.u0}, v[4] = {c.v0, c.v0 + c.slope, c.v1 + c.slope, c.v1};
+    unsigned long long visited = 0;
+    EXPECT_EQ(tilesAgainstTexels(&map, layers.tileList, &texels, u, v, 32, &visited), 0) << c.name;
+    EXPECT_EQ(visited, uint64_t(Width * Height)) << c.name;
   }
 }

@@ -154,6 +154,7 @@ public:
   void unload();
 
   virtual void render(const RenderContext& context) override;
+  virtual bool recordable() const override { return true; }
 
   int getCell(const Vector& pos) const;
   void setCell(const Vector& pos, unsigned char tile);

@@ -10,6 +10,7 @@
 // thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,18 @@ public:
   // runs once for each band with that band's rasterizer, all at once.
   // Returns when every band is done.
   void run(const int* rows, void (*job)(void* context, Rasterizer* band), void* context);
+  // The same for `pieces` bands (at most MaxPieces), more than there are
+  // threads: each thread takes the next band not yet taken as soon as it is
+  // done with one, so that a band that costs more than its share holds up
+  // no thread but its own. Which thread draws a band changes nothing in it.
+  static constexpr int MaxPieces = 4 * MaxBands;
+  void runPieces(const int* rows, int pieces, void (*job)(void* context, Rasterizer* band), void* context);
+  // runPieces in two halves: start hands the bands to the workers and
+  // returns at once, so that the calling thread can go on with other work;
+  // finish has it draw the bands still left and returns when all are done.
+  // Nothing else is run between the two.
+  void start(const int* rows, int pieces, void (*job)(void* context, Rasterizer* band), void* context);
+  void finish();
 
   // Pixels the bands' fillers have visited, all together.
   unsigned long long pixelCount() const;
@@ -51,6 +64,13 @@ private:
   bool stopping;
   void (*job)(void*, Rasterizer*);
   void* context;
+  // The run's bands, and the next one to be taken.
+  int bandRows[MaxPieces + 1];
+  int pieceCount;
+  std::atomic<int> nextPiece;
 
   void work(int band);
+  // Bands taken one after another by this thread's rasterizer until none is
+  // left.
+  void drawPieces(Rasterizer* r);
 };

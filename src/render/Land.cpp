@@ -6,7 +6,9 @@
 
 #include "FixedPointVector.h"
 #include "FixedPointWide.h"
+#include "DrawList.h"
 #include "GroundBands.h"
+#include "Haze.h"
 #include "Rasterizer.h"
 #include "View.h"
 
@@ -24,9 +26,6 @@ constexpr scalar HorizonDrop = 0x110000;
 
 // Two screen rows per sky texel row.
 constexpr int SkyRowsPerTexel = 2;
-
-// The haze band is 16 rows deep.
-constexpr int HazeRows = 16;
 
 // A ray parameter below this makes the inverse-depth division (z >> 7)
 // divide by zero; the ground is then too close to draw.
@@ -100,6 +99,10 @@ scalar Land::findHorizon(Camera& camera, int height, scalar w, scalar h) {
 void Land::render(const RenderContext& context) {
   View* view = context.view;
   prepare(view->camera, view->rasterizer->getWidth(), view->rasterizer->getHeight());
+  if (context.drawList) {
+    context.drawList->addGround(drawRecordedAlone, nullptr, this, nullptr, horizon >> 16);
+    return;
+  }
   draw(view->rasterizer);
 }
 
@@ -128,6 +131,10 @@ void Land::draw(Rasterizer* rasterizer) const {
     rasterizer->setTexture(skyTexture);
     drawQuad(rasterizer, skyCorner);
   }
+  const int hazeRows = Haze::ReferenceRows * screenHeight / ReferenceHeight;
+  // The haze is folded into the ground's one-pass fill where there is one:
+  // each row is brightened as soon as it is drawn.
+  if (!skyTexture) rasterizer->setHaze(horizon >> 16, hazeRows);
   rasterizer->flags |= flags;
   rasterizer->setTexture(texture);
   if (groundDrawn) drawQuad(rasterizer, groundCorner);
@@ -136,8 +143,18 @@ void Land::draw(Rasterizer* rasterizer) const {
     // A layer held under this one must be on screen before the haze
     // brightens it.
     rasterizer->flushUnderlay();
-    renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, HazeRows * screenHeight / ReferenceHeight,
-               rasterizer->getTop(), rasterizer->getBottom());
+    int done, doneEnd;
+    rasterizer->takeHaze(done, doneEnd);
+    const int top = rasterizer->getTop(), bottom = rasterizer->getBottom();
+    if (done == doneEnd) {
+      renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, top, bottom);
+    } else {
+      // The rows the fill did not brighten, above and below those it did.
+      renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, top,
+                 done < bottom ? done : bottom);
+      renderHaze(rasterizer->screen, screenWidth, screenHeight, horizon >> 16, hazeRows, doneEnd > top ? doneEnd : top,
+                 bottom);
+    }
   }
 }
 
@@ -158,26 +175,25 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   if (far) far->prepare(view->camera, width, height);
   if (tiles) tiles->prepare(view->camera, width, height);
   rasterizer->setTextureTileList(tileList);
-  GroundBands* bands = context.groundBands;
-  if (!bands || (!far && !tiles)) {
+  if (!far && !tiles) {
     drawLayers(rasterizer, far, tiles);
     return;
   }
-  // Bands of rows drawn side by side, each by its own rasterizer. A sky row
-  // costs about two thirds of a ground row: the bands share the work.
-  const int horizonRow = (far ? far->horizon : tiles->horizon) >> 16;
+  if (context.drawList) {
+    // Drawn with the rest of the frame, in its bands.
+    context.drawList->addGround(drawRecordedLayers, far, tiles, tileList, (far ? far->horizon : tiles->horizon) >> 16);
+    rasterizer->flags = 0;
+    rasterizer->setTexture(tiles ? tiles->texture : far->texture);
+    return;
+  }
+  GroundBands* bands = context.groundBands;
+  if (!bands) {
+    drawLayers(rasterizer, far, tiles);
+    return;
+  }
   const int count = bands->getCount();
   int rows[GroundBands::MaxBands + 1];
-  const long long total = 2LL * horizonRow + 3LL * (height - horizonRow);
-  int row = 0;
-  long long weight = 0;
-  rows[0] = 0;
-  for (int k = 1; k < count; k++) {
-    const long long goal = total * k / count;
-    while (row < height && weight < goal) weight += row++ < horizonRow ? 2 : 3;
-    rows[k] = row;
-  }
-  rows[count] = height;
+  DrawList::bandRows((far ? far->horizon : tiles->horizon) >> 16, height, count, rows);
   struct Layers {
     Land* far;
     Land* tiles;
@@ -194,6 +210,13 @@ void Land::renderLayers(const RenderContext& context, Land* far, Land* tiles, Ga
   rasterizer->flags = 0;
   rasterizer->setTexture(tiles ? tiles->texture : far->texture);
 }
+
+void Land::drawRecordedLayers(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList) {
+  band->setTextureTileList(tileList);
+  drawLayers(band, far, tiles);
+}
+
+void Land::drawRecordedAlone(Rasterizer* band, const Land*, const Land* tiles, Game::Surface**) { tiles->draw(band); }
 
 void Land::drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles) {
   rasterizer->beginUnderlay();
@@ -269,100 +292,13 @@ void Land::prepareGround(const Camera& camera, scalar right, scalar bottom) {
   groundDrawn = true;
 }
 
-namespace {
-
-// The haze's brightening of 16-bit pixels, four at a time in a 64-bit word
-// where the pixel format's three fields allow it: each field is moved to the
-// bottom of its 16-bit lane, where the sum stays far below the next lane, so
-// every lane adds and saturates on its own, giving each pixel exactly what
-// one-by-one saturating adds give.
-class HazeLanes {
-public:
-  explicit HazeLanes(const Game::PixelFormat& f) {
-    const int masks[3] = {f.rmask, f.gmask, f.bmask}, shifts[3] = {f.rshift, f.gshift, f.bshift};
-    usable = true;
-    uint32_t fields = 0;
-    for (int k = 0; k < 3; k++) {
-      const uint32_t m = uint32_t(masks[k]);
-      shift[k] = shifts[k];
-      if (shifts[k] < 0 || shifts[k] > 15 || m == 0 || m > 0xffff || (m >> shifts[k]) << shifts[k] != m) {
-        usable = false;
-        return;
-      }
-      const uint32_t max = m >> shifts[k];
-      // Contiguous from the shift up, and narrow enough that the largest sum
-      // (the field's maximum and the haze's largest add, 7) fits below bit 15.
-      if ((max & (max + 1)) != 0 || max > 0x3fff) {
-        usable = false;
-        return;
-      }
-      fieldMax[k] = max * Lanes;
-      belowTop[k] = (0x7fff - max) * Lanes;
-      fields |= m;
-    }
-    keep = uint64_t(~fields & 0xffff) * Lanes;
-  }
-
-  bool usable;
-
-  // A row of pixels brightened by add (at most 7) in every field, up to the
-  // last whole four; returns the pixels done.
-  int brightenRow(Game::PixelFormat::Pixel* p, int width, uint32_t add) const {
-    const uint64_t add4 = uint64_t(add) * Lanes;
-    const int s0 = shift[0], s1 = shift[1], s2 = shift[2];
-    const uint64_t m0 = fieldMax[0], m1 = fieldMax[1], m2 = fieldMax[2];
-    const uint64_t t0 = belowTop[0], t1 = belowTop[1], t2 = belowTop[2];
-    // Bit 15 of a lane is set exactly where the sum passed the maximum; the
-    // lane then becomes all ones, cut back to the maximum.
-    auto field = [add4](uint64_t four, int s, uint64_t max, uint64_t top) {
-      const uint64_t x = ((four >> s) & max) + add4;
-      const uint64_t over = ((x + top) >> 15) & Lanes;
-      return ((x | ((over << 16) - over)) & max) << s;
-    };
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-      uint64_t four;
-      std::memcpy(&four, p + x, sizeof four);
-      four = (four & keep) | field(four, s0, m0, t0) | field(four, s1, m1, t1) | field(four, s2, m2, t2);
-      std::memcpy(p + x, &four, sizeof four);
-    }
-    return x;
-  }
-
-private:
-  static constexpr uint64_t Lanes = 0x0001000100010001ull;
-  int shift[3];
-  uint64_t fieldMax[3], belowTop[3], keep;
-};
-
-}  // namespace
-
 void Land::renderHaze(Game::Surface* screen, int width, int height, int y, int rows, int top, int bottom) {
   if (!screen || !screen->pixels || screen->format.bytesPerPixel != 2 || rows <= 0) return;
-  const Game::PixelFormat& f = screen->format;
-  const uint32_t rmask = uint32_t(f.rmask), gmask = uint32_t(f.gmask), bmask = uint32_t(f.bmask);
-  const HazeLanes lanes(f);
+  const Haze haze(screen->format);
   for (int i = 0; i < rows; i++) {
     const int row = y + i;
     if (row < 0 || row < top) continue;
     if (row >= height || row >= bottom) break;
-    // c runs from 15 down to 0 over the band; half of it is added.
-    const int c = HazeRows - 1 - i * HazeRows / rows;
-    const uint32_t add = uint32_t(c) >> 1;
-    if (add == 0) continue;
-    // Fields are added in place: a contiguous field overflows its mask
-    // exactly when the sum exceeds the mask.
-    const uint32_t addR = add << f.rshift, addG = add << f.gshift, addB = add << f.bshift;
-    Game::PixelFormat::Pixel* p = screen->pixels + size_t(row) * size_t(screen->width);
-    for (int x = lanes.usable ? lanes.brightenRow(p, width, add) : 0; x < width; x++) {
-      const uint32_t pixel = p[x];
-      uint32_t r = (pixel & rmask) + addR;
-      uint32_t g = (pixel & gmask) + addG;
-      uint32_t b = (pixel & bmask) + addB;
-      if (r > rmask) r = rmask;
-      if (g > gmask) g = gmask;
-      if (b > bmask) b = bmask;
-      p[x] = Game::PixelFormat::Pixel((pixel & ~(rmask | gmask | bmask)) | r | g | b);
-    }
+    haze.brighten(screen->pixels + size_t(row) * size_t(screen->width), width, Haze::addForRow(i, rows));
   }
 }

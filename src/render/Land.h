@@ -44,6 +44,7 @@ public:
   virtual ~Land();
 
   virtual void render(const RenderContext& context) override;
+  virtual bool recordable() const override { return true; }
 
   // The track's ground: the far layer with its sky, then the tile layer over
   // it with its haze (either may be null), the far ground drawn only where
@@ -63,6 +64,7 @@ public:
                          int bottom = INT_MAX);
 
 private:
+
   // What prepare works out from the camera for one frame, for draw: the
   // horizon, and the sky's and the ground's corners if they are drawn.
   scalar horizon;
@@ -78,6 +80,10 @@ private:
   void draw(Rasterizer* rasterizer) const;
   static void drawQuad(Rasterizer* rasterizer, const ScreenVertex* corner);
   static void drawLayers(Rasterizer* rasterizer, const Land* far, const Land* tiles);
+  // What a band draws of a recorded frame's ground: the layers with the tile
+  // list, or one layer alone as render draws it.
+  static void drawRecordedLayers(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList);
+  static void drawRecordedAlone(Rasterizer* band, const Land* far, const Land* tiles, Game::Surface** tileList);
 
   // The screen row (16.16) where the ground begins: 17 rows (on the 208-row
   // screen) below the projected horizontal direction ahead, within 0 .. h.

@@ -96,6 +96,7 @@ public:
 
   // draw, with the visibility worked out here.
   virtual void render(const RenderContext& context) override;
+  virtual bool recordable() const override { return true; }
   // The frame's drawing for a mesh whose visibility for the view's camera is
   // known (MeshSet works it out to choose the meshes it sorts).
   virtual void draw(const RenderContext& context, Visibility seen);

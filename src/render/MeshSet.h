@@ -38,6 +38,7 @@ public:
   void clear() { meshes.clear(); }
 
   virtual void render(const RenderContext& context) override;
+  virtual bool recordable() const override { return true; }
 
   static int sortComparator(const void* _a, const void* _b);
 

@@ -1,5 +1,6 @@
 #include "Rasterizer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -95,12 +96,65 @@ inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
   return n < uint32_t(limit) ? int(n) : limit;
 }
 
+// Near the eye one tile texel covers several pixels: at a step of at most an
+// eighth of a texel (256 raw of the fraction) in both coordinates, a run of
+// at least eight pixels is filled texel by texel. (Below that, finding where
+// each texel ends costs more than sampling every pixel.)
+constexpr int MinTexelRun = 8;
+inline bool smallStep(uint32_t step) { return step + 256 <= 512; }
+
+// The pixels from fraction f on, stepping by a nonzero step of magnitude
+// size with flip = 2047 for a step up and 0 for a step down, before f's
+// texel (its bits 11-15) changes: the first k with (f & 2047) + k * step
+// outside 0 .. 2047.
+inline int pixelsInTexel(uint32_t f, uint32_t flip, uint32_t size) { return int(((f & 2047) ^ flip) / size) + 1; }
+
+// A run's pixels from its tile, each texel written once for the pixels it
+// covers (four at a time: the pixels a store writes past the texel's last
+// one are written again by the texels after it). Within a run neither
+// fraction leaves its cell, so each pixel gets the texel the one-by-one
+// steps give it.
+__attribute__((noinline)) void fillTexelRuns(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                             const Pixel* tile) {
+  uint32_t fu = u & 0xffff, fv = v & 0xffff;
+  const int32_t su = int32_t(du), sv = int32_t(dv);
+  const uint32_t flipU = su > 0 ? 2047 : 0, flipV = sv > 0 ? 2047 : 0;
+  const uint32_t sizeU = uint32_t(su < 0 ? -su : su), sizeV = uint32_t(sv < 0 ? -sv : sv);
+  // A coordinate that does not move never leaves its texel.
+  int leftU = sizeU ? pixelsInTexel(fu, flipU, sizeU) : run + 1;
+  int leftV = sizeV ? pixelsInTexel(fv, flipV, sizeV) : run + 1;
+  Pixel* const end = d + run;
+  while (d < end) {
+    int n = leftU < leftV ? leftU : leftV;
+    if (n > end - d) n = int(end - d);
+    const Pixel c = tile[((fv >> 6) & 0x3e0) + (fu >> 11)];
+    if (end - d >= n + 3) {
+      const uint64_t four = c * 0x0001000100010001ull;
+      for (int k = 0; k < n; k += 4) memcpy(d + k, &four, sizeof four);
+    } else {
+      for (int k = 0; k < n; k++) d[k] = c;
+    }
+    d += n;
+    fu += du * uint32_t(n);
+    fv += dv * uint32_t(n);
+    leftU -= n;
+    leftV -= n;
+    if (leftU == 0) leftU = pixelsInTexel(fu, flipU, sizeU);
+    if (leftV == 0) leftV = pixelsInTexel(fv, flipV, sizeV);
+  }
+}
+
 // A run's pixels from its tile: texel (row v, column u) by the bits 11-15 of
 // each coordinate's fraction. Within a run neither coordinate's integer part
 // changes, so both fractions step without carrying out of their 16 bits and
 // share one word, u's above v's: one add a pixel moves both, exactly.
 // (A one-pixel run may step by a cell or more; its one texel is still right.)
-inline void copyTileRun(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const Pixel* tile) {
+__attribute__((always_inline)) inline void copyTileRun(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du,
+                                                       uint32_t dv, const Pixel* tile) {
+  if (run >= MinTexelRun && smallStep(du) && smallStep(dv)) {
+    fillTexelRuns(d, run, u, v, du, dv, tile);
+    return;
+  }
   uint32_t p = (u << 16) | (v & 0xffff);
   const uint32_t dp = (du << 16) + dv;
   auto texel = [tile](uint32_t q) { return tile[((q >> 6) & 0x3e0) + (q >> 27)]; };
@@ -171,8 +225,10 @@ inline void drawSpan(Pixel* d, int n, uint32_t u, uint32_t v, uint32_t du, uint3
 
 Rasterizer::Rasterizer(Game::Surface* _screen)
     : screen(_screen), texture(nullptr), textureTileList(nullptr), color(0xffff), flags(FlagPerspectiveCorrection),
-      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), width(0), height(0), top(0), bottom(0),
-      underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false) {
+      edge(nullptr), minY(0), maxY(0), currentVertex(0), initialEdgeFlag(false), pixelCount(0), recorder(nullptr),
+      width(0), height(0), top(0), bottom(0),
+      underlay(nullptr), underMinY(0), underMaxY(0), underTexels(nullptr), underlayOpen(false),
+      haze(_screen ? _screen->format : Game::PixelFormat(16)), hazeFirst(0), hazeRows(0), hazeDone(0), hazeDoneEnd(0) {
   for (ScreenVertex& v : vertex) v = ScreenVertex{0, 0, 0, 0, 0};
   for (const Pixel*& t : tilePixels) t = nullptr;
   // Only a 16-bit surface with pixel memory can be drawn into; anything else
@@ -209,6 +265,11 @@ void Rasterizer::setTexture(Game::Surface* _texture) {
 }
 
 void Rasterizer::beginPolygon() {
+  if (recorder) {
+    recorder->beginRecordedPolygon();
+    currentVertex = 0;
+    return;
+  }
   const scalar empty = FPInt(width + 1);
   for (int y = minY; y < maxY; y++) {
     edge[y].x1 = empty;
@@ -223,10 +284,18 @@ void Rasterizer::beginPolygon() {
 void Rasterizer::addVertex(scalar sx, scalar sy) {
   vertex[currentVertex].sx = sx;
   vertex[currentVertex].sy = sy;
+  if (recorder) {
+    recorder->addRecordedVertex(vertex[currentVertex]);
+    return;
+  }
   finalizeVertex();
 }
 
 void Rasterizer::addVertex(const ScreenVertex* v) {
+  if (recorder) {
+    recorder->addRecordedVertex(*v);
+    return;
+  }
   vertex[currentVertex] = *v;
   finalizeVertex();
 }
@@ -255,6 +324,10 @@ void Rasterizer::finalizeVertex() {
 }
 
 void Rasterizer::endPolygon() {
+  if (recorder) {
+    recorder->endRecordedPolygon(*this);
+    return;
+  }
   if (currentVertex == 0) return;
   // A lone first vertex has no predecessor to close from (slot 2 would still
   // hold the previous polygon's vertex); it draws nothing either way.
@@ -264,6 +337,10 @@ void Rasterizer::endPolygon() {
 }
 
 void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
+  if (recorder) {
+    recorder->recordPolygon(*this, v, n);
+    return;
+  }
   beginPolygon();
   // Edges in the order the vertex by vertex calls walk them: where two give
   // a row the same end, the first one's texture coordinates stay.
@@ -499,14 +576,29 @@ void Rasterizer::fillTexturedSpans(const Sampler& sampler) {
 
 void Rasterizer::textureRasterizer() {
   const Pixel* const texels = texture->pixels;
-  forEachSpan<false>(edge, minY, maxY, [texels](const Span& span) {
+  // A span along one texture row (the sky's rows all are) with the same
+  // texel row, coordinates and length as the span above shows the same
+  // pixels, wherever it starts (the sky stretches each texel row over several
+  // screen rows): it is copied whole instead of sampled.
+  const Pixel* lastRow = nullptr;
+  Span last{nullptr, 0, 0, 0, 0, 0};
+  unsigned long long visited = 0;
+  for (int y = minY; y < maxY; y++) {
+    Span span;
+    if (!setUpSpan<false>(edge[y], span)) continue;
+    visited += static_cast<unsigned long long>(span.count);
     if (span.dv != 0) {
       drawSpan(span.d, span.count, span.u, span.v, span.du, span.dv, TexelSampler{texels});
-      return;
+      lastRow = nullptr;
+      continue;
     }
-    // A span along one texture row (the sky's rows all are): the row is
-    // found once, and only u steps.
+    // The row is found once, and only u steps.
     const Pixel* const row = texels + ((span.v >> 8) & 0xff00);
+    if (row == lastRow && span.count == last.count && span.u == last.u && span.du == last.du) {
+      memcpy(span.d, last.d, size_t(span.count) * sizeof(Pixel));
+      last.d = span.d;
+      continue;
+    }
     const uint32_t du = span.du;
     uint32_t u = span.u;
     Pixel* d = span.d;
@@ -516,7 +608,10 @@ void Rasterizer::textureRasterizer() {
       d[1] = row[((u + du) >> 16) & 0xff];
     }
     if (n > 0) *d = row[(u >> 16) & 0xff];
-  });
+    lastRow = row;
+    last = span;
+  }
+  pixelCount += visited;
 }
 
 void Rasterizer::perspectiveTextureRasterizer() {
@@ -622,16 +717,42 @@ void Rasterizer::tilesOverUnderlay(const uint8_t* map) {
     if (tileRow && underRow && t.d == f.d && t.count == f.count) {
       visited += static_cast<unsigned long long>(t.count);
       drawTileRuns<true>(t, f, map, tilePixels, under.texels);
-      continue;
+    } else {
+      if (underRow) {
+        visited += static_cast<unsigned long long>(f.count);
+        drawSpan(f.d, f.count, f.u, f.v, f.du, f.dv, under);
+      }
+      if (tileRow) {
+        visited += static_cast<unsigned long long>(t.count);
+        drawTileRuns<false>(t, t, map, tilePixels, nullptr);
+      }
     }
-    if (underRow) {
-      visited += static_cast<unsigned long long>(f.count);
-      drawSpan(f.d, f.count, f.u, f.v, f.du, f.dv, under);
-    }
-    if (tileRow) {
-      visited += static_cast<unsigned long long>(t.count);
-      drawTileRuns<false>(t, t, map, tilePixels, nullptr);
-    }
+    // The row is finished: nothing else of this polygon or the held one
+    // writes it.
+    hazeRow(y);
   }
   pixelCount += visited;
+}
+
+void Rasterizer::setHaze(int firstRow, int rows) {
+  hazeFirst = firstRow;
+  hazeRows = rows > 0 ? rows : 0;
+  hazeDone = hazeDoneEnd = 0;
+}
+
+void Rasterizer::takeHaze(int& done, int& doneEnd) {
+  done = hazeDone;
+  doneEnd = hazeDoneEnd;
+  hazeRows = 0;
+  hazeDone = hazeDoneEnd = 0;
+}
+
+// Rows arrive in order, top down, so the rows done stay one range.
+void Rasterizer::hazeRow(int y) {
+  const int i = y - hazeFirst;
+  if (i < 0 || i >= hazeRows) return;
+  if (hazeDone == hazeDoneEnd) hazeDone = hazeDoneEnd = y;
+  if (y != hazeDoneEnd) return;
+  haze.brighten(edge[y].offset, width, Haze::addForRow(i, hazeRows));
+  hazeDoneEnd = y + 1;
 }

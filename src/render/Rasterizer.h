@@ -42,12 +42,30 @@
 #include <cstdint>
 
 #include "FixedPointMath.h"
+#include "Haze.h"
 #include "engine/Video.h"
 
 struct ScreenVertex {
   scalar sx, sy;  // screen position
   scalar invz;    // inverse depth, in the scale of Camera::project
   scalar uz, vz;  // texture coordinates, times invz in perspective mode
+};
+
+class Rasterizer;
+
+// Where a recording rasterizer's polygons go instead of the screen (the
+// frame's DrawList), each with the rasterizer's flags, texture and colour.
+class PolygonRecorder {
+public:
+  // A polygon handed over whole (drawPolygon).
+  virtual void recordPolygon(const Rasterizer& r, const ScreenVertex* const* v, int n) = 0;
+  // One handed over vertex by vertex (beginPolygon, addVertex, endPolygon).
+  virtual void beginRecordedPolygon() = 0;
+  virtual void addRecordedVertex(const ScreenVertex& v) = 0;
+  virtual void endRecordedPolygon(const Rasterizer& r) = 0;
+
+protected:
+  ~PolygonRecorder() = default;
 };
 
 // One screen row of the edge table.
@@ -92,6 +110,9 @@ public:
   // Pixels the span fillers have visited since construction (tile pixels left
   // untouched included), for benchmarks and tests: one add per polygon.
   unsigned long long pixelCount;
+  // While set, polygons are not drawn but recorded here, with the flags,
+  // texture and colour they were to be filled with; not owned.
+  PolygonRecorder* recorder;
 
   explicit Rasterizer(Game::Surface* _screen);
   ~Rasterizer();
@@ -123,6 +144,15 @@ public:
   void beginUnderlay();
   void flushUnderlay();
   void endUnderlay();
+
+  // The haze band of the next tile polygon drawn over a held one: `rows`
+  // rows from firstRow down, brightened as Land::renderHaze brightens them,
+  // each across the whole width as soon as the fill has finished it (the
+  // pixels are then still at hand). takeHaze ends the request and tells
+  // which rows were brightened, done .. doneEnd - 1 (none when equal); the
+  // caller brightens the band's other rows itself.
+  void setHaze(int firstRow, int rows);
+  void takeHaze(int& done, int& doneEnd);
 
   // The rows and columns this rasterizer may write: the screen's size, or
   // nothing for a screen that is not a 16-bit surface.
@@ -159,6 +189,12 @@ private:
   int underMinY, underMaxY;
   const Pixel* underTexels;
   bool underlayOpen;
+
+  // The requested haze band and the rows of it brightened so far.
+  Haze haze;
+  int hazeFirst, hazeRows;
+  int hazeDone, hazeDoneEnd;
+  void hazeRow(int y);
 
   // What an edge walk carries besides x: texture coordinates for a textured
   // fill, the inverse depth too for a perspective one.

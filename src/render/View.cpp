@@ -213,11 +213,14 @@ void View::addTransformedVertex(const Vertex& v) {
 void View::endPolygon() {
   Vertex clippedVertex[Camera::MaxPolygonVertices];
   vertexCount = camera.clipPolygon(vertex, vertexCount, clippedVertex);
-  rasterizer->beginPolygon();
+  // Handed over whole: the rasterizer draws it as the vertex by vertex
+  // calls would.
+  ScreenVertex projected[Camera::MaxPolygonVertices];
+  const ScreenVertex* corners[Camera::MaxPolygonVertices];
   for (int i = 0; i < vertexCount; i++) {
-    ScreenVertex sv;
+    ScreenVertex& sv = projected[i];
     camera.project(&clippedVertex[i], &sv.sx, &sv.sy, &sv.uz, &sv.vz, &sv.invz);
-    rasterizer->addVertex(&sv);
+    corners[i] = &sv;
   }
-  rasterizer->endPolygon();
+  rasterizer->drawPolygon(corners, vertexCount);
 }

@@ -39,6 +39,7 @@ public:
   Game::Surface** tileList;
   GroundLayers(Land* _far, Land* _tiles, Game::Surface** _tileList) : far(_far), tiles(_tiles), tileList(_tileList) {}
   void render(const RenderContext& context) override { Land::renderLayers(context, far, tiles, tileList); }
+  bool recordable() const override { return true; }
 };
 
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
