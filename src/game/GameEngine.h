@@ -164,6 +164,12 @@ private:
   int playerNameIndex;
   int playerNameCounter;
   bool buttonUp, buttonDown;
+  // Where Escape from the race menu goes back to: the race, its countdown or
+  // its results, whichever the player paused (not a screen opened from it).
+  State raceMenuReturnState = RaceState;
+  // The main menu's entry the player left it from, for coming back from the
+  // screens it opens.
+  int mainMenuSelection = 0;
 
   RaceResult raceResult;
 
@@ -247,6 +253,8 @@ private:
   void renderRaceIntro(Game::Surface* screen);
   void lookAtCarFromBehind(Car* car);
   void rotateAroundCar(Car* car, int dist);
+  static constexpr scalar CarPreviewScale = 0x60000;
+  static constexpr scalar CarPreviewLift = 0x2000;
   void rotateAroundPosition(const Vector& pos, scalar scale);
   void renderRotatingQuad(View* view, Game::Surface* texture, scalar depth);
   // The quad of renderRotatingQuad centred at `centre` (y is its depth).

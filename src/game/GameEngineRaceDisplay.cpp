@@ -31,6 +31,18 @@ unsigned int lowBits(int size) {
   return size > 1 ? (1u << (size - 1)) - 1u : 0u;
 }
 
+// Darkens the box to a quarter of its brightness, clipped to the screen.
+void shadeBox(Game::Surface* screen, int x, int y, int w, int h) {
+  const unsigned int half = halfMask(screen->format);
+  const unsigned int quarter = half & (half >> 1);
+  for (int row = y < 0 ? 0 : y; row < y + h && row < screen->height; row++) {
+    Pixel* line = screen->pixels + row * screen->width;
+    for (int col = x < 0 ? 0 : x; col < x + w && col < screen->width; col++) {
+      line[col] = static_cast<Pixel>((line[col] >> 2) & quarter);
+    }
+  }
+}
+
 // The world position the cameras and the mini-map use, truncated to eight
 // times the position in a signed 16-bit value.
 int miniMapOffset(scalar v) {
@@ -96,6 +108,9 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   if (map) {
     int mapX = W - map->width - 2;
     int mapY = H - map->height - 2;
+    // On a dark ground of its own, so that the road stays clear over white
+    // border tiles and bright sky alike.
+    shadeBox(screen, mapX - 1, mapY - 1, map->width + 2, map->height + 2);
     screen->renderTransparentSurface(map, mapX, mapY, 0xffff);
     // 256 / map width scales the track's 256 cells down to the map; a map
     // wider than 256 pixels (or of width 0) gets a scale of 1.
@@ -114,18 +129,23 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   }
 
   char text[64];
-  snprintf(text, sizeof(text), "%3d km/h", displayedSpeed(car->getSpeed()));
+  // A wrecked car stands: whatever speed it kept on the way, it shows none.
+  snprintf(text, sizeof(text), "%3d km/h", isWrecked(car) ? 0 : displayedSpeed(car->getSpeed()));
   env->font->renderText(screen, text, 4, H - h - 2, 0xffff);
 
-  snprintf(text, sizeof(text), "lap %d of %d", car->getLapCount() + 1, car->lapsToFinish);
+  // A finished car drives on under the computer: its count stops at the
+  // last lap, and the lap timer gives way to its best lap.
+  const bool finished = car->hasFinished();
+  const int lap = car->getLapCount() + 1;
+  snprintf(text, sizeof(text), "lap %d of %d", lap > car->lapsToFinish ? car->lapsToFinish : lap, car->lapsToFinish);
   env->font->renderText(screen, text, 4, H - 2 * h, 0xffff);
 
   formatTime(text, car->getRaceTime());
   env->font->renderText(screen, text, 4, 4, 0xffff);
   renderTimerLabel(screen, "race", 4 + env->font->getTextWidth(text) + 4, 4);
-  formatTime(text, car->getLapTime());
+  formatTime(text, finished ? car->getBestLapTime() : car->getLapTime());
   env->font->renderText(screen, text, 4, h + 4, 0xffff);
-  renderTimerLabel(screen, "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
+  renderTimerLabel(screen, finished ? "best" : "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
 
   fillEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
   renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);

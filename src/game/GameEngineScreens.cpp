@@ -175,6 +175,8 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     rotateAroundPosition(Vector(0, 0, 0), 0x10000);
     scalar a = reduceAngle(WrapShl(time, 1));
     renderRotatingQuad(env->getView(), logo, WrapSub(FPCos(a), 0x10000));
+    // Dimmed twice: the red lines must stand out from the orange letters.
+    env->getMenu()->dimScreen(screen, 0, screen->height);
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
   renderLines(env->font, screen, creditLines, static_cast<int>(sizeof(creditLines) / sizeof(creditLines[0])), 48,
@@ -239,9 +241,17 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
   if (index >= 0 && index < allCars.getCount()) {
     Car* car = allCars.getItem(index);
     rotateAroundCar(car, 8);
+    // The turning car sits a little smaller and lower than the screen's
+    // middle, in the room between the bars and the list, so that its nose
+    // never passes under the bars.
+    Camera& camera = env->getView()->camera;
+    const Vector lift(0, CarPreviewLift, 0);
+    camera.target = camera.target + lift;
+    camera.origin = camera.origin + lift;
+    camera.update();
     Mesh* mesh = car->getMesh();
     if (mesh) {
-      mesh->transformation.makeScaling(Vector(0x80000, 0x80000, 0x80000));
+      mesh->transformation.makeScaling(Vector(CarPreviewScale, CarPreviewScale, CarPreviewScale));
       mesh->render(env->getRenderContext());
     }
     MenuItem* item = menu->getSelection();

@@ -42,6 +42,10 @@ void GameEngine::leaveState(State leaving) {
   case LoadingState:
     break;
   case MainMenuState:
+    mainMenuSelection = env->getMenu()->getSelectionIndex();
+    delete logo;
+    logo = nullptr;
+    break;
   case CreditsState:
     delete logo;
     logo = nullptr;
@@ -111,6 +115,7 @@ void GameEngine::enterState(State entered) {
       menu->addItem(&menuItemDifficulty);
     }
     menu->addItem(&menuItemControls);
+    if (oldState == ControlsState) menu->select(menu->getItemCount() - 1);
     break;
   }
   case ControlsState:
@@ -159,6 +164,9 @@ void GameEngine::enterState(State entered) {
     break;
   case RaceMenuState: {
     env->muteSoundEffects(true);
+    if (oldState == RaceState || oldState == RaceCountDownState || oldState == RaceOutroState) {
+      raceMenuReturnState = oldState;
+    }
     Menu* menu = env->getMenu();
     menu->clear();
     menu->addItem(&menuItemContinue);
@@ -232,6 +240,10 @@ void GameEngine::enterMainMenuState() {
   menu->addItem(&menuItemQuit);
   menu->setTopLevelMenu(true);
   menu->setTopClipping(env->getScreen()->height - 128);
+  if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
+      oldState == ChooseCarState) {
+    menu->select(mainMenuSelection);
+  }
 
   env->getWorld()->getRenderableSet().clear();
   env->track->unload();
@@ -376,7 +388,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         handleReplayMenuItem(item);
       }
     } else if (action == Menu::GoBack) {
-      setState(oldState);
+      setState(raceMenuReturnState);
     }
     break;
 

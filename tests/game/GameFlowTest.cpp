@@ -319,6 +319,40 @@ INSTANTIATE_TEST_SUITE_P(Screens, BackKeys,
                                   (std::get<1>(info.param) == E::KeyEscape ? "Escape" : "Z");
                          });
 
+// Back from a screen the main menu or the settings opened, the cursor is on
+// the entry the player chose it by, drawn there at once.
+TEST(GameFlow, TheCursorStaysOnTheEntryAfterTheScreenItOpened) {
+  struct Case {
+    int entry;
+    E::State opened;
+  } cases[] = {{GameFixture::Help, E::HelpState}, {GameFixture::Credits, E::CreditsState},
+               {GameFixture::Settings, E::SettingsMenuState}, {GameFixture::SingleRace, E::ChooseCarState}};
+  GameFixture g;
+  g.start();
+  Menu* menu = g.env()->getMenu();
+  for (const Case& c : cases) {
+    g.toFirstEntry();
+    g.chooseEntry(c.entry);
+    ASSERT_EQ(g.engine()->getState(), c.opened);
+    g.choose(E::KeyEscape);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+    EXPECT_EQ(menu->getSelectionIndex(), c.entry) << "entry " << c.entry;
+    g.frames(1);
+    EXPECT_EQ(menu->getSelectionRectangleError(), 0) << "entry " << c.entry;
+    if (c.entry != 0) {
+      EXPECT_TRUE(g.menuEntryShown(0)) << "the first entry went off the menu";
+    }
+  }
+  // The controls screen goes back to the settings with its own entry chosen.
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::Settings);
+  g.chooseEntry(menu->getItemCount() - 1);
+  ASSERT_EQ(g.engine()->getState(), E::ControlsState);
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
+  EXPECT_EQ(menu->getSelection(), &probe(g.engine()).menuItemControls());
+}
+
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;
   g.start();
