@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Championship.h"
 #include "ContentName.h"
@@ -197,6 +198,20 @@ private:
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
 
+  // The results and who drove (GameEngineResults.cpp).
+  // The seat's driver: the player's name at seat 0, a name of its own at
+  // every other; and the shade mixed into a seat's car (none at seat 0).
+  std::string seatName(int seat) const;
+  static void paintLivery(Game::Surface* texture, int seat);
+  // The race's seats, winner first: the finished by their place, then the
+  // rest by their live position.
+  std::vector<int> finishingOrder();
+  // "+1.23", "+1:02.34": a time behind the winner's.
+  static void formatGap(char* out, int milliseconds);
+  // Every car's line from `top`: place, driver, car, time or gap; the
+  // player's line marked. Returns the row below the list.
+  int renderFinishingOrder(Game::Surface* screen, int top);
+
   // The race (GameEngineRace.cpp).
   // The race's cars, player first, owned here and nowhere else; env->carPool
   // lists the same cars for the race code. addRaceCar is the one way they
@@ -222,6 +237,9 @@ private:
   uint32_t raceStep;
   StepLog playerInputs;
   void recordRaceStep();
+  // A typed character or Backspace into the name entry; false for a key
+  // that types nothing there.
+  bool typeNameCharacter(const Game::Event* event);
   // Moves the letter under the cursor one step along the cycle.
   void changeNameLetter(int delta);
   // The countdown's text for this frame; at 64 and below it starts the race.
@@ -275,6 +293,13 @@ private:
   // A timer's name after its time, in the emphasis colour.
   void renderTimerLabel(Game::Surface* screen, const char* label, int x, int y);
   void renderCountDown(Game::Surface* screen, const char* text);
+  // Below this much energy (of 100) the display warns; at 0 the car is wrecked.
+  static constexpr int LowEnergy = 25;
+  void renderLowEnergy(Game::Surface* screen);
+  // "Wrecked!", and what the player can press then.
+  void renderWreckPrompt(Game::Surface* screen);
+  // The keys that start or restart a race: "Return or A".
+  void describeStartKeys(char* out, size_t size) const;
   void renderStatic(Game::Surface* screen);
   void renderDamage(Game::Surface* screen);
   void renderLapTimes(Game::Surface* screen);
@@ -325,6 +350,7 @@ private:
   bool ghostGapShown;        // a gap is to be shown
   int ghostGapTime;          // when it was taken (getTimeInMs)
   bool ghostImproved;        // this run gave the ghost a faster lap
+  std::vector<int> trialLaps;  // this run's lap times, ms
   static constexpr int GhostGapShowMs = 3000;
   // The key that starts the next run against the new ghost, on the results.
   static constexpr int32_t NextRunKey = KeyR;

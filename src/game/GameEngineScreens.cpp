@@ -399,6 +399,14 @@ void GameEngine::renderRaceIntro(Game::Surface* screen) {
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, selectedTrack);
+  // What starts the race, at the foot of the picture.
+  char keys[40], line[64];
+  describeStartKeys(keys, sizeof keys);
+  snprintf(line, sizeof line, "%s: start", keys);
+  const int h = static_cast<int>(env->font->getHeight());
+  const int y = screen->height - h - 4;
+  env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
+  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
 }
 
 void GameEngine::lookAtCarFromBehind(Car* car) {

@@ -149,8 +149,9 @@ void GameEngine::enterState(State entered) {
     // A restart after the results brings the track's music back from the
     // jingle; during a race the same request changes nothing.
     requestTrackMusic();
-    // A restart races the same field again from fresh cars.
-    if (oldState == RaceMenuState) respawnField();
+    // A restart (from the race menu, or a wrecked car's) races the same
+    // field again from fresh cars.
+    if (oldState == RaceMenuState || oldState == RaceState) respawnField();
     for (int i = 0; i < env->carPool.getCount(); i++) {
       env->carPool.getItem(i)->prepareForRace(i);
     }

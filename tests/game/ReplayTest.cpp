@@ -62,9 +62,9 @@ const unsigned int ChaseFrameTick = 8000;
 // test prints the new values.
 const int GoldenFinishTick = 131740;
 const uint64_t GoldenRaceHash = 0xe5898c1d30aa2151ull;
-const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
-const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
+const uint64_t GoldenStateHash = 0x5c2ac5863477722cull;
+const uint64_t GoldenChaseFrameHash = 0xaddddb3edd2b8714ull;
+const uint64_t GoldenRaceFrameHash = 0x725ed5dd7ef3a82bull;
 const uint64_t GoldenFrameHash = 0xebd7509cd3a8e6adull;
 
 struct Hash {

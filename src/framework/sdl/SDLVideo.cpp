@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL_image.h>
+
 #include "framework/common/PixelScaler.h"
 #include "framework/sdl/SDLFramework.h"
 #include "framework/sdl/SDLHostOutput.h"
@@ -67,12 +69,29 @@ bool SDLFramework::openScreen(int width, int height, Uint32 flags) {
   return true;
 }
 
+void SDLFramework::setWindowIcon() {
+  // Made from the game's own content (icon.png in the data); without it the
+  // window keeps the desktop's default icon.
+  const char* path = findResource("icon.png", true);
+  if (!path || !path[0]) return;
+  SDL_Surface* icon = IMG_Load(path);
+  if (!icon) return;
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+}
+
 bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
   if (!initVideo()) {
     complain("SDLFramework: Unable to init video.\n");
     complain("%s", NoDisplay);
     return false;
   }
+  // The window's name and icon, for the title bar and the taskbar; SDL
+  // takes the icon only before the first mode is set.
+  SDL_WM_SetCaption("Skimmer", "Skimmer");
+  if (engine) setWindowIcon();  // not on the screen that says there is no data
+  // Typed characters for the name entry.
+  SDL_EnableUNICODE(1);
   gameWidth = width;
   gameHeight = height;
   scaleOption = scale;
