@@ -391,8 +391,8 @@ private:
   void saveChampionship();
   void enterChampionshipStandings();
   void handleChampionshipAction(Menu::Action action, MenuItem* item);
-  // The field's names by slot: the player's, then each computer car's,
-  // numbered where two drive the same car.
+  // The field's names by slot: the player's, then each computer seat's
+  // driver and car, "Ada (Swift)".
   std::vector<std::string> championshipNames();
   void renderChampionshipStandings(Game::Surface* screen);
   void renderChampionshipPodium(Game::Surface* screen);

@@ -254,12 +254,12 @@ void GameEngine::renderReplay(Game::Surface* screen) {
 
   const int h = static_cast<int>(env->font->getHeight());
   char text[96];
-  const char* name = replayCamera < static_cast<int>(watchedRecord.cars.size())
-                         ? watchedRecord.cars[static_cast<size_t>(replayCamera)].c_str()
-                         : "";
-  snprintf(text, sizeof text, "replay %s  %s", replayRace->atEnd() ? "end" : replayPaused ? "paused"
-                                                                                  : ReplaySpeedNames[replaySpeed],
-           name);
+  const char* model = replayCamera < static_cast<int>(watchedRecord.cars.size())
+                          ? watchedRecord.cars[static_cast<size_t>(replayCamera)].c_str()
+                          : "";
+  snprintf(text, sizeof text, "replay %s  %s (%s)", replayRace->atEnd() ? "end" : replayPaused ? "paused"
+                                                                                     : ReplaySpeedNames[replaySpeed],
+           seatName(replayCamera).c_str(), model);
   env->font->renderText(screen, text, 4, 2 * h + 6, emphasisColor);
   // The keys in words, on a dimmed band under the status line, clear of the
   // map and the speed at the foot of the picture.

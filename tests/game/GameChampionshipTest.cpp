@@ -69,7 +69,10 @@ void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& ra
   ASSERT_EQ(names.size(), raced.size());
   const std::vector<std::string> cars = {"arrow", "blade"};
   for (size_t i = 1; i < names.size(); i++) {
-    const std::string car = names[i].substr(0, names[i].find(' '));
+    // "Driver (car)": the car in the brackets.
+    const size_t open = names[i].find('(');
+    ASSERT_NE(open, std::string::npos) << names[i];
+    const std::string car = names[i].substr(open + 1, names[i].find(')') - open - 1);
     const auto at = std::find(cars.begin(), cars.end(), car);
     ASSERT_NE(at, cars.end()) << names[i];
     const CarRatings r = CarRatings::of(*p.allCars().getItem(int(at - cars.begin())));
