@@ -37,3 +37,12 @@ add_custom_command(OUTPUT ${CONTENT_DATA}/tracks/championship.txt
   COMMENT "content: tracks/championship.txt"
   VERBATIM)
 list(APPEND CONTENT_OUTPUTS ${CONTENT_DATA}/tracks/championship.txt)
+
+# The track menu's order and difficulties, copied beside the track directories.
+add_custom_command(OUTPUT ${CONTENT_DATA}/tracks/order.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_DATA}/tracks
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/tracks/order.txt ${CONTENT_DATA}/tracks/order.txt
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/order.txt
+  COMMENT "content: tracks/order.txt"
+  VERBATIM)
+list(APPEND CONTENT_OUTPUTS ${CONTENT_DATA}/tracks/order.txt)

@@ -37,6 +37,7 @@
 #include "Replay.h"
 #include "Set.h"
 #include "StepLog.h"
+#include "TrackOrder.h"
 #include "engine/Engine.h"
 
 class BitmapFont;
@@ -197,6 +198,10 @@ private:
   void handleStateEvent(Game::Event* event);
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
+  // The tracks, gentlest first, with their difficulties: the track menu's
+  // entries and allTracks in the same order.
+  std::vector<TrackOrder::Entry> trackMenu;
+  void fillMenuWithTracks(Menu* menu);
 
   // The results and who drove (GameEngineResults.cpp).
   // The seat's driver: the player's name at seat 0, a name of its own at
@@ -265,6 +270,9 @@ private:
   static const char* wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize);
   void renderChooseTrack(Game::Surface* screen);
   void renderTrackRecords(Game::Surface* screen, Track* track);
+  // The lap's length and the difficulty from the track order.
+  void renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty);
+  static int trackLengthMetres(const Track* track);
   // Where a record's time would stand when the track has none.
   static constexpr const char* NoRecordText = "no record yet";
   void renderRaceLoading(Game::Surface* screen);

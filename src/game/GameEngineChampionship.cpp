@@ -83,9 +83,9 @@ void GameEngine::loadChampionshipRace() {
   const std::string track = championship.nextTrack();
   snprintf(selectedTrack, sizeof selectedTrack, "%s", track.c_str());
   // The records go to the track's entry in the track choice's list too.
-  const std::vector<std::string> listed = DirectoryList::subdirectories(framework->findResource("tracks", true));
-  const auto at = std::find(listed.begin(), listed.end(), track);
-  selectedTrackIndex = at == listed.end() ? -1 : int(at - listed.begin());
+  const auto at = std::find_if(trackMenu.begin(), trackMenu.end(),
+                               [&track](const TrackOrder::Entry& e) { return e.name == track; });
+  selectedTrackIndex = at == trackMenu.end() ? -1 : int(at - trackMenu.begin());
   setState(RaceLoadingState);
 }
 

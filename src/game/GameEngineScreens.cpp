@@ -349,9 +349,31 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
+    renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
   renderTitle(screen, "Choose Track");
   menu->render(env->getRenderContext());
+}
+
+int GameEngine::trackLengthMetres(const Track* track) {
+  // The race display shows 1 km/h for every 1/16 world unit a second, so a
+  // world unit is 16 / 3.6 = 40/9 m on the same scale.
+  const int64_t units = track->getAiPathLapLength();
+  return units > 0 ? static_cast<int>(units * 40 / 9 / 65536) : 0;
+}
+
+void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty) {
+  // Under the title: the lap's length and how hard the track is.
+  char text[64];
+  const int metres = trackLengthMetres(track);
+  if (metres > 0 && !difficulty.empty()) {
+    snprintf(text, sizeof text, "%d.%d km lap, %s", metres / 1000, (metres % 1000) / 100, difficulty.c_str());
+  } else if (metres > 0) {
+    snprintf(text, sizeof text, "%d.%d km lap", metres / 1000, (metres % 1000) / 100);
+  } else {
+    snprintf(text, sizeof text, "%s", difficulty.c_str());
+  }
+  env->font->renderText(screen, text, 4, static_cast<int>(env->bigFont->getHeight()) + 4, 0xffff);
 }
 
 void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {

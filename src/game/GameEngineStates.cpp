@@ -131,7 +131,7 @@ void GameEngine::enterState(State entered) {
   case ChooseTrackState: {
     Menu* menu = env->getMenu();
     menu->clear();
-    fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+    fillMenuWithTracks(menu);
     menu->setTopClipping(env->getScreen()->height - 64);
     break;
   }
@@ -218,7 +218,8 @@ void GameEngine::enterLoadingState() {
   }
 
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  fillMenuWithTracks(menu);
   allTracks.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Track* track = new Track(this, env);
@@ -524,6 +525,16 @@ void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
   menuItemList.clear();
   for (const std::string& name : DirectoryList::subdirectories(path)) {
     MenuItem* item = new MenuItem(name.c_str());
+    menuItemList.add(item);
+    menu->addItem(item);
+  }
+}
+
+void GameEngine::fillMenuWithTracks(Menu* menu) {
+  menu->clear();
+  menuItemList.clear();
+  for (const TrackOrder::Entry& entry : trackMenu) {
+    MenuItem* item = new MenuItem(entry.name.c_str());
     menuItemList.add(item);
     menu->addItem(item);
   }

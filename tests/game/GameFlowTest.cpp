@@ -353,6 +353,37 @@ TEST(GameFlow, TheCursorStaysOnTheEntryAfterTheScreenItOpened) {
   EXPECT_EQ(menu->getSelection(), &probe(g.engine()).menuItemControls());
 }
 
+// The track menu lists the tracks as the order file beside them says, each
+// with its difficulty, and a choice races the track it names.
+TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
+  GameTestData::Options options;
+  options.tracks = {"dust", "oval"};
+  GameFixture g(options);
+  const std::string order = "oval easy\n";
+  g.data.write("tracks/order.txt", std::vector<unsigned char>(order.begin(), order.end()));
+  g.start();
+  g.chooseEntry(GameFixture::SingleRace);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 2);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "oval");
+  EXPECT_STREQ(menu->getItem(1)->getText(), "dust");
+  g.frames(1);
+  const int y = int(g.env()->bigFont->getHeight()) + 4;
+  bool shown = false;
+  // The line starts with the lap's length: look for the difficulty at its end.
+  for (int x = 4; x < g.screen()->width && !shown; x++) {
+    shown = GameFixture::textAt(g.screen(), g.env()->font, "easy", x, y, 0xffff);
+  }
+  EXPECT_TRUE(shown);
+  g.chooseEntry(1);
+  g.frames(3);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "dust");
+  EXPECT_EQ(probe(g.engine()).allTracks().getItem(probe(g.engine()).selectedTrackIndex()),
+            probe(g.engine()).allTracks().getItem(1));
+}
+
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;
   g.start();
