@@ -131,6 +131,7 @@ void GameEngine::enterState(State entered) {
   case ChooseTrackState: {
     Menu* menu = env->getMenu();
     menu->clear();
+    trackMenu = TrackOrder::read(framework->findResource("tracks", true));
     fillMenuWithTracks(menu);
     menu->setTopClipping(env->getScreen()->height - 64);
     break;
