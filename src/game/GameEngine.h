@@ -260,6 +260,19 @@ private:
   void renderMainMenu(Game::Surface* screen);
   void renderCredits(Game::Surface* screen);
   void renderHelp(Game::Surface* screen);
+  // The help's second page: the ground's tiles, each with its picture (from
+  // the first installed track that has it), energy, wrecks, self-driving.
+  // Return, A or Right turn the page on, Left back; Escape or Z leave.
+  int helpPage = 0;
+  static constexpr int HelpPages = 2;
+  static constexpr int HelpTileCount = 5;
+  Game::Surface* helpTiles[HelpTileCount] = {};
+  void loadHelpTiles();
+  void dropHelpTiles();
+  void handleHelpEvent(Game::Event* event);
+  void renderHelpGround(Game::Surface* screen);
+  // Draws the picture shrunk (or grown) to size x size at (x, y).
+  static void renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size);
   void renderSettings(Game::Surface* screen);
   void renderChooseCar(Game::Surface* screen);
   // The car's name, its line and its bars (top speed, acceleration, handling).

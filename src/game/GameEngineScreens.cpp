@@ -184,8 +184,119 @@ void GameEngine::renderCredits(Game::Surface* screen) {
   renderTitle(screen, "Credits");
 }
 
+namespace {
+
+struct GroundLine {
+  int tile;  // the tile id whose picture stands beside the line
+  const char* name;
+  const char* what;
+};
+
+const GroundLine groundLines[] = {
+    {Track::TurboStart, "Turbo", "a burst of speed"},
+    {Track::DirtStart, "Dirt", "slows the car down"},
+    {18, "Recharge", "fills the energy bar"},
+    {Track::BounceStart, "Bounce", "throws the car up"},
+    {Track::BorderStart, "Border", "drains the energy"},
+};
+
+const char* const groundNotes[] = {
+    "Energy: the red bar. Empty, the car is wrecked: Return or A races again.",
+    "Self-driving: the computer drives until its key is pressed again.",
+};
+
+}  // namespace
+
+void GameEngine::loadHelpTiles() {
+  dropHelpTiles();
+  for (int i = 0; i < HelpTileCount; i++) {
+    for (const TrackOrder::Entry& track : TrackOrder::read(framework->findResource("tracks", true))) {
+      char name[ContentName::BufferSize + 32];
+      snprintf(name, sizeof name, "tracks/%.*s/tile%d.png", ContentName::MaxLength, track.name.c_str(),
+               groundLines[i].tile);
+      const char* path = framework->findResource(name, false);
+      FILE* f = path && path[0] ? fopen(path, "rb") : nullptr;
+      if (!f) continue;
+      fclose(f);
+      helpTiles[i] = env->loadImage(name);
+      if (helpTiles[i]) break;
+    }
+  }
+}
+
+void GameEngine::dropHelpTiles() {
+  for (Game::Surface*& tile : helpTiles) {
+    delete tile;
+    tile = nullptr;
+  }
+}
+
+void GameEngine::handleHelpEvent(Game::Event* event) {
+  if (event->type != Game::Event::KeyPressEvent) return;
+  const int32_t key = event->key.code;
+  if (key == KeyEscape || key == KeyZ) {
+    setState(MainMenuState);
+  } else if (key == KeyLeft) {
+    if (helpPage > 0) helpPage--;
+  } else if (key == KeyReturn || key == KeyA || key == KeyRight) {
+    // The last page's Return goes back, as the one page's did.
+    if (helpPage + 1 < HelpPages) {
+      helpPage++;
+    } else if (key != KeyRight) {
+      setState(MainMenuState);
+    }
+  }
+}
+
+void GameEngine::renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size) {
+  if (!picture || picture->width <= 0 || picture->height <= 0 || picture->format.bytesPerPixel != 2) return;
+  for (int row = 0; row < size; row++) {
+    if (y + row < 0 || y + row >= screen->height) continue;
+    const int sy = row * picture->height / size;
+    for (int col = 0; col < size; col++) {
+      if (x + col < 0 || x + col >= screen->width) continue;
+      const int sx = col * picture->width / size;
+      screen->pixels[(y + row) * screen->width + x + col] = picture->pixels[sy * picture->width + sx];
+    }
+  }
+}
+
+void GameEngine::renderHelpGround(Game::Surface* screen) {
+  BitmapFont* font = env->font;
+  const int h = static_cast<int>(font->getHeight());
+  const int tileSize = 2 * h;
+  int y = static_cast<int>(env->bigFont->getHeight()) + 8;
+  for (int i = 0; i < HelpTileCount; i++) {
+    renderScaledPicture(screen, helpTiles[i], 4, y, tileSize);
+    font->renderText(screen, groundLines[i].name, tileSize + 10, y, 0xffff);
+    font->renderText(screen, groundLines[i].what, tileSize + 10, y + h, emphasisColor);
+    y += tileSize + 3;
+  }
+  y += 2;
+  char row[96];
+  for (const char* note : groundNotes) {
+    const char* rest = note;
+    while (*rest && y + h <= screen->height - h - 2) {
+      rest = wrapLine(font, rest, screen->width - 8, row, sizeof row);
+      font->renderText(screen, row, 4, y, 0xffff);
+      y += h + 1;
+    }
+    y += 3;
+  }
+}
+
 void GameEngine::renderHelp(Game::Surface* screen) {
   screen->clear(0);
+  // Which page, and how to turn it, at the foot of the screen.
+  const int footH = static_cast<int>(env->font->getHeight());
+  const char* foot = helpPage + 1 < HelpPages ? "Return: the ground" : "Return: back";
+  env->font->renderText(screen, foot, screen->width - 4 - env->font->getTextWidth(foot), screen->height - footH - 2,
+                        emphasisColor);
+  if (helpPage == 1) {
+    renderHelpGround(screen);
+    renderTitle(screen, "Help: Ground");
+    return;
+  }
   // The detail lines name the player's own keys; with the keys as shipped
   // they read as they always did.
   char keyText[5][40];
@@ -356,10 +467,11 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
 }
 
 int GameEngine::trackLengthMetres(const Track* track) {
-  // The race display shows 1 km/h for every 1/16 world unit a second, so a
-  // world unit is 16 / 3.6 = 40/9 m on the same scale.
+  // On the race display's scale: a car moves in sixteenths of a world unit
+  // and shows 1 km/h for every 1/16 of those a second, so a world unit is
+  // 256 / 3.6 = 640/9 m.
   const int64_t units = track->getAiPathLapLength();
-  return units > 0 ? static_cast<int>(units * 40 / 9 / 65536) : 0;
+  return units > 0 ? static_cast<int>(units * 640 / 9 / 65536) : 0;
 }
 
 void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty) {

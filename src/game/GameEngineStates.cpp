@@ -51,6 +51,7 @@ void GameEngine::leaveState(State leaving) {
     logo = nullptr;
     break;
   case HelpState:
+    dropHelpTiles();
     break;
   case SettingsMenuState:
     // Saved as the player leaves the screen, so that a failure shows while
@@ -102,6 +103,8 @@ void GameEngine::enterState(State entered) {
     enterCreditsState();
     break;
   case HelpState:
+    helpPage = 0;
+    loadHelpTiles();
     break;
   case SettingsMenuState: {
     Menu* menu = env->getMenu();
@@ -418,8 +421,10 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case LoadingState:
   case MainMenuState:
     break;
-  case CreditsState:
   case HelpState:
+    handleHelpEvent(event);
+    break;
+  case CreditsState:
   case ChampionshipPodiumState:
     // Every screen with a way back takes the back keys as well.
     if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||

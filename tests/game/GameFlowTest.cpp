@@ -73,6 +73,7 @@ const Row rows[] = {
     {"HelpAToMainMenu",
      [](GameFixture& g) {
        g.chooseEntry(GameFixture::Help);
+       g.choose(E::KeyA);  // the page on the ground
        g.choose(E::KeyA);
      },
      E::MainMenuState, menuMusic, false, 0},

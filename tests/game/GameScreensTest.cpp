@@ -56,6 +56,28 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
 }
 
+// Return turns to the page on the ground (each tile's line), Left back,
+// and Return on the last page leaves as the one page did.
+TEST(GameScreens, HelpHasAPageOnTheGround) {
+  GameFixture g;
+  g.start();
+  g.chooseEntry(GameFixture::Help);
+  ASSERT_EQ(g.engine()->getState(), E::HelpState);
+  g.choose(E::KeyReturn);
+  ASSERT_EQ(g.engine()->getState(), E::HelpState);
+  const int h = fontHeight(g);
+  int y = int(g.env()->bigFont->getHeight()) + 8;
+  for (const char* name : {"Turbo", "Dirt", "Recharge", "Bounce", "Border"}) {
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, name, 2 * h + 10, y, White)) << name;
+    y += 2 * h + 3;
+  }
+  g.choose(E::KeyLeft);
+  expectLines(g, {{"Steering", false}});
+  g.choose(E::KeyRight);
+  g.choose(E::KeyReturn);
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+}
+
 TEST(GameScreens, CreditsNameTheTeam) {
   GameFixture g;
   g.start();
