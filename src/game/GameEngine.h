@@ -13,6 +13,7 @@
 //   GameEngineRace.cpp    the race: spawning, its keys, its steps, records
 //   GameEngineScreens.cpp what each state draws
 //   GameEngineRaceDisplay.cpp the race view and its display
+//   GameEngineResults.cpp the finishing order, the seats' names and shades
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),

@@ -315,8 +315,9 @@ TEST_F(RaceDisplay, RankSuffixes) {
 TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   char name[8] = {'A', '~', ' ', 0, 'z', '}', '!', '.'};
   // Every letter of the entry's cycle ("." to "~") as itself; bytes outside
-  // it (a space, the zero byte of a fresh name) as ".".
-  const char* shown[8] = {"A", "~", ".", ".", "z", "}", "!", "."};
+  // it (a space, the zero byte of a fresh name) as nothing, not as the
+  // cycle's first letter ".".
+  const char* shown[8] = {"A", "~", nullptr, nullptr, "z", "}", "!", "."};
   Game::Surface* s = g.screen();
   s->clear(0);
   probe(g.engine()).renderTextEntryDialog(s, name, 8, 4);
@@ -326,7 +327,11 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   int x0 = s->width / 2 - 8 * pitch / 2;
   EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, "New Record! Enter name:", 2, y, White));
   for (int i = 0; i < 8; i++) {
-    EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+    if (shown[i]) {
+      EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+    } else {
+      EXPECT_FALSE(GameFixture::textAt(s, g.env()->font, ".", x0 + i * pitch, y + h + 2, White)) << i;
+    }
   }
 }
 
