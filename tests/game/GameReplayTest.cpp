@@ -264,8 +264,8 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   EXPECT_EQ(times(g), raced);
 }
 
-// The first replay saved from a short race, for the tests that start with one.
-std::vector<unsigned char> recordShortRace(GameFixture& g) {
+// A short race of three cars with thrust held, paused in the race menu.
+void pauseShortRace(GameFixture& g) {
   g.start();
   g.env()->setAiCount(2);
   g.startRace(0, 0);
@@ -274,6 +274,11 @@ std::vector<unsigned char> recordShortRace(GameFixture& g) {
   g.frames(400);
   g.host.pressAndReleaseKey(E::KeyEscape);
   g.frames(20);
+}
+
+// The first replay saved from a short race, for the tests that start with one.
+std::vector<unsigned char> recordShortRace(GameFixture& g) {
+  pauseShortRace(g);
   g.chooseEntry(SaveReplay);
   return g.data.read("replay-oval-001.tag");
 }
@@ -382,14 +387,7 @@ TEST(GameReplay, SaveReplayLeavesTheRaceMenuAsItWas) {
 // many screens were opened from the menu in between.
 TEST(GameReplay, EscapeFromTheRaceMenuAfterAReplayGoesBackToTheRace) {
   GameFixture g(threeCars());
-  g.start();
-  g.env()->setAiCount(2);
-  g.startRace(0, 0);
-  g.choose(E::KeyReturn);
-  g.press(E::KeyA);
-  g.frames(400);
-  g.host.pressAndReleaseKey(E::KeyEscape);
-  g.frames(20);
+  pauseShortRace(g);
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
   g.frames(30);
