@@ -4,6 +4,7 @@
 // race's own, a time trial's laps, and a wrecked car's prompt.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ TEST(GameResults, TheFinishingOrderIsTheRaceOwnWithEveryDriverNamed) {
   }
   EXPECT_EQ(order[size_t(probe(g.engine()).raceResult().rank - 1)], 0) << "the player's line is not at their place";
 
+  if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/results.png");
   // On the screen: each line's driver at its place, the player's in red;
   // every driver's name differs though they all drive the same car.
   BitmapFont* font = g.env()->font;
@@ -205,6 +207,7 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   int total = 0;
   for (int lap : laps) total += lap;
   EXPECT_NEAR(total, player(g)->getRaceTime(), 10 * int(laps.size()));
+  if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/time-trial-results.png");
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Time Trial", 4, 2, 0xffff));
   EXPECT_FALSE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Finished 1st!", 4, 2, 0xffff));
   const int top = int(g.env()->bigFont->getHeight()) + 6;
