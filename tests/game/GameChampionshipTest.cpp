@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ void raceToStandings(GameFixture& g) {
   ASSERT_TRUE(g.driveToFinish());
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/standings.png");
 }
 
 // Each car of the race under way as the player would know it: what the car
