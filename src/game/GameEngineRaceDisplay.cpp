@@ -118,10 +118,10 @@ void GameEngine::describeStartKeys(char* out, size_t size) const {
 }
 
 void GameEngine::renderWreckPrompt(Game::Surface* screen) {
+  // In the middle of the picture, over a band of its own: the timers, the
+  // energy and the position at the top stay as they are.
   const int hb = static_cast<int>(env->bigFont->getHeight());
   const int h = static_cast<int>(env->font->getHeight());
-  env->getMenu()->dimScreen(screen, 0, hb + 2);
-  renderTitle(screen, "Wrecked!");
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);
   snprintf(line, sizeof line, "%s: race again", keys);
@@ -129,7 +129,10 @@ void GameEngine::renderWreckPrompt(Game::Surface* screen) {
   Controls::describeKey(controls.getKey(Controls::MenuAction), menuKey, sizeof menuKey);
   snprintf(menuLine, sizeof menuLine, "%s: menu", menuKey);
   const int y = screen->height / 2 - h - 2;
-  env->getMenu()->dimScreen(screen, y - 3, y + 2 * h + 5);
+  env->getMenu()->dimScreen(screen, y - hb - 5, y + 2 * h + 5);
+  const char* title = "Wrecked!";
+  env->bigFont->renderText(screen, title, screen->width / 2 - env->bigFont->getTextWidth(title) / 2, y - hb - 3,
+                           0xffff);
   env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
   env->font->renderText(screen, menuLine, screen->width / 2 - env->font->getTextWidth(menuLine) / 2, y + h + 2,
                         0xffff);

@@ -249,7 +249,9 @@ TEST(GameResults, AWreckedCarSaysWhatToPressAndReturnRacesAgain) {
   EXPECT_TRUE(warned);
   player(g)->energy = 0;
   g.frames(5);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Wrecked!", 4, 2, 0xffff));
+  BitmapFont* big = g.env()->bigFont;
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), big, "Wrecked!", W / 2 - big->getTextWidth("Wrecked!") / 2,
+                                  H / 2 - h - 2 - int(big->getHeight()) - 3, 0xffff));
   const char* prompt = "Return or A: race again";
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, prompt, W / 2 - font->getTextWidth(prompt) / 2, H / 2 - h - 2,
                                   0xffff));

@@ -369,7 +369,11 @@ TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
 TEST_F(RaceDisplay, WreckedCarShowsStaticAndTitle) {
   player()->energy = 0x8000;  // half a unit: wrecked
   g.frames(1);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Wrecked!", 4, 2, White));
+  // Centred over the prompt in the middle, clear of the timers at the top.
+  BitmapFont* big = g.env()->bigFont;
+  const int y = g.screen()->height / 2 - fontHeight(g) - 2 - int(big->getHeight()) - 3;
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), big, "Wrecked!", g.screen()->width / 2 - big->getTextWidth("Wrecked!") / 2,
+                                  y, White));
 }
 
 TEST_F(RaceDisplay, MiniMapOfAnyWidthIsPlacedSafely) {
