@@ -42,6 +42,7 @@ TEST(PixelScalerTest, FitFactorIsTheLargestWholeFactorThatFits) {
   } cases[] = {
       {176, 208, 1920, 1080 - 64, 4},   // 4 x 208 = 832, 5 x 208 = 1040 > 1016
       {176, 208, 1280, 1024, 4},
+      {176, 208, 1920, 1080, 5},
       {176, 208, 176, 208, 1},
       {176, 208, 100, 100, 1},          // not even 1 fits: still 1
       {176, 208, 3840, 2160, 10},

@@ -29,11 +29,14 @@ foreach(src ${TRACK_SOURCES})
   list(APPEND CONTENT_OUTPUTS ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png)
 endforeach()
 
-# The championship's list of tracks, copied beside the track directories.
-add_custom_command(OUTPUT ${CONTENT_DATA}/tracks/championship.txt
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_DATA}/tracks
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/tracks/championship.txt ${CONTENT_DATA}/tracks/championship.txt
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/championship.txt
-  COMMENT "content: tracks/championship.txt"
-  VERBATIM)
-list(APPEND CONTENT_OUTPUTS ${CONTENT_DATA}/tracks/championship.txt)
+# The championship's list of tracks and the track menu's order with the
+# tracks' difficulties, copied beside the track directories.
+foreach(list championship.txt order.txt)
+  add_custom_command(OUTPUT ${CONTENT_DATA}/tracks/${list}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_DATA}/tracks
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/tracks/${list} ${CONTENT_DATA}/tracks/${list}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/${list}
+    COMMENT "content: tracks/${list}"
+    VERBATIM)
+  list(APPEND CONTENT_OUTPUTS ${CONTENT_DATA}/tracks/${list})
+endforeach()

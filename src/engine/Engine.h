@@ -33,6 +33,7 @@ struct Event {
 
   // The key codes the game's screens act on, as key.code carries them.
   enum Key : int32_t {
+    KeyBackspace = 8,
     KeyReturn = 13,
     KeyEscape = 27,
     KeyA = 97,
@@ -46,13 +47,16 @@ struct Event {
 
   Type type;
   union {
-    struct { int32_t code; } key;
+    // character: what a key press typed (its Unicode code point, with the
+    // shift and layout applied), 0 for none (a key release, an arrow, a
+    // button made into a key).
+    struct { int32_t code, character; } key;
     struct { int32_t x, y, button; } pointer;
     struct { int32_t which, button, state; } joyButton;
     struct { int32_t which, axis, value; } joyAxis;
   };
 
-  explicit Event(Type t) : type(t) {}
+  explicit Event(Type t) : type(t), pointer{0, 0, 0} {}
 };
 
 class Framework {

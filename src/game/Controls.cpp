@@ -134,6 +134,8 @@ int Controls::translate(const Game::Event& in, bool racing, Game::Event out[2]) 
       for (int i = 0; i < ActionCount; i++) {
         if (keys[i] == code) {
           out[0] = keyEvent(in.type == Game::Event::KeyPressEvent, defaultKeys[i]);
+          // A bound letter still types itself into a name.
+          out[0].key.character = in.key.character;
           return 1;
         }
       }

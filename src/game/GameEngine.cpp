@@ -36,6 +36,7 @@ GameEngine::GameEngine(Game::Framework* f)
 GameEngine::~GameEngine() {
   if (env) dropRaceCars();
   delete logo;
+  dropHelpTiles();
   for (MenuItem* item : menuItemBindings) delete item;
 }
 

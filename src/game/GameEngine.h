@@ -13,6 +13,7 @@
 //   GameEngineRace.cpp    the race: spawning, its keys, its steps, records
 //   GameEngineScreens.cpp what each state draws
 //   GameEngineRaceDisplay.cpp the race view and its display
+//   GameEngineResults.cpp the finishing order, the seats' names and shades
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),
@@ -25,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Championship.h"
 #include "ContentName.h"
@@ -37,6 +39,7 @@
 #include "Replay.h"
 #include "Set.h"
 #include "StepLog.h"
+#include "TrackOrder.h"
 #include "engine/Engine.h"
 
 class BitmapFont;
@@ -169,6 +172,12 @@ private:
   int playerNameIndex;
   int playerNameCounter;
   bool buttonUp, buttonDown;
+  // Where Escape from the race menu goes back to: the race, its countdown or
+  // its results, whichever the player paused (not a screen opened from it).
+  State raceMenuReturnState = RaceState;
+  // The main menu's entry the player left it from, for coming back from the
+  // screens it opens.
+  int mainMenuSelection = 0;
 
   RaceResult raceResult;
 
@@ -195,6 +204,24 @@ private:
   void handleStateEvent(Game::Event* event);
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
+  // The tracks, gentlest first, with their difficulties: the track menu's
+  // entries and allTracks in the same order.
+  std::vector<TrackOrder::Entry> trackMenu;
+  void fillMenuWithTracks(Menu* menu);
+
+  // The results and who drove (GameEngineResults.cpp).
+  // The seat's driver: the player's name at seat 0, a name of its own at
+  // every other; and the shade mixed into a seat's car (none at seat 0).
+  std::string seatName(int seat) const;
+  static void paintLivery(Game::Surface* texture, int seat);
+  // The race's seats, winner first: the finished by their place, then the
+  // rest by their live position.
+  std::vector<int> finishingOrder();
+  // "+1.23", "+1:02.34": a time behind the winner's.
+  static void formatGap(char* out, int milliseconds);
+  // Every car's line from `top`: place, driver, car, time or gap; the
+  // player's line marked. Returns the row below the list.
+  int renderFinishingOrder(Game::Surface* screen, int top);
 
   // The race (GameEngineRace.cpp).
   // The race's cars, player first, owned here and nowhere else; env->carPool
@@ -221,6 +248,9 @@ private:
   uint32_t raceStep;
   StepLog playerInputs;
   void recordRaceStep();
+  // A typed character or Backspace into the name entry; false for a key
+  // that types nothing there.
+  bool typeNameCharacter(const Game::Event* event);
   // Moves the letter under the cursor one step along the cycle.
   void changeNameLetter(int delta);
   // The countdown's text for this frame; at 64 and below it starts the race.
@@ -236,6 +266,19 @@ private:
   void renderMainMenu(Game::Surface* screen);
   void renderCredits(Game::Surface* screen);
   void renderHelp(Game::Surface* screen);
+  // The help's second page: the ground's tiles, each with its picture (from
+  // the first installed track that has it), energy, wrecks, self-driving.
+  // Return, A or Right turn the page on, Left back; Escape or Z leave.
+  int helpPage = 0;
+  static constexpr int HelpPages = 2;
+  static constexpr int HelpTileCount = 5;
+  Game::Surface* helpTiles[HelpTileCount] = {};
+  void loadHelpTiles();
+  void dropHelpTiles();
+  void handleHelpEvent(Game::Event* event);
+  void renderHelpGround(Game::Surface* screen);
+  // Draws the picture shrunk (or grown) to size x size at (x, y).
+  static void renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size);
   void renderSettings(Game::Surface* screen);
   void renderChooseCar(Game::Surface* screen);
   // The car's name, its line and its bars (top speed, acceleration, handling).
@@ -246,12 +289,17 @@ private:
   static const char* wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize);
   void renderChooseTrack(Game::Surface* screen);
   void renderTrackRecords(Game::Surface* screen, Track* track);
+  // The lap's length and the difficulty from the track order.
+  void renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty);
+  static int trackLengthMetres(const Track* track);
   // Where a record's time would stand when the track has none.
   static constexpr const char* NoRecordText = "no record yet";
   void renderRaceLoading(Game::Surface* screen);
   void renderRaceIntro(Game::Surface* screen);
   void lookAtCarFromBehind(Car* car);
   void rotateAroundCar(Car* car, int dist);
+  static constexpr scalar CarPreviewScale = 0x60000;
+  static constexpr scalar CarPreviewLift = 0x2000;
   void rotateAroundPosition(const Vector& pos, scalar scale);
   void renderRotatingQuad(View* view, Game::Surface* texture, scalar depth);
   // The quad of renderRotatingQuad centred at `centre` (y is its depth).
@@ -272,6 +320,13 @@ private:
   // A timer's name after its time, in the emphasis colour.
   void renderTimerLabel(Game::Surface* screen, const char* label, int x, int y);
   void renderCountDown(Game::Surface* screen, const char* text);
+  // Below this much energy (of 100) the display warns; at 0 the car is wrecked.
+  static constexpr int LowEnergy = 25;
+  void renderLowEnergy(Game::Surface* screen);
+  // "Wrecked!", and what the player can press then.
+  void renderWreckPrompt(Game::Surface* screen);
+  // The keys that start or restart a race: "Return or A".
+  void describeStartKeys(char* out, size_t size) const;
   void renderStatic(Game::Surface* screen);
   void renderDamage(Game::Surface* screen);
   void renderLapTimes(Game::Surface* screen);
@@ -322,6 +377,7 @@ private:
   bool ghostGapShown;        // a gap is to be shown
   int ghostGapTime;          // when it was taken (getTimeInMs)
   bool ghostImproved;        // this run gave the ghost a faster lap
+  std::vector<int> trialLaps;  // this run's lap times, ms
   static constexpr int GhostGapShowMs = 3000;
   // The key that starts the next run against the new ghost, on the results.
   static constexpr int32_t NextRunKey = KeyR;
@@ -362,8 +418,8 @@ private:
   void saveChampionship();
   void enterChampionshipStandings();
   void handleChampionshipAction(Menu::Action action, MenuItem* item);
-  // The field's names by slot: the player's, then each computer car's,
-  // numbered where two drive the same car.
+  // The field's names by slot: the player's, then each computer seat's
+  // driver and car, "Ada (Swift)".
   std::vector<std::string> championshipNames();
   void renderChampionshipStandings(Game::Surface* screen);
   void renderChampionshipPodium(Game::Surface* screen);

@@ -83,9 +83,9 @@ void GameEngine::loadChampionshipRace() {
   const std::string track = championship.nextTrack();
   snprintf(selectedTrack, sizeof selectedTrack, "%s", track.c_str());
   // The records go to the track's entry in the track choice's list too.
-  const std::vector<std::string> listed = DirectoryList::subdirectories(framework->findResource("tracks", true));
-  const auto at = std::find(listed.begin(), listed.end(), track);
-  selectedTrackIndex = at == listed.end() ? -1 : int(at - listed.begin());
+  const auto at = std::find_if(trackMenu.begin(), trackMenu.end(),
+                               [&track](const TrackOrder::Entry& e) { return e.name == track; });
+  selectedTrackIndex = at == trackMenu.end() ? -1 : int(at - trackMenu.begin());
   setState(RaceLoadingState);
 }
 
@@ -189,30 +189,17 @@ void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {
 }
 
 std::vector<std::string> GameEngine::championshipNames() {
+  // The player's name, then each computer seat's driver with the car that
+  // spawnCars picks for the seat from the same seed.
   std::vector<std::string> names;
-  // The player's name from the settings, without its padding.
-  std::string player(env->playerName, strnlen(env->playerName, Environment::PlayerNameLength));
-  while (!player.empty() && player.back() == ' ') player.pop_back();
-  names.push_back(player.empty() ? "You" : player);
-  // The computer cars as spawnCars picks them from the same seed.
+  names.push_back(seatName(0));
   const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
   uint32_t seed = championship.seed;
   for (int i = 0; i < championship.aiCount; i++) {
-    names.push_back(cars.empty() ? "?" : cars[seed % cars.size()]);
+    names.push_back(seatName(i + 1) + " (" + (cars.empty() ? "?" : cars[seed % cars.size()]) + ")");
     seed = PseudoRandom::nextSeed(seed);
   }
-  // Two drivers of one car are told apart by a number, in slot order.
-  std::vector<std::string> shown = names;
-  for (size_t i = 1; i < names.size(); i++) {
-    int before = 0, total = 0;
-    for (size_t j = 1; j < names.size(); j++) {
-      if (names[j] != names[i]) continue;
-      total++;
-      if (j < i) before++;
-    }
-    if (total > 1) shown[i] = names[i] + " " + std::to_string(before + 1);
-  }
-  return shown;
+  return names;
 }
 
 void GameEngine::renderChampionshipStandings(Game::Surface* screen) {

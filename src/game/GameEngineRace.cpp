@@ -14,6 +14,7 @@
 Car* GameEngine::addRaceCar(const char* name) {
   Car* car = new Car(env);
   car->load(name);
+  paintLivery(car->texture, env->carPool.getCount());
   raceRecord.cars.push_back(name ? name : "");
   raceCars.add(car);
   env->carPool.add(car);
@@ -79,6 +80,12 @@ void GameEngine::handleRaceEvent(Game::Event* event) {
     return;
   }
   Car* car = env->carPool.getItem(0);
+  if (state == RaceState && isWrecked(car) && event->type == Game::Event::KeyPressEvent &&
+      (event->key.code == KeyReturn || event->key.code == KeyA)) {
+    // A wrecked car can do nothing more in this race: it starts again.
+    setState(RaceCountDownState);
+    return;
+  }
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
     case KeyEscape:
@@ -134,6 +141,10 @@ void GameEngine::handleRaceEvent(Game::Event* event) {
 }
 
 void GameEngine::handleRaceOutroEvent(Game::Event* event) {
+  // While a name is entered a typed letter is a letter, not the key it
+  // shares with a race action (A, R ...); a button made into a key types
+  // nothing and keeps its meaning.
+  if (madeRecord && event->type == Game::Event::KeyPressEvent && typeNameCharacter(event)) return;
   if (mode == TimeTrialMode && handleTimeTrialResultsKey(event)) return;
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
@@ -254,18 +265,39 @@ void GameEngine::stepRaceOutro() {
   }
 }
 
+bool GameEngine::typeNameCharacter(const Game::Event* event) {
+  const int last = Environment::PlayerNameLength - 1;
+  if (event->key.code == KeyBackspace) {
+    // Deletes the letter before the cursor, or the one under it at the start.
+    if (playerNameIndex > 0 && playerNameIndex <= last) playerNameIndex--;
+    if (playerNameIndex >= 0 && playerNameIndex <= last) env->playerName[playerNameIndex] = ' ';
+    playerNameCounter = 0;
+    return true;
+  }
+  const int c = event->key.character;
+  if (c != ' ' && (c < NameLetterFirst || c > NameLetterLast)) return false;
+  if (playerNameIndex < 0 || playerNameIndex > last) playerNameIndex = 0;
+  env->playerName[playerNameIndex] = static_cast<char>(c);
+  if (playerNameIndex < last) playerNameIndex++;
+  playerNameCounter = 0;
+  return true;
+}
+
 void GameEngine::changeNameLetter(int delta) {
   playerNameCounter = 0;
   if (playerNameIndex < 0 || playerNameIndex >= Environment::PlayerNameLength) {
     return;
   }
-  // The letters cycle through '.' to '~'. A byte outside that range (the
-  // zero byte or the spaces of a fresh name) enters the cycle at its end
-  // instead of stepping through unprintable codes.
-  int letter = static_cast<signed char>(env->playerName[playerNameIndex]) + delta;
-  if (delta > 0 && (letter > NameLetterLast || letter < NameLetterFirst)) {
+  // The letters cycle through '.' to '~'. An empty slot (the zero byte or
+  // the spaces of a fresh name, or anything else outside the cycle) starts
+  // at a letter: A going up, Z going down.
+  const int held = static_cast<signed char>(env->playerName[playerNameIndex]);
+  int letter = held + delta;
+  if (held < NameLetterFirst || held > NameLetterLast) {
+    letter = delta > 0 ? 'A' : 'Z';
+  } else if (letter > NameLetterLast) {
     letter = NameLetterFirst;
-  } else if (delta < 0 && (letter < NameLetterFirst || letter > NameLetterLast)) {
+  } else if (letter < NameLetterFirst) {
     letter = NameLetterLast;
   }
   env->playerName[playerNameIndex] = static_cast<char>(letter);

@@ -31,6 +31,18 @@ unsigned int lowBits(int size) {
   return size > 1 ? (1u << (size - 1)) - 1u : 0u;
 }
 
+// Darkens the box to a quarter of its brightness, clipped to the screen.
+void shadeBox(Game::Surface* screen, int x, int y, int w, int h) {
+  const unsigned int half = halfMask(screen->format);
+  const unsigned int quarter = half & (half >> 1);
+  for (int row = y < 0 ? 0 : y; row < y + h && row < screen->height; row++) {
+    Pixel* line = screen->pixels + row * screen->width;
+    for (int col = x < 0 ? 0 : x; col < x + w && col < screen->width; col++) {
+      line[col] = static_cast<Pixel>((line[col] >> 2) & quarter);
+    }
+  }
+}
+
 // The world position the cameras and the mini-map use, truncated to eight
 // times the position in a signed 16-bit value.
 int miniMapOffset(scalar v) {
@@ -58,19 +70,23 @@ void GameEngine::renderRace(Game::Surface* screen) {
     lookAtCarFromBehind(car);
   }
   env->getWorld()->render(env->getRenderContext());
+  // The world shakes and crackles; the display drawn over it stays still, so
+  // that the times, the energy and the position can be read on the border.
+  if (wrecked) {
+    renderStatic(screen);
+  } else if (car->isTakingDamage()) {
+    renderDamage(screen);
+  }
 
   if (state == RaceState) {
     renderOSD(screen);
     if (mode == TimeTrialMode) renderGhostGap(screen);
   }
 
-  int hb = static_cast<int>(env->bigFont->getHeight());
   if (wrecked) {
-    renderStatic(screen);
-    env->getMenu()->dimScreen(screen, 0, hb + 2);
-    renderTitle(screen, "Wrecked!");
-  } else if (car->isTakingDamage()) {
-    renderDamage(screen);
+    renderWreckPrompt(screen);
+  } else if (state == RaceState && (car->getEnergy() >> 16) <= LowEnergy) {
+    renderLowEnergy(screen);
   }
 
   if (state == RaceCountDownState || raceCountDown > 0) {
@@ -78,12 +94,59 @@ void GameEngine::renderRace(Game::Surface* screen) {
   }
 
   if (state == RaceOutroState) {
-    renderLapTimes(screen);
-    if (mode == TimeTrialMode) renderTimeTrialResults(screen);
+    // A time trial has nobody to finish against: its laps and its ghost.
+    if (mode == TimeTrialMode) {
+      renderTimeTrialResults(screen);
+    } else {
+      renderLapTimes(screen);
+    }
     if (madeRecord) {
       renderTextEntryDialog(screen, env->playerName, Environment::PlayerNameLength, playerNameIndex);
     }
   }
+}
+
+void GameEngine::describeStartKeys(char* out, size_t size) const {
+  // Return always goes on; the thrust key as well, the player's own.
+  char key[16];
+  Controls::describeKey(controls.getKey(Controls::Thrust), key, sizeof key);
+  if (controls.getKey(Controls::Thrust) == KeyReturn) {
+    snprintf(out, size, "Return");
+  } else {
+    snprintf(out, size, "Return or %s", key);
+  }
+}
+
+void GameEngine::renderWreckPrompt(Game::Surface* screen) {
+  // In the middle of the picture, over a band of its own: the timers, the
+  // energy and the position at the top stay as they are.
+  const int hb = static_cast<int>(env->bigFont->getHeight());
+  const int h = static_cast<int>(env->font->getHeight());
+  char keys[40], line[64];
+  describeStartKeys(keys, sizeof keys);
+  snprintf(line, sizeof line, "%s: race again", keys);
+  char menuKey[16], menuLine[40];
+  Controls::describeKey(controls.getKey(Controls::MenuAction), menuKey, sizeof menuKey);
+  snprintf(menuLine, sizeof menuLine, "%s: menu", menuKey);
+  const int y = screen->height / 2 - h - 2;
+  env->getMenu()->dimScreen(screen, y - hb - 5, y + 2 * h + 5);
+  const char* title = "Wrecked!";
+  env->bigFont->renderText(screen, title, screen->width / 2 - env->bigFont->getTextWidth(title) / 2, y - hb - 3,
+                           0xffff);
+  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
+  env->font->renderText(screen, menuLine, screen->width / 2 - env->font->getTextWidth(menuLine) / 2, y + h + 2,
+                        0xffff);
+}
+
+void GameEngine::renderLowEnergy(Game::Surface* screen) {
+  // Blinks twice a second under the energy bar's line, over a band of its own.
+  if (time & 0x4000) return;
+  const char* text = "Energy low!";
+  const int h = static_cast<int>(env->font->getHeight());
+  const int y = 2 * h + 10;
+  const int x = screen->width / 2 - env->font->getTextWidth(text) / 2;
+  env->getMenu()->dimScreen(screen, y - 1, y + h + 1);
+  env->font->renderText(screen, text, x, y, getEmphasisColor(screen));
 }
 
 void GameEngine::renderOSD(Game::Surface* screen) {
@@ -96,6 +159,9 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   if (map) {
     int mapX = W - map->width - 2;
     int mapY = H - map->height - 2;
+    // On a dark ground of its own, so that the road stays clear over white
+    // border tiles and bright sky alike.
+    shadeBox(screen, mapX - 1, mapY - 1, map->width + 2, map->height + 2);
     screen->renderTransparentSurface(map, mapX, mapY, 0xffff);
     // 256 / map width scales the track's 256 cells down to the map; a map
     // wider than 256 pixels (or of width 0) gets a scale of 1.
@@ -114,25 +180,33 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   }
 
   char text[64];
-  snprintf(text, sizeof(text), "%3d km/h", displayedSpeed(car->getSpeed()));
+  // A wrecked car stands: whatever speed it kept on the way, it shows none.
+  snprintf(text, sizeof(text), "%3d km/h", isWrecked(car) ? 0 : displayedSpeed(car->getSpeed()));
   env->font->renderText(screen, text, 4, H - h - 2, 0xffff);
 
-  snprintf(text, sizeof(text), "lap %d of %d", car->getLapCount() + 1, car->lapsToFinish);
+  // A finished car drives on under the computer: its count stops at the
+  // last lap, and the lap timer gives way to its best lap.
+  const bool finished = car->hasFinished();
+  const int lap = car->getLapCount() + 1;
+  snprintf(text, sizeof(text), "lap %d of %d", lap > car->lapsToFinish ? car->lapsToFinish : lap, car->lapsToFinish);
   env->font->renderText(screen, text, 4, H - 2 * h, 0xffff);
 
   formatTime(text, car->getRaceTime());
   env->font->renderText(screen, text, 4, 4, 0xffff);
   renderTimerLabel(screen, "race", 4 + env->font->getTextWidth(text) + 4, 4);
-  formatTime(text, car->getLapTime());
+  formatTime(text, finished ? car->getBestLapTime() : car->getLapTime());
   env->font->renderText(screen, text, 4, h + 4, 0xffff);
-  renderTimerLabel(screen, "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
+  renderTimerLabel(screen, finished ? "best" : "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
 
   fillEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
   renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
 
-  // The race position under the energy bar, by the distance along the road.
-  snprintf(text, sizeof(text), "%d/%d", car->getPosition(), env->carPool.getCount());
-  env->font->renderText(screen, text, W - 4 - env->font->getTextWidth(text), 16, 0xffff);
+  // The race position under the energy bar, by the distance along the road;
+  // a car alone on the track (a time trial's) has none.
+  if (env->carPool.getCount() > 1) {
+    snprintf(text, sizeof(text), "%d/%d", car->getPosition(), env->carPool.getCount());
+    env->font->renderText(screen, text, W - 4 - env->font->getTextWidth(text), 16, 0xffff);
+  }
 }
 
 int GameEngine::displayedSpeed(scalar speed) { return CarRatings::shownSpeed(speed); }
@@ -261,20 +335,22 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
   unsigned short recordColor = (time & 0x2000) ? getEmphasisColor(screen) : 0xffff;
   char text[64];
 
-  env->getMenu()->dimScreen(screen, 62, 2 * h + 70);
+  // The field in finishing order, then the player's own times.
+  const int top = renderFinishingOrder(screen, hb + 6) + 4;
+  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4);
 
-  env->font->renderText(screen, "Best lap:", 4, 64, 0xffff);
+  env->font->renderText(screen, "Best lap:", 4, top, 0xffff);
   int lap = raceResult.bestLap;
   if (lap != -1) {
     formatTime(text, lap);
-    env->font->renderText(screen, text, 108, 64, raceResult.lapRecord ? recordColor : 0xffff);
+    env->font->renderText(screen, text, 108, top, raceResult.lapRecord ? recordColor : 0xffff);
   }
 
-  env->font->renderText(screen, "Total:", 4, h + 66, 0xffff);
+  env->font->renderText(screen, "Total:", 4, top + h + 2, 0xffff);
   int race = raceResult.raceTime;
   if (race != -1) {
     formatTime(text, race);
-    env->font->renderText(screen, text, 108, h + 66, raceResult.totalRecord ? recordColor : 0xffff);
+    env->font->renderText(screen, text, 108, top + h + 2, raceResult.totalRecord ? recordColor : 0xffff);
   }
 
   int rank = raceResult.rank;
@@ -292,16 +368,29 @@ void GameEngine::renderTextEntryDialog(Game::Surface* screen, const char* text, 
   int x0 = screen->width / 2 - (static_cast<int>(len) * pitch) / 2;
   unsigned short emphasis = getEmphasisColor(screen);
 
-  env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 6);
+  env->getMenu()->dimScreen(screen, y - 2, y + 3 * h + 8);
+  // The keys: the name is typed, or picked letter by letter with the arrows.
+  const char* keys = "Type it, or Up/Down; Return: done";
+  env->font->renderText(screen, keys, 2, y + 2 * h + 6, emphasis);
   env->font->renderText(screen, "New Record! Enter name:", 2, y, 0xffff);
+  const Game::PixelFormat& f = screen->format;
+  const Pixel grey = static_cast<Pixel>((lowBits(f.rsize) << f.rshift) | (lowBits(f.gsize) << f.gshift) |
+                                        (lowBits(f.bsize) << f.bshift));
   for (unsigned int i = 0; i < len; i++) {
     // Every letter of the name entry's cycle ('.' to '~') is drawn as
-    // itself; what the font has no glyph for shows as '.'.
+    // itself; an empty slot (a space, or a byte the font has no glyph for)
+    // shows nothing over its line, so it cannot be taken for a letter.
+    const int x = x0 + static_cast<int>(i) * pitch;
     char letter[2] = {text[i], 0};
-    if (letter[0] < '!' || letter[0] > '~') {
-      letter[0] = '.';
+    if (letter[0] >= '!' && letter[0] <= '~') {
+      env->font->renderText(screen, letter, x, y + h + 2, i == selectedIndex ? emphasis : 0xffff);
     }
-    env->font->renderText(screen, letter, x0 + static_cast<int>(i) * pitch, y + h + 2,
-                          i == selectedIndex ? emphasis : 0xffff);
+    // The slot's line: the cursor's in the emphasis colour, the others grey.
+    const int lineY = y + 2 * h + 3;
+    for (int col = x; col < x + pitch - 1; col++) {
+      if (col >= 0 && col < screen->width && lineY >= 0 && lineY < screen->height) {
+        screen->pixels[lineY * screen->width + col] = i == selectedIndex ? emphasis : grey;
+      }
+    }
   }
 }

@@ -90,6 +90,8 @@ void GameEngine::handleReplayMenuItem(MenuItem* item) {
     setState(ReplayState);
   } else if (item == &menuItemSaveReplay) {
     saveReplay();
+    // The menu stays, its entries back in their places.
+    env->getMenu()->settle();
   }
 }
 
@@ -252,18 +254,20 @@ void GameEngine::renderReplay(Game::Surface* screen) {
 
   const int h = static_cast<int>(env->font->getHeight());
   char text[96];
-  const char* name = replayCamera < static_cast<int>(watchedRecord.cars.size())
-                         ? watchedRecord.cars[static_cast<size_t>(replayCamera)].c_str()
-                         : "";
-  snprintf(text, sizeof text, "replay %s  %s", replayRace->atEnd() ? "end" : replayPaused ? "paused"
-                                                                                  : ReplaySpeedNames[replaySpeed],
-           name);
+  const char* model = replayCamera < static_cast<int>(watchedRecord.cars.size())
+                          ? watchedRecord.cars[static_cast<size_t>(replayCamera)].c_str()
+                          : "";
+  snprintf(text, sizeof text, "replay %s  %s (%s)", replayRace->atEnd() ? "end" : replayPaused ? "paused"
+                                                                                     : ReplaySpeedNames[replaySpeed],
+           seatName(replayCamera).c_str(), model);
   env->font->renderText(screen, text, 4, 2 * h + 6, emphasisColor);
-  // The keys, in one line at the foot of the picture.
-  const char* keys = "<> car ^v speed ret pause a step z back";
-  const int y = screen->height - 3 * h - 4;
-  env->getMenu()->dimScreen(screen, y - 1, y + h + 1);
-  env->font->renderText(screen, keys, screen->width / 2 - env->font->getTextWidth(keys) / 2, y, 0xffff);
+  // The keys in words, on a dimmed band under the status line, clear of the
+  // map and the speed at the foot of the picture.
+  static const char* const keys[] = {"Left, Right: car  Up, Down: speed", "Return: pause  A: step  Z: back 5 s",
+                                     "Escape: leave"};
+  const int top = 3 * h + 8;
+  env->getMenu()->dimScreen(screen, top - 1, top + 3 * (h + 1));
+  for (int i = 0; i < 3; i++) env->font->renderText(screen, keys[i], 4, top + i * (h + 1), 0xffff);
 }
 
 void GameEngine::renderReplayNotice(Game::Surface* screen) {

@@ -175,6 +175,8 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     rotateAroundPosition(Vector(0, 0, 0), 0x10000);
     scalar a = reduceAngle(WrapShl(time, 1));
     renderRotatingQuad(env->getView(), logo, WrapSub(FPCos(a), 0x10000));
+    // Dimmed twice: the red lines must stand out from the orange letters.
+    env->getMenu()->dimScreen(screen, 0, screen->height);
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
   renderLines(env->font, screen, creditLines, static_cast<int>(sizeof(creditLines) / sizeof(creditLines[0])), 48,
@@ -182,8 +184,119 @@ void GameEngine::renderCredits(Game::Surface* screen) {
   renderTitle(screen, "Credits");
 }
 
+namespace {
+
+struct GroundLine {
+  int tile;  // the tile id whose picture stands beside the line
+  const char* name;
+  const char* what;
+};
+
+const GroundLine groundLines[] = {
+    {Track::TurboStart, "Turbo", "a burst of speed"},
+    {Track::DirtStart, "Dirt", "slows the car down"},
+    {18, "Recharge", "fills the energy bar"},
+    {Track::BounceStart, "Bounce", "throws the car up"},
+    {Track::BorderStart, "Border", "drains the energy"},
+};
+
+const char* const groundNotes[] = {
+    "Energy: the red bar. Empty, the car is wrecked: Return or A races again.",
+    "Self-driving: the computer drives until its key is pressed again.",
+};
+
+}  // namespace
+
+void GameEngine::loadHelpTiles() {
+  dropHelpTiles();
+  for (int i = 0; i < HelpTileCount; i++) {
+    for (const TrackOrder::Entry& track : TrackOrder::read(framework->findResource("tracks", true))) {
+      char name[ContentName::BufferSize + 32];
+      snprintf(name, sizeof name, "tracks/%.*s/tile%d.png", ContentName::MaxLength, track.name.c_str(),
+               groundLines[i].tile);
+      const char* path = framework->findResource(name, false);
+      FILE* f = path && path[0] ? fopen(path, "rb") : nullptr;
+      if (!f) continue;
+      fclose(f);
+      helpTiles[i] = env->loadImage(name);
+      if (helpTiles[i]) break;
+    }
+  }
+}
+
+void GameEngine::dropHelpTiles() {
+  for (Game::Surface*& tile : helpTiles) {
+    delete tile;
+    tile = nullptr;
+  }
+}
+
+void GameEngine::handleHelpEvent(Game::Event* event) {
+  if (event->type != Game::Event::KeyPressEvent) return;
+  const int32_t key = event->key.code;
+  if (key == KeyEscape || key == KeyZ) {
+    setState(MainMenuState);
+  } else if (key == KeyLeft) {
+    if (helpPage > 0) helpPage--;
+  } else if (key == KeyReturn || key == KeyA || key == KeyRight) {
+    // The last page's Return goes back, as the one page's did.
+    if (helpPage + 1 < HelpPages) {
+      helpPage++;
+    } else if (key != KeyRight) {
+      setState(MainMenuState);
+    }
+  }
+}
+
+void GameEngine::renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size) {
+  if (!picture || picture->width <= 0 || picture->height <= 0 || picture->format.bytesPerPixel != 2) return;
+  for (int row = 0; row < size; row++) {
+    if (y + row < 0 || y + row >= screen->height) continue;
+    const int sy = row * picture->height / size;
+    for (int col = 0; col < size; col++) {
+      if (x + col < 0 || x + col >= screen->width) continue;
+      const int sx = col * picture->width / size;
+      screen->pixels[(y + row) * screen->width + x + col] = picture->pixels[sy * picture->width + sx];
+    }
+  }
+}
+
+void GameEngine::renderHelpGround(Game::Surface* screen) {
+  BitmapFont* font = env->font;
+  const int h = static_cast<int>(font->getHeight());
+  const int tileSize = 2 * h;
+  int y = static_cast<int>(env->bigFont->getHeight()) + 8;
+  for (int i = 0; i < HelpTileCount; i++) {
+    renderScaledPicture(screen, helpTiles[i], 4, y, tileSize);
+    font->renderText(screen, groundLines[i].name, tileSize + 10, y, 0xffff);
+    font->renderText(screen, groundLines[i].what, tileSize + 10, y + h, emphasisColor);
+    y += tileSize + 3;
+  }
+  y += 2;
+  char row[96];
+  for (const char* note : groundNotes) {
+    const char* rest = note;
+    while (*rest && y + h <= screen->height - h - 2) {
+      rest = wrapLine(font, rest, screen->width - 8, row, sizeof row);
+      font->renderText(screen, row, 4, y, 0xffff);
+      y += h + 1;
+    }
+    y += 3;
+  }
+}
+
 void GameEngine::renderHelp(Game::Surface* screen) {
   screen->clear(0);
+  // Which page, and how to turn it, at the foot of the screen.
+  const int footH = static_cast<int>(env->font->getHeight());
+  const char* foot = helpPage + 1 < HelpPages ? "Return: the ground" : "Return: back";
+  env->font->renderText(screen, foot, screen->width - 4 - env->font->getTextWidth(foot), screen->height - footH - 2,
+                        emphasisColor);
+  if (helpPage == 1) {
+    renderHelpGround(screen);
+    renderTitle(screen, "Help: Ground");
+    return;
+  }
   // The detail lines name the player's own keys; with the keys as shipped
   // they read as they always did.
   char keyText[5][40];
@@ -239,9 +352,17 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
   if (index >= 0 && index < allCars.getCount()) {
     Car* car = allCars.getItem(index);
     rotateAroundCar(car, 8);
+    // The turning car sits a little smaller and lower than the screen's
+    // middle, in the room between the bars and the list, so that its nose
+    // never passes under the bars.
+    Camera& camera = env->getView()->camera;
+    const Vector lift(0, CarPreviewLift, 0);
+    camera.target = camera.target + lift;
+    camera.origin = camera.origin + lift;
+    camera.update();
     Mesh* mesh = car->getMesh();
     if (mesh) {
-      mesh->transformation.makeScaling(Vector(0x80000, 0x80000, 0x80000));
+      mesh->transformation.makeScaling(Vector(CarPreviewScale, CarPreviewScale, CarPreviewScale));
       mesh->render(env->getRenderContext());
     }
     MenuItem* item = menu->getSelection();
@@ -339,9 +460,32 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
+    renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
   renderTitle(screen, "Choose Track");
   menu->render(env->getRenderContext());
+}
+
+int GameEngine::trackLengthMetres(const Track* track) {
+  // On the race display's scale: a car moves in sixteenths of a world unit
+  // and shows 1 km/h for every 1/16 of those a second, so a world unit is
+  // 256 / 3.6 = 640/9 m.
+  const int64_t units = track->getAiPathLapLength();
+  return units > 0 ? static_cast<int>(units * 640 / 9 / 65536) : 0;
+}
+
+void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty) {
+  // Under the title: the lap's length and how hard the track is.
+  char text[64];
+  const int metres = trackLengthMetres(track);
+  if (metres > 0 && !difficulty.empty()) {
+    snprintf(text, sizeof text, "%d.%d km lap, %s", metres / 1000, (metres % 1000) / 100, difficulty.c_str());
+  } else if (metres > 0) {
+    snprintf(text, sizeof text, "%d.%d km lap", metres / 1000, (metres % 1000) / 100);
+  } else {
+    snprintf(text, sizeof text, "%s", difficulty.c_str());
+  }
+  env->font->renderText(screen, text, 4, static_cast<int>(env->bigFont->getHeight()) + 4, 0xffff);
 }
 
 void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {
@@ -389,6 +533,14 @@ void GameEngine::renderRaceIntro(Game::Surface* screen) {
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, selectedTrack);
+  // What starts the race, at the foot of the picture.
+  char keys[40], line[64];
+  describeStartKeys(keys, sizeof keys);
+  snprintf(line, sizeof line, "%s: start", keys);
+  const int h = static_cast<int>(env->font->getHeight());
+  const int y = screen->height - h - 4;
+  env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
+  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
 }
 
 void GameEngine::lookAtCarFromBehind(Car* car) {

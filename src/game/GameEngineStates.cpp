@@ -42,11 +42,16 @@ void GameEngine::leaveState(State leaving) {
   case LoadingState:
     break;
   case MainMenuState:
+    mainMenuSelection = env->getMenu()->getSelectionIndex();
+    delete logo;
+    logo = nullptr;
+    break;
   case CreditsState:
     delete logo;
     logo = nullptr;
     break;
   case HelpState:
+    dropHelpTiles();
     break;
   case SettingsMenuState:
     // Saved as the player leaves the screen, so that a failure shows while
@@ -98,6 +103,8 @@ void GameEngine::enterState(State entered) {
     enterCreditsState();
     break;
   case HelpState:
+    helpPage = 0;
+    loadHelpTiles();
     break;
   case SettingsMenuState: {
     Menu* menu = env->getMenu();
@@ -111,6 +118,7 @@ void GameEngine::enterState(State entered) {
       menu->addItem(&menuItemDifficulty);
     }
     menu->addItem(&menuItemControls);
+    if (oldState == ControlsState) menu->select(menu->getItemCount() - 1);
     break;
   }
   case ControlsState:
@@ -126,7 +134,8 @@ void GameEngine::enterState(State entered) {
   case ChooseTrackState: {
     Menu* menu = env->getMenu();
     menu->clear();
-    fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+    trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+    fillMenuWithTracks(menu);
     menu->setTopClipping(env->getScreen()->height - 64);
     break;
   }
@@ -144,8 +153,9 @@ void GameEngine::enterState(State entered) {
     // A restart after the results brings the track's music back from the
     // jingle; during a race the same request changes nothing.
     requestTrackMusic();
-    // A restart races the same field again from fresh cars.
-    if (oldState == RaceMenuState) respawnField();
+    // A restart (from the race menu, or a wrecked car's) races the same
+    // field again from fresh cars.
+    if (oldState == RaceMenuState || oldState == RaceState) respawnField();
     for (int i = 0; i < env->carPool.getCount(); i++) {
       env->carPool.getItem(i)->prepareForRace(i);
     }
@@ -159,6 +169,9 @@ void GameEngine::enterState(State entered) {
     break;
   case RaceMenuState: {
     env->muteSoundEffects(true);
+    if (oldState == RaceState || oldState == RaceCountDownState || oldState == RaceOutroState) {
+      raceMenuReturnState = oldState;
+    }
     Menu* menu = env->getMenu();
     menu->clear();
     menu->addItem(&menuItemContinue);
@@ -209,7 +222,8 @@ void GameEngine::enterLoadingState() {
   }
 
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("tracks", true));
+  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  fillMenuWithTracks(menu);
   allTracks.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Track* track = new Track(this, env);
@@ -232,6 +246,10 @@ void GameEngine::enterMainMenuState() {
   menu->addItem(&menuItemQuit);
   menu->setTopLevelMenu(true);
   menu->setTopClipping(env->getScreen()->height - 128);
+  if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
+      oldState == ChooseCarState) {
+    menu->select(mainMenuSelection);
+  }
 
   env->getWorld()->getRenderableSet().clear();
   env->track->unload();
@@ -376,7 +394,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         handleReplayMenuItem(item);
       }
     } else if (action == Menu::GoBack) {
-      setState(oldState);
+      setState(raceMenuReturnState);
     }
     break;
 
@@ -403,8 +421,10 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case LoadingState:
   case MainMenuState:
     break;
-  case CreditsState:
   case HelpState:
+    handleHelpEvent(event);
+    break;
+  case CreditsState:
   case ChampionshipPodiumState:
     // Every screen with a way back takes the back keys as well.
     if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||
@@ -511,6 +531,16 @@ void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
   menuItemList.clear();
   for (const std::string& name : DirectoryList::subdirectories(path)) {
     MenuItem* item = new MenuItem(name.c_str());
+    menuItemList.add(item);
+    menu->addItem(item);
+  }
+}
+
+void GameEngine::fillMenuWithTracks(Menu* menu) {
+  menu->clear();
+  menuItemList.clear();
+  for (const TrackOrder::Entry& entry : trackMenu) {
+    MenuItem* item = new MenuItem(entry.name.c_str());
     menuItemList.add(item);
     menu->addItem(item);
   }

@@ -35,6 +35,7 @@ void GameEngine::makeGhostCar() {
 }
 
 void GameEngine::startTimeTrialRun() {
+  trialLaps.clear();
   lapRecording = false;
   lapUnderWay.clear();
   ghostGapShown = false;
@@ -95,6 +96,7 @@ void GameEngine::stepTimeTrialAfter() {
 
 void GameEngine::lapFinished(Car* player, int lapTime) {
   lapRecording = false;
+  trialLaps.push_back(lapTime);
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
   if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
   if (lapTime > 0 && lapTime <= GhostLap::MaxLapTime && lapUnderWay.steps <= GhostLap::MaxSteps &&
@@ -141,7 +143,27 @@ void GameEngine::renderGhostGap(Game::Surface* screen) {
 }
 
 void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
+  // The run's laps, the best in the emphasis colour; then the ghost.
   const int h = static_cast<int>(env->font->getHeight());
+  const int hb = static_cast<int>(env->bigFont->getHeight());
+  env->getMenu()->dimScreen(screen, 0, hb + 2);
+  renderTitle(screen, "Time Trial");
+  const int top = hb + 6;
+  const int pitch = h + 1;
+  env->getMenu()->dimScreen(screen, top - 2, top + static_cast<int>(trialLaps.size()) * pitch + 1);
+  int best = -1;
+  for (int lap : trialLaps) {
+    if (best < 0 || lap < best) best = lap;
+  }
+  for (size_t i = 0; i < trialLaps.size(); i++) {
+    char label[16], time[FormattedTimeSize];
+    snprintf(label, sizeof label, "Lap %d", int(i) + 1);
+    formatTime(time, trialLaps[i]);
+    const Game::Surface::Pixel colour = trialLaps[i] == best ? getEmphasisColor(screen) : 0xffff;
+    const int y = top + static_cast<int>(i) * pitch;
+    env->font->renderText(screen, label, 4, y, colour);
+    env->font->renderText(screen, time, 108, y, colour);
+  }
   int y = 2 * h + 74;
   if (!ghostLap.valid()) return;
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);

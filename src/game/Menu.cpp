@@ -44,6 +44,7 @@ Menu::Menu(Object* parent, Game::Framework* _framework, BitmapFont* _font, Game:
 Menu::~Menu() {}
 
 void Menu::clear() {
+  snapSelection = false;
   topLevelMenu = false;
   swooshDirection = 0;
   swooshAmount = 0;
@@ -100,6 +101,18 @@ Menu::Action Menu::getAction() {
   Action action = deferredAction;
   deferredAction = NoAction;
   return action;
+}
+
+void Menu::select(int index) {
+  if (index < 0 || index >= items.getCount()) return;
+  selected = index;
+  offsetY = 0;
+  snapSelection = true;
+}
+
+void Menu::settle() {
+  swooshDirection = 0;
+  swooshAmount = 0;
 }
 
 MenuItem* Menu::getSelection() const { return selected >= 0 && selected < items.getCount() ? items.getItem(selected) : nullptr; }
@@ -176,6 +189,16 @@ void Menu::render(const RenderContext&) {
   maxY = bandTop + total + 8;
   if (maxY > H - 1) maxY = H - 1;
   dimScreen(screen, minY, maxY);
+
+  if (snapSelection) {
+    // A selection put in place is not glided to from where the bar was.
+    snapSelection = false;
+    selectionBarY = top;
+    for (int i = 0; i < selected && i < items.getCount(); i++) selectionBarY += getHeight(items.getItem(i)) + 2;
+    selectionBarTargetY = selectionBarY;
+    // The list scrolled as if the bar had come down from the first entry.
+    offsetY = top < clipMinY ? clipMinY - top : 0;
+  }
 
   if (selectionBarY + offsetY < clipMinY) offsetY = clipMinY - selectionBarY;
   if (selectionBarY + offsetY + selectionBarHeight > H - 1) offsetY = H - selectionBarY - selectionBarHeight - 1;

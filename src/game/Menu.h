@@ -65,6 +65,7 @@ public:
   int offsetY;
   int clipMinY;
   bool swooshDone;
+  bool snapSelection = false;  // the bar starts on the selection, set by select()
   bool topLevelMenu;
   Action deferredAction;
   Game::Framework* framework;  // the clock; null: the menu stands still; not owned
@@ -86,6 +87,13 @@ public:
   MenuItem* getItem(unsigned int index) const;
   int getItemCount() const { return items.getCount(); }
   int getSelectionIndex() const { return selected; }
+
+  // Puts the cursor on an entry (after the items are added): a screen the
+  // player comes back to keeps the entry they left it from.
+  void select(int index);
+  // The items back in place after a choice that stays on this menu; the
+  // swoosh that took them off is over.
+  void settle();
 
   void setTopClipping(int y) { clipMinY = y; }
   void setTopLevelMenu(bool t) { topLevelMenu = t; }

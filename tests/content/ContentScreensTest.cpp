@@ -70,7 +70,7 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   host.pressAndReleaseKey(GameEngine::KeyReturn);
   host.runFrames(120, 16);
   shot(host.screen, "content-help");
-  EXPECT_EQ(frameHash(host.screen), 0x00b049d6f125d6c3ull) << std::hex << frameHash(host.screen);
+  EXPECT_EQ(frameHash(host.screen), 0xa34d186f257c59ebull) << std::hex << frameHash(host.screen);
   host.stop();
 }
 

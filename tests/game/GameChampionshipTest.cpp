@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ void raceToStandings(GameFixture& g) {
   ASSERT_TRUE(g.driveToFinish());
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/standings.png");
 }
 
 // Each car of the race under way as the player would know it: what the car
@@ -69,7 +71,10 @@ void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& ra
   ASSERT_EQ(names.size(), raced.size());
   const std::vector<std::string> cars = {"arrow", "blade"};
   for (size_t i = 1; i < names.size(); i++) {
-    const std::string car = names[i].substr(0, names[i].find(' '));
+    // "Driver (car)": the car in the brackets.
+    const size_t open = names[i].find('(');
+    ASSERT_NE(open, std::string::npos) << names[i];
+    const std::string car = names[i].substr(open + 1, names[i].find(')') - open - 1);
     const auto at = std::find(cars.begin(), cars.end(), car);
     ASSERT_NE(at, cars.end()) << names[i];
     const CarRatings r = CarRatings::of(*p.allCars().getItem(int(at - cars.begin())));

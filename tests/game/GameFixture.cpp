@@ -57,7 +57,16 @@ void GameFixture::chooseEntry(int downs) {
   choose(GameEngine::KeyReturn);
 }
 
+void GameFixture::toFirstEntry() {
+  // The main menu keeps the entry the player came back from.
+  for (int i = 0; i < 16 && env()->getMenu()->getSelectionIndex() > 0; i++) {
+    host.pressAndReleaseKey(GameEngine::KeyUp);
+    frames(1);
+  }
+}
+
 void GameFixture::startRace(int carDowns, int trackDowns) {
+  toFirstEntry();
   chooseEntry(0);  // "Single Race"
   chooseEntry(carDowns);
   chooseEntry(trackDowns);
@@ -133,4 +142,15 @@ bool GameFixture::writeFrame(const std::string& file) const {
   }
   if (drawn == 0) return ::testing::AssertionFailure() << "\"" << text << "\" draws nothing";
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult GameFixture::menuEntryShown(int index) const {
+  Menu* menu = env()->getMenu();
+  MenuItem* item = menu->getItem(unsigned(index));
+  if (!item) return ::testing::AssertionFailure() << "no entry " << index;
+  BitmapFont* font = env()->font;
+  const int pitch = int(font->getHeight()) + 2;
+  const int y = menu->selectionBarTargetY + (index - menu->getSelectionIndex()) * pitch + menu->offsetY;
+  const int x = screen()->width / 2 - font->getTextWidth(item->getText()) / 2;
+  return textAt(screen(), font, item->getText(), x, y, 0xffff);
 }

@@ -45,6 +45,8 @@ public:
   void chooseEntry(int downs);
   // The main menu's entries, in their order.
   enum MainMenuEntry { SingleRace = 0, TimeTrial, Championship, Settings, Help, Credits, Quit };
+  // Up to the menu's first entry, by keys.
+  void toFirstEntry();
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
   // The scripted pilot: from the race intro, starts the race, lets the
@@ -63,6 +65,10 @@ public:
   // screen: every pixel the text sets has that value there.
   static ::testing::AssertionResult textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
                                            Game::Surface::Pixel mask);
+
+  // Whether the menu's entry `index` (not the selected one, which sways) is
+  // drawn in white where the menu's last layout puts it.
+  ::testing::AssertionResult menuEntryShown(int index) const;
 
   // FNV-1a over the screen's pixels.
   uint64_t frameHash() const;

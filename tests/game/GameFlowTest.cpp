@@ -73,6 +73,7 @@ const Row rows[] = {
     {"HelpAToMainMenu",
      [](GameFixture& g) {
        g.chooseEntry(GameFixture::Help);
+       g.choose(E::KeyA);  // the page on the ground
        g.choose(E::KeyA);
      },
      E::MainMenuState, menuMusic, false, 0},
@@ -318,6 +319,71 @@ INSTANTIATE_TEST_SUITE_P(Screens, BackKeys,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) == E::KeyEscape ? "Escape" : "Z");
                          });
+
+// Back from a screen the main menu or the settings opened, the cursor is on
+// the entry the player chose it by, drawn there at once.
+TEST(GameFlow, TheCursorStaysOnTheEntryAfterTheScreenItOpened) {
+  struct Case {
+    int entry;
+    E::State opened;
+  } cases[] = {{GameFixture::Help, E::HelpState}, {GameFixture::Credits, E::CreditsState},
+               {GameFixture::Settings, E::SettingsMenuState}, {GameFixture::SingleRace, E::ChooseCarState}};
+  GameFixture g;
+  g.start();
+  Menu* menu = g.env()->getMenu();
+  for (const Case& c : cases) {
+    g.toFirstEntry();
+    g.chooseEntry(c.entry);
+    ASSERT_EQ(g.engine()->getState(), c.opened);
+    g.choose(E::KeyEscape);
+    ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+    EXPECT_EQ(menu->getSelectionIndex(), c.entry) << "entry " << c.entry;
+    g.frames(1);
+    EXPECT_EQ(menu->getSelectionRectangleError(), 0) << "entry " << c.entry;
+    if (c.entry != 0) {
+      EXPECT_TRUE(g.menuEntryShown(0)) << "the first entry went off the menu";
+    }
+  }
+  // The controls screen goes back to the settings with its own entry chosen.
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::Settings);
+  g.chooseEntry(menu->getItemCount() - 1);
+  ASSERT_EQ(g.engine()->getState(), E::ControlsState);
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
+  EXPECT_EQ(menu->getSelection(), &probe(g.engine()).menuItemControls());
+}
+
+// The track menu lists the tracks as the order file beside them says, each
+// with its difficulty, and a choice races the track it names.
+TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
+  GameTestData::Options options;
+  options.tracks = {"dust", "oval"};
+  GameFixture g(options);
+  const std::string order = "oval easy\n";
+  g.data.write("tracks/order.txt", std::vector<unsigned char>(order.begin(), order.end()));
+  g.start();
+  g.chooseEntry(GameFixture::SingleRace);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  Menu* menu = g.env()->getMenu();
+  ASSERT_EQ(menu->getItemCount(), 2);
+  EXPECT_STREQ(menu->getItem(0)->getText(), "oval");
+  EXPECT_STREQ(menu->getItem(1)->getText(), "dust");
+  g.frames(1);
+  const int y = int(g.env()->bigFont->getHeight()) + 4;
+  bool shown = false;
+  // The line starts with the lap's length: look for the difficulty at its end.
+  for (int x = 4; x < g.screen()->width && !shown; x++) {
+    shown = GameFixture::textAt(g.screen(), g.env()->font, "easy", x, y, 0xffff);
+  }
+  EXPECT_TRUE(shown);
+  g.chooseEntry(1);
+  g.frames(3);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "dust");
+  EXPECT_EQ(probe(g.engine()).allTracks().getItem(probe(g.engine()).selectedTrackIndex()),
+            probe(g.engine()).allTracks().getItem(1));
+}
 
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;

@@ -253,11 +253,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterRow{'~', true, true, '~'},
                       // Bytes outside the cycle (a fresh name's zero byte and
                       // spaces, anything from a hand-edited settings file)
-                      // enter it at '.' going up and at '~' going down.
-                      LetterRow{0, true, false, '.'}, LetterRow{' ', true, false, '.'},
-                      LetterRow{0, false, true, '~'}, LetterRow{' ', false, true, '~'},
-                      LetterRow{0xc8, true, false, '.'}, LetterRow{0xc8, false, true, '~'},
-                      LetterRow{0x7f, true, false, '.'}, LetterRow{0x7f, false, true, '~'}));
+                      // are an empty slot: it starts at 'A' going up and at
+                      // 'Z' going down.
+                      LetterRow{0, true, false, 'A'}, LetterRow{' ', true, false, 'A'},
+                      LetterRow{0, false, true, 'Z'}, LetterRow{' ', false, true, 'Z'},
+                      LetterRow{0xc8, true, false, 'A'}, LetterRow{0xc8, false, true, 'Z'},
+                      LetterRow{0x7f, true, false, 'A'}, LetterRow{0x7f, false, true, 'Z'}));
 
 // Name entry as a player types: each press changes the letter by exactly one
 // at once, however short; a key held on repeats every 17 steps (two steps a

@@ -360,8 +360,8 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   EXPECT_EQ(times(g), raced);
 }
 
-// The first replay saved from a short race, for the tests that start with one.
-std::vector<unsigned char> recordShortRace(GameFixture& g) {
+// A short race of three cars with thrust held, paused in the race menu.
+void pauseShortRace(GameFixture& g) {
   g.start();
   g.env()->setAiCount(2);
   g.startRace(0, 0);
@@ -370,6 +370,11 @@ std::vector<unsigned char> recordShortRace(GameFixture& g) {
   g.frames(400);
   g.host.pressAndReleaseKey(E::KeyEscape);
   g.frames(20);
+}
+
+// The first replay saved from a short race, for the tests that start with one.
+std::vector<unsigned char> recordShortRace(GameFixture& g) {
+  pauseShortRace(g);
   g.chooseEntry(SaveReplay);
   return g.data.read("replay-oval-001.tag");
 }
@@ -444,6 +449,93 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
     EXPECT_NE(out.find("refused: "), std::string::npos) << out;
     EXPECT_NE(out.find(c.reason), std::string::npos) << out;
   }
+}
+
+// The race menu as the player left it: every entry's word at its place
+// (not drawn off the screen by the swoosh of the last choice).
+void expectRaceMenuShown(GameFixture& g) {
+  Menu* menu = g.env()->getMenu();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    if (i != menu->getSelectionIndex()) {
+      EXPECT_TRUE(g.menuEntryShown(i));
+    }
+  }
+}
+
+TEST(GameReplay, SaveReplayLeavesTheRaceMenuAsItWas) {
+  GameFixture g(threeCars());
+  recordShortRace(g);
+  ASSERT_TRUE(g.data.exists("replay-oval-001.tag"));
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  g.frames(30);
+  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), int(SaveReplay));
+  expectRaceMenuShown(g);
+  // And it still works: Continue goes back to the race.
+  g.host.pressAndReleaseKey(E::KeyUp);
+  g.frames(1);
+  expectRaceMenuShown(g);
+  g.toFirstEntry();
+  g.choose(E::KeyReturn);
+  EXPECT_EQ(g.engine()->getState(), E::RaceState);
+}
+
+// Escape from the race menu goes back to what the player paused, however
+// many screens were opened from the menu in between.
+TEST(GameReplay, EscapeFromTheRaceMenuAfterAReplayGoesBackToTheRace) {
+  GameFixture g(threeCars());
+  pauseShortRace(g);
+  g.chooseEntry(WatchReplay);
+  ASSERT_EQ(g.engine()->getState(), E::ReplayState);
+  g.frames(30);
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  g.choose(E::KeyEscape);
+  EXPECT_EQ(g.engine()->getState(), E::RaceState);
+  // Settings opened from the menu, then back and Escape: the race again.
+  g.host.pressAndReleaseKey(E::KeyEscape);
+  g.frames(20);
+  g.chooseEntry(RaceSettings);
+  ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
+  g.choose(E::KeyEscape);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  g.choose(E::KeyEscape);
+  EXPECT_EQ(g.engine()->getState(), E::RaceState);
+}
+
+// After the finish the car drives on under the computer: the display keeps
+// to the race's laps and stops the lap timer, in the race and its replay.
+TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
+  GameFixture g(threeCars());
+  g.start();
+  playRace(g, 2);
+  if (HasFatalFailure()) return;
+  Car* player = g.env()->carPool.getItem(0);
+  ASSERT_TRUE(player->hasFinished());
+  ASSERT_GT(player->getLapCount(), player->lapsToFinish - 1) << "the car did not drive on past the line";
+  g.chooseEntry(WatchReplay);
+  ASSERT_EQ(g.engine()->getState(), E::ReplayState);
+  probe(g.engine()).replaySpeed() = 4;
+  watchToEnd(g);
+  g.frames(1);
+  Car* watched = g.env()->carPool.getItem(0);
+  ASSERT_GE(watched->getLapCount(), watched->lapsToFinish);
+  BitmapFont* font = g.env()->font;
+  const int h = int(font->getHeight());
+  const int H = g.screen()->height;
+  // Drawn in the test font a 6 has every pixel of a 5, so the count one on
+  // is looked for as well.
+  char text[64];
+  snprintf(text, sizeof text, "lap %d of %d", watched->lapsToFinish, watched->lapsToFinish);
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), font, text, 4, H - 2 * h, 0xffff));
+  snprintf(text, sizeof text, "lap %d of %d", watched->lapsToFinish + 1, watched->lapsToFinish);
+  EXPECT_FALSE(GameFixture::textAt(g.screen(), font, text, 4, H - 2 * h, 0xffff));
+  // The lap line shows the best lap, which stands still.
+  char best[GameEngine::FormattedTimeSize];
+  GameEngineProbe::formatTime(best, watched->getBestLapTime());
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), font, best, 4, h + 4, 0xffff));
+  const int labelX = 4 + font->getTextWidth(best) + 4;
+  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), font, "best", labelX, h + 4, red));
 }
 
 }  // namespace

@@ -56,6 +56,28 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
 }
 
+// Return turns to the page on the ground (each tile's line), Left back,
+// and Return on the last page leaves as the one page did.
+TEST(GameScreens, HelpHasAPageOnTheGround) {
+  GameFixture g;
+  g.start();
+  g.chooseEntry(GameFixture::Help);
+  ASSERT_EQ(g.engine()->getState(), E::HelpState);
+  g.choose(E::KeyReturn);
+  ASSERT_EQ(g.engine()->getState(), E::HelpState);
+  const int h = fontHeight(g);
+  int y = int(g.env()->bigFont->getHeight()) + 8;
+  for (const char* name : {"Turbo", "Dirt", "Recharge", "Bounce", "Border"}) {
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, name, 2 * h + 10, y, White)) << name;
+    y += 2 * h + 3;
+  }
+  g.choose(E::KeyLeft);
+  expectLines(g, {{"Steering", false}});
+  g.choose(E::KeyRight);
+  g.choose(E::KeyReturn);
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+}
+
 TEST(GameScreens, CreditsNameTheTeam) {
   GameFixture g;
   g.start();
@@ -293,8 +315,9 @@ TEST_F(RaceDisplay, RankSuffixes) {
 TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   char name[8] = {'A', '~', ' ', 0, 'z', '}', '!', '.'};
   // Every letter of the entry's cycle ("." to "~") as itself; bytes outside
-  // it (a space, the zero byte of a fresh name) as ".".
-  const char* shown[8] = {"A", "~", ".", ".", "z", "}", "!", "."};
+  // it (a space, the zero byte of a fresh name) as nothing, not as the
+  // cycle's first letter ".".
+  const char* shown[8] = {"A", "~", nullptr, nullptr, "z", "}", "!", "."};
   Game::Surface* s = g.screen();
   s->clear(0);
   probe(g.engine()).renderTextEntryDialog(s, name, 8, 4);
@@ -304,7 +327,11 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   int x0 = s->width / 2 - 8 * pitch / 2;
   EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, "New Record! Enter name:", 2, y, White));
   for (int i = 0; i < 8; i++) {
-    EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+    if (shown[i]) {
+      EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+    } else {
+      EXPECT_FALSE(GameFixture::textAt(s, g.env()->font, ".", x0 + i * pitch, y + h + 2, White)) << i;
+    }
   }
 }
 
@@ -342,7 +369,11 @@ TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
 TEST_F(RaceDisplay, WreckedCarShowsStaticAndTitle) {
   player()->energy = 0x8000;  // half a unit: wrecked
   g.frames(1);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Wrecked!", 4, 2, White));
+  // Centred over the prompt in the middle, clear of the timers at the top.
+  BitmapFont* big = g.env()->bigFont;
+  const int y = g.screen()->height / 2 - fontHeight(g) - 2 - int(big->getHeight()) - 3;
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), big, "Wrecked!", g.screen()->width / 2 - big->getTextWidth("Wrecked!") / 2,
+                                  y, White));
 }
 
 TEST_F(RaceDisplay, MiniMapOfAnyWidthIsPlacedSafely) {

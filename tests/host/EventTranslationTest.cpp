@@ -60,7 +60,7 @@ struct ScriptedEngine : Game::Engine {
   void handleEvent(Event* e) override {
     switch (e->type) {
       case Event::KeyPressEvent:
-      case Event::KeyReleaseEvent: events.push_back({e->type, e->key.code, 0, 0}); break;
+      case Event::KeyReleaseEvent: events.push_back({e->type, e->key.code, e->key.character, 0}); break;
       case Event::JoystickButtonEvent:
         events.push_back({e->type, e->joyButton.which, e->joyButton.button, e->joyButton.state});
         break;
@@ -81,14 +81,14 @@ void push(const SDL_Event& e) {
   SDL_Event copy = e;
   SDL_PushEvent(&copy);
 }
-void pushKey(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE) {
+void pushKey(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE, Uint16 unicode = 0) {
   SDL_Event e;
   memset(&e, 0, sizeof e);
   e.type = type;
   e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.sym = sym;
   e.key.keysym.mod = mod;
-  e.key.keysym.unicode = 'A';
+  e.key.keysym.unicode = unicode;
   push(e);
 }
 void pushJoyButton(Uint8 type, int which, int button) {
@@ -170,7 +170,9 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
       pushKey(SDL_KEYUP, SDLK_ESCAPE);
       pushKey(SDL_KEYDOWN, SDLK_UP);
-      pushKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT);  // no modifier and no character reach the game
+      // The typed character reaches the game with the key; no modifier does.
+      pushKey(SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 'A');
+      pushKey(SDL_KEYUP, SDLK_a, KMOD_LSHIFT, 'A');  // a release types nothing
       pushKey(SDL_KEYUP, SDLK_LEFT);
       pushJoyButton(SDL_JOYBUTTONDOWN, 0, 3);
       pushJoyButton(SDL_JOYBUTTONUP, 1, 7);
@@ -198,8 +200,8 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
   EXPECT_EQ(run(host), 0);
   const std::vector<Recorded> expected = {
       {Event::KeyPressEvent, 27, 0, 0},         {Event::KeyReleaseEvent, 27, 0, 0},
-      {Event::KeyPressEvent, 273, 0, 0},        {Event::KeyPressEvent, 97, 0, 0},
-      {Event::KeyReleaseEvent, 276, 0, 0},      {Event::JoystickButtonEvent, 0, 3, 1},
+      {Event::KeyPressEvent, 273, 0, 0},        {Event::KeyPressEvent, 97, 'A', 0},
+      {Event::KeyReleaseEvent, 97, 0, 0},       {Event::KeyReleaseEvent, 276, 0, 0},      {Event::JoystickButtonEvent, 0, 3, 1},
       {Event::JoystickButtonEvent, 1, 7, 0},    {Event::JoystickAxisEvent, 0, 1, -32768},
       {Event::JoystickAxisEvent, 2, 5, 32767},  {Event::JoystickAxisEvent, 0, 0, -1},
       {Event::JoystickAxisEvent, 1, 18, -32767}, {Event::JoystickAxisEvent, 1, 19, -32767},

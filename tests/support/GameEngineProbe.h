@@ -71,6 +71,9 @@ public:
   bool& buttonUp() const { return e->buttonUp; }
   bool& buttonDown() const { return e->buttonDown; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
+  std::vector<int> finishingOrder() const { return e->finishingOrder(); }
+  std::string seatName(int seat) const { return e->seatName(seat); }
+  std::vector<int>& trialLaps() const { return e->trialLaps; }
 
   // The championship.
   Championship& championship() const { return e->championship; }

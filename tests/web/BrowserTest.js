@@ -236,8 +236,9 @@ async function run(cdp, url) {
   check(savedSetting.length > 0, 'the difficulty is saved in /saves');
   await choose('Escape');
 
-  // A race by key presses: Single Race (the main menu opens on it), the first car, the first track, the
-  // countdown, then thrust held.
+  // A race by key presses: Single Race (back from the settings the main menu keeps its cursor on them, three
+  // entries below), the first car, the first track, the countdown, then thrust held.
+  for (let i = 0; i < 3; i++) await press('Up');
   await choose('Enter');
   await choose('Enter');
   await choose('Enter');

@@ -78,6 +78,17 @@ TEST(WebKeysTest, BrowserKeysGiveTheDesktopCodes) {
   }
 }
 
+// What a key types into the name entry: one printable character as the
+// browser gives it (shift applied), nothing for a named key or another script.
+TEST(WebKeysTest, OnePrintableCharacterIsTyped) {
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {{"a", 'a'}, {"A", 'A'}, {"5", '5'}, {"~", '~'}, {" ", ' '}, {"Enter", 0},
+               {"ArrowLeft", 0}, {"é", 0}, {"", 0}, {nullptr, 0}};
+  for (const Case& c : cases) EXPECT_EQ(WebKeys::characterFor(c.key), c.expected) << (c.key ? c.key : "(null)");
+}
+
 struct ZoneCase {
   double x, y;
   TouchControls::Zone expected;

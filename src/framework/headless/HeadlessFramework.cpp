@@ -110,6 +110,19 @@ void HeadlessFramework::pressKey(int code) {
   pushEvent(e);
 }
 
+void HeadlessFramework::typeText(const std::string& text) {
+  for (unsigned char c : text) {
+    // The key as the SDL host reports it: a letter's lower-case symbol
+    // (shifted or not), anything else its own code.
+    const int code = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    Event e(Event::KeyPressEvent);
+    e.key.code = code;
+    e.key.character = c;
+    pushEvent(e);
+    releaseKey(code);
+  }
+}
+
 void HeadlessFramework::releaseKey(int code) {
   Event e(Event::KeyReleaseEvent);
   e.key.code = code;

@@ -8,7 +8,8 @@
 //   clock    a tick counter the caller sets or advances (1000 ticks a second
 //            unless asked otherwise); it never moves by itself
 //   input    key and other events queued by the caller, delivered in order at
-//            the start of the next frame, before renderVideo
+//            the start of the next frame, before renderVideo; typed text as
+//            key presses that carry their characters
 //   data     findResource(name) gives "DIR/name" in the data directory the
 //            caller chose (no directory: "", which the game treats as missing)
 //   loaders  PNG images through libpng, converted to the requested pixel
@@ -95,6 +96,9 @@ public:
   void pressKey(int code);
   void releaseKey(int code);
   void pressAndReleaseKey(int code);
+  // Each byte of text typed on the keyboard: a press carrying the character
+  // (Return, 13, and Backspace, 8, as well), then its release.
+  void typeText(const std::string& text);
   size_t pendingEvents() const { return events.size(); }
 
   // Delivers the queued events, then lets the engine draw one frame. False,

@@ -48,6 +48,8 @@ bool translateEvent(const SDL_Event& e, Event* event) {
     case SDL_KEYUP:
       event->type = e.type == SDL_KEYDOWN ? Event::KeyPressEvent : Event::KeyReleaseEvent;
       event->key.code = e.key.keysym.sym;
+      // SDL fills in the typed character on key presses only.
+      event->key.character = e.type == SDL_KEYDOWN ? e.key.keysym.unicode : 0;
       return true;
     case SDL_JOYAXISMOTION:
       event->type = Event::JoystickAxisEvent;

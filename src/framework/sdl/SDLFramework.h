@@ -83,6 +83,8 @@ private:
   bool openScreen(int width, int height, Uint32 flags);
   // Opens the window; false, with a message, when none can be had.
   bool openVideo(int width, int height, int scale, bool startFullscreen);
+  // The window's icon from the data, when there is one.
+  void setWindowIcon();
   // A new screen after the window was resized; false when none could be set.
   bool resizeScreen(int width, int height);
   void openAudio(int rate);

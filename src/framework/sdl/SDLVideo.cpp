@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL_image.h>
+
 #include "framework/common/PixelScaler.h"
+#include "framework/sdl/SDLCommandLine.h"
 #include "framework/sdl/SDLFramework.h"
 #include "framework/sdl/SDLHostOutput.h"
 
@@ -67,22 +70,49 @@ bool SDLFramework::openScreen(int width, int height, Uint32 flags) {
   return true;
 }
 
+void SDLFramework::setWindowIcon() {
+  // Made from the game's own content (icon.png in the data); without it the
+  // window keeps the desktop's default icon.
+  const char* path = findResource("icon.png", true);
+  if (!path || !path[0]) return;
+  SDL_Surface* icon = IMG_Load(path);
+  if (!icon) return;
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+}
+
 bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscreen) {
   if (!initVideo()) {
     complain("SDLFramework: Unable to init video.\n");
     complain("%s", NoDisplay);
     return false;
   }
+  // The window's name and icon, for the title bar and the taskbar; SDL
+  // takes the icon only before the first mode is set.
+  SDL_WM_SetCaption("Skimmer", "Skimmer");
+  if (engine) setWindowIcon();  // not on the screen that says there is no data
+  // Typed characters for the name entry.
+  SDL_EnableUNICODE(1);
   gameWidth = width;
   gameHeight = height;
   scaleOption = scale;
+  // A picture several times the game's own size (--xres 1920 --yres 1080)
+  // would show the race display and the menus, drawn for 176 x 208, tiny:
+  // the game draws a picture that whole times the factor fills, and the
+  // window shows it enlarged.
+  const int fit = PixelScaler::fitFactor(SDLHost::Options().xres, SDLHost::Options().yres, width, height);
+  if (scale == 1 && fit > 1) {
+    gameWidth = (width / fit) & ~1;
+    gameHeight = height / fit;
+    scaleOption = fit;
+  }
   // The desktop's size, known only before the first mode is set.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   if (info) {
     desktopWidth = info->current_w;
     desktopHeight = info->current_h;
   }
-  if (scale != 1 || startFullscreen) {
+  if (scaleOption != 1 || startFullscreen) {
     if (!setVideoMode(startFullscreen)) {
       complain("SDLFramework: Unable to set video mode.\n");
       screen = nullptr;

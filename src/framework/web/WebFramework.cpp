@@ -239,10 +239,11 @@ const int16_t* WebFramework::fillAudio() {
 
 int WebFramework::audioFrames() const { return audio->length; }
 
-void WebFramework::queueKey(int code, bool down) {
+void WebFramework::queueKey(int code, bool down, int character) {
   if (code <= 0) return;
   Event e(down ? Event::KeyPressEvent : Event::KeyReleaseEvent);
   e.key.code = code;
+  e.key.character = down ? character : 0;
   events.push_back(e);
   // The last keys pressed, for the page's checks of touch and keys.
   if (down) EM_ASM({
@@ -252,7 +253,7 @@ void WebFramework::queueKey(int code, bool down) {
     }, code);
 }
 
-void WebFramework::key(int code, bool down) { queueKey(code, down); }
+void WebFramework::key(int code, bool down, int character) { queueKey(code, down, character); }
 
 void WebFramework::touch(int id, double x, double y, double width, double height, bool down) {
   size_t held = 0;

@@ -47,7 +47,8 @@ public:
   const int16_t* fillAudio();
   int audioFrames() const;
 
-  void key(int code, bool down);
+  // character: what the press typed (WebKeys::characterFor), 0 for none.
+  void key(int code, bool down, int character = 0);
   void touch(int id, double x, double y, double width, double height, bool down);
   void button(int action, bool down);
 
@@ -83,5 +84,5 @@ private:
   void finish();
   void present();
   void pollGamepad();
-  void queueKey(int code, bool down);
+  void queueKey(int code, bool down, int character = 0);
 };

@@ -55,3 +55,9 @@ int WebKeys::codeFor(const char* key, const char* code) {
   if (c != 0 && key[1] == 0 && c >= 32 && c < 127) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
   return 0;
 }
+
+int WebKeys::characterFor(const char* key) {
+  if (!key) return 0;
+  const unsigned char c = static_cast<unsigned char>(key[0]);
+  return c >= 32 && c < 127 && key[1] == 0 ? c : 0;
+}

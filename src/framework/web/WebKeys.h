@@ -11,4 +11,7 @@ public:
   // key the game has no code for. Letters come lowercase whatever the shift
   // state; the keypad is told apart by `code`, as the desktop tells it.
   static int codeFor(const char* key, const char* code);
+  // What the key types, for the name entry: a `key` of one printable ASCII
+  // character as it is (shift applied), 0 for anything else.
+  static int characterFor(const char* key);
 };

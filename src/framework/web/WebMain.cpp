@@ -18,7 +18,7 @@ EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent* e, void*) {
     // Browsers let sound start only from a player's gesture.
     EM_ASM({ if (Module.skimmerAudio && Module.skimmerAudio.state != 'running') Module.skimmerAudio.resume(); });
     // The desktop sends no repeats: a held key is one press.
-    if (!e->repeat) host->key(code, true);
+    if (!e->repeat) host->key(code, true, WebKeys::characterFor(e->key));
   } else {
     host->key(code, false);
   }
