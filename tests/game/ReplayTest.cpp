@@ -62,9 +62,9 @@ const unsigned int ChaseFrameTick = 8000;
 // test prints the new values.
 const int GoldenFinishTick = 109980;
 const uint64_t GoldenRaceHash = 0x20fc7b0cdd456ac4ull;
-const uint64_t GoldenStateHash = 0x78a5e4da4572b11eull;
-const uint64_t GoldenChaseFrameHash = 0x86e91cd910a8f389ull;
-const uint64_t GoldenRaceFrameHash = 0x97d077bf0ce7a5aeull;
+const uint64_t GoldenStateHash = 0xbb36c6bc0d2491adull;
+const uint64_t GoldenChaseFrameHash = 0x94083ee1bab99ce0ull;
+const uint64_t GoldenRaceFrameHash = 0xa929bdf8de278b2full;
 const uint64_t GoldenFrameHash = 0x705de2ddf2c3537dull;
 
 struct Hash {

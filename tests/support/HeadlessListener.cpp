@@ -93,6 +93,9 @@ void HeadlessListener::setVolumes(int sfx, int music) {
   }
   key(Game::Event::KeyEscape);
   frames(60);
+  // The main menu keeps the entry the player came back from: back to the top,
+  // where the callers' walks start.
+  for (int i = 0; i < 16 && env()->getMenu()->getSelectionIndex() > 0; i++) key(Game::Event::KeyUp, 1);
 }
 
 bool HeadlessListener::writeWav(const std::string& file, const std::vector<int16_t>& s) {
