@@ -340,8 +340,9 @@ async function run(cdp, url) {
   check(Math.abs(sideways.backing - Math.round(sideways.w * 3)) <= 1 &&
     Math.abs(sideways.backingHeight - Math.round(sideways.h * 3)) <= 1,
     `landscape: drawn at device pixels (${sideways.backing} x ${sideways.backingHeight} for ${sideways.w} x ${sideways.h})`);
-  check(sideways.left <= box.x + 1 || sideways.left <= (844 - sideways.w) / 2 + 1,
-    'landscape: the buttons beside the picture');
+  const picture = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect(); return { l: r.left, r: r.right }; })()`);
+  check(sideways.left > 50 && sideways.left <= picture.l + 1 && sideways.right >= picture.r - 1 && sideways.right < 844 - 50,
+    `landscape: the buttons at both sides of the picture (${sideways.left.toFixed(0)} | ${picture.l.toFixed(0)}-${picture.r.toFixed(0)} | ${sideways.right.toFixed(0)})`);
   const sharp = await evaluate(`(function() {
       var gl = Module.skimmerGl, c = Module.canvas, d = new Uint8Array(c.width * c.height * 4), seen = {};
       gl.readPixels(0, 0, c.width, c.height, gl.RGBA, gl.UNSIGNED_BYTE, d);
