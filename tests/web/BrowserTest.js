@@ -397,9 +397,11 @@ async function run(cdp, url) {
   }
   check(mismatched.length === 0, `the page's files and sizes are the README's, within 2 % (${mismatched.join('; ') || 'all'})`);
 
-  // A race by keys again, for the sound's figures: the delay from a game
-  // event to its sound and the worklet's underruns.
-  await send('Page.navigate', { url });
+  // A race by keys again: the sound's figures (the delay from a game event
+  // to its sound, the worklet's underruns), then the page hidden behind
+  // another tab for ten seconds: nothing drawn, the sound stopped, the race
+  // waiting in its menu and its clock where it was.
+  await send('Page.navigate', { url: url.replace(/\?.*/, '') });
   await waitFor('Module.skimmerFrames >= 30', 'the menu again');
   await choose('Enter');
   await choose('Enter');
@@ -409,10 +411,46 @@ async function run(cdp, url) {
   await key('A', 'keyDown');
   await waitFrames(200);
   await key('A', 'keyUp');
-  const latencyMs = await evaluate('Module.skimmerLatencyMs || 0');
-  const raceUnderruns = await evaluate('Module.skimmerUnderruns || 0');
-  console.log(`     sound: ${latencyMs.toFixed(1)} ms from event to sound, ${raceUnderruns} underruns`);
+  const sound = await evaluate(`({ latency: Module.skimmerLatencyMs || 0, underruns: Module.skimmerUnderruns || 0,
+      base: 1000 * (Module.skimmerAudio.baseLatency || 0), output: 1000 * (Module.skimmerAudio.outputLatency || 0) })`);
+  console.log(`     sound: ${sound.latency.toFixed(1)} ms from event to sound (the context's own ${sound.base.toFixed(1)} + ` +
+    `${sound.output.toFixed(1)} ms), ${sound.underruns} underruns`);
+  check(sound.latency > 0 && sound.latency <= 60, `at most 60 ms from a game event to its sound (${sound.latency.toFixed(1)} ms)`);
+  check(sound.underruns === 0, `no underruns in the race (${sound.underruns})`);
   console.log(`     page's own work a frame: ${(await evaluate('Module.skimmerPageMs / Module.skimmerPageFrames')).toFixed(3)} ms`);
+  const raceBefore = await evaluate('Module.skimmerRaceMs');
+  // A tab in front hides this one; the focus emulation would keep it shown.
+  await send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await cdp.send('Target.createTarget', { url: 'about:blank' });
+  await sleep(300);
+  const hidden = await evaluate('document.hidden');
+  const hiddenFrames = await frames();
+  const hiddenAudio = await evaluate('Module.skimmerAudio.state');
+  const hiddenRace = await evaluate('Module.skimmerRaceMs');
+  await sleep(10000);
+  const afterFrames = await frames();
+  check(hidden, 'the page is hidden behind another tab');
+  check(afterFrames - hiddenFrames <= 1, `nothing drawn while hidden (${afterFrames - hiddenFrames} frames)`);
+  check(hiddenAudio !== 'running', `the sound stops while hidden (${hiddenAudio})`);
+  await cdp.send('Target.closeTarget', { targetId: other.targetId });
+  await send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await send('Page.bringToFront');
+  await waitFor('!document.hidden', 'the page shown again');
+  await waitFrames(20);
+  await shot('hidden-and-back.png');
+  const continueAt = await frames();
+  await choose('Enter');  // Continue
+  await waitFrames(60);
+  const resumedRace = await evaluate('Module.skimmerRaceMs');
+  const resumedFrames = (await frames()) - continueAt;
+  // The race goes on from where it was hidden: its clock has the frames
+  // since Continue on it (at most about 17 ms each), not the ten seconds.
+  check(raceBefore > 1000 && resumedRace > raceBefore && resumedRace - raceBefore < 1000 + resumedFrames * 20,
+    `the race clock stands across ten hidden seconds (${raceBefore} ms before, ${hiddenRace} hidden, ` +
+      `${resumedRace} ms ${resumedFrames} frames after Continue)`);
+  await press('A');
+  await waitFrames(5);
+  check((await evaluate('Module.skimmerAudio.state')) === 'running', 'the sound comes back with the page');
 
   // Offline: after this visit the service worker has the files, and a
   // reload without a network reaches the main menu.

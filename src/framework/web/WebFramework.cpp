@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Car.h"
 #include "Controls.h"
+#include "Environment.h"
+#include "GameEngine.h"
 #include "framework/web/PictureHash.h"
 #include "framework/web/TouchControls.h"
 
@@ -45,7 +48,7 @@ void makeParents(const std::string& path) {
 
 WebFramework::WebFramework()
     : engine(nullptr), screen(nullptr), audio(nullptr), loaders(loaderOptions()), ended(false), saveAsked(false),
-      fixedStep(0), fixedTicks(0), frameHash(0), frameMsTotal(0), framesTimed(0) {
+      fixedStep(0), fixedTicks(0), frameHash(0), raceMs(-1), frameMsTotal(0), framesTimed(0) {
   PixelFormat rgb565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
   screen = new Surface(&rgb565, GameWidth, GameHeight);
   SampleFormat mono16(16, 1);
@@ -165,6 +168,10 @@ void WebFramework::step() {
     return;
   }
   frameHash = pictureHash(screen);
+  // The player's race time, for the page's checks of a paused race.
+  const GameEngine* game = dynamic_cast<GameEngine*>(engine);
+  Environment* env = game ? game->getEnvironment() : nullptr;
+  raceMs = env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
   present();
   if (saveAsked) {
     saveAsked = false;
@@ -186,11 +193,12 @@ void WebFramework::present() {
         Module.skimmerFrames = (Module.skimmerFrames || 0) + 1;
         if (!Module.skimmerFirstFrameMs) Module.skimmerFirstFrameMs = performance.now();
         Module.skimmerFrameMs = $4;
+        Module.skimmerRaceMs = $6;
         if (!Module.skimmerHashes) Module.skimmerHashes = [];
         if (Module.skimmerHashes.length < 600) Module.skimmerHashes.push($5 >>> 0);
       },
       screen->pixels, GameWidth, GameHeight, screen->pitch, framesTimed ? frameMsTotal / framesTimed : 0.0,
-      frameHash);
+      frameHash, raceMs);
 }
 
 void WebFramework::focusLost() {

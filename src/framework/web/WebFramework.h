@@ -59,7 +59,7 @@ public:
   static constexpr int AudioRate = 22050;
   // Small buffers keep a game event close to its sound: the page keeps a
   // few of them queued ahead of the audio thread.
-  static constexpr int AudioBufferFrames = 256;
+  static constexpr int AudioBufferFrames = 128;
 
 private:
   Game::Engine* engine;
@@ -76,6 +76,7 @@ private:
   unsigned int fixedStep;
   unsigned int fixedTicks;
   unsigned int frameHash;  // of the last picture, for the page's checks
+  int raceMs;              // the player's race time then (-1: no race)
   double frameMsTotal;
   int framesTimed;
   struct HeldTouch {
