@@ -81,11 +81,15 @@ if [ ! -f "$deps/prefix/lib/libpng.a" ]; then
 fi
 
 echo "=== web.sh: the game in WebAssembly (build-web/cmake)"
+# Link-time optimisation takes a race frame from 1.6 to 1.4 times the native
+# Release build's (skimmer_shot --time under Node); WebAssembly SIMD gained
+# nothing measurable and is left off.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DSKIMMER_WERROR=ON -DSKIMMER_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-flto" -DCMAKE_EXE_LINKER_FLAGS="-flto" \
   "${launcher[@]}" \
   -DZLIB_INCLUDE_DIR="$deps/prefix/include" -DZLIB_LIBRARY="$deps/prefix/lib/libz.a" \
   -DPNG_PNG_INCLUDE_DIR="$deps/prefix/include" -DPNG_LIBRARY="$deps/prefix/lib/libpng.a" >/dev/null
-cmake --build "$out/cmake" -j"$jobs" --target skimmer_web skimmer_race
+cmake --build "$out/cmake" -j"$jobs" --target skimmer_web skimmer_race skimmer_shot
 
 # The page's folder holds what the page loads and nothing more.
 web=$root/src/framework/web
