@@ -45,6 +45,7 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 let served = [];  // every path asked for, to catch a 404 such as a missing icon
 let failedPaths = [];
+let nextBuild = false;  // serve sw.js as a new build's would be
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(req.url.split('?')[0]);
   const file = path.join(args.page, name === '/' ? 'index.html' : path.normalize(name).replace(/^([/\\])+/, ''));
@@ -59,6 +60,7 @@ const server = http.createServer((req, res) => {
   // sizes a player downloads.
   const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
   let body = fs.readFileSync(file);
+  if (nextBuild && name === '/sw.js') body = Buffer.from(body.toString().replace(/const Version = '([^']*)'/, "const Version = '$1-next'"));
   if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
     body = zlib.gzipSync(body, { level: 9 });
     headers['Content-Encoding'] = 'gzip';
@@ -483,6 +485,19 @@ async function run(cdp, url) {
   await sleep(300);
   await waitFor('Module.skimmerFrames >= 30', 'the main menu offline', 30);
   check((await colours()) > 8, 'an offline reload reaches the main menu');
+
+  // A new build: its service worker differs, so the browser installs it,
+  // which fetches the new files into a cache of their own, and the old
+  // build's cache goes.
+  await send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  const oldCaches = await evaluate('caches.keys()');
+  nextBuild = true;
+  await evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+  const newCaches = await waitFor(`caches.keys().then((k) => k.length == 1 && k[0].endsWith('-next') && k.join())`,
+    'the new build in the cache', 30);
+  nextBuild = false;
+  check(oldCaches.length === 1 && newCaches === oldCaches[0] + '-next',
+    `a new build replaces the cached one (${oldCaches.join()} then ${newCaches})`);
 
   // A slow mobile network (1.6 Mbit/s down, 150 ms round trip) and no
   // offline copy: the progress bar moves, and the time to the menu.
