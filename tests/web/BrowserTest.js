@@ -442,6 +442,18 @@ async function run(cdp, url) {
   // few, after each of which the page keeps one buffer more queued.
   check(sound.underruns - underrunsBefore <= 3, `at most a few underruns in the race (${sound.underruns - underrunsBefore})`);
   console.log(`     page's own work a frame: ${(await evaluate('Module.skimmerPageMs / Module.skimmerPageFrames')).toFixed(3)} ms`);
+  // The browser's clock is coarse (a tenth of a millisecond): the same
+  // picture shown a thousand times in a row gives the finer figure.
+  // Without finish() it is the page's script and the commands it queues;
+  // with it, the (here software) drawing as well.
+  const presentMs = await evaluate(`(function() {
+      var at = Module.skimmerPixelsAt, started = performance.now();
+      for (var i = 0; i < 1000; i++) Module.skimmerShow(at, 176, 208, 352);
+      var queued = performance.now();
+      Module.skimmerGl.finish();
+      return [(queued - started) / 1000, (performance.now() - started) / 1000]; })()`);
+  console.log(`     page's own work a frame, 1000 in a row: ${presentMs[0].toFixed(4)} ms ` +
+    `(${presentMs[1].toFixed(4)} ms with the drawing done)`);
   const raceBefore = await evaluate('Module.skimmerRaceMs');
   // A tab in front hides this one; the focus emulation would keep it shown.
   await send('Emulation.setFocusEmulationEnabled', { enabled: false });
