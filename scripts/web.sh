@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with Debian's emscripten package and writes
-# build-web/: index.html (our page), skimmer.js, skimmer.wasm and skimmer.data
-# (the data directory, preloaded into the page's memory). Serve that folder
-# with any static file server, e.g.
-#   cd build-web && python3 -m http.server 8000
+# the page's files, and nothing else, to build-web/page/: index.html (our
+# page), skimmer.js, skimmer.wasm, skimmer.data (the data directory packed by
+# src/framework/web/PackData.js, each distinct file once), the web app
+# manifest, the icons and the service worker sw.js. Serve that folder with
+# any static file server on this machine only, e.g.
+#   python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/page
 # and open http://127.0.0.1:8000/.
 #
 # The data is made by the native build (build/, target content). zlib and
@@ -79,14 +81,47 @@ if [ ! -f "$deps/prefix/lib/libpng.a" ]; then
 fi
 
 echo "=== web.sh: the game in WebAssembly (build-web/cmake)"
+# Link-time optimisation takes a race frame from 1.6 to 1.4 times the native
+# Release build's (skimmer_shot --time under Node); WebAssembly SIMD gained
+# nothing measurable and is left off.
 emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DSKIMMER_WERROR=ON -DSKIMMER_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-flto" -DCMAKE_EXE_LINKER_FLAGS="-flto" \
   "${launcher[@]}" \
   -DZLIB_INCLUDE_DIR="$deps/prefix/include" -DZLIB_LIBRARY="$deps/prefix/lib/libz.a" \
-  -DPNG_PNG_INCLUDE_DIR="$deps/prefix/include" -DPNG_LIBRARY="$deps/prefix/lib/libpng.a" \
-  -DSKIMMER_WEB_DATA="$data" >/dev/null
-cmake --build "$out/cmake" -j"$jobs" --target skimmer_web skimmer_race
+  -DPNG_PNG_INCLUDE_DIR="$deps/prefix/include" -DPNG_LIBRARY="$deps/prefix/lib/libpng.a" >/dev/null
+cmake --build "$out/cmake" -j"$jobs" --target skimmer_web skimmer_race skimmer_shot
 
-cp "$root/src/framework/web/index.html" "$out/cmake/src/framework/web/skimmer.js" \
-  "$out/cmake/src/framework/web/skimmer.wasm" "$out/cmake/src/framework/web/skimmer.data" "$out/"
-echo "=== web.sh: $out"
-ls -l "$out"/index.html "$out"/skimmer.*
+# The page's folder holds what the page loads and nothing more.
+web=$root/src/framework/web
+page=$out/page
+icons=${SKIMMER_WEB_ICONS:-$(dirname "$data")/icons}
+rm -rf "$page.new"
+mkdir -p "$page.new"
+cp "$out/cmake/src/framework/web/skimmer.js" "$out/cmake/src/framework/web/skimmer.wasm" "$web/manifest.webmanifest" \
+  "$page.new/"
+node "$web/PackData.js" "$data" "$page.new/skimmer.data"
+for size in 32 128 256; do
+  if [ ! -f "$icons/${size}x${size}/skimmer.png" ]; then
+    echo "web.sh: no icon $icons/${size}x${size}/skimmer.png (the native build's content target makes it)" >&2
+    exit 1
+  fi
+  cp "$icons/${size}x${size}/skimmer.png" "$page.new/icon-$size.png"
+done
+# The page learns the sizes for its progress bar; the service worker's
+# version is the build's contents, so a new build replaces the cached one.
+sizes=$(cd "$page.new" && printf '{"skimmer.js": %d, "skimmer.wasm": %d, "skimmer.data": %d}' \
+  "$(stat -c %s skimmer.js)" "$(stat -c %s skimmer.wasm)" "$(stat -c %s skimmer.data)")
+sed "s|^var SkimmerFiles = .* /\*SIZES\*/;|var SkimmerFiles = $sizes;|" "$web/index.html" >"$page.new/index.html"
+version=$(cd "$page.new" && cat index.html skimmer.js skimmer.wasm skimmer.data manifest.webmanifest | sha256sum | cut -c1-16)
+sed "s|^const Version = .* /\*VERSION\*/;|const Version = '$version';|" "$web/sw.js" >"$page.new/sw.js"
+rm -rf "$page"
+mv "$page.new" "$page"
+echo "=== web.sh: $page (gzip -9 sizes in bytes)"
+total=0
+for f in index.html skimmer.js skimmer.wasm skimmer.data sw.js manifest.webmanifest icon-32.png icon-128.png icon-256.png; do
+  raw=$(stat -c %s "$page/$f")
+  packed=$(gzip -9c "$page/$f" | wc -c)
+  total=$((total + packed))
+  printf '  %-22s %8d %8d\n' "$f" "$raw" "$packed"
+done
+printf '  %-22s %17d\n' "all, gzipped" "$total"

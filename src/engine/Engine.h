@@ -24,6 +24,9 @@ struct Event {
     ExitEvent = 7,
     JoystickButtonEvent = 8,
     JoystickAxisEvent = 9,
+    // The player looked away: the window lost the focus or the page was
+    // hidden. No fields; the host sends it once, when it happens.
+    FocusLostEvent = 10,
   };
 
   // A joystick's hat arrives as two axes of its own, numbered from here

@@ -111,6 +111,12 @@ void GameEngine::renderVideo(Game::Surface* screen) {
 void GameEngine::handleEvent(Game::Event* event) {
   // Without a screen there is no environment, and nothing to play.
   if (!env || !event) return;
+  if (event->type == Game::Event::FocusLostEvent) {
+    // Nothing of a race may go on unseen: it waits in its menu, as after
+    // Escape, and the pause does not count in its times.
+    if (raceLoaded && (state == RaceState || state == RaceCountDownState)) suspendRace();
+    return;
+  }
   if (state == ControlsState && rebindAction >= 0) {
     captureBinding(event);
     return;

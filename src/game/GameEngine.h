@@ -235,6 +235,8 @@ private:
   // difficulty, and every car on the grid: a new race and a restart alike.
   void seatDrivers();
   void handleRaceEvent(Game::Event* event);
+  // Into the race menu, the clock noted so that the pause does not count.
+  void suspendRace();
   void handleRaceOutroEvent(Game::Event* event);
   void confirmRaceResults();
   void takeRaceResult(Car* car);

@@ -75,6 +75,11 @@ void GameEngine::seatDrivers() {
   }
 }
 
+void GameEngine::suspendRace() {
+  raceSuspendTime = env->getTimeInMs();
+  setState(RaceMenuState);
+}
+
 void GameEngine::handleRaceEvent(Game::Event* event) {
   if (!raceLoaded || env->carPool.getCount() == 0) {
     return;
@@ -89,8 +94,7 @@ void GameEngine::handleRaceEvent(Game::Event* event) {
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
     case KeyEscape:
-      raceSuspendTime = env->getTimeInMs();
-      setState(RaceMenuState);
+      suspendRace();
       break;
     case KeyA:
       car->setThrust(true);

@@ -206,6 +206,41 @@ TEST(GameRace, PauseDoesNotCountInRaceTime) {
   EXPECT_EQ(probe(g.engine()).raceSuspendTime(), 0);
 }
 
+// The player looks away (another window, a hidden page): a race or its
+// countdown waits in the race menu, and ten seconds unseen do not count;
+// elsewhere the focus changes nothing.
+TEST(GameRace, LosingTheFocusPausesOnlyARace) {
+  struct Row {
+    const char* name;
+    int countdownFrames;  // -1: stay in the main menu; 0: in the countdown
+    E::State expected;
+    E::State resumed;  // after Continue (a countdown goes on as the race)
+  };
+  const Row rows[] = {{"MainMenu", -1, E::MainMenuState, E::MainMenuState},
+                      {"Countdown", 0, E::RaceMenuState, E::RaceState},
+                      {"Race", 140, E::RaceMenuState, E::RaceState}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GameFixture g;
+    g.start();
+    if (row.countdownFrames >= 0) {
+      g.startRace();
+      g.choose(E::KeyReturn);
+      g.frames(row.countdownFrames);
+    }
+    const int raceTime = row.countdownFrames >= 0 ? player(g)->getRaceTime() : 0;
+    Game::Event lost(Game::Event::FocusLostEvent);
+    g.engine()->handleEvent(&lost);
+    EXPECT_EQ(g.engine()->getState(), row.expected);
+    if (row.countdownFrames < 0) continue;
+    g.host.advanceTicks(10000);  // hidden: no frame drawn
+    g.frames(1);
+    g.chooseEntry(0);  // Continue
+    EXPECT_EQ(g.engine()->getState(), row.resumed);
+    EXPECT_LT(player(g)->getRaceTime() - raceTime, 1000);
+  }
+}
+
 TEST(GameRace, NameEntryCursorWraps) {
   GameFixture g;
   g.start();

@@ -214,6 +214,39 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
   EXPECT_EQ(engine->framesAfterExit, 0);
 }
 
+// The window losing the input focus or being minimised is one FocusLostEvent
+// (a race pauses into its menu); the mouse leaving it and the focus coming
+// back are nothing to the game.
+TEST_F(EventTranslationTest, LostFocusBecomesOneEvent) {
+  struct Row {
+    Uint8 state, gain;
+    bool lost;
+  };
+  const Row rows[] = {{SDL_APPINPUTFOCUS, 0, true},  {SDL_APPINPUTFOCUS, 1, false},
+                      {SDL_APPACTIVE, 0, true},      {SDL_APPACTIVE | SDL_APPINPUTFOCUS, 0, true},
+                      {SDL_APPMOUSEFOCUS, 0, false}, {SDL_APPMOUSEFOCUS, 1, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "state " << int(row.state) << " gain " << int(row.gain));
+    script = [&row](int frame, Game::Engine*) {
+      if (frame == 1) {
+        SDL_Event e;
+        memset(&e, 0, sizeof e);
+        e.type = SDL_ACTIVEEVENT;
+        e.active.state = row.state;
+        e.active.gain = row.gain;
+        push(e);
+      }
+      if (frame == 2) pushType(SDL_QUIT);
+    };
+    SDLFramework host;
+    EXPECT_EQ(run(host), 0);
+    std::vector<Recorded> expected;
+    if (row.lost) expected.push_back({Event::FocusLostEvent, 0, 0, 0});
+    expected.push_back({Event::ExitEvent, 0, 0, 0});
+    EXPECT_EQ(engine->events, expected);
+  }
+}
+
 // The game's own exit() ends the loop after the current iteration: the frame
 // of that iteration is still drawn, no ExitEvent is made up.
 TEST_F(EventTranslationTest, EngineExitEndsTheLoopAfterTheFrame) {

@@ -4,7 +4,8 @@
 With the reporting engine (WindowTestEngine.cpp): the framebuffer and audio
 lines appear, the picture in the window is the engine's pattern pixel for pixel
 (so rows are neither sheared nor offset), key presses sent with xdotool reach
-the engine with SDL's key codes, an odd window width from a resize is rounded
+the engine with SDL's key codes, the focus given to another window reaches it
+as one FocusLostEvent, an odd window width from a resize is rounded
 down to even, and a WM_DELETE_WINDOW message closes the window with status 0,
 exactly one ExitEvent and no frame after it. With "-nv -ns" no window opens, nothing
 is rendered and SIGINT ends the host as a closed window would. Then the real
@@ -224,6 +225,17 @@ def test_engine(args, env):
     keys = [l for l in program.lines if l.startswith(("press", "release"))]
     check(keys[:8] == expected and sorted(keys[8:]) == ["release 304", "release 97"],
           "Escape 27, Up 273, a 97 with and without shift (got %s)" % keys)
+
+    # The focus moves to another window (here the root window) and back: the
+    # engine hears of the loss once, and of nothing when it comes back.
+    root = run(["xwininfo", "-root"], env).stdout.split("Window id:")[1].split()[0]
+    run(["xdotool", "windowfocus", "--sync", root], env)
+    check(program.wait_for("focus lost", 10), "losing the focus reaches the engine as a FocusLostEvent")
+    run(["xdotool", "windowfocus", "--sync", window], env)
+    run(["xdotool", "key", "Escape"], env)
+    program.wait_for("release 27", 10)
+    check(program.lines.count("focus lost") == 1 and not [l for l in program.lines if l.startswith("other event")],
+          "one FocusLostEvent, and nothing for the focus coming back")
 
     # An odd width from the window manager is rounded down: the screen's rows
     # stay exactly width pixels apart.

@@ -62,6 +62,7 @@ public:
         line("exit");
         exited = true;
         break;
+      case Game::Event::FocusLostEvent: line("focus lost"); break;
       case Game::Event::JoystickButtonEvent:
         line("joystick button %d %d %d", event->joyButton.which, event->joyButton.button, event->joyButton.state);
         break;

@@ -19,9 +19,9 @@ const path = require('path');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const k of ['page', 'frames', 'data', 'shots']) {
+for (const k of ['page', 'frames', 'data', 'shots', 'readme']) {
   if (!args[k]) {
-    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR');
+    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR --readme README.md');
     process.exit(2);
   }
 }
@@ -36,22 +36,38 @@ function check(ok, what) {
 
 // Any hang ends the test with a failure rather than holding the run.
 const guard = setTimeout(() => {
-  console.error('FAIL the browser test did not finish in 240 s');
+  console.error('FAIL the browser test did not finish in 280 s');
   process.exit(1);
-}, 240000);
+}, 280000);
 
+const zlib = require('zlib');
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream' };
+  '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
+let served = [];  // every path asked for, to catch a 404 such as a missing icon
+let failedPaths = [];
+let nextBuild = false;  // serve sw.js as a new build's would be
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(req.url.split('?')[0]);
   const file = path.join(args.page, name === '/' ? 'index.html' : path.normalize(name).replace(/^([/\\])+/, ''));
+  served.push(name);
   if (!file.startsWith(path.resolve(args.page)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    failedPaths.push(name);
     res.writeHead(404);
     res.end();
     return;
   }
-  res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(res);
+  // Compressed as a real server sends it, so that throttled loads see the
+  // sizes a player downloads.
+  const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' };
+  let body = fs.readFileSync(file);
+  if (nextBuild && name === '/sw.js') body = Buffer.from(body.toString().replace(/const Version = '([^']*)'/, "const Version = '$1-next'"));
+  if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+    body = zlib.gzipSync(body, { level: 9 });
+    headers['Content-Encoding'] = 'gzip';
+  }
+  headers['Content-Length'] = body.length;
+  res.writeHead(200, headers);
+  res.end(body);
 });
 
 function findBrowser() {
@@ -193,7 +209,8 @@ async function run(cdp, url) {
   };
   // Colours in the canvas: a blank or single-colour picture has one or two.
   const colours = () => evaluate(`(function() {
-      var c = Module.canvas, d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, seen = {};
+      var gl = Module.skimmerGl, c = Module.canvas, d = new Uint8Array(c.width * c.height * 4), seen = {};
+      gl.readPixels(0, 0, c.width, c.height, gl.RGBA, gl.UNSIGNED_BYTE, d);
       for (var i = 0; i < d.length; i += 4) seen[(d[i] << 16) | (d[i + 1] << 8) | d[i + 2]] = 1;
       return Object.keys(seen).length; })()`);
 
@@ -273,14 +290,18 @@ async function run(cdp, url) {
   // A touch screen: the buttons appear, and taps press keys. In the main
   // menu a tap low in the middle third moves down (to Settings), the Thrust
   // button chooses.
-  check((await evaluate("getComputedStyle(document.getElementById('touchpad')).display")) === 'none',
+  check((await evaluate("getComputedStyle(document.getElementById('padRight')).display")) === 'none',
     'no touch buttons without a touch screen');
+  check((await evaluate("getComputedStyle(document.getElementById('help')).display")) !== 'none',
+    'the key help shows where there is a keyboard');
   await send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   await send('Page.reload', { ignoreCache: true });
   await sleep(200);
   await waitFor('Module.skimmerFrames >= 30', 'the first frames with touch');
-  check((await evaluate("getComputedStyle(document.getElementById('touchpad')).display")) === 'flex',
+  check((await evaluate("getComputedStyle(document.getElementById('padRight')).display")) !== 'none',
     'the touch buttons show on a touch screen');
+  check((await evaluate("getComputedStyle(document.getElementById('help')).display")) === 'none',
+    'no key help on a touch screen');
   const box = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect();
       return { x: r.left, y: r.top, w: r.width, h: r.height }; })()`);
   const tap = async (x, y) => {
@@ -289,17 +310,227 @@ async function run(cdp, url) {
     await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await waitFrames(2);
   };
+  const buttonAt = (action) => evaluate(`(function() {
+      var r = document.querySelector('.pad button[data-action="${action}"]').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
   await evaluate('Module.skimmerKeys = []');
   await tap(box.x + box.w / 2, box.y + box.h * 0.75);
-  const thrust = await evaluate(`(function() {
-      var r = document.querySelector('#touchpad button[data-action="2"]').getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  const thrust = await buttonAt(2);
   await tap(thrust.x, thrust.y);
   await waitFrames(14);
   await tap(box.x + box.w * 0.1, box.y + box.h / 2);
+  // Every other action has its button too: self-driving, the menu, steering, up and down.
+  for (const action of [5, 4, 1, 100, 101]) {
+    const b = await buttonAt(action);
+    await tap(b.x, b.y);
+  }
   const keys = await evaluate('Module.skimmerKeys.join(",")');
-  check(keys === '274,97,276', `taps press Down, Thrust's key and Left (${keys})`);
+  check(keys === '274,97,276,114,27,275,273,274',
+    `taps press Down, Thrust's key, Left, then R, Escape, Right, Up and Down (${keys})`);
   await shot('touch.png');
+  // Name opens the phone's keyboard (a text field takes the focus); what is
+  // typed there reaches the game as the keys of those characters, Enter too.
+  const name = await evaluate(`(function() { var r = document.getElementById('typeName').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+  await tap(name.x, name.y);
+  check((await evaluate('document.activeElement.id')) === 'name', 'Name gives the text field the focus');
+  await evaluate('Module.skimmerKeys = []');
+  await send('Input.insertText', { text: 'Ab7' });
+  await waitFrames(3);
+  const typedKeys = await evaluate('Module.skimmerKeys.join(",")');
+  check(typedKeys === '97,98,55', `letters typed on the phone's keyboard reach the game as keys (${typedKeys})`);
+
+  // A phone held sideways (844 x 390 CSS pixels, three device pixels to
+  // one): the picture fills the height, drawn at the device's own pixels
+  // with nothing but the game's colours (no smoothing).
+  await send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+  await sleep(300);
+  await waitFrames(5);
+  const sideways = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect();
+      return { w: r.width, h: r.height, backing: Module.canvas.width, backingHeight: Module.canvas.height,
+               left: document.getElementById('padLeft').getBoundingClientRect().right,
+               right: document.getElementById('padRight').getBoundingClientRect().left }; })()`);
+  check(sideways.h >= 360, `landscape: the picture is ${sideways.h.toFixed(1)} CSS pixels tall (at least 360)`);
+  check(Math.abs(sideways.backing - Math.round(sideways.w * 3)) <= 1 &&
+    Math.abs(sideways.backingHeight - Math.round(sideways.h * 3)) <= 1,
+    `landscape: drawn at device pixels (${sideways.backing} x ${sideways.backingHeight} for ${sideways.w} x ${sideways.h})`);
+  const picture = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect(); return { l: r.left, r: r.right }; })()`);
+  check(sideways.left > 50 && sideways.left <= picture.l + 1 && sideways.right >= picture.r - 1 && sideways.right < 844 - 50,
+    `landscape: the buttons at both sides of the picture (${sideways.left.toFixed(0)} | ${picture.l.toFixed(0)}-${picture.r.toFixed(0)} | ${sideways.right.toFixed(0)})`);
+  const sharp = await evaluate(`(function() {
+      var gl = Module.skimmerGl, c = Module.canvas, d = new Uint8Array(c.width * c.height * 4), seen = {};
+      gl.readPixels(0, 0, c.width, c.height, gl.RGBA, gl.UNSIGNED_BYTE, d);
+      for (var i = 0; i < d.length; i += 4) seen[(d[i] << 16) | (d[i + 1] << 8) | d[i + 2]] = 1;
+      // Every colour a 5:6:5 pixel widens to: a blend of two would fall between.
+      var odd = 0;
+      for (var k in seen) {
+        var r = (k >> 16) & 255, g = (k >> 8) & 255, b = k & 255;
+        var ok = function(v, bits) { var q = Math.round(v * ((1 << bits) - 1) / 255); return Math.abs(q * 255 / ((1 << bits) - 1) - v) < 1.01; };
+        if (!ok(r, 5) || !ok(g, 6) || !ok(b, 5)) odd++;
+      }
+      return { colours: Object.keys(seen).length, odd: odd }; })()`);
+  check(sharp.colours > 8 && sharp.odd === 0,
+    `landscape: sharp, every drawn colour one of the game's (${sharp.colours} colours, ${sharp.odd} blends)`);
+  await shot('phone-landscape.png');
+  await send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await sleep(300);
+  await waitFrames(5);
+  const upright = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect(),
+      b = document.querySelector('.pad button[data-action="2"]').getBoundingClientRect();
+      return { bottom: r.bottom, top: b.top, h: b.height }; })()`);
+  check(upright.top >= upright.bottom && upright.h >= 56,
+    `portrait: big buttons below the picture (${upright.h.toFixed(0)} pixels tall)`);
+  await shot('phone-portrait.png');
+  await send('Emulation.clearDeviceMetricsOverride');
+  await send('Emulation.setTouchEmulationEnabled', { enabled: false });
+
+  // Installable: a valid manifest whose icons load; no request of the page
+  // went unanswered (no favicon.ico 404).
+  const manifest = await evaluate(`fetch('manifest.webmanifest').then((r) => r.json())`);
+  check(manifest.name === 'Skimmer' && manifest.display === 'standalone' && manifest.start_url &&
+    ['any', 'landscape'].includes(manifest.orientation), 'the manifest names the game, standalone, any orientation');
+  const icons = await evaluate(`Promise.all(${JSON.stringify(manifest.icons || [])}.map((icon) =>
+      new Promise((done) => { var i = new Image(); i.onload = () => done(i.naturalWidth + 'x' + i.naturalHeight + '=' + icon.sizes);
+        i.onerror = () => done('failed ' + icon.src); i.src = icon.src; })))`);
+  check(icons.length > 0 && icons.every((i) => { const [got, want] = i.split('='); return got === want; }) &&
+    (manifest.icons || []).some((i) => parseInt(i.sizes, 10) >= 192), `the manifest's icons load at their sizes (${icons})`);
+  check(failedPaths.length === 0, `every file the page asked for was there (${failedPaths.join(', ') || 'none missing'})`);
+
+  // The sizes are the README's.
+  const readme = fs.readFileSync(args.readme, 'utf8');
+  const listed = {};
+  for (const m of readme.matchAll(/^\| `([a-z0-9.-]+)` \| ([0-9 ]+) \| ([0-9 ]+) \|$/gm)) listed[m[1]] = [m[2], m[3]].map((v) => Number(v.replace(/ /g, '')));
+  const mismatched = [];
+  for (const name of fs.readdirSync(args.page)) {
+    const bytes = fs.readFileSync(path.join(args.page, name));
+    const want = listed[name];
+    const got = [bytes.length, zlib.gzipSync(bytes, { level: 9 }).length];
+    // Node's zlib and gzip(1) differ by a few bytes: 2 %, or 64 bytes on a small file.
+    const near = (a, b) => Math.abs(a - b) <= Math.max(64, a * 0.02);
+    if (!want || !near(want[0], got[0]) || !near(want[1], got[1])) mismatched.push(`${name} ${got}`);
+  }
+  check(mismatched.length === 0, `the page's files and sizes are the README's, within 2 % (${mismatched.join('; ') || 'all'})`);
+
+  // A race by keys again: the sound's figures (the delay from a game event
+  // to its sound, the worklet's underruns), then the page hidden behind
+  // another tab for ten seconds: nothing drawn, the sound stopped, the race
+  // waiting in its menu and its clock where it was.
+  await send('Page.navigate', { url: url.replace(/\?.*/, '') });
+  await waitFor('Module.skimmerFrames >= 30', 'the menu again');
+  await choose('Enter');
+  await choose('Enter');
+  await choose('Enter');
+  await waitFrames(10);
+  await choose('Enter');
+  await key('A', 'keyDown');
+  await waitFrames(60);
+  // Underruns counted once the race runs, over about three seconds.
+  const underrunsBefore = await evaluate('Module.skimmerUnderruns || 0');
+  await waitFrames(200);
+  await key('A', 'keyUp');
+  const sound = await evaluate(`({ latency: Module.skimmerLatencyMs || 0, underruns: Module.skimmerUnderruns || 0,
+      queue: Module.skimmerAudioQueue,
+      base: 1000 * (Module.skimmerAudio.baseLatency || 0), output: 1000 * (Module.skimmerAudio.outputLatency || 0) })`);
+  console.log(`     sound: ${sound.latency.toFixed(1)} ms from event to sound (the context's own ${sound.base.toFixed(1)} + ` +
+    `${sound.output.toFixed(1)} ms), ${sound.underruns} underruns, ${sound.queue} frames queued at most`);
+  // Each underrun a busy machine causes (other builds running beside the
+  // test) keeps one 128-frame buffer more queued: the delay is judged
+  // without those, at the queue the page starts with.
+  const grownMs = 1000 * (sound.queue - 3 * 128) / 22050;
+  check(sound.latency > 0 && sound.latency - grownMs <= 60,
+    `at most 60 ms from a game event to its sound (${sound.latency.toFixed(1)} ms, ${grownMs.toFixed(1)} of them grown)`);
+  // An idle machine has none; a machine busy with other builds may cause a
+  // few, after each of which the page keeps one buffer more queued.
+  check(sound.underruns - underrunsBefore <= 3, `at most a few underruns in the race (${sound.underruns - underrunsBefore})`);
+  console.log(`     page's own work a frame: ${(await evaluate('Module.skimmerPageMs / Module.skimmerPageFrames')).toFixed(3)} ms`);
+  // The browser's clock is coarse (a tenth of a millisecond): the same
+  // picture shown a thousand times in a row gives the finer figure.
+  // Without finish() it is the page's script and the commands it queues;
+  // with it, the (here software) drawing as well.
+  const presentMs = await evaluate(`(function() {
+      var at = Module.skimmerPixelsAt, started = performance.now();
+      for (var i = 0; i < 1000; i++) Module.skimmerShow(at, 176, 208, 352);
+      var queued = performance.now();
+      Module.skimmerGl.finish();
+      return [(queued - started) / 1000, (performance.now() - started) / 1000]; })()`);
+  console.log(`     page's own work a frame, 1000 in a row: ${presentMs[0].toFixed(4)} ms ` +
+    `(${presentMs[1].toFixed(4)} ms with the drawing done)`);
+  const raceBefore = await evaluate('Module.skimmerRaceMs');
+  // A tab in front hides this one; the focus emulation would keep it shown.
+  await send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  const other = await cdp.send('Target.createTarget', { url: 'about:blank' });
+  await sleep(300);
+  const hidden = await evaluate('document.hidden');
+  const hiddenFrames = await frames();
+  const hiddenAudio = await evaluate('Module.skimmerAudio.state');
+  const hiddenRace = await evaluate('Module.skimmerRaceMs');
+  await sleep(10000);
+  const afterFrames = await frames();
+  check(hidden, 'the page is hidden behind another tab');
+  check(afterFrames - hiddenFrames <= 1, `nothing drawn while hidden (${afterFrames - hiddenFrames} frames)`);
+  check(hiddenAudio !== 'running', `the sound stops while hidden (${hiddenAudio})`);
+  await cdp.send('Target.closeTarget', { targetId: other.targetId });
+  await send('Emulation.setFocusEmulationEnabled', { enabled: true });
+  await send('Page.bringToFront');
+  await waitFor('!document.hidden', 'the page shown again');
+  await waitFrames(20);
+  await shot('hidden-and-back.png');
+  const continueAt = await frames();
+  await choose('Enter');  // Continue
+  await waitFrames(60);
+  const resumedRace = await evaluate('Module.skimmerRaceMs');
+  const resumedFrames = (await frames()) - continueAt;
+  // The race goes on from where it was hidden: its clock has the frames
+  // since Continue on it (at most about 17 ms each), not the ten seconds.
+  check(raceBefore > 1000 && resumedRace > raceBefore && resumedRace - raceBefore < 1000 + resumedFrames * 20,
+    `the race clock stands across ten hidden seconds (${raceBefore} ms before, ${hiddenRace} hidden, ` +
+      `${resumedRace} ms ${resumedFrames} frames after Continue)`);
+  await press('A');
+  await waitFrames(5);
+  check((await evaluate('Module.skimmerAudio.state')) === 'running', 'the sound comes back with the page');
+
+  // Offline: after this visit the service worker has the files, and a
+  // reload without a network reaches the main menu.
+  await waitFor('navigator.serviceWorker.controller != null', 'the service worker in control', 30);
+  await send('Network.enable');
+  await send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await send('Page.reload', {});
+  await sleep(300);
+  await waitFor('Module.skimmerFrames >= 30', 'the main menu offline', 30);
+  check((await colours()) > 8, 'an offline reload reaches the main menu');
+
+  // A new build: its service worker differs, so the browser installs it,
+  // which fetches the new files into a cache of their own, and the old
+  // build's cache goes.
+  await send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  const oldCaches = await evaluate('caches.keys()');
+  nextBuild = true;
+  await evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+  const newCaches = await waitFor(`caches.keys().then((k) => k.length == 1 && k[0].endsWith('-next') && k.join())`,
+    'the new build in the cache', 30);
+  nextBuild = false;
+  check(oldCaches.length === 1 && newCaches === oldCaches[0] + '-next',
+    `a new build replaces the cached one (${oldCaches.join()} then ${newCaches})`);
+
+  // A slow mobile network (1.6 Mbit/s down, 150 ms round trip) and no
+  // offline copy: the progress bar moves, and the time to the menu.
+  await evaluate(`navigator.serviceWorker.getRegistrations().then((rs) => Promise.all(rs.map((r) => r.unregister())))
+      .then(() => caches.keys()).then((ks) => Promise.all(ks.map((k) => caches.delete(k)))).then(() => true)`);
+  await send('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: 200000,
+    uploadThroughput: 90000 });
+  await send('Network.setCacheDisabled', { cacheDisabled: true });
+  await send('Page.reload', { ignoreCache: true });
+  await waitFor('Module.skimmerProgress.length && Module.skimmerProgress[Module.skimmerProgress.length - 1] > 0.3',
+    'a third of the files on a slow network', 60);
+  await shot('loading.png');
+  await waitFor('Module.skimmerFrames >= 1', 'the main menu on a slow network', 60);
+  const slowMs = await evaluate('Module.skimmerFirstFrameMs');
+  const shares = await evaluate('Module.skimmerProgress');
+  const between = shares.filter((v) => v > 0.05 && v < 0.95).length;
+  check(between >= 3 && shares.every((v, i) => i === 0 || v >= shares[i - 1]) && shares[shares.length - 1] === 1,
+    `the progress bar moves (${shares.length} steps, ${between} between 5 and 95 %)`);
+  console.log(`     slow mobile network: main menu after ${Math.round(slowMs)} ms`);
+  await send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
 }
 
 main().then(() => {

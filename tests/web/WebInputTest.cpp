@@ -129,8 +129,12 @@ TEST(TouchControlsTest, TouchesPressThePlayersKeys) {
   EXPECT_EQ(TouchControls::keyForButton(Controls::Thrust, controls), 'a');
   EXPECT_EQ(TouchControls::keyForButton(Controls::Brake, controls), 'z');
   EXPECT_EQ(TouchControls::keyForButton(Controls::MenuAction, controls), 27);
-  EXPECT_EQ(TouchControls::keyForButton(Controls::SelfDriving, controls), 0);
-  EXPECT_EQ(TouchControls::keyForButton(Controls::SteerLeft, controls), 0);
+  // Every action has a button: the page's touch controls do all the keys do.
+  EXPECT_EQ(TouchControls::keyForButton(Controls::SelfDriving, controls), 'r');
+  EXPECT_EQ(TouchControls::keyForButton(Controls::SteerLeft, controls), 276);
+  EXPECT_EQ(TouchControls::keyForButton(Controls::SteerRight, controls), 275);
+  EXPECT_EQ(TouchControls::keyForButton(Controls::Action(-1), controls), 0);
+  EXPECT_EQ(TouchControls::keyForButton(Controls::ActionCount, controls), 0);
 
   // Rebound keys follow the player's choice; the menu arrows stay.
   controls.bindKey(Controls::SteerLeft, 'j');
@@ -138,12 +142,15 @@ TEST(TouchControlsTest, TouchesPressThePlayersKeys) {
   controls.bindKey(Controls::Thrust, 'k');
   controls.bindKey(Controls::Brake, 32);
   controls.bindKey(Controls::MenuAction, 'p');
+  controls.bindKey(Controls::SelfDriving, 'g');
   EXPECT_EQ(TouchControls::keyFor(TouchControls::SteerLeftZone, controls), 'j');
   EXPECT_EQ(TouchControls::keyFor(TouchControls::SteerRightZone, controls), 'l');
   EXPECT_EQ(TouchControls::keyFor(TouchControls::MenuUpZone, controls), 273);
   EXPECT_EQ(TouchControls::keyForButton(Controls::Thrust, controls), 'k');
   EXPECT_EQ(TouchControls::keyForButton(Controls::Brake, controls), 32);
   EXPECT_EQ(TouchControls::keyForButton(Controls::MenuAction, controls), 'p');
+  EXPECT_EQ(TouchControls::keyForButton(Controls::SelfDriving, controls), 'g');
+  EXPECT_EQ(TouchControls::keyForButton(Controls::SteerLeft, controls), 'j');
 }
 
 struct PadEvent {

@@ -6,9 +6,14 @@
 // whole factor. Game time is stepped, so the same data gives the same picture.
 //
 //   skimmer_shot --data DIR --out FILE.png [--car N] [--track N]
-//                [--seconds S] [--scale K]
+//                [--seconds S] [--scale K] [--time F]
+//
+// --time F then draws the standing race frame F times more and prints the
+// mean time of one: the browser build runs the same tool under Node, so the
+// WebAssembly frame and the native one are measured alike.
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +34,10 @@ constexpr unsigned int FrameTicks = 16;
 int usage() {
   std::fprintf(stderr,
                "usage: skimmer_shot --data DIR --out FILE.png [--car N] [--track N] [--seconds S] [--scale K]\n"
+               "                    [--time F]\n"
                "  N counts down the menu from its first entry; S (1 to 600, default 8) seconds of racing;\n"
-               "  K (1 to 8, default 1) enlarges the 176 x 208 picture.\n");
+               "  K (1 to 8, default 1) enlarges the 176 x 208 picture; F (1 to 100000) redraws of the\n"
+               "  standing race frame, timed, their mean printed.\n");
   return 2;
 }
 
@@ -77,7 +84,7 @@ bool number(const char* text, int low, int high, int& value) {
 
 int main(int argc, char** argv) {
   std::string data, out;
-  int car = 0, track = 0, seconds = 8, scale = 1;
+  int car = 0, track = 0, seconds = 8, scale = 1, timed = 0;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
     else if (a == "--track" && number(v, 0, 99, track)) continue;
     else if (a == "--seconds" && number(v, 1, 600, seconds)) continue;
     else if (a == "--scale" && number(v, 1, 8, scale)) continue;
+    else if (a == "--time" && number(v, 1, 100000, timed)) continue;
     else return usage();
   }
   if (data.empty() || out.empty()) return usage();
@@ -105,6 +113,14 @@ int main(int argc, char** argv) {
   chooseEntry(host, 0);  // past the intro
   host.pressAndReleaseKey(KeyR);
   frames(host, seconds * 1000 / int(FrameTicks));
+  if (timed) {
+    // The same frame drawn again with the clock standing: what one race
+    // frame costs, here and in the browser build (run under Node), alike.
+    const auto begin = std::chrono::steady_clock::now();
+    host.runFrames(timed, 0);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
+    std::printf("frame: %.1f us (mean of %d redraws)\n", spent.count() / timed, timed);
+  }
   if (!host.screen || !writePng(out, host.screen, scale)) {
     std::fprintf(stderr, "skimmer_shot: cannot write %s\n", out.c_str());
     return 1;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <unordered_map>
 
 namespace ContentFiles {
 
@@ -24,24 +25,56 @@ bool writeAtomically(const std::string& fileName, const std::vector<uint8_t>& by
 }
 
 bool writePng(const std::string& fileName, const RgbImage& image, std::string& error) {
-  std::vector<uint8_t> rgb(size_t(image.width) * size_t(image.height) * 3);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    rgb[i * 3] = uint8_t(image.pixels[i] >> 16);
-    rgb[i * 3 + 1] = uint8_t(image.pixels[i] >> 8);
-    rgb[i * 3 + 2] = uint8_t(image.pixels[i]);
+  // An image of 256 colours or fewer (most ground and tile textures) is
+  // written with a palette: a third of the pixel bytes, and the page's
+  // download is mostly images.
+  std::vector<uint32_t> palette;
+  std::unordered_map<uint32_t, uint8_t> indexOf;
+  std::vector<uint8_t> indices(image.pixels.size());
+  for (size_t i = 0; i < image.pixels.size() && palette.size() <= 256; ++i) {
+    const uint32_t c = image.pixels[i] & 0xFFFFFF;
+    auto found = indexOf.find(c);
+    if (found == indexOf.end()) {
+      if (palette.size() == 256) {
+        palette.push_back(c);  // one too many: no palette
+        break;
+      }
+      found = indexOf.emplace(c, uint8_t(palette.size())).first;
+      palette.push_back(c);
+    }
+    indices[i] = found->second;
+  }
+  const bool paletted = !palette.empty() && palette.size() <= 256;
+  std::vector<uint8_t> rgb;
+  if (paletted) {
+    for (uint32_t c : palette) {
+      rgb.push_back(uint8_t(c >> 16));
+      rgb.push_back(uint8_t(c >> 8));
+      rgb.push_back(uint8_t(c));
+    }
+  } else {
+    rgb.resize(size_t(image.width) * size_t(image.height) * 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+      rgb[i * 3] = uint8_t(image.pixels[i] >> 16);
+      rgb[i * 3 + 1] = uint8_t(image.pixels[i] >> 8);
+      rgb[i * 3 + 2] = uint8_t(image.pixels[i]);
+    }
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = png_uint_32(image.width);
   png.height = png_uint_32(image.height);
-  png.format = PNG_FORMAT_RGB;
+  png.format = paletted ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGB;
+  png.colormap_entries = paletted ? png_uint_32(palette.size()) : 0;
+  const void* pixels = paletted ? static_cast<const void*>(indices.data()) : static_cast<const void*>(rgb.data());
+  const void* colormap = paletted ? rgb.data() : nullptr;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, colormap)) {
     error = fileName + ": cannot encode the image";
     return false;
   }
   std::vector<uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) {
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, colormap)) {
     error = fileName + ": cannot encode the image";
     return false;
   }

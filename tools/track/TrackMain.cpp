@@ -74,6 +74,14 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// The game shows every texture in 5:6:5: the bits it drops are left out of
+// the files as well, which keeps fewer colours and smaller files for the
+// same picture.
+RgbImage toScreenDepth(RgbImage image) {
+  for (uint32_t& p : image.pixels) p &= 0xF8FCF8;
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,10 +120,10 @@ int main(int argc, char** argv) {
   for (unsigned char t : track.tiles) used[t] = true;
   for (int id = 1; id < 256 && ok; id++)
     if (used[id])
-      ok = ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", TrackTheme::tile(look, id),
+      ok = ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", toScreenDepth(TrackTheme::tile(look, id)),
                                   error);
-  ok = ok && ContentFiles::writePng(directory + "/ground.png", TrackTheme::ground(look), error);
-  ok = ok && ContentFiles::writePng(directory + "/sky.png", TrackTheme::sky(look), error);
+  ok = ok && ContentFiles::writePng(directory + "/ground.png", toScreenDepth(TrackTheme::ground(look)), error);
+  ok = ok && ContentFiles::writePng(directory + "/sky.png", toScreenDepth(TrackTheme::sky(look)), error);
   ok = ok && ContentFiles::writeAtomically(directory + "/music.mod.tag", music, error);
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());

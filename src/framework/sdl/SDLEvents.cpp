@@ -117,6 +117,14 @@ int SDLFramework::mainLoop() {
         translateHat(e, &event, &y);
         engine->handleEvent(&event);
         engine->handleEvent(&y);
+      } else if (e.type == SDL_ACTIVEEVENT && (e.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))) {
+        // Alt-tabbed away or minimised: a race waits in its menu and the
+        // sound stops until the window has the focus again.
+        if (audioOpen) SDL_PauseAudio(e.active.gain ? 0 : 1);
+        if (!e.active.gain) {
+          event.type = Event::FocusLostEvent;
+          engine->handleEvent(&event);
+        }
       } else if (e.type == SDL_VIDEORESIZE) {
         if (scaled) continue;  // a scaled window is not resizable
         if (!resizeScreen(e.resize.w, e.resize.h)) {

@@ -29,6 +29,6 @@ int TouchControls::keyFor(Zone zone, const Controls& controls) {
 }
 
 int TouchControls::keyForButton(Controls::Action action, const Controls& controls) {
-  if (action != Controls::Thrust && action != Controls::Brake && action != Controls::MenuAction) return 0;
+  if (action < 0 || action >= Controls::ActionCount) return 0;
   return controls.getKey(action);
 }

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Car.h"
 #include "Controls.h"
-#include "framework/common/PixelScaler.h"
+#include "Environment.h"
+#include "GameEngine.h"
 #include "framework/web/PictureHash.h"
 #include "framework/web/TouchControls.h"
 
@@ -46,13 +48,12 @@ void makeParents(const std::string& path) {
 
 WebFramework::WebFramework()
     : engine(nullptr), screen(nullptr), audio(nullptr), loaders(loaderOptions()), ended(false), saveAsked(false),
-      fixedStep(0), fixedTicks(0), frameHash(0), frameMsTotal(0), framesTimed(0) {
+      fixedStep(0), fixedTicks(0), frameHash(0), raceMs(-1), frameMsTotal(0), framesTimed(0) {
   PixelFormat rgb565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
   screen = new Surface(&rgb565, GameWidth, GameHeight);
   SampleFormat mono16(16, 1);
   audio = new SampleChunk(&mono16, AudioBufferFrames, AudioRate);
   memset(audio->data, 0, size_t(audio->bytes));
-  rgba.assign(size_t(GameWidth) * GameHeight * 4, 255);
 }
 
 WebFramework::~WebFramework() {
@@ -79,8 +80,7 @@ void WebFramework::finish() {
     });
     if (Module.skimmerAudio) Module.skimmerAudio.suspend();
     Module.skimmerEnded = true;
-    var status = document.getElementById('status');
-    if (status) status.textContent = 'The game has ended. Reload the page to play again.';
+    if (typeof say == 'function') say('The game has ended. Reload the page to play again.');
   });
 }
 
@@ -168,6 +168,10 @@ void WebFramework::step() {
     return;
   }
   frameHash = pictureHash(screen);
+  // The player's race time, for the page's checks of a paused race.
+  const GameEngine* game = dynamic_cast<GameEngine*>(engine);
+  Environment* env = game ? game->getEnvironment() : nullptr;
+  raceMs = env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
   present();
   if (saveAsked) {
     saveAsked = false;
@@ -181,51 +185,33 @@ void WebFramework::step() {
 }
 
 void WebFramework::present() {
-  const uint8_t* row = reinterpret_cast<const uint8_t*>(screen->pixels);
-  uint8_t* out = rgba.data();
-  for (int y = 0; y < GameHeight; y++, row += screen->pitch) {
-    const uint16_t* p = reinterpret_cast<const uint16_t*>(row);
-    for (int x = 0; x < GameWidth; x++, out += 4) {
-      const unsigned v = p[x];
-      // 5:6:5 widened the way the desktop's screen shows it: the top bits
-      // repeated into the low ones.
-      const unsigned r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-      out[0] = uint8_t((r << 3) | (r >> 2));
-      out[1] = uint8_t((g << 2) | (g >> 4));
-      out[2] = uint8_t((b << 3) | (b >> 2));
-    }
-  }
-  const int areaWidth = EM_ASM_INT({ return window.innerWidth | 0; });
-  const int areaHeight = EM_ASM_INT({
-    var help = document.getElementById('help');
-    var pad = document.getElementById('touchpad');
-    var used = (help ? help.offsetHeight : 0) + (pad && pad.style.display != 'none' ? pad.offsetHeight : 0);
-    return Math.max(1, (window.innerHeight | 0) - used - 8);
-  });
-  const int factor = PixelScaler::fitFactor(GameWidth, GameHeight, areaWidth, areaHeight);
+  // The page takes the 5:6:5 picture as it is (a WebGL texture) and lays it
+  // out itself; the figures after it are for the page's checks.
   EM_ASM(
       {
-        var canvas = Module.canvas;
-        if (!Module.skimmerImage) {
-          canvas.width = $1;
-          canvas.height = $2;
-          Module.skimmerContext = canvas.getContext('2d');
-          Module.skimmerImage = Module.skimmerContext.createImageData($1, $2);
-        }
-        Module.skimmerImage.data.set(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
-        Module.skimmerContext.putImageData(Module.skimmerImage, 0, 0);
-        var w = ($1 * $3) + 'px';
-        if (canvas.style.width != w) {
-          canvas.style.width = w;
-          canvas.style.height = ($2 * $3) + 'px';
-        }
+        Module.skimmerShow($0, $1, $2, $3);
         Module.skimmerFrames = (Module.skimmerFrames || 0) + 1;
         if (!Module.skimmerFirstFrameMs) Module.skimmerFirstFrameMs = performance.now();
         Module.skimmerFrameMs = $4;
+        Module.skimmerRaceMs = $6;
         if (!Module.skimmerHashes) Module.skimmerHashes = [];
         if (Module.skimmerHashes.length < 600) Module.skimmerHashes.push($5 >>> 0);
       },
-      rgba.data(), GameWidth, GameHeight, factor, framesTimed ? frameMsTotal / framesTimed : 0.0, frameHash);
+      screen->pixels, GameWidth, GameHeight, screen->pitch, framesTimed ? frameMsTotal / framesTimed : 0.0,
+      frameHash, raceMs);
+}
+
+void WebFramework::focusLost() {
+  // Handled at once, not queued: a hidden page draws no frame that would
+  // take a queued event, and the race clock must stop now.
+  if (!engine || ended) return;
+  Event e(Event::FocusLostEvent);
+  engine->handleEvent(&e);
+}
+
+void WebFramework::typed(int code) {
+  queueKey(code, true);
+  queueKey(code, false);
 }
 
 const int16_t* WebFramework::fillAudio() {
@@ -277,6 +263,10 @@ void WebFramework::touch(int id, double x, double y, double width, double height
 }
 
 void WebFramework::button(int action, bool down) {
+  if (action == TouchControls::UpButton || action == TouchControls::DownButton) {
+    queueKey(action == TouchControls::UpButton ? Event::KeyUp : Event::KeyDown, down);
+    return;
+  }
   if (action < 0 || action >= Controls::ActionCount) return;
   Controls controls;
   controls.load(findResource("controls.tag", true));

@@ -3,8 +3,9 @@
 // The browser owns the loop: step() runs once per animation frame and never
 // waits. The game draws into a 176 × 208 picture of its own, which step()
 // hands to the page's canvas; the page shows it at the largest whole scale
-// that fits, pixels square and sharp. Sound is asked for by Web Audio, one
-// buffer at a time, on the page's only thread. The data lies in the in-memory
+// that fits or, where that wastes the screen (a phone held sideways), at the
+// scale that fills it, with nearest-texel sampling. Sound is made on the
+// page's thread a small buffer at a time and handed to an audio worklet. The data lies in the in-memory
 // file system under /data (preloaded with the page); the player's files go to
 // /saves, kept in the browser's IndexedDB and written back there after every
 // frame in which the game asked where to save something.
@@ -51,9 +52,15 @@ public:
   void key(int code, bool down, int character = 0);
   void touch(int id, double x, double y, double width, double height, bool down);
   void button(int action, bool down);
+  // A character from the phone's keyboard: pressed and released.
+  void typed(int code);
+  // The page was hidden: the game hears of it at once.
+  void focusLost();
 
   static constexpr int AudioRate = 22050;
-  static constexpr int AudioBufferFrames = 2048;
+  // Small buffers keep a game event close to its sound: the page keeps a
+  // few of them queued ahead of the audio thread.
+  static constexpr int AudioBufferFrames = 128;
 
 private:
   Game::Engine* engine;
@@ -62,7 +69,6 @@ private:
   HeadlessFramework loaders;  // decodes images and sounds as the headless host does
   std::deque<Game::Event> events;
   GamepadTracker gamepad;
-  std::vector<uint8_t> rgba;   // the picture as the canvas takes it
   std::string resourcePath;
   bool ended;
   bool saveAsked;
@@ -71,6 +77,7 @@ private:
   unsigned int fixedStep;
   unsigned int fixedTicks;
   unsigned int frameHash;  // of the last picture, for the page's checks
+  int raceMs;              // the player's race time then (-1: no race)
   double frameMsTotal;
   int framesTimed;
   struct HeldTouch {

@@ -10,7 +10,10 @@ namespace {
 
 WebFramework* host = nullptr;
 
-void step() { host->step(); }
+void step() {
+  host->step();
+  EM_ASM({ if (Module.skimmerFeedAudio) Module.skimmerFeedAudio(); });
+}
 
 EM_BOOL keyEvent(int type, const EmscriptenKeyboardEvent* e, void*) {
   const int code = WebKeys::codeFor(e->key, e->code);
@@ -49,8 +52,15 @@ extern "C" {
 // Web Audio asks for the next buffer: its samples' address in the heap.
 EMSCRIPTEN_KEEPALIVE const int16_t* skimmer_web_audio() { return host->fillAudio(); }
 
-// The page's touch buttons: a Controls action (thrust 2, brake 3, menu 4).
+// The page's touch buttons: a Controls action (0 to 5) or the up and down
+// arrows (TouchControls::UpButton, DownButton).
 EMSCRIPTEN_KEEPALIVE void skimmer_web_button(int action, int down) { host->button(action, down != 0); }
+
+// A character typed on the phone's keyboard, as the key of that character.
+EMSCRIPTEN_KEEPALIVE void skimmer_web_typed(int code) { host->typed(code); }
+
+// The page was hidden (the player switched tabs or apps).
+EMSCRIPTEN_KEEPALIVE void skimmer_web_hidden() { host->focusLost(); }
 }
 
 int main() {
@@ -61,34 +71,10 @@ int main() {
   emscripten_set_touchmove_callback("#screen", nullptr, EM_TRUE, touchEvent);
   emscripten_set_touchend_callback("#screen", nullptr, EM_TRUE, touchEvent);
   emscripten_set_touchcancel_callback("#screen", nullptr, EM_TRUE, touchEvent);
-  EM_ASM(
-      {
-        var AudioContextClass = window.AudioContext || window.webkitAudioContext;
-        if (!AudioContextClass) return;
-        try {
-          var context = new AudioContextClass({sampleRate : $0});
-          var node = context.createScriptProcessor($1, 0, 1);
-          Module.skimmerAudioBuffers = 0;
-          node.onaudioprocess = function(event) {
-            var out = event.outputBuffer.getChannelData(0);
-            var at = _skimmer_web_audio() >> 1;
-            var n = Math.min(out.length, $1);
-            var peak = Module.skimmerAudioPeak || 0;
-            for (var i = 0; i < n; i++) {
-              out[i] = HEAP16[at + i] / 32768;
-              if (Math.abs(out[i]) > peak) peak = Math.abs(out[i]);
-            }
-            Module.skimmerAudioPeak = peak;
-            for (var i = n; i < out.length; i++) out[i] = 0;
-            Module.skimmerAudioBuffers++;
-          };
-          node.connect(context.destination);
-          Module.skimmerAudio = context;
-        } catch (e) {
-          console.error('skimmer: no sound: ' + e);
-        }
-      },
-      WebFramework::AudioRate, WebFramework::AudioBufferFrames);
+  // The page's audio worklet (index.html) asks for sound through
+  // skimmer_web_audio, as many small buffers a frame as keep it fed.
+  EM_ASM({ if (Module.skimmerStartAudio) Module.skimmerStartAudio($0, $1); }, WebFramework::AudioRate,
+         WebFramework::AudioBufferFrames);
   host->begin();
   // Paced by the browser's animation frames; main returns at once and the
   // page keeps running.
