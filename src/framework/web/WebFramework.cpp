@@ -209,8 +209,8 @@ void WebFramework::focusLost() {
   engine->handleEvent(&e);
 }
 
-void WebFramework::typed(int code) {
-  queueKey(code, true);
+void WebFramework::typed(int code, int character) {
+  queueKey(code, true, character);
   queueKey(code, false);
 }
 

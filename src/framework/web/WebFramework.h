@@ -52,8 +52,9 @@ public:
   void key(int code, bool down, int character = 0);
   void touch(int id, double x, double y, double width, double height, bool down);
   void button(int action, bool down);
-  // A character from the phone's keyboard: pressed and released.
-  void typed(int code);
+  // A character from the phone's keyboard: the key of code pressed and
+  // released, the press typing character (0 for Return and Backspace).
+  void typed(int code, int character);
   // The page was hidden: the game hears of it at once.
   void focusLost();
 

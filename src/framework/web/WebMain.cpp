@@ -57,7 +57,7 @@ EMSCRIPTEN_KEEPALIVE const int16_t* skimmer_web_audio() { return host->fillAudio
 EMSCRIPTEN_KEEPALIVE void skimmer_web_button(int action, int down) { host->button(action, down != 0); }
 
 // A character typed on the phone's keyboard, as the key of that character.
-EMSCRIPTEN_KEEPALIVE void skimmer_web_typed(int code) { host->typed(code); }
+EMSCRIPTEN_KEEPALIVE void skimmer_web_typed(int code, int character) { host->typed(code, character); }
 
 // The page was hidden (the player switched tabs or apps).
 EMSCRIPTEN_KEEPALIVE void skimmer_web_hidden() { host->focusLost(); }
