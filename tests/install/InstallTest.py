@@ -151,6 +151,15 @@ def check_read_only(binary, data_dir, work):
     if os.geteuid() == 0:
         script = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
         wrap = ["unshare", "--mount", "sh", "-c", script, ro]
+        # A chroot or a container may refuse a mount namespace of its own; a
+        # root that cannot make a read-only directory cannot run this case.
+        probe = subprocess.run(["unshare", "--mount", "sh", "-c", script, ro, "true"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if probe.returncode != 0:
+            reason = probe.stderr.decode("utf-8", "replace").strip().splitlines()
+            print("skip  read-only data: no read-only mount as root here (%s)" %
+                  (reason[-1] if reason else "unshare failed"), flush=True)
+            return
     else:
         for dirpath, dirnames, _ in os.walk(ro):
             os.chmod(dirpath, 0o555)
