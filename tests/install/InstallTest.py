@@ -79,7 +79,8 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"})
     env.update(env_extra)
     out = tempfile.TemporaryFile()
-    proc = subprocess.Popen((wrap or []) + [binary] + args, cwd=cwd, env=env, stdout=out,
+    # The lines waited for are the host's progress lines, printed with --verbose.
+    proc = subprocess.Popen((wrap or []) + [binary, "--verbose"] + args, cwd=cwd, env=env, stdout=out,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     deadline = time.time() + 60
     text = ""
