@@ -130,6 +130,11 @@ def check_runs(binary, data_dir, work, label):
     check(os.path.isfile(os.path.join(xdg, "skimmer", "settings.tag")),
           "%s: the settings land in XDG_DATA_HOME/skimmer" % label)
     check(snapshot(data_dir) == before, "%s: the installed data is left as it was" % label)
+    # Started from a terminal the installed game opens as large as the desktop
+    # holds, not at its 176 x 208 pixels.
+    check("times as large" in out, "%s: the installed game opens with --scale auto\n%s" % (label, out[-1500:]))
+    status, out = run_until_menu(binary, ["--scale", "1"], {"XDG_DATA_HOME": xdg})
+    check(status == 0 and "times as large" not in out, "%s: an explicit --scale 1 still wins" % label)
 
     # HOME alone decides when XDG_DATA_HOME is not set.
     home = os.path.join(work, "home")
@@ -217,6 +222,17 @@ def check_tree(root, prefix_dir, binary_rel, build):
     return binary, data, files
 
 
+def check_lintian(deb):
+    """Debian's package checker finds no error and no warning. The infos kept
+    are named in the README (the data files that lintian takes for documents)."""
+    if not shutil.which("lintian"):
+        print("skip  lintian is not installed", flush=True)
+        return
+    r = subprocess.run(["lintian", "--fail-on", "error,warning", deb], capture_output=True, text=True)
+    bad = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:")]
+    check(r.returncode == 0 and not bad, "lintian: no error or warning\n" + r.stdout[-3000:] + r.stderr[-1000:])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mode", choices=["tree", "package"])
@@ -259,6 +275,10 @@ def main():
                 listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
                 check(re.search(r"^-rwxr-xr-x .* \./usr/games/skimmer$", listing, re.M) is not None,
                       "the package holds an executable /usr/games/skimmer")
+                check_lintian(deb)
+                for doc in ("copyright", "changelog.gz"):
+                    check(re.search(r"^-rw-r--r-- .* \./usr/share/doc/skimmer/%s$" % re.escape(doc), listing, re.M)
+                          is not None, "the package holds /usr/share/doc/skimmer/%s" % doc)
                 root = os.path.join(work, "root")
                 r = subprocess.run(["dpkg-deb", "-x", deb, root], capture_output=True, text=True)
                 if check(r.returncode == 0, "dpkg-deb -x unpacks the package " + r.stderr):
