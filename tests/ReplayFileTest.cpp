@@ -51,6 +51,17 @@ void put(const std::string& path, const std::vector<unsigned char>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The bytes written to path and read as a replay, quietly; the reason in error.
+bool readAs(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+  put(path, bytes);
+  Replay r;
+  error.clear();
+  testing::internal::CaptureStderr();
+  const bool ok = Replay::read(path.c_str(), r, error);
+  testing::internal::GetCapturedStderr();
+  return ok;
+}
+
 bool save(const Replay& r, const std::string& path) {
   WriteTagFile file(path.c_str());
   return r.write(file) && file.commit();
@@ -130,13 +141,8 @@ TEST(ReplayFile, EveryChangedByteIsRefused) {
     for (unsigned char flip : {0x01, 0x80, 0xff}) {
       std::vector<unsigned char> b = whole;
       b[i] ^= flip;
-      put(bad, b);
-      Replay r;
       std::string error;
-      testing::internal::CaptureStderr();
-      const bool ok = Replay::read(bad.c_str(), r, error);
-      testing::internal::GetCapturedStderr();
-      EXPECT_FALSE(ok) << "byte " << i << " ^ " << int(flip);
+      EXPECT_FALSE(readAs(bad, b, error)) << "byte " << i << " ^ " << int(flip);
       // Past the magic (whose change makes it no replay at all), damage.
       if (i >= 4) {
         EXPECT_NE(error.find("damaged"), std::string::npos) << "byte " << i << ": " << error;
@@ -153,13 +159,9 @@ TEST(ReplayFile, EveryCutIsRefused) {
   const std::vector<unsigned char> whole = bytesOf(path);
   const std::string cut = dir.file("cut.tag");
   for (size_t n = 0; n < whole.size(); n++) {
-    put(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)));
-    Replay r;
     std::string error;
-    testing::internal::CaptureStderr();
-    const bool ok = Replay::read(cut.c_str(), r, error);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(ok) << "cut at " << n << " of " << whole.size();
+    EXPECT_FALSE(readAs(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)), error))
+        << "cut at " << n << " of " << whole.size();
     EXPECT_FALSE(error.empty());
   }
 }
