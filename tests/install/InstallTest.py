@@ -219,6 +219,12 @@ def check_tree(root, prefix_dir, binary_rel, build):
         files = ["settings.tag", "controls.tag", "times.tag", "XDG_DATA_HOME", "share/games/skimmer", "../../data"]
         missing = [f for f in files if f not in plain]
         check(not missing, "the manual page names the files read and written (missing: %s)" % missing)
+        if shutil.which("mandoc"):
+            r = subprocess.run(["mandoc", "-Tlint", "-Wwarning", man], capture_output=True, text=True)
+            check(r.returncode == 0 and not r.stdout.strip() and not r.stderr.strip(),
+                  "mandoc -Tlint finds no warning in the manual page\n" + r.stdout + r.stderr)
+        else:
+            print("skip  mandoc is not installed", flush=True)
     return binary, data, files
 
 
