@@ -215,7 +215,7 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithAReason) {
       {"another format", headerWith(0, 3), "another format"},
       {"the old format with a check", headerWith(0, Replay::UncheckedVersion), "check is missing or out of place"},
       {"the new format without its check", unchecked(whole), "check is missing or out of place"},
-      {"too many steps", headerWith(1, Replay::MaxSteps + 1), "longer than the 153600 (20 minutes)"},
+      {"too many steps", headerWith(1, Replay::MaxSteps + 1), "longer than the 76800 (10 minutes)"},
       {"too many cars", headerWith(9, Replay::MaxCars + 1), "33 cars, more than the 32"},
       {"no such difficulty", headerWith(3, 3), "out of range"},
       {"no laps", headerWith(4, 0), "out of range"},

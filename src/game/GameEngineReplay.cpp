@@ -110,8 +110,8 @@ void GameEngine::saveReplay() {
   // A file no game could read back is not written.
   if (record.steps > Replay::MaxSteps) {
     snprintf(replayNotice, sizeof replayNotice, "Too long to save");
-    fprintf(stderr, "Replay not saved: the race ran more than the %u steps (20 minutes) a replay may hold\n",
-            Replay::MaxSteps);
+    fprintf(stderr, "Replay not saved: the race ran more than the %u steps (%u minutes) a replay may hold\n",
+            Replay::MaxSteps, Replay::MaxMinutes);
     return;
   }
   for (int number = 1; number <= MaxReplayFiles; number++) {

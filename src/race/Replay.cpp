@@ -130,7 +130,7 @@ bool Replay::read(const char* path, Replay& out, std::string& error) {
   const uint32_t carCount = w[9];
   if (w[1] > MaxSteps) {
     error = "a race of " + std::to_string(w[1]) + " steps, longer than the " + std::to_string(MaxSteps) +
-            " (20 minutes) a replay may hold";
+            " (" + std::to_string(MaxMinutes) + " minutes) a replay may hold";
     return false;
   }
   if (carCount > uint32_t(MaxCars)) {

@@ -47,12 +47,14 @@ struct Replay {
   static constexpr uint32_t FormatVersion = 2;
   // The version before the check; still read.
   static constexpr uint32_t UncheckedVersion = 1;
-  // What the game can make, with a margin: a five-lap race takes three or
-  // four minutes, twenty minutes of steps is far beyond any the game saves
-  // (see saveReplay), and the field is at most what a race draws. Larger
-  // figures would keep the viewer re-running the race for seconds at every
-  // jump back.
-  static constexpr uint32_t MaxSteps = 20u * 60u * 128u;
+  // What the game can make, with a margin: a five-lap race takes three to
+  // five minutes, ten minutes is twice that and more (a longer race is not
+  // saved, see saveReplay), and the field is at most what a race draws.
+  // Every jump back in the viewer runs the race again from its start: at
+  // these limits that is seconds, at the old ones (64 cars, two hours) it
+  // was minutes.
+  static constexpr uint32_t MaxMinutes = 10;
+  static constexpr uint32_t MaxSteps = MaxMinutes * 60u * 128u;
   static constexpr int MaxCars = MeshSet::MaxSorted;
   static constexpr int MaxLaps = 1000;
   static constexpr uint64_t MaxFileBytes = 8u << 20;
