@@ -78,15 +78,24 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     env.pop("DISPLAY", None)
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"})
     env.update(env_extra)
-    out = tempfile.TemporaryFile()
+    # The game writes to a file of its own opened for appending, and the
+    # test reads it through another opening: a shared file offset would let a
+    # read in the middle of the run move where the game's next line lands.
     # The lines waited for are the host's progress lines, printed with --verbose.
+    fd, log = tempfile.mkstemp(prefix="skimmer-run-")
+    os.close(fd)
+    out = open(log, "ab")
+
+    def text_so_far():
+        with open(log, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
     proc = subprocess.Popen((wrap or []) + [binary, "--verbose"] + args, cwd=cwd, env=env, stdout=out,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     deadline = time.time() + 60
     text = ""
     while time.time() < deadline and proc.poll() is None:
-        out.seek(0)
-        text = out.read().decode("utf-8", "replace")
+        text = text_so_far()
         if MENU_LOOKUP in text and WINDOW_OPEN in text:
             break
         time.sleep(0.05)
@@ -97,8 +106,10 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     except subprocess.TimeoutExpired:
         proc.kill()
         status = proc.wait()
-    out.seek(0)
-    return status, out.read().decode("utf-8", "replace")
+    out.close()
+    text = text_so_far()
+    os.unlink(log)
+    return status, text
 
 
 def usage_options(binary):
