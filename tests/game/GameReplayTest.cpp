@@ -350,4 +350,33 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
   }
 }
 
+// A replay the game saved, with a header figure changed (the seed, the
+// difficulty, the laps: bytes that once changed the race without a word):
+// the game at start and the race tool both refuse it as damaged.
+TEST(GameReplay, AChangedByteOfASavedReplayIsRefusedAsDamaged) {
+  GameFixture recorder(threeCars());
+  const std::vector<unsigned char> bytes = recordShortRace(recorder);
+  ASSERT_GT(bytes.size(), 40u);
+  for (size_t at : {size_t(12), size_t(15), size_t(16), size_t(19), size_t(24), size_t(28)}) {
+    SCOPED_TRACE(at);
+    std::vector<unsigned char> changed = bytes;
+    changed[at] ^= 0x01;
+    const std::string path = recorder.data.file("changed.tag");
+    recorder.data.write("changed.tag", changed);
+
+    GameFixture g(threeCars());
+    g.host.options.arguments = {"--replay", path};
+    testing::internal::CaptureStderr();
+    g.start();
+    g.frames(1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+    EXPECT_NE(said.find("refused: damaged replay"), std::string::npos) << said;
+
+    std::string out;
+    EXPECT_EQ(runTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
+    EXPECT_NE(out.find("refused: damaged replay"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
