@@ -299,6 +299,19 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   EXPECT_EQ(g.env()->carPool.getCount(), 0);
 }
 
+// The game started with --replay FILE on the three-car data, which must
+// refuse it and go on at the main menu; what it said on standard error.
+std::string startWithRefusedReplay(const std::string& path) {
+  GameFixture g(threeCars());
+  g.host.options.arguments = {"--replay", path};
+  testing::internal::CaptureStderr();
+  g.start();
+  g.frames(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+  return said;
+}
+
 // A replay that does not fit what is installed is refused with its reason,
 // at start (the game goes on at the main menu) and by the race tool.
 TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
@@ -333,13 +346,7 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
     EXPECT_FALSE(ReplayRace::matchesInstalled(&recorder.host, changed, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
 
-    GameFixture g(threeCars());
-    g.host.options.arguments = {"--replay", path};
-    testing::internal::CaptureStderr();
-    g.start();
-    g.frames(1);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+    const std::string said = startWithRefusedReplay(path);
     EXPECT_NE(said.find("refused: "), std::string::npos) << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
 
@@ -364,13 +371,7 @@ TEST(GameReplay, AChangedByteOfASavedReplayIsRefusedAsDamaged) {
     const std::string path = recorder.data.file("changed.tag");
     recorder.data.write("changed.tag", changed);
 
-    GameFixture g(threeCars());
-    g.host.options.arguments = {"--replay", path};
-    testing::internal::CaptureStderr();
-    g.start();
-    g.frames(1);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+    const std::string said = startWithRefusedReplay(path);
     EXPECT_NE(said.find("refused: damaged replay"), std::string::npos) << said;
 
     std::string out;
