@@ -32,8 +32,11 @@ test_packages=(
   ccache
   # fuzzing harnesses: clang and its libFuzzer runtime
   clang libclang-rt-dev
-  # dpkg-shlibdeps works out the Debian package's dependencies
-  dpkg-dev
+  # dpkg-shlibdeps works out the Debian package's dependencies, and CPack
+  # asks file which of the package's files are programs
+  dpkg-dev file
+  # the package checks: Debian's own package and manual-page linters
+  lintian mandoc
   # the browser build (scripts/web.sh) and its tests: the compiler, Node.js
   # to run the race tool and the test's driver, headless Chromium
   emscripten nodejs chromium
@@ -60,11 +63,21 @@ fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
+# A user who is neither root nor has sudo gets the one line that does the
+# work as root, and nothing is half done.
+need_root() {
+  if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+    echo "sudo is not installed; as root, run: $*" >&2
+    exit 1
+  fi
+}
+
 # The browser build compiles zlib and libpng from Debian's own sources
 # (apt-get source), which needs a deb-src line for this release.
 if [ "${1:-all}" = all ] && ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package:'; then
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   if [ -n "$codename" ]; then
+    need_root "bash scripts/install-deps.sh (it adds Debian's source packages for $codename)"
     echo "Adding Debian's source packages for $codename (for scripts/web.sh)"
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$codename" "$codename" | $sudo tee /etc/apt/sources.list.d/skimmer-deb-src.sources >/dev/null
@@ -80,6 +93,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+need_root "apt-get install ${missing[*]}"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -103,17 +104,32 @@ TEST_F(EnvironmentSettingsTest, RoundTrip) {
   EXPECT_EQ(data.read("settings.tag"), file) << "read and written again unchanged";
 }
 
-TEST_F(EnvironmentSettingsTest, EveryTruncationKeepsWhatCameBefore) {
+TEST_F(EnvironmentSettingsTest, EveryTruncationKeepsWhatCameBeforeOrIsKeptAside) {
   const Bytes full = settingsFile({{0, name("ABCDEFGH")}, {1, le32(24)}, {2, le32(56)}, {3, le32(5)}});
   ASSERT_EQ(full.size(), 40u);
   for (size_t length = 0; length <= full.size(); length++) {
     SCOPED_TRACE("length " + std::to_string(length));
-    data.write("settings.tag", Bytes(full.begin(), full.begin() + long(length)));
+    const Bytes cut(full.begin(), full.begin() + long(length));
+    data.write("settings.tag", cut);
+    testing::internal::CaptureStderr();
     Read r = readBack();
-    EXPECT_EQ(r.name, length >= 16 ? name("ABCDEFGH") : name("\0       "));
-    EXPECT_EQ(r.sfx, length >= 24 ? 24 : Environment::DefaultSfxVolume);
-    EXPECT_EQ(r.music, length >= 32 ? 56 : Environment::DefaultMusicVolume);
-    EXPECT_EQ(r.ai, length >= 40 ? 5 : 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Cut between two tags the file is whole as far as it goes; anywhere
+    // else (the magic included) it is damaged: all defaults, file aside.
+    const bool whole = length == 4 || length == 16 || length == 24 || length == 32 || length == 40;
+    const size_t kept = whole ? length : 0;
+    EXPECT_EQ(r.name, kept >= 16 ? name("ABCDEFGH") : name("\0       "));
+    EXPECT_EQ(r.sfx, kept >= 24 ? 24 : Environment::DefaultSfxVolume);
+    EXPECT_EQ(r.music, kept >= 32 ? 56 : Environment::DefaultMusicVolume);
+    EXPECT_EQ(r.ai, kept >= 40 ? 5 : 3);
+    EXPECT_EQ(data.exists("settings.tag.damaged"), !whole);
+    EXPECT_EQ(err.find("Settings file damaged, the defaults are used") != std::string::npos, !whole) << err;
+    if (!whole) {
+      EXPECT_EQ(data.read("settings.tag.damaged"), cut);
+    }
+    if (data.exists("settings.tag.damaged")) {
+      ASSERT_EQ(unlink(data.file("settings.tag.damaged").c_str()), 0);
+    }
   }
 }
 
@@ -157,25 +173,38 @@ TEST_F(EnvironmentSettingsTest, OddTags) {
     std::vector<std::pair<int, Bytes>> tags;
     Bytes name;
     int sfx, ai;
+    bool damaged;  // the defaults, the file kept aside
   };
   const int Sfx = Environment::DefaultSfxVolume;  // the default, kept when the tag is damaged
   const Case cases[] = {
-      {"a short name replaces its first bytes", {{0, {'A', 'B', 'C'}}, {1, le32(8)}}, name("ABC     "), 8, 3},
-      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), Sfx, 3},
-      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
-      {"a two-byte number is damage", {{1, {7, 0}}, {3, le32(5)}}, name("\0       "), Sfx, 3},
-      {"a six-byte number is damage", {{3, {5, 0, 0, 0, 0, 0}}, {1, le32(8)}}, name("\0       "), Sfx, 3},
-      {"an unknown id ends the reading", {{1, le32(40)}, {4, le32(1)}, {3, le32(6)}}, name("\0       "), 40, 3},
-      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), Sfx, 6},
-      {"any order", {{3, le32(1)}, {0, name("ZZZZZZZZ")}, {1, le32(0)}}, name("ZZZZZZZZ"), 0, 1},
+      {"a short name replaces its first bytes", {{0, {'A', 'B', 'C'}}, {1, le32(8)}}, name("ABC     "), 8, 3, false},
+      {"a name longer than 8 bytes is damage", {{0, Bytes(9, 'X')}, {1, le32(8)}}, name("\0       "), Sfx, 3, true},
+      {"an empty name is damage", {{0, {}}, {1, le32(8)}}, name("\0       "), Sfx, 3, true},
+      {"a two-byte number is damage", {{3, le32(5)}, {1, {7, 0}}}, name("\0       "), Sfx, 3, true},
+      {"a six-byte number is damage", {{1, le32(8)}, {3, {5, 0, 0, 0, 0, 0}}}, name("\0       "), Sfx, 3, true},
+      {"an unknown id is damage", {{1, le32(40)}, {4, le32(1)}, {3, le32(6)}}, name("\0       "), Sfx, 3, true},
+      {"later tags win", {{3, le32(2)}, {3, le32(6)}}, name("\0       "), Sfx, 6, false},
+      {"any order", {{3, le32(1)}, {0, name("ZZZZZZZZ")}, {1, le32(0)}}, name("ZZZZZZZZ"), 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    data.write("settings.tag", settingsFile(c.tags));
+    const Bytes file = settingsFile(c.tags);
+    data.write("settings.tag", file);
+    testing::internal::CaptureStderr();
     Read r = readBack();
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.name, c.name);
     EXPECT_EQ(r.sfx, c.sfx);
     EXPECT_EQ(r.ai, c.ai);
+    EXPECT_EQ(data.exists("settings.tag.damaged"), c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(data.read("settings.tag.damaged"), file) << "kept as it was";
+      EXPECT_EQ(err, "Settings file damaged, the defaults are used (it is kept as " + data.file("settings.tag") +
+                         ".damaged)\n");
+      ASSERT_EQ(unlink(data.file("settings.tag.damaged").c_str()), 0);
+    } else {
+      EXPECT_EQ(err, "");
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "GhostLap.h"
 #include "TagFile.h"
 #include "TempDirectory.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -74,6 +77,15 @@ std::vector<unsigned char> tagFile(const std::vector<std::pair<int, std::vector<
   return out;
 }
 
+// The file with its check tag (the CRC-32 of every byte before it) added.
+std::vector<unsigned char> withCheck(std::vector<unsigned char> f) {
+  unsigned char t[8];
+  ByteOrder::writeLE32(t, WriteTagFile::getHeader(GhostLap::TagCheck, 4, 0));
+  ByteOrder::writeLE32(t + 4, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), f.data(), uInt(f.size()))));
+  f.insert(f.end(), t, t + 8);
+  return f;
+}
+
 std::vector<unsigned char> words(std::vector<uint32_t> w) {
   std::vector<unsigned char> out(w.size() * 4);
   for (size_t i = 0; i < w.size(); i++) ByteOrder::writeLE32(out.data() + 4 * i, w[i]);
@@ -96,13 +108,20 @@ struct Parts {
     GhostLap::packState(lap.start, state.data());
     lap.inputs.pack(inputs);
   }
+  std::vector<std::pair<int, std::vector<unsigned char>>> extra;  // after the inputs
+  // Checked as the game writes it when the header names this version, not
+  // when it names the unchecked one (or none the game knows).
   std::vector<unsigned char> file() const {
     std::vector<uint32_t> s(state.begin(), state.end());
-    return tagFile({{GhostLap::TagHeader, words(header)},
-                    {GhostLap::TagTrack, bytesOf(track)},
-                    {GhostLap::TagCar, bytesOf(car)},
-                    {GhostLap::TagStart, words(s)},
-                    {GhostLap::TagInputs, std::vector<unsigned char>(inputs.begin(), inputs.end())}});
+    std::vector<std::pair<int, std::vector<unsigned char>>> tags = {
+        {GhostLap::TagHeader, words(header)},
+        {GhostLap::TagTrack, bytesOf(track)},
+        {GhostLap::TagCar, bytesOf(car)},
+        {GhostLap::TagStart, words(s)},
+        {GhostLap::TagInputs, std::vector<unsigned char>(inputs.begin(), inputs.end())}};
+    tags.insert(tags.end(), extra.begin(), extra.end());
+    const std::vector<unsigned char> f = tagFile(tags);
+    return header[0] == GhostLap::Version ? withCheck(f) : f;
   }
 };
 
@@ -137,6 +156,47 @@ TEST(GhostLapTest, WrittenAndReadBack) {
   writeFile(path, Parts().file());
   ASSERT_TRUE(back.read(path.c_str(), "oval", "arrow", Check));
   expectSameLap(back, lap);
+  // A lap of the version before the check is the player's own: still read.
+  Parts unchecked;
+  unchecked.header[0] = GhostLap::UncheckedVersion;
+  writeFile(path, unchecked.file());
+  ASSERT_TRUE(back.read(path.c_str(), "oval", "arrow", Check));
+  expectSameLap(back, lap);
+}
+
+// A ghost may come from another player: a change to any byte of a file the
+// game wrote is refused, whatever the byte held and whatever it became.
+TEST(GhostLapTest, EveryChangedByteIsRefused) {
+  TempDirectory dir;
+  const std::string path = dir.file("ghost-arrow.tag");
+  {
+    WriteTagFile file(path.c_str());
+    ASSERT_TRUE(sampleLap().write(file, "oval", "arrow", Check));
+    ASSERT_TRUE(file.commit());
+  }
+  std::vector<unsigned char> good;
+  {
+    std::ifstream in(path, std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(good.size(), 100u);
+  for (size_t i = 0; i < good.size(); i++) {
+    for (unsigned char flip : {0x01, 0x80, 0xff}) {
+      std::vector<unsigned char> bad = good;
+      bad[i] ^= flip;
+      writeFile(path, bad);
+      GhostLap lap;
+      testing::internal::CaptureStderr();
+      const bool read = lap.read(path.c_str(), "oval", "arrow", Check);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(read) << "byte " << i << " ^ " << int(flip);
+      EXPECT_FALSE(lap.valid()) << "byte " << i;
+      // The magic alone decides "not a ghost file"; past it, any change is damage.
+      if (i >= 4) {
+        EXPECT_NE(err.find("ignored: damaged\n"), std::string::npos) << "byte " << i << ": " << err;
+      }
+    }
+  }
 }
 
 TEST(GhostLapTest, MissingFileIsQuiet) {
@@ -161,7 +221,30 @@ TEST(GhostLapTest, RefusedFiles) {
       {"only the magic", [] { return bytesOf("TAG1"); }, "incomplete"},
       {"cut in the last tag", [&] { return std::vector<unsigned char>(good.begin(), good.end() - 2); }, "damaged"},
       {"cut in a header", [&] { return std::vector<unsigned char>(good.begin(), good.begin() + 6); }, "cut short"},
-      {"another version", [] { Parts p; p.header[0] = 2; return p.file(); }, "made by another version of the game"},
+      {"another version", [] { Parts p; p.header[0] = 3; return p.file(); }, "made by another version of the game"},
+      {"the check missing",
+       [] {
+         Parts p;
+         p.header[0] = GhostLap::UncheckedVersion;
+         std::vector<unsigned char> f = p.file();
+         ByteOrder::writeLE32(f.data() + 8, GhostLap::Version);
+         return f;
+       },
+       "damaged"},
+      {"a check on the unchecked version",
+       [] {
+         Parts p;
+         p.header[0] = GhostLap::UncheckedVersion;
+         return withCheck(p.file());
+       },
+       "damaged"},
+      {"an unknown tag",
+       [] {
+         Parts p;
+         p.extra = {{7, bytesOf("x")}};
+         return p.file();
+       },
+       "damaged"},
       {"another check", [] { Parts p; p.header[3]++; return p.file(); }, "made with another version of the car or the track"},
       {"another track", [] { Parts p; p.track = "ring"; return p.file(); }, "made on another track"},
       {"another car", [] { Parts p; p.car = "blade"; return p.file(); }, "made with another car"},
@@ -198,21 +281,20 @@ TEST(GhostLapTest, RefusedFiles) {
        },
        "damaged"},
       {"a tag twice",
-       [&] {
-         std::vector<unsigned char> f = good;
-         const auto again = tagFile({{GhostLap::TagCar, bytesOf("arrow")}});
-         f.insert(f.end(), again.begin() + 4, again.end());
-         return f;
+       [] {
+         Parts p;
+         p.extra = {{GhostLap::TagCar, bytesOf("arrow")}};
+         return p.file();
        },
        "a part appears twice"},
       {"no inputs",
        [] {
          Parts p;
          std::vector<uint32_t> s(p.state.begin(), p.state.end());
-         return tagFile({{GhostLap::TagHeader, words(p.header)},
-                         {GhostLap::TagTrack, bytesOf(p.track)},
-                         {GhostLap::TagCar, bytesOf(p.car)},
-                         {GhostLap::TagStart, words(s)}});
+         return withCheck(tagFile({{GhostLap::TagHeader, words(p.header)},
+                                   {GhostLap::TagTrack, bytesOf(p.track)},
+                                   {GhostLap::TagCar, bytesOf(p.car)},
+                                   {GhostLap::TagStart, words(s)}}));
        },
        "incomplete"},
       {"too big",

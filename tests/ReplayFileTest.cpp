@@ -14,6 +14,8 @@
 #include "TagFile.h"
 #include "TempDirectory.h"
 
+#include <zlib.h>
+
 namespace {
 
 Replay sample(uint32_t steps = 5000) {
@@ -49,6 +51,17 @@ void put(const std::string& path, const std::vector<unsigned char>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The bytes written to path and read as a replay, quietly; the reason in error.
+bool readAs(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+  put(path, bytes);
+  Replay r;
+  error.clear();
+  testing::internal::CaptureStderr();
+  const bool ok = Replay::read(path.c_str(), r, error);
+  testing::internal::GetCapturedStderr();
+  return ok;
+}
+
 bool save(const Replay& r, const std::string& path) {
   WriteTagFile file(path.c_str());
   return r.write(file) && file.commit();
@@ -59,6 +72,23 @@ std::vector<unsigned char> tag(int id, const std::vector<unsigned char>& data) {
   ByteOrder::writeLE32(out.data(), WriteTagFile::getHeader(id, unsigned(data.size()), 0));
   out.insert(out.end(), data.begin(), data.end());
   return out;
+}
+
+// The replay's check tag, the last; not one of the parts.
+constexpr int CheckTag = 8;
+
+// The bytes without their trailing check tag.
+std::vector<unsigned char> unchecked(const std::vector<unsigned char>& f) {
+  return std::vector<unsigned char>(f.begin(), f.end() - 8);
+}
+
+// The bytes with a check tag that holds for them, as the game would write it.
+std::vector<unsigned char> checked(std::vector<unsigned char> f) {
+  unsigned char t[8];
+  ByteOrder::writeLE32(t, WriteTagFile::getHeader(CheckTag, 4, 0));
+  ByteOrder::writeLE32(t + 4, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), f.data(), uInt(f.size()))));
+  f.insert(f.end(), t, t + 8);
+  return f;
 }
 
 TEST(ReplayFile, ReadsBackWhatWasWritten) {
@@ -88,6 +118,37 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
   }
   // Across the clock's wrap.
   EXPECT_EQ(back.clockAt(4000), 0xfffff000u + 2000u + 32000u);
+
+  // A replay of the version before the check is still the player's: read.
+  std::vector<unsigned char> old = unchecked(bytesOf(path));
+  ASSERT_EQ(ByteOrder::readLE32(&old[8]), Replay::FormatVersion) << "the header is stored plainly";
+  ByteOrder::writeLE32(&old[8], Replay::UncheckedVersion);
+  put(path, old);
+  ASSERT_TRUE(Replay::read(path.c_str(), back, error)) << error;
+  EXPECT_EQ(back.steps, r.steps);
+  EXPECT_EQ(back.driverSeed, r.driverSeed);
+}
+
+// A shared replay is a file from someone else: a change to any byte of one
+// the game wrote is refused as damage, never run as another race.
+TEST(ReplayFile, EveryChangedByteIsRefused) {
+  TempDirectory dir("replay");
+  const std::string path = dir.file("r.tag");
+  ASSERT_TRUE(save(sample(600), path));
+  const std::vector<unsigned char> whole = bytesOf(path);
+  const std::string bad = dir.file("bad.tag");
+  for (size_t i = 0; i < whole.size(); i++) {
+    for (unsigned char flip : {0x01, 0x80, 0xff}) {
+      std::vector<unsigned char> b = whole;
+      b[i] ^= flip;
+      std::string error;
+      EXPECT_FALSE(readAs(bad, b, error)) << "byte " << i << " ^ " << int(flip);
+      // Past the magic (whose change makes it no replay at all), damage.
+      if (i >= 4) {
+        EXPECT_NE(error.find("damaged"), std::string::npos) << "byte " << i << ": " << error;
+      }
+    }
+  }
 }
 
 TEST(ReplayFile, EveryCutIsRefused) {
@@ -98,13 +159,9 @@ TEST(ReplayFile, EveryCutIsRefused) {
   const std::vector<unsigned char> whole = bytesOf(path);
   const std::string cut = dir.file("cut.tag");
   for (size_t n = 0; n < whole.size(); n++) {
-    put(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)));
-    Replay r;
     std::string error;
-    testing::internal::CaptureStderr();
-    const bool ok = Replay::read(cut.c_str(), r, error);
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(ok) << "cut at " << n << " of " << whole.size();
+    EXPECT_FALSE(readAs(cut, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)), error))
+        << "cut at " << n << " of " << whole.size();
     EXPECT_FALSE(error.empty());
   }
 }
@@ -124,18 +181,22 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithAReason) {
                                 uint32_t(r.laps),      r.clockBase, r.startClock, 1, r.trackCheck,
                                 uint32_t(r.cars.size())};
     for (int i = 0; i < 10; i++) ByteOrder::writeLE32(&h[4 * size_t(i)], i == word ? value : words[i]);
-    // The sample's file with its header tag (the first, stored plainly) replaced.
+    // The sample's file with its header tag (the first, stored plainly)
+    // replaced, and checked again: what the parts say is judged, not the
+    // check.
     std::vector<unsigned char> out(whole.begin(), whole.begin() + 4);
     const std::vector<unsigned char> t = tag(0, h);
     out.insert(out.end(), t.begin(), t.end());
-    out.insert(out.end(), whole.begin() + headerEnd, whole.end());
-    return out;
+    out.insert(out.end(), whole.begin() + headerEnd, whole.end() - 8);
+    return checked(out);
   };
-  std::vector<unsigned char> repeated = whole;
+  std::vector<unsigned char> repeated = unchecked(whole);
   repeated.insert(repeated.end(), whole.begin() + 4, whole.begin() + headerEnd);
-  std::vector<unsigned char> unknown = whole;
+  repeated = checked(repeated);
+  std::vector<unsigned char> unknown = unchecked(whole);
   const std::vector<unsigned char> extra = tag(12, {1, 2, 3});
   unknown.insert(unknown.end(), extra.begin(), extra.end());
+  unknown = checked(unknown);
   std::vector<unsigned char> garbage(whole.size());
   for (size_t i = 0; i < garbage.size(); i++) garbage[i] = static_cast<unsigned char>(i * 131 + 7);
   std::vector<unsigned char> garbageTags(whole.begin(), whole.begin() + 4);
@@ -151,8 +212,11 @@ TEST(ReplayFile, DamagedAndForeignFilesAreRefusedWithAReason) {
       {"garbage tags", garbageTags, "damaged"},
       {"a part twice", repeated, "repeated"},
       {"an unknown part", unknown, "unknown"},
-      {"another format", headerWith(0, 2), "another format"},
-      {"too many steps", headerWith(1, Replay::MaxSteps + 1), "out of range"},
+      {"another format", headerWith(0, 3), "another format"},
+      {"the old format with a check", headerWith(0, Replay::UncheckedVersion), "check is missing or out of place"},
+      {"the new format without its check", unchecked(whole), "check is missing or out of place"},
+      {"too many steps", headerWith(1, Replay::MaxSteps + 1), "longer than the 76800 (10 minutes)"},
+      {"too many cars", headerWith(9, Replay::MaxCars + 1), "33 cars, more than the 32"},
       {"no such difficulty", headerWith(3, 3), "out of range"},
       {"no laps", headerWith(4, 0), "out of range"},
       {"no cars", headerWith(9, 0), "out of range"},

@@ -69,6 +69,26 @@ TagFile::TagFile(const char* name, uint64_t maxBytes) : tag{0, 0, 0, 0}, file(nu
   }
 }
 
+TagFile::TagFile(const unsigned char* bytes, size_t size) : tag{0, 0, 0, 0}, file(nullptr), cut(false) {
+  if (size < 4 || memcmp(bytes, "TAG1", 4) != 0) return;
+  // fmemopen never writes to a buffer opened for reading.
+  file = fmemopen(const_cast<unsigned char*>(bytes), size, "rb");
+  if (file && fseek(file, 4, SEEK_SET) != 0) {
+    fclose(file);
+    file = nullptr;
+  }
+}
+
+bool TagFile::hasCheckTag(const unsigned char* bytes, size_t size, int id) {
+  return bytes && size >= 12 && ByteOrder::readLE32(bytes + size - 8) == WriteTagFile::getHeader(id, 4, 0);
+}
+
+bool TagFile::checkHolds(const unsigned char* bytes, size_t size, int id) {
+  if (!hasCheckTag(bytes, size, id)) return false;
+  const uLong sum = crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(size - 8));
+  return ByteOrder::readLE32(bytes + size - 4) == static_cast<uint32_t>(sum);
+}
+
 TagFile::~TagFile() {
   if (file) fclose(file);
 }
@@ -158,7 +178,8 @@ bool TagFile::readWhole(std::vector<unsigned char>& data, unsigned int maxSize) 
   return false;
 }
 
-WriteTagFile::WriteTagFile(const char* name) : file(nullptr), target(name), failed(false), errorCode(0) {
+WriteTagFile::WriteTagFile(const char* name, Mode writeMode)
+    : file(nullptr), target(name), mode(writeMode), crc(crc32(0L, Z_NULL, 0)), failed(false), errorCode(0) {
   // The temporary sits beside the target so that the final rename stays on one
   // file system and is atomic. O_EXCL keeps two writers (or a stale leftover)
   // from sharing a temporary; the mode lets the umask decide as fopen would.
@@ -205,7 +226,14 @@ void WriteTagFile::fail(int code) {
 
 bool WriteTagFile::put(const void* bytes, size_t n) {
   if (n > 0 && fwrite(bytes, 1, n, file) != n) fail(errno);
+  if (n > 0) crc = crc32(crc, static_cast<const Bytef*>(bytes), static_cast<uInt>(n));
   return !failed;
+}
+
+bool WriteTagFile::writeCheck(int id) {
+  unsigned char sum[4];
+  ByteOrder::writeLE32(sum, static_cast<uint32_t>(crc));
+  return writeTag(id, sum, 4, 0);
 }
 
 bool WriteTagFile::writeTag(int id, const unsigned char* data, unsigned int dataSize, int flags) {
@@ -263,7 +291,11 @@ bool WriteTagFile::commit() {
   if (!failed && fsync(fileno(file)) != 0) fail(errno);
   if (fclose(file) != 0 && !failed) fail(errno);
   file = nullptr;
-  if (!failed && rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  if (!failed && mode == Replace && rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  // A hard link is made only where no name is, so the complete file appears
+  // at once or not at all; the temporary's own name then goes.
+  if (!failed && mode == CreateNew && link(temporary.c_str(), target.c_str()) != 0) fail(errno);
+  if (!failed && mode == CreateNew) unlink(temporary.c_str());
   if (!failed) {
     temporary.clear();
     // Make the rename itself durable: it lives in the directory.
@@ -292,21 +324,24 @@ void WriteTagFile::discard() {
   }
 }
 
-int WriteTagFile::removeStaleTemporaries(const char* name) {
-  if (!name || !name[0]) return 0;
-  const std::string target(name);
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return 0;
-  DIR* d = opendir(dir.c_str());
+namespace {
+
+// Removes the stale temporaries in dir ("" for the working directory, else
+// ending in '/') of the files whose names `owns` accepts.
+template <typename Owns>
+int removeStaleIn(const std::string& dir, Owns owns) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return 0;
   int removed = 0;
   while (const dirent* entry = readdir(d)) {
     const std::string leaf(entry->d_name);
+    const size_t infix = leaf.rfind(TemporaryInfix);
+    if (infix == std::string::npos || infix == 0) continue;
+    const std::string base = leaf.substr(0, infix);
+    if (!owns(base)) continue;
     const long pid = temporaryOwner(leaf, base);
     if (pid < 0 || processRuns(pid)) continue;
-    const std::string path = (slash == std::string::npos ? std::string() : dir) + leaf;
+    const std::string path = dir + leaf;
     // Never through a link, never anything but a file.
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -314,4 +349,27 @@ int WriteTagFile::removeStaleTemporaries(const char* name) {
   }
   closedir(d);
   return removed;
+}
+
+}  // namespace
+
+int WriteTagFile::removeStaleTemporaries(const char* name) {
+  if (!name || !name[0]) return 0;
+  const std::string target(name);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return 0;
+  return removeStaleIn(dir, [&base](const std::string& b) { return b == base; });
+}
+
+int WriteTagFile::removeStaleTemporaries(const char* dir, const char* prefix, const char* suffix) {
+  if (!dir || !prefix || !suffix) return 0;
+  std::string folder(dir);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string head(prefix), tail(suffix);
+  return removeStaleIn(folder, [&head, &tail](const std::string& b) {
+    return b.size() >= head.size() + tail.size() && b.compare(0, head.size(), head) == 0 &&
+           b.compare(b.size() - tail.size(), tail.size(), tail) == 0;
+  });
 }

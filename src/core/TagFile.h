@@ -53,7 +53,16 @@ public:
   // reader passes the limit of its kind of file); a file without the magic
   // is reported on standard error and then treated like a missing one.
   explicit TagFile(const char* name, uint64_t maxBytes = MaxFileBytes);
+  // Reads a file already in memory; the bytes must outlive the reader.
+  TagFile(const unsigned char* bytes, size_t size);
   ~TagFile();
+
+  // A file that carries a check (WriteTagFile::writeCheck) ends with the
+  // 8 bytes of tag `id`: its header for 4 bytes of data, then the CRC-32 of
+  // every byte before that header. hasCheckTag: the header is there;
+  // checkHolds: and the CRC matches, so no byte of the file was changed.
+  static bool hasCheckTag(const unsigned char* bytes, size_t size, int id);
+  static bool checkHolds(const unsigned char* bytes, size_t size, int id);
 
   TagFile(const TagFile&) = delete;
   TagFile& operator=(const TagFile&) = delete;
@@ -97,8 +106,13 @@ public:
   FILE* file;  // the temporary file; null when it could not be made, or once
                // committed or failed
 
+  // Replace: the new file takes the place of whatever is at name.
+  // CreateNew: it is put in place only where nothing is, not even a dangling
+  // link; otherwise the commit fails with EEXIST and nothing changes.
+  enum Mode { Replace, CreateNew };
+
   // Starts a new file that will replace name, and writes the magic.
-  explicit WriteTagFile(const char* name);
+  explicit WriteTagFile(const char* name, Mode mode = Replace);
   // Completes the save when every write succeeded and nothing has completed
   // or abandoned it yet; otherwise the old file stays as it was.
   ~WriteTagFile();
@@ -115,6 +129,10 @@ public:
   // for a non-zero size.
   bool writeTag(int id, const unsigned char* data, unsigned int dataSize, int flags);
 
+  // Appends tag id holding the CRC-32 of every byte written before it, the
+  // magic included; the file's last tag (see TagFile::checkHolds).
+  bool writeCheck(int id);
+
   // Flushes the file to disk and puts it in place of the target. True only
   // when every tag was written and the target now holds the new file.
   bool commit();
@@ -129,6 +147,9 @@ public:
   // under way, so its own process id counts as gone too. Only regular files
   // of exactly that form are touched.
   static int removeStaleTemporaries(const char* name);
+  // The same for every file in directory dir whose name starts with prefix
+  // and ends with suffix (the numbered files a game saves, "replay-*.tag").
+  static int removeStaleTemporaries(const char* dir, const char* prefix, const char* suffix);
 
   // The errno of the first failure (the temporary that could not be made, a
   // write, the flush, the rename); 0 while nothing has failed. A refused tag
@@ -138,6 +159,8 @@ public:
 private:
   std::string target;
   std::string temporary;
+  Mode mode;
+  unsigned long crc;  // of every byte written
   bool failed;
   int errorCode;
 

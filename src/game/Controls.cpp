@@ -169,17 +169,27 @@ int Controls::translate(const Game::Event& in, bool racing, Game::Event out[2]) 
   }
 }
 
-bool Controls::load(const char* path) {
+bool Controls::load(const char* path, bool* damaged) {
+  bool ignored;
+  if (!damaged) damaged = &ignored;
+  *damaged = false;
   if (!path || !path[0]) return false;
   // A save cut short by a killed game left its temporary beside the file.
   WriteTagFile::removeStaleTemporaries(path);
   TagFile file(path, TagFile::MaxRecordFileBytes);
+  *damaged = !file.file;
   int read = 0;
   for (;;) {
     const int id = file.readTag();
-    if (id < 0) break;
+    if (id < 0) {
+      *damaged = *damaged || file.endedInsideATag();
+      break;
+    }
     unsigned char data[8];
-    if (id >= ActionCount || file.getDataSize() != 8 || !file.readWhole(data, 8)) return false;
+    if (id >= ActionCount || file.getDataSize() != 8 || !file.readWhole(data, 8)) {
+      *damaged = true;
+      return false;
+    }
     const int key = static_cast<int32_t>(ByteOrder::readLE32(data));
     const int button = static_cast<int32_t>(ByteOrder::readLE32(data + 4));
     // Each value is checked on its own: a bad key keeps the action's key,

@@ -68,8 +68,10 @@ public:
   void releaseAll();
 
   // False (bindings unchanged from what came before the damage) when the
-  // file is missing or damaged; bad values are skipped, never taken.
-  bool load(const char* path);
+  // file is missing or damaged; bad values are skipped, never taken. A file
+  // that is there but not whole (no tag file, a tag cut short or unknown)
+  // sets *damaged.
+  bool load(const char* path, bool* damaged = nullptr);
   bool save(const char* path) const;
   // The tags of the bindings file, into a file being written.
   bool write(WriteTagFile& file) const;

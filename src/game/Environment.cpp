@@ -9,6 +9,7 @@
 #include "BitmapFont.h"
 #include "ByteOrder.h"
 #include "Car.h"
+#include "DamagedFile.h"
 #include "GroundBands.h"
 #include "Menu.h"
 #include "Mixer.h"
@@ -244,25 +245,42 @@ void Environment::loadSettings() {
   WriteTagFile::removeStaleTemporaries(path);
   TagFile file(path, TagFile::MaxRecordFileBytes);
   // Each value is taken only when its tag holds exactly what the field holds
-  // (a name of 1 to 8 bytes); anything else counts as damage and ends the
-  // reading with what came before it.
+  // (a name of 1 to 8 bytes); anything else counts as damage: the defaults
+  // come back and the file is kept aside rather than overwritten.
+  const SettingsValues defaults = currentSettings();
+  bool damaged = !file.file;
   for (;;) {
     const int id = file.readTag();
-    if (id < NameTag || id > AiCountTag) break;
+    if (id < NameTag || id > AiCountTag) {
+      damaged = damaged || id >= 0 || file.endedInsideATag();
+      break;
+    }
     const unsigned int size = file.getDataSize();
     unsigned char data[PlayerNameLength];
     if (id == NameTag) {
-      if (size < 1 || size > PlayerNameLength || file.readData(data, PlayerNameLength) == 0) break;
+      if (size < 1 || size > PlayerNameLength || file.readData(data, PlayerNameLength) == 0) {
+        damaged = true;
+        break;
+      }
       memcpy(playerName, data, size);
       continue;
     }
-    if (size != 4 || file.readData(data, 4) == 0) break;
+    if (size != 4 || file.readData(data, 4) == 0) {
+      damaged = true;
+      break;
+    }
     const int value = static_cast<int>(ByteOrder::readLE32(data));
     switch (id) {
       case SfxVolumeTag: sfxVolume = value; break;
       case MusicVolumeTag: musicVolume = value; break;
       default: aiCount = value; break;
     }
+  }
+  if (damaged && DamagedFile::setAside(path, "Settings")) {
+    memcpy(playerName, defaults.playerName, PlayerNameLength);
+    sfxVolume = defaults.sfxVolume;
+    musicVolume = defaults.musicVolume;
+    aiCount = defaults.aiCount;
   }
   // Out-of-range values from a damaged or edited file would overflow the
   // settings menu's steps or ask for more cars than can be drawn; every value
@@ -313,18 +331,30 @@ bool Environment::saveSettings() {
 }
 
 bool Environment::saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write) {
+  return save(name, what, write, WriteTagFile::Replace) == 0;
+}
+
+int Environment::saveNewFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write) {
+  return save(name, what, write, WriteTagFile::CreateNew);
+}
+
+int Environment::save(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write,
+                      WriteTagFile::Mode mode) {
   const char* resolved = framework ? framework->findResource(name, false) : name;
   if (!resolved || !resolved[0]) {
     reportSaveFailure(what, name, ENOENT);
-    return false;
+    return ENOENT;
   }
   // findResource's buffer is the host's and the next lookup reuses it.
   const std::string path = resolved;
-  WriteTagFile file(path.c_str());
-  if (write(file) && file.commit()) return true;
+  WriteTagFile file(path.c_str(), mode);
+  if (write(file) && file.commit()) return 0;
   file.discard();
-  reportSaveFailure(what, path.c_str(), file.error());
-  return false;
+  const int error = file.error() ? file.error() : EIO;
+  // A name already taken is the caller's to handle (it tries the next one).
+  if (mode == WriteTagFile::CreateNew && error == EEXIST) return error;
+  reportSaveFailure(what, path.c_str(), error);
+  return error;
 }
 
 const char* Environment::describeSaveError(int error) {
@@ -341,6 +371,8 @@ const char* Environment::describeSaveError(int error) {
   case ENOENT:
   case ENOTDIR:
     return "no such folder";
+  case ENAMETOOLONG:
+    return "folder name too long";
   default:
     return "write error";
   }

@@ -35,6 +35,7 @@
 #include "MeshSet.h"
 #include "Object.h"
 #include "RaceEnvironment.h"
+#include "TagFile.h"
 #include "Set.h"
 #include "engine/Engine.h"
 
@@ -50,7 +51,6 @@ class Rasterizer;
 class Track;
 class View;
 class World;
-class WriteTagFile;
 
 class Environment : public Object, public RaceEnvironment {
 public:
@@ -193,6 +193,10 @@ public:
   // file for the player ("settings", "records"). True when the file is in
   // place.
   bool saveFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write) override;
+  // The same for a file that must not replace one already there (a new
+  // replay): 0 when saved, EEXIST (not reported) when the name is taken,
+  // else the errno of the failure, which is reported as saveFile does.
+  int saveNewFile(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write);
   void reportSaveFailure(const char* what, const char* path, int error);
   // The line about the last failed save, while it is to be shown; null when
   // there is none.
@@ -203,6 +207,8 @@ public:
   static const char* describeSaveError(int error);
 
 private:
+  int save(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write,
+           WriteTagFile::Mode mode);
   std::mutex sampleDeletionLock;
   // The settings as last read from or written to the file.
   struct SettingsValues {

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Car.h"
+#include "Championship.h"
 #include "Environment.h"
 #include "ReplayRace.h"
+#include "TagFile.h"
 #include "Track.h"
 
 GameEngine::GameEngine(Game::Framework* f)
@@ -51,6 +54,24 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   env = new Environment(this, framework, screen);
   loadControls();
   loadDifficulty();
+  removeStaleTemporaries();
+}
+
+void GameEngine::removeStaleTemporaries() {
+  // The files read at start (settings, controls, difficulty) clean their own
+  // leftovers as they are read, records and ghosts as their track is; the
+  // championship's are read only once one is played, and replays only when
+  // the player names one, so theirs go here.
+  for (const char* name : {Championship::ProgressFile, Championship::BestFile}) {
+    const char* path = framework->findResource(name, true);
+    if (path && path[0]) WriteTagFile::removeStaleTemporaries(path);
+  }
+  const char* replay = framework->findResource("replay-.tag", false);
+  if (!replay || !replay[0]) return;
+  const std::string path = replay;
+  const size_t slash = path.rfind('/');
+  WriteTagFile::removeStaleTemporaries(slash == std::string::npos ? "" : path.substr(0, slash).c_str(), "replay-",
+                                       ".tag");
 }
 
 void GameEngine::configureAudio(Game::SampleChunk* sample) {

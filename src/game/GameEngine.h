@@ -358,6 +358,9 @@ private:
   int difficulty;
   MenuItem menuItemDifficulty;
   void loadDifficulty();
+  // Leftovers of saves cut short by a killed game, of the player's files not
+  // read at start.
+  void removeStaleTemporaries();
   void saveDifficulty();
 
   // The time trial (GameEngineTimeTrial.cpp): the player's car alone on the

@@ -4,10 +4,12 @@
 #include "GameEngine.h"
 
 #include <cstdio>
+#include <string>
 
 #include "BitmapFont.h"
 #include "ByteOrder.h"
 #include "Car.h"
+#include "DamagedFile.h"
 #include "Environment.h"
 #include "TagFile.h"
 
@@ -68,7 +70,14 @@ void GameEngine::captureBinding(Game::Event* event) {
   enterControlsState(action);
 }
 
-void GameEngine::loadControls() { controls.load(framework->findResource("controls.tag", true)); }
+void GameEngine::loadControls() {
+  const char* found = framework->findResource("controls.tag", true);
+  if (!found || !found[0]) return;
+  const std::string path = found;
+  bool damaged = false;
+  controls.load(path.c_str(), &damaged);
+  if (damaged && DamagedFile::setAside(path.c_str(), "Controls")) controls.reset();
+}
 
 void GameEngine::saveControls() {
   env->saveFile("controls.tag", "Controls", [this](WriteTagFile& file) { return controls.write(file); });
@@ -78,22 +87,31 @@ void GameEngine::saveControls() {
 // 32-bit number. A missing or damaged file gives Normal.
 void GameEngine::loadDifficulty() {
   difficulty = Car::Normal;
-  const char* path = framework->findResource("difficulty.tag", true);
-  if (!path || !path[0]) return;
-  TagFile file(path);
+  const char* found = framework->findResource("difficulty.tag", true);
+  if (!found || !found[0]) return;
+  const std::string path = found;
+  // A save cut short by a killed game left its temporary beside the file.
+  WriteTagFile::removeStaleTemporaries(path.c_str());
+  TagFile file(path.c_str(), TagFile::MaxRecordFileBytes);
   unsigned char data[4];
-  if (file.readTag() != 0 || file.getDataSize() != 4 || !file.readWhole(data, 4)) return;
-  const int value = static_cast<int32_t>(ByteOrder::readLE32(data));
-  if (value >= 0 && value < Car::DifficultyCount) difficulty = value;
+  const int id = file.readTag();
+  bool whole = file.file && id == 0 && file.getDataSize() == 4 && file.readWhole(data, 4);
+  const int value = whole ? static_cast<int32_t>(ByteOrder::readLE32(data)) : -1;
+  whole = whole && value >= 0 && value < Car::DifficultyCount && file.readTag() < 0 && !file.endedInsideATag();
+  if (whole) {
+    difficulty = value;
+  } else {
+    // A missing file is no damage; setAside leaves it alone.
+    DamagedFile::setAside(path.c_str(), "Difficulty");
+  }
 }
 
 void GameEngine::saveDifficulty() {
-  const char* path = framework->findResource("difficulty.tag", false);
-  if (!path || !path[0]) return;
-  WriteTagFile file(path);
-  unsigned char data[4];
-  ByteOrder::writeLE32(data, static_cast<uint32_t>(difficulty));
-  if (file.writeTag(0, data, 4, 0)) file.commit();
+  env->saveFile("difficulty.tag", "Difficulty", [this](WriteTagFile& file) {
+    unsigned char data[4];
+    ByteOrder::writeLE32(data, static_cast<uint32_t>(difficulty));
+    return file.writeTag(0, data, 4, 0);
+  });
 }
 
 void GameEngine::renderControls(Game::Surface* screen) {

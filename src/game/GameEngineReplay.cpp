@@ -7,8 +7,11 @@
 // The viewer starts the race on fresh cars, the one start state the record
 // is sure to match; a jump back goes to the replay's last snapshot before
 // the step it aims at (taken as the race first ran past it) and runs on.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include "BitmapFont.h"
 #include "Car.h"
@@ -100,28 +103,36 @@ void GameEngine::saveReplay() {
   record.inputs = playerInputs;
   record.steps = raceStep;
   ReplayRace::sign(framework, record);
-  // The first free number: a replay saved before is never written over.
+  // The first free number: a replay saved before is never written over. A
+  // name that is there in any form (a file the game cannot read, a dangling
+  // link) is taken; the save itself only creates a name that is free, so a
+  // file appearing meanwhile is not replaced either.
   char name[ContentName::BufferSize + 32];
-  int number = 1;
-  for (; number <= MaxReplayFiles; number++) {
-    snprintf(name, sizeof name, "replay-%.*s-%03d.tag", ContentName::MaxLength, record.track.c_str(), number);
-    const char* target = framework->findResource(name, false);
-    if (!target || !target[0]) break;  // the save reports it
-    FILE* existing = fopen(target, "rb");
-    if (!existing) break;
-    fclose(existing);
-  }
   replayNoticeTime = framework->getTickCount();
-  if (number > MaxReplayFiles) {
-    snprintf(replayNotice, sizeof replayNotice, "No room: %d replays kept", MaxReplayFiles);
-    fprintf(stderr, "Replay not saved: %d replays of this track are kept already\n", MaxReplayFiles);
+  // A file no game could read back is not written.
+  if (record.steps > Replay::MaxSteps) {
+    snprintf(replayNotice, sizeof replayNotice, "Too long to save");
+    fprintf(stderr, "Replay not saved: the race ran more than the %u steps (%u minutes) a replay may hold\n",
+            Replay::MaxSteps, Replay::MaxMinutes);
     return;
   }
-  if (env->saveFile(name, "Replay", [&record](WriteTagFile& file) { return record.write(file); })) {
-    snprintf(replayNotice, sizeof replayNotice, "Saved %s", name);
-  } else {
-    replayNotice[0] = 0;  // the save-failure line says it
+  for (int number = 1; number <= MaxReplayFiles; number++) {
+    snprintf(name, sizeof name, "replay-%.*s-%03d.tag", ContentName::MaxLength, record.track.c_str(), number);
+    const char* target = framework->findResource(name, false);
+    struct stat info;
+    if (target && target[0] && lstat(target, &info) == 0) continue;
+    const int error =
+        env->saveNewFile(name, "Replay", [&record](WriteTagFile& file) { return record.write(file); });
+    if (error == EEXIST) continue;
+    if (error == 0) {
+      snprintf(replayNotice, sizeof replayNotice, "Saved %s", name);
+    } else {
+      replayNotice[0] = 0;  // the save-failure line says it
+    }
+    return;
   }
+  snprintf(replayNotice, sizeof replayNotice, "No room: %d replays kept", MaxReplayFiles);
+  fprintf(stderr, "Replay not saved: %d replays of this track are kept already\n", MaxReplayFiles);
 }
 
 GameEngine::State GameEngine::firstScreen() {

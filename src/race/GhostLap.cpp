@@ -143,6 +143,7 @@ bool GhostLap::write(WriteTagFile& file, const std::string& track, const std::st
                      0) && ok;
   ok = file.writeTag(TagStart, stateBytes, sizeof stateBytes, 0) && ok;
   ok = file.writeTag(TagInputs, packed.data(), static_cast<unsigned int>(packed.size()), 0) && ok;
+  ok = file.writeCheck(TagCheck) && ok;
   return ok;
 }
 
@@ -151,25 +152,44 @@ bool GhostLap::read(const char* path, const std::string& track, const std::strin
   if (!path) return false;
   // A save cut short by a killed game left its temporary beside the file.
   WriteTagFile::removeStaleTemporaries(path);
-  std::FILE* probe = DataFile::open(path, MaxFileBytes);
-  if (!probe) return false;  // missing, or not a file the game reads
-  std::fclose(probe);
-  TagFile file(path, MaxFileBytes);
+  std::vector<unsigned char> bytes;
+  if (!DataFile::read(path, MaxFileBytes, bytes)) return false;  // missing, or not a file the game reads
   const char* why = "not a ghost file";
-  if (file.file && readTags(file, track, car, check, why)) return true;
+  if (readBytes(bytes, track, car, check, why)) return true;
   clear();
   std::fprintf(stderr, "Ghost %s ignored: %s\n", path, why);
   return false;
 }
 
-bool GhostLap::readTags(TagFile& file, const std::string& track, const std::string& car, uint32_t check,
-                        const char*& why) {
+bool GhostLap::readBytes(const std::vector<unsigned char>& bytes, const std::string& track, const std::string& car,
+                         uint32_t check, const char*& why) {
+  clear();
+  const bool checked = TagFile::hasCheckTag(bytes.data(), bytes.size(), TagCheck);
+  if (checked && !TagFile::checkHolds(bytes.data(), bytes.size(), TagCheck)) {
+    why = "damaged";
+    return false;
+  }
+  TagFile file(bytes.data(), checked ? bytes.size() - 8 : bytes.size());
+  why = "not a ghost file";
+  if (!file.file || !readTags(file, checked, track, car, check, why)) {
+    clear();
+    return false;
+  }
+  return true;
+}
+
+bool GhostLap::readTags(TagFile& file, bool checked, const std::string& track, const std::string& car,
+                        uint32_t check, const char*& why) {
   bool seen[5] = {};
   std::vector<unsigned char> data;
   GhostLap lap;
   for (;;) {
     const int id = file.readTag();
-    if (id < TagHeader || id > TagInputs) break;
+    if (id >= 0 && id > TagInputs) {
+      why = "damaged";
+      return false;
+    }
+    if (id < TagHeader) break;
     if (seen[id]) {
       why = "a part appears twice";
       return false;
@@ -188,8 +208,12 @@ bool GhostLap::readTags(TagFile& file, const std::string& track, const std::stri
       }
       uint32_t w[HeaderWords];
       for (int i = 0; i < HeaderWords; i++) w[i] = ByteOrder::readLE32(data.data() + 4 * i);
-      if (w[0] != Version) {
+      if (w[0] != Version && w[0] != UncheckedVersion) {
         why = "made by another version of the game";
+        return false;
+      }
+      if (checked != (w[0] == Version)) {
+        why = "damaged";
         return false;
       }
       if (w[3] != check) {

@@ -13,8 +13,12 @@
 //   tag 1 the track's name, tag 2 the car's name (their bytes, no terminator)
 //   tag 3 the start state: StateWords signed 32-bit words (packState)
 //   tag 4 the inputs: a packed StepLog (steps from 0, the lap's first step)
+//   tag 5 the CRC-32 of every byte before it (the last tag)
 // Every tag appears once. A file of another version, track, car or check,
-// or one that is damaged anywhere, is refused whole.
+// or one that is damaged anywhere, is refused whole: a ghost may come from
+// another player, and a changed byte could otherwise drive another lap.
+// Laps of version 1 (before the check) are the player's own and still read;
+// the next faster lap replaces them with a checked file.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +32,9 @@ class WriteTagFile;
 
 class GhostLap {
 public:
-  static constexpr uint32_t Version = 1;
-  enum Tags { TagHeader = 0, TagTrack = 1, TagCar = 2, TagStart = 3, TagInputs = 4 };
+  static constexpr uint32_t Version = 2;
+  static constexpr uint32_t UncheckedVersion = 1;
+  enum Tags { TagHeader = 0, TagTrack = 1, TagCar = 2, TagStart = 3, TagInputs = 4, TagCheck = 5 };
   static constexpr int HeaderWords = 8;
   static constexpr int StateWords = 38;
   // The longest lap kept: ten minutes of steps, and a lap time to match.
@@ -65,7 +70,11 @@ public:
   // `check`. False when it is missing (quietly) or refused; a refused file
   // is named on standard error with the reason. The lap is left empty then.
   bool read(const char* path, const std::string& track, const std::string& car, uint32_t check);
-  // The same from bytes already read; `why` says what was wrong.
-  bool readTags(class TagFile& file, const std::string& track, const std::string& car, uint32_t check,
-                const char*& why);
+  // The same from the file's bytes; `why` says what was wrong.
+  bool readBytes(const std::vector<unsigned char>& bytes, const std::string& track, const std::string& car,
+                 uint32_t check, const char*& why);
+  // The tags of a file whose check (if it has one) held; `checked` says
+  // whether it had one, which its version must agree with.
+  bool readTags(class TagFile& file, bool checked, const std::string& track, const std::string& car,
+                uint32_t check, const char*& why);
 };

@@ -11,6 +11,8 @@
 namespace {
 
 enum Tag { TagHeader = 0, TagVersion, TagTrack, TagCars, TagChecks, TagInputs, TagClock, TagPauses, TagCount };
+// Not among TagCount: a file of version 1 has none.
+constexpr int TagCheck = TagCount;
 constexpr int HeaderWords = 10;
 
 // A name the game could have listed: printable, no path separators, short.
@@ -54,30 +56,32 @@ bool Replay::write(WriteTagFile& file) const {
   ok &= writeLog(file, TagInputs, inputs);
   ok &= writeLog(file, TagClock, clock);
   ok &= writeLog(file, TagPauses, pauses);
+  ok &= file.writeCheck(TagCheck);
   return ok;
 }
 
 bool Replay::read(const char* path, Replay& out, std::string& error) {
   out = Replay();
-  // Anything but a tag file is told apart here, in the one line the caller
-  // prints, rather than by the container's own complaint.
-  {
-    FILE* f = DataFile::open(path, MaxFileBytes);
-    if (!f) {
-      error = "cannot read it as a replay (missing, not a file, or too large)";
-      return false;
-    }
-    char magic[4] = {};
-    const size_t got = fread(magic, 1, sizeof magic, f);
-    fclose(f);
-    if (got != sizeof magic || memcmp(magic, "TAG1", 4) != 0) {
-      error = "not a replay file";
-      return false;
-    }
+  // The whole file is read once and judged from memory: checked, then
+  // parsed from the very bytes that were checked.
+  std::vector<unsigned char> bytes;
+  if (!DataFile::read(path, MaxFileBytes, bytes)) {
+    error = "cannot read it as a replay (missing, not a file, or too large)";
+    return false;
   }
-  TagFile file(path, MaxFileBytes);
+  if (bytes.size() < 4 || memcmp(bytes.data(), "TAG1", 4) != 0) {
+    error = "not a replay file";
+    return false;
+  }
+  const bool checked = TagFile::hasCheckTag(bytes.data(), bytes.size(), TagCheck);
+  if (checked && !TagFile::checkHolds(bytes.data(), bytes.size(), TagCheck)) {
+    error = "damaged replay (its check does not match)";
+    return false;
+  }
+  // The check tag is not parsed: the tags end before it.
+  TagFile file(bytes.data(), checked ? bytes.size() - 8 : bytes.size());
   if (!file.file) {
-    error = "cannot read it as a replay (missing, not a tag file, or too large)";
+    error = "cannot read it as a replay (not a tag file)";
     return false;
   }
   std::vector<unsigned char> data[TagCount];
@@ -114,14 +118,26 @@ bool Replay::read(const char* path, Replay& out, std::string& error) {
   }
   uint32_t w[HeaderWords];
   for (int i = 0; i < HeaderWords; i++) w[i] = ByteOrder::readLE32(&data[TagHeader][4 * i]);
-  if (w[0] != FormatVersion) {
+  if (w[0] != FormatVersion && w[0] != UncheckedVersion) {
     error = "replay of another format (version " + std::to_string(w[0]) + ", this game reads " +
-            std::to_string(FormatVersion) + ")";
+            std::to_string(UncheckedVersion) + " and " + std::to_string(FormatVersion) + ")";
+    return false;
+  }
+  if (checked != (w[0] == FormatVersion)) {
+    error = "damaged replay (its check is missing or out of place)";
     return false;
   }
   const uint32_t carCount = w[9];
-  if (w[1] > MaxSteps || w[3] > 2 || w[4] < 1 || w[4] > uint32_t(MaxLaps) || w[7] > 1 || carCount < 1 ||
-      carCount > uint32_t(MaxCars)) {
+  if (w[1] > MaxSteps) {
+    error = "a race of " + std::to_string(w[1]) + " steps, longer than the " + std::to_string(MaxSteps) +
+            " (" + std::to_string(MaxMinutes) + " minutes) a replay may hold";
+    return false;
+  }
+  if (carCount > uint32_t(MaxCars)) {
+    error = std::to_string(carCount) + " cars, more than the " + std::to_string(MaxCars) + " a race can hold";
+    return false;
+  }
+  if (w[3] > 2 || w[4] < 1 || w[4] > uint32_t(MaxLaps) || w[7] > 1 || carCount < 1) {
     error = "damaged replay (figures out of range)";
     return false;
   }

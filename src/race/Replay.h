@@ -23,23 +23,39 @@
 //   5 inputs   the player's controls per step (StepLog, packed)
 //   6 clock    the clock per step (StepLog, packed)
 //   7 pauses   the pause shifts (StepLog, packed)
+//   8 check    the CRC-32 of every byte before this tag (the last tag)
 // A file that lacks a tag, holds one twice, or whose figures do not fit
-// together is refused whole.
+// together is refused whole; so is one in which any byte changed: a shared
+// replay comes from someone else, and the check over the whole file is what
+// tells a damaged one from a race that merely looks different.
+//
+// Files of version 1 (before the check) are still read as they were, since
+// they are the player's own; a version-2 header without its check, or a
+// version-1 file with one, is damage.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "MeshSet.h"
 #include "StepLog.h"
 
 class WriteTagFile;
 
 struct Replay {
-  static constexpr uint32_t FormatVersion = 1;
-  // Two hours of race: more is a damaged file, not a race.
-  static constexpr uint32_t MaxSteps = 2u * 3600u * 128u;
-  static constexpr int MaxCars = 64;
+  static constexpr uint32_t FormatVersion = 2;
+  // The version before the check; still read.
+  static constexpr uint32_t UncheckedVersion = 1;
+  // What the game can make, with a margin: a five-lap race takes three to
+  // five minutes, ten minutes is twice that and more (a longer race is not
+  // saved, see saveReplay), and the field is at most what a race draws.
+  // Every jump back in the viewer runs the race again from its start: at
+  // these limits that is seconds, at the old ones (64 cars, two hours) it
+  // was minutes.
+  static constexpr uint32_t MaxMinutes = 10;
+  static constexpr uint32_t MaxSteps = MaxMinutes * 60u * 128u;
+  static constexpr int MaxCars = MeshSet::MaxSorted;
   static constexpr int MaxLaps = 1000;
   static constexpr uint64_t MaxFileBytes = 8u << 20;
   static constexpr size_t MaxVersionLength = 31;

@@ -2,10 +2,12 @@
 // map and the record file.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ByteOrder.h"
 #include "ContentName.h"
+#include "DamagedFile.h"
 #include "Land.h"
 #include "RaceEnvironment.h"
 #include "TagFile.h"
@@ -141,11 +143,27 @@ void Track::readTimes(const char* path) {
   // A save cut short by a killed game left its temporary beside the file.
   WriteTagFile::removeStaleTemporaries(resolved);
   TagFile file(resolved, TagFile::MaxRecordFileBytes);
+  // A file there but not whole is kept aside, its records dropped: the next
+  // record set would otherwise overwrite it.
+  const std::string kept = resolved;
+  auto damaged = [this, &kept] {
+    bestLapTime = bestTotalTime = -1;
+    std::memset(bestLapName, 0, sizeof bestLapName);
+    std::memset(bestTotalName, 0, sizeof bestTotalName);
+    DamagedFile::setAside(kept.c_str(), "Records");
+  };
+  if (!file.file) {
+    damaged();
+    return;
+  }
   for (;;) {
     const int id = file.readTag();
-    if (id != TagBestLap && id != TagBestTotal) return;
+    if (id < 0 && !file.endedInsideATag()) return;
     unsigned char entry[TimeEntrySize];
-    if (!file.readWhole(entry, sizeof entry)) return;
+    if ((id != TagBestLap && id != TagBestTotal) || !file.readWhole(entry, sizeof entry)) {
+      damaged();
+      return;
+    }
     const int32_t time = static_cast<int32_t>(ByteOrder::readLE32(entry + NameSize));
     if (!plausibleRecordTime(time)) continue;
     // The name field may use all 16 bytes: copy it out bounded.

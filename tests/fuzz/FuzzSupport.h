@@ -13,8 +13,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <zlib.h>
+
+#include "ByteOrder.h"
 #include "Environment.h"
+#include "TagFile.h"
 #include "View.h"
 #include "engine/Video.h"
 #include "framework/headless/HeadlessFramework.h"
@@ -49,6 +54,19 @@ inline std::string writeFile(const std::string& name, const uint8_t* data, size_
   if (size && fwrite(data, 1, size, f) != size) abort();
   fclose(f);
   return path.string();
+}
+
+// The input with the CRC of a trailing check tag `id` made to hold, when it
+// ends with one: a mutation then reaches the parts behind the check, which
+// would refuse nearly every input otherwise. The check itself is tested by
+// the unit tests (every changed byte refused).
+inline std::vector<uint8_t> withCheckHolding(const uint8_t* data, size_t size, int id) {
+  std::vector<uint8_t> bytes(data, data + size);
+  if (TagFile::hasCheckTag(bytes.data(), bytes.size(), id)) {
+    const uLong sum = crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size() - 8));
+    ByteOrder::writeLE32(bytes.data() + bytes.size() - 4, uint32_t(sum));
+  }
+  return bytes;
 }
 
 // The game's environment on the headless framework, its data directory the

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return builder.write(fuzz::scratchDirectory(), "fuzz") && g.env.track->load("fuzz", 4, false);
   }();
   if (!trackLoaded) abort();
-  const std::string path = fuzz::writeFile("tracks/fuzz/ghost-arrow.tag", data, size);
+  const std::vector<uint8_t> bytes = fuzz::withCheckHolding(data, size, GhostLap::TagCheck);
+  const std::string path = fuzz::writeFile("tracks/fuzz/ghost-arrow.tag", bytes.data(), bytes.size());
   GhostLap lap;
   if (!lap.read(path.c_str(), "fuzz", "arrow", SeedCheck)) {
     if (lap.valid() || !lap.inputs.empty()) abort();

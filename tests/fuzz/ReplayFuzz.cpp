@@ -23,7 +23,9 @@ bool sameLog(const StepLog& a, const StepLog& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = fuzz::writeFile("replay.tag", data, size);
+  // The replay's check is its tag 8.
+  const std::vector<uint8_t> bytes = fuzz::withCheckHolding(data, size, 8);
+  const std::string path = fuzz::writeFile("replay.tag", bytes.data(), bytes.size());
   Replay r;
   std::string error;
   if (!Replay::read(path.c_str(), r, error)) {

@@ -400,6 +400,19 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   EXPECT_EQ(g.env()->carPool.getCount(), 0);
 }
 
+// The game started with --replay FILE on the three-car data, which must
+// refuse it and go on at the main menu; what it said on standard error.
+std::string startWithRefusedReplay(const std::string& path) {
+  GameFixture g(threeCars());
+  g.host.options.arguments = {"--replay", path};
+  testing::internal::CaptureStderr();
+  g.start();
+  g.frames(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+  return said;
+}
+
 // A replay that does not fit what is installed is refused with its reason,
 // at start (the game goes on at the main menu) and by the race tool.
 TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
@@ -434,13 +447,7 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
     EXPECT_FALSE(ReplayRace::matchesInstalled(&recorder.host, changed, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
 
-    GameFixture g(threeCars());
-    g.host.options.arguments = {"--replay", path};
-    testing::internal::CaptureStderr();
-    g.start();
-    g.frames(1);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+    const std::string said = startWithRefusedReplay(path);
     EXPECT_NE(said.find("refused: "), std::string::npos) << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
 
@@ -536,6 +543,29 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   const int labelX = 4 + font->getTextWidth(best) + 4;
   const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, "best", labelX, h + 4, red));
+}
+
+// A replay the game saved, with a header figure changed (the seed, the
+// difficulty, the laps: bytes that once changed the race without a word):
+// the game at start and the race tool both refuse it as damaged.
+TEST(GameReplay, AChangedByteOfASavedReplayIsRefusedAsDamaged) {
+  GameFixture recorder(threeCars());
+  const std::vector<unsigned char> bytes = recordShortRace(recorder);
+  ASSERT_GT(bytes.size(), 40u);
+  for (size_t at : {size_t(12), size_t(15), size_t(16), size_t(19), size_t(24), size_t(28)}) {
+    SCOPED_TRACE(at);
+    std::vector<unsigned char> changed = bytes;
+    changed[at] ^= 0x01;
+    const std::string path = recorder.data.file("changed.tag");
+    recorder.data.write("changed.tag", changed);
+
+    const std::string said = startWithRefusedReplay(path);
+    EXPECT_NE(said.find("refused: damaged replay"), std::string::npos) << said;
+
+    std::string out;
+    EXPECT_EQ(runTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
+    EXPECT_NE(out.find("refused: damaged replay"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Saves that fail, as a player meets them: the data directory read-only, or
 // the disk full (a file-size limit stands in for it). Every save of the
-// game (settings, key bindings, records) says so in one line on the screen
+// game (settings, key bindings, difficulty, records, ghosts, replays) says so in one line on the screen
 // and on standard error; the old file stays whole and the game goes on.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,9 @@ struct SaveRow {
   // Plays up to just before the save; the save itself follows in `save`.
   std::function<void(GameFixture&)> before;
   std::function<void(GameFixture&)> save;
+  // The old file, which must survive the failed save whole: a whole file of
+  // its kind, so that reading it is no damage.
+  std::vector<unsigned char> old = {'T', 'A', 'G', '1'};
 };
 
 const SaveRow saveRows[] = {
@@ -89,6 +92,19 @@ const SaveRow saveRows[] = {
        g.host.pressAndReleaseKey('w');
        g.frames(14);
      }},
+    {"Difficulty", "difficulty.tag", "Difficulty not saved:",
+     [](GameFixture& g) {
+       g.chooseEntry(GameFixture::Settings);
+       for (int i = 0; i < 3; i++) {  // onto "Difficulty"
+         g.host.pressAndReleaseKey(E::KeyDown);
+         g.frames(1);
+       }
+     },
+     [](GameFixture& g) {
+       g.host.pressAndReleaseKey(E::KeyRight);
+       g.frames(1);
+     },
+     {'T', 'A', 'G', '1', 4, 0, 0, 0, 1, 0, 0, 0}},  // Normal
     {"Records", "tracks/oval/times.tag", "Records not saved:", toResults,
      [](GameFixture& g) { g.choose(E::KeyReturn); }},
     // A time trial's first lap, driven by the computer, up to its last gate;
@@ -141,8 +157,7 @@ TEST_P(FailedSave, SaysSoAndTheGameGoesOn) {
   const SaveRow& row = std::get<0>(GetParam());
   const Failure failure = std::get<1>(GetParam());
   GameFixture g;
-  // An old file of each kind, which must survive the failed save whole.
-  const std::vector<unsigned char> old = {'T', 'A', 'G', '1'};
+  const std::vector<unsigned char>& old = row.old;
   g.data.write(row.file, old);
   g.start();
   row.before(g);

@@ -94,7 +94,12 @@ def play(args, env):
 
 def play_through(args, env, data, program):
     """Plays the game in its window from the first screen to Quit."""
-    wt.check(program.wait_for("SDLFramework: 176x208 framebuffer, 16 bits per pixel."), "framebuffer line")
+    # The test command runs this beside the browser build and the soak: on a
+    # machine of eight cores a start can take well over the usual 20 s.
+    if not wt.check(program.wait_for("SDLFramework: 176x208 framebuffer, 16 bits per pixel.", timeout=90),
+                    "framebuffer line"):
+        for line in program.lines[-20:] + program.err[-20:]:
+            print("      " + line)
     window = wt.find_window(env, os.path.basename(args.game))
     if not wt.check(window is not None, "the window exists"):
         program.process.kill()

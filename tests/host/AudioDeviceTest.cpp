@@ -137,7 +137,8 @@ protected:
 
   // Runs a host with -nv and the given arguments; returns its standard output.
   std::string run(std::vector<const char*> args, SDLFramework& host, int* status, std::string* err = nullptr) {
-    std::vector<char*> argv = {const_cast<char*>("skimmer"), const_cast<char*>("-nv")};
+    std::vector<char*> argv = {const_cast<char*>("skimmer"), const_cast<char*>("-nv"),
+                               const_cast<char*>("--verbose")};
     for (const char* a : args) argv.push_back(const_cast<char*>(a));
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();

@@ -32,7 +32,8 @@ const char* const Usage =
     "--scale n               Show the picture n times as large (1 to 16, or auto)\n"
     "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
     "--threads n             Draw with n threads (1 to 4)\n"
-    "--replay FILE           Watch a saved replay\n";
+    "--replay FILE           Watch a saved replay\n"
+    "--verbose               Print every file looked up and every device opened\n";
 
 struct Result {
   int status;
@@ -253,29 +254,29 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
     const char* out;
   };
   const Case cases[] = {
-      {"", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"
+      {"--verbose", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"
            "SDLFramework: 2048 sample audio buffer at 22050 Hz, 1 channels, 16 bits.\n"},
-      {"--xres 320 --yres 240 --rate 44100",
+      {"--verbose --xres 320 --yres 240 --rate 44100",
        "SDLFramework: 320x240 framebuffer, 16 bits per pixel.\n"
        "SDLFramework: 2048 sample audio buffer at 44100 Hz, 1 channels, 16 bits.\n"},
-      {"-ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
-      {"--nosound ignored-word --yres 100", "SDLFramework: 176x100 framebuffer, 16 bits per pixel.\n"},
-      {"--xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --nosound ignored-word --yres 100", "SDLFramework: 176x100 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --xres 640 --xres 64 --yres '  +48px' -ns", "SDLFramework: 64x48 framebuffer, 16 bits per pixel.\n"},
       // A later even width overrides an odd one, a later rate one the game
       // cannot use.
-      {"--xres 175 --xres 176 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
-      {"--rate 1 --rate 8000 --xres 2 --yres 1",
+      {"--verbose --xres 175 --xres 176 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --rate 1 --rate 8000 --xres 2 --yres 1",
        "SDLFramework: 2x1 framebuffer, 16 bits per pixel.\n"
        "SDLFramework: 2048 sample audio buffer at 8000 Hz, 1 channels, 16 bits.\n"},
-      {"--rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
-      {"--threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
-      {"--threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      {"--verbose --threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       // Whole times the game's size: the game draws the picture that fills
       // the window at that factor, its display readable.
-      {"--xres 1920 --yres 1080 -ns",
+      {"--verbose --xres 1920 --yres 1080 -ns",
        "SDLFramework: 384x216 framebuffer, 16 bits per pixel.\n"
        "SDLFramework: shown 5 times as large in 1920x1080.\n"},
-      {"--xres 640 --yres 480 -ns",
+      {"--verbose --xres 640 --yres 480 -ns",
        "SDLFramework: 320x240 framebuffer, 16 bits per pixel.\n"
        "SDLFramework: shown 2 times as large in 640x480.\n"},
   };
@@ -284,8 +285,23 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
     Result r = runGame(k.args, headless, int(std::count(k.out, k.out + strlen(k.out), '\n')));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(withoutLookups(r.out), k.out);
-    // No joystick is attached in a test run.
-    EXPECT_TRUE(r.err == "" || r.err == "Unable to open joystick 0.\n") << r.err;
+    // No joystick is attached in a test run, and none was asked for.
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A quiet start prints nothing at all: no file looked up, no device opened,
+// no missing gamepad. SIGINT after three seconds closes the game.
+TEST(CommandLineTest, AQuietStartPrintsNothing) {
+  const std::string binary = SKIMMER_BINARY;
+  const std::string data = binary.substr(0, binary.rfind('/')) + "/data";
+  for (const char* args : {"", "-ns"}) {
+    SCOPED_TRACE(args);
+    Result r = runGame(std::string(args) + " --data " + data,
+                       "-u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT 3");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -320,7 +336,7 @@ TEST(CommandLineTest, NoDisplayStopsWithStatusOne) {
 TEST(CommandLineTest, DataDirectoryOption) {
   const std::string binary = SKIMMER_BINARY;
   const std::string data = binary.substr(0, binary.rfind('/')) + "/data";
-  Result r = runGame("-ns --data " + data, "-u DISPLAY SDL_VIDEODRIVER=dummy", 2);
+  Result r = runGame("--verbose -ns --data " + data, "-u DISPLAY SDL_VIDEODRIVER=dummy", 2);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(withoutLookups(r.out),
             "SDLFramework: data in " + data + "\nSDLFramework: 176x208 framebuffer, 16 bits per pixel.\n");

@@ -308,11 +308,11 @@ TEST_F(EventTranslationTest, FrameLimitAndScaledSurface) {
   SDLFramework host;
   char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"),    const_cast<char*>("--fps"),
                   const_cast<char*>("20"),      const_cast<char*>("--scale"), const_cast<char*>("2"),
-                  nullptr};
+                  const_cast<char*>("--verbose"), nullptr};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const Uint32 before = SDL_GetTicks();
-  int status = host.run(6, argv);
+  int status = host.run(7, argv);
   const Uint32 elapsed = SDL_GetTicks() - before;
   testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();

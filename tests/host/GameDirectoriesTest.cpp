@@ -3,11 +3,13 @@
 // the save directory's environment rules, and the settings file written and
 // read back through the host when the data is an installed, unwritable tree.
 #include <gtest/gtest.h>
+#include <dirent.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +19,7 @@
 #include "TempDirectory.h"
 #include "framework/sdl/GameDirectories.h"
 #include "framework/sdl/SDLFramework.h"
+#include "framework/sdl/SDLHostOutput.h"
 
 namespace {
 
@@ -186,6 +189,7 @@ TEST_F(GameDirectoriesTest, HostWritesAndReadsSettingsInTheSaveDirectory) {
   // settings are the starting point, the player's land apart.
   Game::PixelFormat format(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
   Game::Surface screen(&format, 176, 208);
+  SDLHost::verbose = true;
   testing::internal::CaptureStdout();
   SDLFramework packager;
   ASSERT_TRUE(packager.directories.choose(installed.c_str(), installed, saves));
@@ -203,5 +207,47 @@ TEST_F(GameDirectoriesTest, HostWritesAndReadsSettingsInTheSaveDirectory) {
   EXPECT_EQ(Environment(nullptr, &host, &screen).getAiCount(), 5) << "read back from the save directory";
   EXPECT_EQ(Environment(nullptr, &packager, &screen).getAiCount(), 6) << "the shipped file is left alone";
   const std::string out = testing::internal::GetCapturedStdout();
+  SDLHost::verbose = false;
   EXPECT_NE(out.find("SDLFramework::findResource(): " + saves + "/settings.tag\n"), std::string::npos) << out;
+}
+
+namespace {
+
+// Every regular file under dir, by its path; "" when none.
+void filesUnder(const std::string& dir, std::vector<std::string>& found) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  for (const std::string& n : names) {
+    const std::string path = dir + "/" + n;
+    struct stat s;
+    if (lstat(path.c_str(), &s) != 0) continue;
+    if (S_ISDIR(s.st_mode)) filesUnder(path, found);
+    else found.push_back(path);
+  }
+}
+
+}  // namespace
+
+TEST_F(GameDirectoriesTest, ASaveDirectoryLongerThanThePathLimitIsReportedNotCut) {
+  // Twenty folders of 240 letters: far past PATH_MAX. The settings save at
+  // the end must say it failed, and no file may land at a shortened path.
+  std::string deep = root.file("home");
+  for (int i = 0; i < 20; i++) deep += "/" + std::string(240, char('a' + i));
+  ASSERT_GT(deep.size(), size_t(PATH_MAX));
+  Game::PixelFormat format(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
+  Game::Surface screen(&format, 176, 208);
+  SDLFramework host;
+  ASSERT_TRUE(host.directories.choose(nullptr, installed, deep));
+  testing::internal::CaptureStderr();
+  { Environment(nullptr, &host, &screen).setAiCount(5); }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("Settings not saved: folder name too long"), 0u) << err;
+  std::vector<std::string> written;
+  filesUnder(root.file("home"), written);
+  EXPECT_TRUE(written.empty()) << written.front();
 }

@@ -1,37 +1,44 @@
 // The data directory lookup: "../../data/NAME" in one buffer that every call
-// overwrites, with one line per lookup on standard output.
+// overwrites, with one line per lookup on standard output under --verbose.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/sdl/SDLFramework.h"
+#include "framework/sdl/SDLHostOutput.h"
 
 TEST(ResourceTest, NamesAreLookedUpTwoLevelsUp) {
   SDLFramework host;
+  SDLHost::verbose = true;
   testing::internal::CaptureStdout();
   const char* first = host.findResource("logo.png", true);
   std::string firstCopy = first;
   const char* second = host.findResource("sound/damage.wav", false);
   std::string out = testing::internal::GetCapturedStdout();
+  SDLHost::verbose = false;
 
   EXPECT_EQ(firstCopy, "../../data/logo.png");
-  EXPECT_EQ(first, second) << "one buffer for every call";
-  EXPECT_EQ(first, host.resourcePath);
-  EXPECT_STREQ(first, "../../data/sound/damage.wav");
+  EXPECT_EQ(second, host.resourcePath.c_str()) << "the host's buffer, until the next call";
+  EXPECT_STREQ(second, "../../data/sound/damage.wav");
   EXPECT_EQ(out,
             "SDLFramework::findResource(): ../../data/logo.png\n"
             "SDLFramework::findResource(): ../../data/sound/damage.wav\n");
 }
 
-TEST(ResourceTest, LongNamesAreCutToTheBuffer) {
+TEST(ResourceTest, LookupsAreQuietWithoutVerbose) {
   SDLFramework host;
   testing::internal::CaptureStdout();
-  const std::string fits(500, 'a');
-  EXPECT_EQ(std::string(host.findResource(fits.c_str(), true)), "../../data/" + fits);
-  const std::string tooLong(2000, 'b');
-  const char* cut = host.findResource(tooLong.c_str(), true);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(cut), ("../../data/" + tooLong).substr(0, 511));
+  host.findResource("logo.png", true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ResourceTest, LongNamesAreNeverCut) {
+  // A shortened path would name another file: a save would land there.
+  SDLFramework host;
+  for (size_t length : {size_t(500), size_t(2000), size_t(5000)}) {
+    const std::string name(length, 'b');
+    EXPECT_EQ(std::string(host.findResource(name.c_str(), true)), "../../data/" + name);
+  }
 }
 
 TEST(ResourceTest, ClockCountsMilliseconds) {

@@ -29,6 +29,7 @@ const std::vector<std::string> Headless = {"-DISPLAY", "SDL_VIDEODRIVER=dummy", 
 
 // The lookup of the title picture, made when the main menu is first drawn:
 // every car and track has been loaded by then.
+// Printed with --verbose, as every lookup is.
 const std::string MainMenuReached = "SDLFramework::findResource(): ../../data/logo.png\n";
 
 bool run(const std::string& command) { return system(command.c_str()) == 0; }
@@ -124,7 +125,7 @@ TEST(StartUpTest, HugeFilesAndFifosAreSkipped) {
       const std::string path = install.file(name);
       ASSERT_TRUE(run("mkdir -p $(dirname " + path + ")"));
       ASSERT_TRUE(damage(path, how));
-      GameProcess game(SKIMMER_BINARY, install.game, {}, Headless);
+      GameProcess game(SKIMMER_BINARY, install.game, {"--verbose"}, Headless);
       ASSERT_TRUE(game.started());
       EXPECT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
       game.signal(SIGTERM);
@@ -148,7 +149,7 @@ TEST(StartUpTest, KillNineDuringSavesLeavesOnlyWholeFiles) {
   int leftovers = 0;
   for (int round = 0; round < 16; round++) {
     SCOPED_TRACE(round);
-    GameProcess game(SKIMMER_BINARY, install.game, {"-ns"}, Headless);
+    GameProcess game(SKIMMER_BINARY, install.game, {"--verbose", "-ns"}, Headless);
     ASSERT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
     // Earlier rounds' leftovers are gone once the files were read again.
     EXPECT_EQ(temporaries(install.data), std::vector<std::string>());
@@ -164,7 +165,7 @@ TEST(StartUpTest, KillNineDuringSavesLeavesOnlyWholeFiles) {
   }
   RecordProperty("RoundsLeavingATemporary", leftovers);
 
-  GameProcess game(SKIMMER_BINARY, install.game, {"-ns"}, Headless);
+  GameProcess game(SKIMMER_BINARY, install.game, {"--verbose", "-ns"}, Headless);
   ASSERT_TRUE(game.waitForOutput(MainMenuReached, HangGuard)) << game.err();
   game.signal(SIGTERM);
   EXPECT_EQ(game.finish(HangGuard), 0);
@@ -196,7 +197,7 @@ TEST(StartUpTest, NoDataSaysWhereTheGameLooked) {
     EXPECT_EQ(noVideo.out(), "");
   }
   {
-    GameProcess window(SKIMMER_BINARY, game, {}, Headless);
+    GameProcess window(SKIMMER_BINARY, game, {"--verbose"}, Headless);
     EXPECT_TRUE(window.waitForOutput("SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n", HangGuard));
     window.signal(SIGTERM);
     EXPECT_EQ(window.finish(HangGuard), 1);
@@ -213,7 +214,7 @@ TEST(StartUpTest, AnEmptyDataDirectoryRuns) {
   ASSERT_TRUE(top.isReady());
   const std::string game = top.file("run/game");
   ASSERT_TRUE(run("mkdir -p " + game + " " + top.file("data")));
-  GameProcess play(SKIMMER_BINARY, game, {}, Headless);
+  GameProcess play(SKIMMER_BINARY, game, {"--verbose"}, Headless);
   EXPECT_TRUE(play.waitForOutput(MainMenuReached, HangGuard)) << play.err();
   play.signal(SIGTERM);
   EXPECT_EQ(play.finish(HangGuard), 0);

@@ -87,6 +87,9 @@ class Program:
     """A program on the display whose standard output is read line by line."""
 
     def __init__(self, command, env, cwd=HOME):
+        # The host's progress lines, which these tests wait for, come only
+        # with --verbose.
+        command = [command[0], "--verbose"] + list(command[1:])
         self.lines = []
         self.queue = queue.Queue()
         self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE,

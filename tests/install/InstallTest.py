@@ -78,14 +78,24 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     env.pop("DISPLAY", None)
     env.update({"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"})
     env.update(env_extra)
-    out = tempfile.TemporaryFile()
-    proc = subprocess.Popen((wrap or []) + [binary] + args, cwd=cwd, env=env, stdout=out,
+    # The game writes to a file of its own opened for appending, and the
+    # test reads it through another opening: a shared file offset would let a
+    # read in the middle of the run move where the game's next line lands.
+    # The lines waited for are the host's progress lines, printed with --verbose.
+    fd, log = tempfile.mkstemp(prefix="skimmer-run-")
+    os.close(fd)
+    out = open(log, "ab")
+
+    def text_so_far():
+        with open(log, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    proc = subprocess.Popen((wrap or []) + [binary, "--verbose"] + args, cwd=cwd, env=env, stdout=out,
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     deadline = time.time() + 60
     text = ""
     while time.time() < deadline and proc.poll() is None:
-        out.seek(0)
-        text = out.read().decode("utf-8", "replace")
+        text = text_so_far()
         if MENU_LOOKUP in text and WINDOW_OPEN in text:
             break
         time.sleep(0.05)
@@ -96,8 +106,10 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
     except subprocess.TimeoutExpired:
         proc.kill()
         status = proc.wait()
-    out.seek(0)
-    return status, out.read().decode("utf-8", "replace")
+    out.close()
+    text = text_so_far()
+    os.unlink(log)
+    return status, text
 
 
 def usage_options(binary):
@@ -129,6 +141,11 @@ def check_runs(binary, data_dir, work, label):
     check(os.path.isfile(os.path.join(xdg, "skimmer", "settings.tag")),
           "%s: the settings land in XDG_DATA_HOME/skimmer" % label)
     check(snapshot(data_dir) == before, "%s: the installed data is left as it was" % label)
+    # Started from a terminal the installed game opens as large as the desktop
+    # holds, not at its 176 x 208 pixels.
+    check("times as large" in out, "%s: the installed game opens with --scale auto\n%s" % (label, out[-1500:]))
+    status, out = run_until_menu(binary, ["--scale", "1"], {"XDG_DATA_HOME": xdg})
+    check(status == 0 and "times as large" not in out, "%s: an explicit --scale 1 still wins" % label)
 
     # HOME alone decides when XDG_DATA_HOME is not set.
     home = os.path.join(work, "home")
@@ -151,6 +168,15 @@ def check_read_only(binary, data_dir, work):
     if os.geteuid() == 0:
         script = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
         wrap = ["unshare", "--mount", "sh", "-c", script, ro]
+        # A chroot or a container may refuse a mount namespace of its own; a
+        # root that cannot make a read-only directory cannot run this case.
+        probe = subprocess.run(["unshare", "--mount", "sh", "-c", script, ro, "true"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if probe.returncode != 0:
+            reason = probe.stderr.decode("utf-8", "replace").strip().splitlines()
+            print("skip  read-only data: no read-only mount as root here (%s)" %
+                  (reason[-1] if reason else "unshare failed"), flush=True)
+            return
     else:
         for dirpath, dirnames, _ in os.walk(ro):
             os.chmod(dirpath, 0o555)
@@ -204,7 +230,24 @@ def check_tree(root, prefix_dir, binary_rel, build):
         files = ["settings.tag", "controls.tag", "times.tag", "XDG_DATA_HOME", "share/games/skimmer", "../../data"]
         missing = [f for f in files if f not in plain]
         check(not missing, "the manual page names the files read and written (missing: %s)" % missing)
+        if shutil.which("mandoc"):
+            r = subprocess.run(["mandoc", "-Tlint", "-Wwarning", man], capture_output=True, text=True)
+            check(r.returncode == 0 and not r.stdout.strip() and not r.stderr.strip(),
+                  "mandoc -Tlint finds no warning in the manual page\n" + r.stdout + r.stderr)
+        else:
+            print("skip  mandoc is not installed", flush=True)
     return binary, data, files
+
+
+def check_lintian(deb):
+    """Debian's package checker finds no error and no warning. The infos kept
+    are named in the README (the data files that lintian takes for documents)."""
+    if not shutil.which("lintian"):
+        print("skip  lintian is not installed", flush=True)
+        return
+    r = subprocess.run(["lintian", "--fail-on", "error,warning", deb], capture_output=True, text=True)
+    bad = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:")]
+    check(r.returncode == 0 and not bad, "lintian: no error or warning\n" + r.stdout[-3000:] + r.stderr[-1000:])
 
 
 def main():
@@ -249,6 +292,10 @@ def main():
                 listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True).stdout
                 check(re.search(r"^-rwxr-xr-x .* \./usr/games/skimmer$", listing, re.M) is not None,
                       "the package holds an executable /usr/games/skimmer")
+                check_lintian(deb)
+                for doc in ("copyright", "changelog.gz"):
+                    check(re.search(r"^-rw-r--r-- .* \./usr/share/doc/skimmer/%s$" % re.escape(doc), listing, re.M)
+                          is not None, "the package holds /usr/share/doc/skimmer/%s" % doc)
                 root = os.path.join(work, "root")
                 r = subprocess.run(["dpkg-deb", "-x", deb, root], capture_output=True, text=True)
                 if check(r.returncode == 0, "dpkg-deb -x unpacks the package " + r.stderr):

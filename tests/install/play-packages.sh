@@ -25,7 +25,7 @@ for p in g++ cmake pkg-config libsdl1.2-dev libsdl-image1.2-dev zlib1g-dev libpn
 done
 # What only the tests, benchmarks, fuzzers and packaging use.
 for p in libgtest-dev libbenchmark-dev python3 xvfb xdotool x11-utils libx11-dev imagemagick sox valgrind \
-  libxmp-dev openmpt123 ccache clang libclang-rt-dev dpkg-dev; do
+  libxmp-dev openmpt123 ccache clang libclang-rt-dev dpkg-dev file lintian mandoc; do
   grep -qxF "$p" <<<"$game" && fail "game packages hold the test-only $p"
   grep -qxF "$p" <<<"$all" || fail "the full set lacks $p"
 done
@@ -34,6 +34,24 @@ while read -r p; do
   grep -qxF "$p" <<<"$all" || fail "the full set lacks the game's $p"
 done <<<"$game"
 bash "$src/scripts/install-deps.sh" --list tests >/dev/null 2>&1 && fail "an unknown set was accepted"
+
+# A user who is not root and has no sudo, with a package missing: one line
+# naming the apt-get install to run as root, status 1, nothing installed.
+fake="$work.bin"
+rm -rf "$fake"
+mkdir -p "$fake"
+printf '#!/bin/sh\necho 1000\n' >"$fake/id"
+printf '#!/bin/sh\nexit 1\n' >"$fake/dpkg-query"
+printf '#!/bin/sh\necho "apt-get ran" >&2; exit 0\n' >"$fake/apt-get"
+chmod +x "$fake/id" "$fake/dpkg-query" "$fake/apt-get"
+ln -s "$(command -v grep)" "$fake/grep"
+nosudo=$(PATH="$fake" "$BASH" "$src/scripts/install-deps.sh" game 2>&1)
+nosudo_status=$?
+[ "$nosudo_status" -eq 1 ] || fail "without sudo install-deps.sh ends with $nosudo_status, not 1"
+[ "$(wc -l <<<"$nosudo")" -eq 1 ] || fail "without sudo install-deps.sh says more than one line: $nosudo"
+grep -q "as root, run: apt-get install g++ " <<<"$nosudo" || fail "without sudo the apt-get line is not given: $nosudo"
+grep -q "apt-get ran" <<<"$nosudo" && fail "without sudo apt-get was still run"
+rm -rf "$fake"
 
 # A game-only configure must not look for a test library at all.
 rm -rf "$work"

@@ -7,7 +7,7 @@
 using Game::SampleChunk;
 using Game::SampleFormat;
 using SDLHost::complain;
-using SDLHost::say;
+using SDLHost::tell;
 
 void SDLFramework::audioCallback(void* userdata, Uint8* stream, int len) {
   SDLFramework* self = static_cast<SDLFramework*>(userdata);
@@ -56,7 +56,7 @@ void SDLFramework::openAudio(int rate) {
     granted = wanted;
   }
   audioOpen = true;
-  say("SDLFramework: %d sample audio buffer at %d Hz, %d channels, 16 bits.\n", granted.samples, granted.freq,
+  tell("SDLFramework: %d sample audio buffer at %d Hz, %d channels, 16 bits.\n", granted.samples, granted.freq,
       granted.channels);
   SampleFormat format(16, granted.channels);
   gameAudio = new SampleChunk(&format, nullptr, granted.samples, granted.freq);

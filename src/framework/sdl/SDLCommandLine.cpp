@@ -77,6 +77,10 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       continue;
     }
     if (!strcmp(a, "-h") || !strcmp(a, "--help")) return HelpResult;
+    if (!strcmp(a, "--verbose")) {
+      o->verbose = true;
+      continue;
+    }
     if (!strcmp(a, "--fullscreen")) {
       o->fullscreen = true;
       continue;
@@ -130,7 +134,8 @@ void SDLHost::printUsage() {
       "--scale n               Show the picture n times as large (1 to 16, or auto)\n"
       "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
       "--threads n             Draw with n threads (1 to 4)\n"
-      "--replay FILE           Watch a saved replay\n");
+      "--replay FILE           Watch a saved replay\n"
+      "--verbose               Print every file looked up and every device opened\n");
 }
 
 int SDLHost::defaultRenderThreads(unsigned cores, int width, int height) {

@@ -13,8 +13,11 @@ struct Options {
   int xres = 176;
   int yres = 208;
   int rate = 22050;
-  int joynum = 0;
-  int scale = 1;  // 0: as large as fits the desktop
+  int joynum = -1;  // -1: the first gamepad, when there is one
+  // 0: as large as fits the desktop; -1: not given, which is 1 in a build
+  // tree and 0 for an installed game (started from a menu or a terminal, it
+  // must open at a size a player can see)
+  int scale = -1;
   bool fullscreen = false;
   // The host cannot learn the display's refresh rate, so it assumes the
   // usual 60; 0: no limit.
@@ -22,6 +25,7 @@ struct Options {
   const char* data = nullptr;  // --data: the data directory
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
   const char* replay = nullptr;  // --replay: a saved replay to watch at start
+  bool verbose = false;  // --verbose: the progress lines (see tell)
 };
 
 // Frames smaller than this are drawn on the main thread alone unless the

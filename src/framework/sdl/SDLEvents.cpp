@@ -36,6 +36,7 @@ void catchInterrupts() {
 using SDLHost::complain;
 using SDLHost::interrupted;
 using SDLHost::say;
+using SDLHost::tell;
 
 namespace {
 
@@ -95,10 +96,15 @@ bool isFullscreenToggle(const SDL_Event& e) {
 }  // namespace
 
 void SDLFramework::openJoystick(int index) {
+  // Without --joynum the first gamepad is used when there is one; no gamepad
+  // at all is the usual case, nothing to report. One the player named is.
+  const bool named = index >= 0;
+  if (!named) index = 0;
   if (SDL_Init(SDL_INIT_JOYSTICK) < 0) return;
   SDL_JoystickEventState(SDL_ENABLE);
+  if (!named && SDL_NumJoysticks() <= 0) return;
   if (SDL_JoystickOpen(index)) {
-    say("Using joystick '%s'\n", SDL_JoystickName(index));
+    tell("Using joystick '%s'\n", SDL_JoystickName(index));
   } else {
     complain("Unable to open joystick %d.\n", index);
   }

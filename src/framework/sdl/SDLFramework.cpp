@@ -24,6 +24,17 @@ void say(const char* fmt, ...) {
   fflush(stdout);
 }
 
+bool verbose = false;
+
+void tell(const char* fmt, ...) {
+  if (!verbose) return;
+  va_list args;
+  va_start(args, fmt);
+  vprintf(fmt, args);
+  va_end(args);
+  fflush(stdout);
+}
+
 void complain(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -37,9 +48,7 @@ SDLFramework::SDLFramework()
     : screen(nullptr), gameScreen(nullptr), gameAudio(nullptr), engine(nullptr), done(false), audioOpen(false),
       audioStopped(false),
       gameWidth(0), gameHeight(0), scaleOption(1), fullscreen(false), scaled(false), factor(1), offsetX(0),
-      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0), renderThreads(1) {
-  resourcePath[0] = 0;
-}
+      offsetY(0), desktopWidth(0), desktopHeight(0), framesPerSecond(0), limitBase(0), limitFrames(0), renderThreads(1) {}
 
 SDLFramework::~SDLFramework() {
   // The engine goes first, because deleting it saves the player's settings,
@@ -92,6 +101,7 @@ int SDLFramework::run(int argc, char** argv) {
     case RunResult:
       break;
   }
+  verbose = options.verbose;
 
   const std::string installed = installedDataDirectory();
   if (!directories.choose(options.data, installed, userSaveDirectory(getenv("XDG_DATA_HOME"), getenv("HOME")))) {
@@ -102,10 +112,11 @@ int SDLFramework::run(int argc, char** argv) {
       return 1;
     }
     return showNoData(dataDirectoryCandidates(nullptr, installed), options.video, options.xres, options.yres,
-                      options.scale, options.fullscreen);
+                      options.scale < 0 ? 1 : options.scale, options.fullscreen);
   }
-  if (directories.data() != GameDirectories().data()) say("SDLFramework: data in %s\n", directories.data().c_str());
-  if (!directories.saves().empty()) say("SDLFramework: the player's files in %s\n", directories.saves().c_str());
+  if (options.scale < 0) options.scale = !options.data && directories.data() == installed ? 0 : 1;
+  if (directories.data() != GameDirectories().data()) tell("SDLFramework: data in %s\n", directories.data().c_str());
+  if (!directories.saves().empty()) tell("SDLFramework: the player's files in %s\n", directories.saves().c_str());
 
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;

@@ -23,7 +23,7 @@ public:
   Game::Surface* gameScreen;
   Game::SampleChunk* gameAudio;
   Game::Engine* engine;
-  char resourcePath[512];
+  std::string resourcePath;  // the last findResource answer
   // Where findResource looks; "../../data" until run() reads --data.
   GameDirectories directories;
   bool done;

@@ -11,9 +11,15 @@
 
 namespace SDLHost {
 
-// Progress lines go out at once, so that they stay in order with the error
-// lines on standard error and reach a pipe while the game runs.
+// What the player asked to read (the usage, a refused option) goes out at
+// once, so that it stays in order with the error lines on standard error and
+// reaches a pipe while the game runs.
 __attribute__((format(printf, 1, 2))) void say(const char* fmt, ...);
+// Progress lines (every file looked up, the window and audio device opened):
+// printed as say does, but only with --verbose; a quiet start prints nothing
+// unless something is wrong.
+__attribute__((format(printf, 1, 2))) void tell(const char* fmt, ...);
+extern bool verbose;
 // Every device failure goes to standard error through here.
 __attribute__((format(printf, 1, 2))) void complain(const char* fmt, ...);
 

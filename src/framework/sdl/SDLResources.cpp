@@ -20,7 +20,7 @@ using Game::SampleChunk;
 using Game::SampleFormat;
 using Game::Surface;
 using SDLHost::formatOf;
-using SDLHost::say;
+using SDLHost::tell;
 
 namespace {
 
@@ -80,9 +80,11 @@ private:
 
 const char* SDLFramework::findResource(const char* name, bool mustExist) {
   // Only a file the game writes is asked for without having to exist.
-  snprintf(resourcePath, sizeof resourcePath, "%s", directories.pathFor(name, !mustExist).c_str());
-  say("SDLFramework::findResource(): %s\n", resourcePath);
-  return resourcePath;
+  // Never cut short: a path too long for the system is refused by the open
+  // or the save with its own error, rather than naming another file.
+  resourcePath = directories.pathFor(name, !mustExist);
+  tell("SDLFramework::findResource(): %s\n", resourcePath.c_str());
+  return resourcePath.c_str();
 }
 
 Surface* SDLFramework::loadImage(const char* name, PixelFormat* pf) {

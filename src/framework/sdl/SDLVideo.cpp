@@ -14,7 +14,7 @@ using Game::PixelFormat;
 using Game::Surface;
 using SDLHost::complain;
 using SDLHost::formatOf;
-using SDLHost::say;
+using SDLHost::tell;
 
 namespace {
 
@@ -118,9 +118,9 @@ bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
       screen = nullptr;
       return false;
     }
-    say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", gameScreen->width, gameScreen->height,
+    tell("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", gameScreen->width, gameScreen->height,
         screen->format->BitsPerPixel);
-    say("SDLFramework: shown %d times as large in %dx%d%s.\n", factor, screen->w, screen->h,
+    tell("SDLFramework: shown %d times as large in %dx%d%s.\n", factor, screen->w, screen->h,
         fullscreen ? ", full screen" : "");
     if (engine) engine->configureVideo(gameScreen);
   } else if (!openScreen(width, height, 0)) {
@@ -128,7 +128,7 @@ bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
     screen = nullptr;
     return false;
   } else {
-    say("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h, screen->format->BitsPerPixel);
+    tell("SDLFramework: %dx%d framebuffer, %d bits per pixel.\n", screen->w, screen->h, screen->format->BitsPerPixel);
     if (engine) engine->configureVideo(gameScreen);
   }
   return true;
