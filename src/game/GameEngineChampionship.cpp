@@ -15,7 +15,7 @@
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "Menu.h"
-#include "PseudoRandom.h"
+#include "Field.h"
 #include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
@@ -197,10 +197,8 @@ std::vector<std::string> GameEngine::championshipNames() {
   // The computer cars as spawnCars picks them from the same seed.
   const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
   uint32_t seed = championship.seed;
-  for (int i = 0; i < championship.aiCount; i++) {
-    names.push_back(cars.empty() ? "?" : cars[seed % cars.size()]);
-    seed = PseudoRandom::nextSeed(seed);
-  }
+  for (size_t car : Field::drawCars(seed, championship.aiCount, cars.size()))
+    names.push_back(cars.empty() ? "?" : cars[car]);
   // Two drivers of one car are told apart by a number, in slot order.
   std::vector<std::string> shown = names;
   for (size_t i = 1; i < names.size(); i++) {

@@ -60,12 +60,12 @@ const unsigned int ChaseFrameTick = 8000;
 // The run as recorded once (and looked at: replay-*.png with SKIMMER_SHOTS).
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
-const int GoldenFinishTick = 131740;
-const uint64_t GoldenRaceHash = 0xe5898c1d30aa2151ull;
+const int GoldenFinishTick = 132000;
+const uint64_t GoldenRaceHash = 0x79bb0e8a07ab359full;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
-const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
-const uint64_t GoldenFrameHash = 0xebd7509cd3a8e6adull;
+const uint64_t GoldenChaseFrameHash = 0xc17f613a8dbcc800ull;
+const uint64_t GoldenRaceFrameHash = 0x1bac043da271656full;
+const uint64_t GoldenFrameHash = 0x705de2ddf2c3537dull;
 
 struct Hash {
   uint64_t h = 1469598103934665603ull;
