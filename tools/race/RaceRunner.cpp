@@ -21,6 +21,7 @@ RaceRunner::RaceRunner(const Options& _options)
       nextInput(0),
       stepCount(0),
       stepLimit(0),
+      pilot(_options.pilotStyle),
       traceFile(nullptr) {}
 
 RaceRunner::~RaceRunner() {
