@@ -536,7 +536,7 @@ void Car::updateTileEffects(Track* track) {
       env->getSfxChannel()->playSample(env->getDamageSound(), 8192, false);
     }
     if (!aiEnabled) {
-      energy = WrapSub(energy, 6000);
+      energy = WrapSub(energy, borderDamage);
       if (energy < 0) energy = 0;
       takingDamage = true;
     }

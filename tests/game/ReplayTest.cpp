@@ -61,9 +61,9 @@ const unsigned int ChaseFrameTick = 8000;
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
 const int GoldenFinishTick = 132000;
-const uint64_t GoldenRaceHash = 0x79bb0e8a07ab359full;
+const uint64_t GoldenRaceHash = 0x52c88b7fc5f62741ull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
-const uint64_t GoldenChaseFrameHash = 0xc17f613a8dbcc800ull;
+const uint64_t GoldenChaseFrameHash = 0x73790e54d0aac9afull;
 const uint64_t GoldenRaceFrameHash = 0x1bac043da271656full;
 const uint64_t GoldenFrameHash = 0x705de2ddf2c3537dull;
 
