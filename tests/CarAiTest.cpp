@@ -192,7 +192,7 @@ TEST(CarAiDriverTest, DriversByDifficulty) {
   };
   const Case cases[] = {
       {Car::Easy, 4400, 5299, 3, 4},
-      {Car::Normal, 5600, 7099, 2, 2},
+      {Car::Normal, 5300, 6599, 2, 2},
       {Car::Hard, 0, 0, 1, 1},
   };
   for (const Case& c : cases) {

@@ -192,7 +192,7 @@ TEST(CarTest, TileEffects) {
       {16, true, 0x328000, {0, 0, 0}, false},  // recharges, no turbo
       {17, false, 0x328000, {0, 0, 0}, false},
       {24, true, 0x320000, {0, 8000, 0}, false},
-      {32, true, 0x320000 - 6000, {-23, 0, -4}, true},
+      {32, true, 0x320000 - Car::borderDamage, {-23, 0, -4}, true},
       {63, false, 0x320000, {-23, 0, -4}, false},  // computer cars take no damage
       {8, true, 0x320000, {496, 0, 100}, false},
       {15, false, 0x320000, {496, 0, 100}, false},
@@ -224,7 +224,7 @@ TEST(CarTest, TileEffects) {
   EXPECT_EQ(full.car->getEnergy(), 0x640000);
   CarOnRoad low(32);
   low.car->carNumber = 0;
-  low.car->energy = 5000;
+  low.car->energy = Car::borderDamage - 1;
   low.steps(1);
   EXPECT_EQ(low.car->getEnergy(), 0);
 }

@@ -319,9 +319,10 @@ TEST(RaceRunnerTest, TheSeedPicksTheCars) {
   RaceRunner race(o);
   std::string error;
   ASSERT_TRUE(race.setUp(error));
-  // 1 % 3 = 1, then the game's own sequence: 0x04a97ba8 % 3 = 2, and so on.
+  // The field's draw from seed 1, as the game draws it (FieldTest holds the
+  // draw itself).
   EXPECT_EQ(race.getCar(0)->getAcceleration(0), 120);
-  const char* expected[] = {"beta", "gamma", "alpha", "gamma"};
+  const char* expected[] = {"beta", "gamma", "alpha", "beta"};
   for (int i = 0; i < 4; i++) EXPECT_EQ(race.getStats(i).name, expected[i]) << i;
 }
 

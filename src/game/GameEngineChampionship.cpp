@@ -15,7 +15,7 @@
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "Menu.h"
-#include "PseudoRandom.h"
+#include "Field.h"
 #include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
@@ -195,10 +195,9 @@ std::vector<std::string> GameEngine::championshipNames() {
   names.push_back(seatName(0));
   const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
   uint32_t seed = championship.seed;
-  for (int i = 0; i < championship.aiCount; i++) {
-    names.push_back(seatName(i + 1) + " (" + (cars.empty() ? "?" : cars[seed % cars.size()]) + ")");
-    seed = PseudoRandom::nextSeed(seed);
-  }
+  const std::vector<size_t> drawn = Field::drawCars(seed, championship.aiCount, cars.size());
+  for (size_t i = 0; i < drawn.size(); i++)
+    names.push_back(seatName(int(i) + 1) + " (" + (cars.empty() ? "?" : cars[drawn[i]]) + ")");
   return names;
 }
 

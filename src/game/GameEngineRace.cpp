@@ -7,8 +7,8 @@
 
 #include "Car.h"
 #include "Environment.h"
+#include "Field.h"
 #include "Menu.h"
-#include "PseudoRandom.h"
 #include "Track.h"
 
 Car* GameEngine::addRaceCar(const char* name) {
@@ -51,23 +51,17 @@ void GameEngine::spawnCars() {
   int aiCount = carCount > 0 && mode != TimeTrialMode
                     ? (championshipRace ? championship.aiCount : env->getAiCount())
                     : 0;
-  for (int i = 0; i < aiCount; i++) {
-    addRaceCar(menu->getItem(seed % carCount)->getText());
-    seed = PseudoRandom::nextSeed(seed);
-  }
+  uint32_t draw = seed;
+  for (size_t car : Field::drawCars(draw, aiCount, carCount)) addRaceCar(menu->getItem(int(car))->getText());
   // Then each computer car's driver, from the same sequence.
-  raceRecord.driverSeed = seed;
+  raceRecord.driverSeed = draw;
   raceRecord.difficulty = fieldDifficulty;
   seatDrivers();
   if (mode == TimeTrialMode) prepareTimeTrial();
 }
 
 void GameEngine::seatDrivers() {
-  uint32_t seed = raceRecord.driverSeed;
-  for (int i = 1; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->setDriver(Car::makeDriver(seed, raceRecord.difficulty));
-    seed = PseudoRandom::nextSeed(seed);
-  }
+  Field::seatDrivers(env->carPool, 1, raceRecord.driverSeed, raceRecord.difficulty);
   for (int i = 0; i < env->carPool.getCount(); i++) {
     Car* car = env->carPool.getItem(i);
     car->prepareForRace(i);

@@ -11,7 +11,7 @@
 #include "DataFile.h"
 #include "DirectoryList.h"
 #include "Environment.h"
-#include "PseudoRandom.h"
+#include "Field.h"
 #include "Track.h"
 
 #ifndef SKIMMER_GAME_VERSION
@@ -114,11 +114,7 @@ void ReplayRace::begin() {
   Set<Car*>& cars = env->carPool;
   // As the game seats its field: the drivers from the seed after the cars,
   // the grid, then the grid again as the countdown begins.
-  uint32_t seed = replay.driverSeed;
-  for (int i = 1; i < cars.getCount(); i++) {
-    cars.getItem(i)->setDriver(Car::makeDriver(seed, replay.difficulty));
-    seed = PseudoRandom::nextSeed(seed);
-  }
+  Field::seatDrivers(cars, 1, replay.driverSeed, replay.difficulty);
   for (int i = 0; i < cars.getCount(); i++) {
     cars.getItem(i)->lapsToFinish = replay.laps;
     cars.getItem(i)->prepareForRace(i);

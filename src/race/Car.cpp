@@ -539,7 +539,7 @@ void Car::updateTileEffects(Track* track) {
   if (Track::tileIsDamaging(tile)) {
     if (carNumber == 0 && !silent && env) playTileSound(env->getSfxChannel(), env->getDamageSound(), 8192);
     if (!aiEnabled) {
-      energy = WrapSub(energy, 6000);
+      energy = WrapSub(energy, borderDamage);
       if (energy < 0) energy = 0;
       takingDamage = true;
     }

@@ -72,6 +72,11 @@ public:
   static constexpr scalar radius = 0x20000;
   static constexpr int collisionDampening = 8;
   static constexpr scalar fullEnergy = 0x640000;
+  // The energy a step on the border costs the player's car: a full tank lasts
+  // about 13 s of scraping. A newcomer touching the walls in the corners
+  // gets round a race with the recharge zone on every track's racing line;
+  // a car held against a wall for seconds on end is still wrecked.
+  static constexpr scalar borderDamage = 4000;
   // The fastest a car may move over the ground: one map cell (2.0 car units)
   // a step. A gate counts a car within half a cell of its line and a border
   // is a few cells deep, so a faster car could jump either; the track tool

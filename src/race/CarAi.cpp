@@ -110,7 +110,10 @@ Car::Driver Car::makeDriver(uint32_t seed, int difficulty) {
       d.brakeReach = 1;
       break;
     default:
-      d.topSpeed = static_cast<scalar>(5600 + pace % 1500);
+      // Below the plain road's top speeds of the quicker cars, so that a
+      // Normal field is slower than a Hard one on every shipped track, the
+      // technical Switchback included, where few straights let a cap bite.
+      d.topSpeed = static_cast<scalar>(5300 + pace % 1300);
       d.reaction = 2;
       d.brakeReach = 1 + static_cast<int>(nerve % 2);
       break;

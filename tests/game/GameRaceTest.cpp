@@ -72,11 +72,10 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   g.start(4000);
   g.startRace();
   ASSERT_EQ(g.env()->carPool.getCount(), 4);
-  // The seed is the tick count when the race loaded; each pick is the seed
-  // modulo the number of cars, then the seed moves on: 4640 % 4 = 0, then
-  // 0x04a996d9 % 4 = 1, then 0.
+  // The seed is the tick count when the race loaded; the field's draw from
+  // it, one seed step a car, gives the fourth car, the first, the third.
   ASSERT_EQ(probe(g.engine()).stateChangeTime(), 4640);
-  const int picks[] = {0, 1, 0};
+  const int picks[] = {3, 0, 2};
   for (int i = 1; i < 4; i++) {
     Car* car = g.env()->carPool.getItem(i);
     Car* expected = probe(g.engine()).allCars().getItem(picks[i - 1]);

@@ -50,6 +50,12 @@ void ScriptedPilot::decide(Car& car, const Track& track) {
   }
   const Vector heading(FPCos(car.getAngle()), 0, FPSin(car.getAngle()));
   Vector toTarget;
+  if (style == Careless && directionTo(pos, target, toTarget)) {
+    // Nine cells (8192 world units each) to the right of the way ahead: the
+    // edge of the widest road, beyond it on narrower ones.
+    const Vector right(-toTarget.z, 0, toTarget.x);
+    target = target + right * (9 * 8192);
+  }
   int64_t sine = 0, cosine = 0x10000;
   if (directionTo(pos, target, toTarget)) turnBetween(heading, toTarget, sine, cosine);
 
@@ -77,9 +83,9 @@ void ScriptedPilot::decide(Car& car, const Track& track) {
     car.setSteering(0);
   }
 
-  // A sharp turn ahead at speed: off the thrust and on the brake until the
-  // nose points down the road again.
-  const bool fast = car.getSpeed() > 2400;
-  car.setBrake(sharp && fast);
-  car.setThrust(!(sharp && fast));
+  // A sharp turn ahead at speed: the careful pilot is off the thrust and on
+  // the brake until the nose points down the road again.
+  const bool lift = style == Careful && sharp && car.getSpeed() > 2400;
+  car.setBrake(lift);
+  car.setThrust(!lift);
 }

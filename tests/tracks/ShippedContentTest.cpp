@@ -23,6 +23,7 @@
 #include "CarRatings.h"
 #include "DirectoryList.h"
 #include "RaceRunner.h"
+#include "ScriptedPilot.h"
 #include "Track.h"
 #include "TrackSource.h"
 #include "TrackTheme.h"
@@ -320,13 +321,70 @@ TEST_P(TrackRace, EveryDriverFinishes) {
       // car 4 to 5 s down the road: a driver keeping no line meets it or not
       // as its neighbours in the pack leave it room, and a car that never
       // meets it in five laps sets a best lap up to 13 % slower (a field of
-      // six like cars, seed 1) wherever it started.
-      const int64_t spread = GetParam() == "Smelter" ? 115 : 110;
+      // six like cars, seed 1) wherever it started. Skyjump's strip, too,
+      // covers only the middle eight of its eighteen cells: two Mantas of
+      // one field (seed 2) set best laps 10.3 % apart.
+      const int64_t spread = GetParam() == "Smelter" || GetParam() == "Skyjump" ? 115 : 110;
       for (const auto& [name, range] : bestByCar)
         EXPECT_LE(int64_t(range.second) * 100, int64_t(range.first) * spread)
             << race << " " << name << " best laps " << range.first << " to " << range.second;
     }
   }
+}
+
+// The options of a race on a shipped track: the rest are the tool's defaults.
+RaceRunner::Options shippedRace(const std::string& track) {
+  RaceRunner::Options options;
+  options.dataDirectory = data;
+  options.track = track;
+  return options;
+}
+
+// One race of the scripted pilot in the first car against seven computer
+// cars (seed 1), watched step by step until the pilot finishes, is wrecked or
+// the race runs out of time.
+struct PilotRun {
+  bool finished = false;
+  int64_t wreckedAt = -1;  // the step at which its energy ran out; -1 never
+  int raceTime = -1;
+  bool stuck = false;
+  std::string skipped;  // gates passed uncounted
+  std::string report;
+};
+
+PilotRun runPilot(const std::string& track, const std::string& car, ScriptedPilot::Style style) {
+  RaceRunner::Options options = shippedRace(track);
+  options.seed = 1;
+  options.pilot = true;
+  options.pilotStyle = style;
+  options.firstCar = car;
+  RaceRunner runner(options);
+  PilotRun run;
+  std::string error;
+  EXPECT_TRUE(runner.setUp(error)) << error;
+  if (!error.empty()) return run;
+  Car* pilot = runner.getCar(0);
+  GateWatch gates(runner);
+  while (!pilot->hasFinished() && run.wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
+    runner.step();
+    gates.look(run.skipped);
+    if (pilot->getEnergy() == 0) run.wreckedAt = runner.getStep();
+  }
+  run.finished = pilot->hasFinished();
+  run.raceTime = run.finished ? pilot->getRaceTime() : -1;
+  run.stuck = runner.getStats(0).stuck;
+  run.report = runner.report();
+  return run;
+}
+
+// A pilot's result as the tables print it: the race time in seconds, or how
+// the race ended.
+std::string shown(const PilotRun& run) {
+  if (run.wreckedAt >= 0) return "wreck";
+  if (!run.finished) return "dnf";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", run.raceTime / 1000.0);
+  return text;
 }
 
 // A person can finish every track with every car: the scripted pilot, who
@@ -341,33 +399,140 @@ TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
     // last track every car left over), so every car and every track drive.
     if (raceSubset && c != track % cars.size() && !(track + 1 == tracks.size() && c >= tracks.size())) continue;
     const std::string& carName = cars[c];
-    RaceRunner::Options options;
-    options.dataDirectory = data;
-    options.track = GetParam();
-    options.seed = 1;
-    options.pilot = true;
-    options.firstCar = carName;
-    RaceRunner runner(options);
-    std::string error;
-    ASSERT_TRUE(runner.setUp(error)) << error;
-    Car* pilot = runner.getCar(0);
-    int64_t wreckedAt = -1;
-    GateWatch gates(runner);
-    std::string skipped;
-    while (!pilot->hasFinished() && wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
-      runner.step();
-      gates.look(skipped);
-      if (pilot->getEnergy() == 0) wreckedAt = runner.getStep();
+    const PilotRun run = runPilot(GetParam(), carName, ScriptedPilot::Careful);
+    EXPECT_EQ(run.wreckedAt, -1) << carName << " wrecked\n" << run.report;
+    EXPECT_EQ(run.skipped, "") << carName << ": gates passed uncounted";
+    EXPECT_TRUE(run.finished) << carName << "\n" << run.report;
+    EXPECT_FALSE(run.stuck) << carName << "\n" << run.report;
+  }
+}
+
+// A newcomer's line, full thrust and steering towards the road ahead every
+// 1/8 s, touches the walls in the corners: it still finishes the race in
+// all the cars but two, without passing a gate uncounted; on eight of the
+// ten tracks in all but one. The two heavy turners, the Comet and the Manta,
+// may leave the road at full thrust on Switchback, and on Skyjump a car
+// that runs wide over the border at the last corner passes beside the start
+// line and does not count the lap. Its result in every car is printed.
+TEST_P(TrackRace, TheNewcomerFinishesInAllCarsButOne) {
+  const std::vector<std::string> cars = listDirectories(data + "/cars");
+  size_t finished = 0;
+  std::string results = GetParam() + ", the newcomer:";
+  for (const std::string& car : cars) {
+    const PilotRun run = runPilot(GetParam(), car, ScriptedPilot::Newcomer);
+    finished += run.finished;
+    results += " " + car + " " + shown(run);
+    EXPECT_EQ(run.skipped, "") << car << ": gates passed uncounted";
+  }
+  std::printf("%s\n", results.c_str());
+  const bool hardest = GetParam() == "Switchback" || GetParam() == "Skyjump";
+  EXPECT_GE(finished + (hardest ? 2 : 1), cars.size()) << results;
+}
+
+// Each difficulty is faster than the one below it, by a margin a player
+// feels: over three fields of eight (seeds 1 to 3), the field's average race
+// time at Normal is at least 2 % below Easy's (three to six seconds a race)
+// and the winner's at least 1 %, and Hard's as much below Normal's.
+TEST_P(TrackRace, EachDifficultyIsFasterThanTheOneBelow) {
+  constexpr int64_t WinnerMargin = 1, FieldMargin = 2;  // percent
+  const uint32_t seeds = raceSubset ? 1u : 3u;
+  int64_t winner[Car::DifficultyCount] = {}, field[Car::DifficultyCount] = {};
+  for (int difficulty = Car::Easy; difficulty < Car::DifficultyCount; difficulty++) {
+    for (uint32_t seed = 1; seed <= seeds; seed++) {
+      RaceRunner::Options options = shippedRace(GetParam());
+      options.seed = seed;
+      options.difficulty = difficulty;
+      RaceRunner runner(options);
+      std::string error;
+      ASSERT_TRUE(runner.setUp(error)) << error;
+      ASSERT_TRUE(runner.run()) << Car::difficultyName(difficulty) << " seed " << seed << "\n" << runner.report();
+      int best = INT_MAX;
+      for (int i = 0; i < runner.getCarCount(); i++) {
+        best = std::min(best, runner.getCar(i)->getRaceTime());
+        field[difficulty] += runner.getCar(i)->getRaceTime();
+      }
+      winner[difficulty] += best;
     }
-    EXPECT_EQ(wreckedAt, -1) << carName << " wrecked\n" << runner.report();
-    EXPECT_EQ(skipped, "") << carName << ": gates passed uncounted";
-    EXPECT_TRUE(pilot->hasFinished()) << carName << "\n" << runner.report();
-    EXPECT_FALSE(runner.getStats(0).stuck) << carName << "\n" << runner.report();
+    field[difficulty] /= 8;
+  }
+  for (int harder = Car::Normal; harder < Car::DifficultyCount; harder++) {
+    const std::string pair = std::string(Car::difficultyName(harder)) + " against " + Car::difficultyName(harder - 1);
+    EXPECT_LE(winner[harder] * 100, winner[harder - 1] * (100 - WinnerMargin))
+        << pair << ": winners' race times " << winner[harder] << " and " << winner[harder - 1] << " ms";
+    EXPECT_LE(field[harder] * 100, field[harder - 1] * (100 - FieldMargin))
+        << pair << ": fields' race times " << field[harder] << " and " << field[harder - 1] << " ms";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, TrackRace, testing::ValuesIn(listDirectories(data + "/tracks")),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A careless line, full thrust along the edge of the road, scrapes the wall
+// for seconds on end: in every car it is wrecked on most shipped tracks
+// (only the widest roads leave it room).
+TEST(ShippedContent, TheCarelessPilotIsWreckedOnMostTracks) {
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  for (const std::string& car : listDirectories(data + "/cars")) {
+    size_t wrecked = 0;
+    std::string results = car + ", the careless pilot:";
+    for (const std::string& track : tracks) {
+      const PilotRun run = runPilot(track, car, ScriptedPilot::Careless);
+      wrecked += run.wreckedAt >= 0;
+      results += " " + track + " " + shown(run);
+    }
+    std::printf("%s\n", results.c_str());
+    EXPECT_GT(wrecked * 2, tracks.size()) << results;
+  }
+}
+
+// Every car alone on every shipped track with one driver, the same in every
+// car (seed 0's), at every difficulty and with the plain driver: no car is
+// the fastest on more than half of the tracks, and with the plain driver
+// (which drives every car flat out) every car is the fastest somewhere. The
+// table of race times is printed; the cars' README keeps it.
+TEST(ShippedContent, NoCarIsFastestEverywhere) {
+  const std::vector<std::string> cars = listDirectories(data + "/cars");
+  const std::vector<std::string> tracks = listDirectories(data + "/tracks");
+  const int drivers[] = {-1, Car::Easy, Car::Normal, Car::Hard};
+  for (int driver : drivers) {
+    if (raceSubset && driver != -1) continue;
+    const std::string name = driver < 0 ? "plain" : Car::difficultyName(driver);
+    std::map<std::string, size_t> wins;
+    std::string table = name + " driver, race time in s:\n";
+    for (const std::string& track : tracks) {
+      std::string fastest;
+      int best = INT_MAX;
+      table += track + ":";
+      for (const std::string& car : cars) {
+        RaceRunner::Options options = shippedRace(track);
+        options.cars = 1;
+        options.firstCar = car;
+        options.difficulty = driver;
+        RaceRunner runner(options);
+        std::string error;
+        ASSERT_TRUE(runner.setUp(error)) << error;
+        EXPECT_TRUE(runner.run()) << name << " " << track << " " << car << "\n" << runner.report();
+        const int time = runner.getCar(0)->getRaceTime();
+        char figure[32];
+        std::snprintf(figure, sizeof figure, " %s %.1f", car.c_str(), time / 1000.0);
+        table += figure;
+        if (time > 0 && time < best) {
+          best = time;
+          fastest = car;
+        }
+      }
+      table += " (" + fastest + ")\n";
+      wins[fastest]++;
+    }
+    std::printf("%s", table.c_str());
+    for (const std::string& car : cars) {
+      EXPECT_LE(wins[car] * 2, tracks.size()) << name << ": " << car << " is the fastest on " << wins[car] << "\n" << table;
+      if (driver < 0) {
+        EXPECT_GE(wins[car], 1u) << name << ": " << car << " is the fastest nowhere\n" << table;
+      }
+    }
+  }
+}
 
 // The start view of each track, drawn by skimmer_trackview, against the
 // checksum recorded after looking at the picture.

@@ -33,6 +33,9 @@ const char* usage =
     "  --difficulty D easy, normal (default) or hard: how well the computer\n"
     "                 drivers drive; plain: every one the same plain driver\n"
     "  --pilot        the scripted pilot drives the first car, as a player\n"
+    "  --pilot-style S  careful (default: brakes before sharp turns) or\n"
+    "                 newcomer (full thrust, steering only) or careless (as\n"
+    "                 the newcomer, along the road's edge); implies --pilot\n"
     "  --replay FILE  runs a saved replay (its own track, cars and controls)\n"
     "                 to its end; status 0, or 2 when it is refused\n"
     "  --trace FILE   writes every car's position, speed, energy, lap, gate\n"
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
     }
     const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
                             arg == "--seed" || arg == "--steps" || arg == "--inputs" || arg == "--trace" || arg == "--car" || arg == "--difficulty" ||
-                            arg == "--trace-every" || arg == "--replay";
+                            arg == "--trace-every" || arg == "--replay" || arg == "--pilot-style";
     if (!takesValue) {
       std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
       return 2;
@@ -89,6 +92,13 @@ int main(int argc, char** argv) {
       const std::string d = value;
       options.difficulty = d == "easy" ? Car::Easy : d == "normal" ? Car::Normal : d == "hard" ? Car::Hard : -1;
       ok = d == "easy" || d == "normal" || d == "hard" || d == "plain";
+    } else if (arg == "--pilot-style") {
+      const std::string st = value;
+      options.pilot = true;
+      options.pilotStyle = st == "newcomer"   ? ScriptedPilot::Newcomer
+                           : st == "careless" ? ScriptedPilot::Careless
+                                              : ScriptedPilot::Careful;
+      ok = st == "careful" || st == "newcomer" || st == "careless";
     } else if (arg == "--car") {
       options.firstCar = value;
     } else if (arg == "--trace") {

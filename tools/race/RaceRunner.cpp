@@ -9,7 +9,7 @@
 
 #include "Car.h"
 #include "DirectoryList.h"
-#include "PseudoRandom.h"
+#include "Field.h"
 #include "Track.h"
 
 
@@ -21,6 +21,7 @@ RaceRunner::RaceRunner(const Options& _options)
       nextInput(0),
       stepCount(0),
       stepLimit(0),
+      pilot(_options.pilotStyle),
       traceFile(nullptr) {}
 
 RaceRunner::~RaceRunner() {
@@ -137,13 +138,13 @@ bool RaceRunner::setUp(std::string& error) {
   }
 
   uint32_t seed = options.seed;
+  // With no car installed every car is the default one and the seed is not
+  // stepped.
+  const std::vector<size_t> drawn = Field::drawCars(seed, names.empty() ? 0 : options.cars, names.size());
   for (int i = 0; i < options.cars; i++) {
     Car* car = cars.emplace_back(std::make_unique<Car>(env.get())).get();
     CarStats s;
-    if (!names.empty()) {
-      s.name = names[seed % names.size()];
-      seed = PseudoRandom::nextSeed(seed);
-    }
+    if (!names.empty()) s.name = names[drawn[size_t(i)]];
     if (i == 0 && !options.firstCar.empty()) s.name = options.firstCar;
     car->load(s.name.empty() ? nullptr : s.name.c_str());
     car->lapsToFinish = options.laps;
@@ -164,13 +165,7 @@ bool RaceRunner::setUp(std::string& error) {
   }
   // Each computer car's driver, drawn from the seed after the cars: the same
   // seed gives the same field of drivers.
-  if (options.difficulty >= 0) {
-    for (int i = 0; i < options.cars; i++) {
-      if (i == 0 && hasPlayer()) continue;
-      cars[i]->setDriver(Car::makeDriver(seed, options.difficulty));
-      seed = PseudoRandom::nextSeed(seed);
-    }
-  }
+  if (options.difficulty >= 0) Field::seatDrivers(env->carPool, hasPlayer() ? 1 : 0, seed, options.difficulty);
   for (const std::unique_ptr<Car>& car : cars) car->startRace();
   if (!options.trace.empty()) {
     traceFile = std::fopen(options.trace.c_str(), "w");

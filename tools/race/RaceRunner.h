@@ -40,6 +40,7 @@ public:
     int64_t steps = -1;  // limit; -1 gives laps x 2 minutes of race time
     std::string inputs;  // empty: every car is computer-driven
     bool pilot = false;  // the scripted pilot drives the first car
+    ScriptedPilot::Style pilotStyle = ScriptedPilot::Careful;
     std::string firstCar;  // the first car's model; empty: picked by the seed like the others
     std::string trace;   // a file for every car's state every traceEvery steps
     int traceEvery = 128;
