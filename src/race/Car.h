@@ -76,6 +76,9 @@ public:
   // is a few cells deep, so a faster car could jump either; the track tool
   // keeps the turbo of every track it accepts well below this.
   static constexpr scalar maxGroundStep = 0x20000;
+  // The map's extent in car units: x and z from -128 to 128 cells.
+  static constexpr scalar MapLow = -0x1000000;
+  static constexpr scalar MapHigh = 0x1000000 - 1;
 
   Vector origin;
   Vector velocity;
@@ -254,5 +257,10 @@ private:
   void integrate();
   void slowDown(bool airborne);
   void limitGroundSpeed();
+  // Bounds the whole step's move: one cell at most, inside the map, and for
+  // a computer car on the road.
+  void keepStep(Track* track, const Vector& before);
+  // Shortens the ground-plane vector (x, z) to `length` if it is longer.
+  static void shortenTo(scalar& x, scalar& z, scalar length);
   void posModel();
 };

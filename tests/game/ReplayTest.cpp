@@ -61,7 +61,7 @@ const unsigned int ChaseFrameTick = 8000;
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
 const int GoldenFinishTick = 131740;
-const uint64_t GoldenRaceHash = 0xe5898c1d30aa2151ull;
+const uint64_t GoldenRaceHash = 0xcd97b4a99ab61659ull;
 const uint64_t GoldenStateHash = 0xac098669f8184addull;
 const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
 const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
