@@ -261,7 +261,7 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
   unsigned short recordColor = (time & 0x2000) ? getEmphasisColor(screen) : 0xffff;
   char text[64];
 
-  env->getMenu()->dimScreen(screen, 62, 2 * h + 70);
+  env->getMenu()->dimScreen(screen, 62, 2 * h + 70 + (raceResult.selfDriven ? h + 2 : 0));
 
   env->font->renderText(screen, "Best lap:", 4, 64, 0xffff);
   int lap = raceResult.bestLap;
@@ -276,6 +276,7 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
     formatTime(text, race);
     env->font->renderText(screen, text, 108, h + 66, raceResult.totalRecord ? recordColor : 0xffff);
   }
+  if (raceResult.selfDriven) env->font->renderText(screen, "Self-driven: no record", 4, 2 * h + 68, 0xffff);
 
   int rank = raceResult.rank;
   const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";

@@ -97,8 +97,9 @@ void GameEngine::lapFinished(Car* player, int lapTime) {
   lapRecording = false;
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
   if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
-  if (lapTime > 0 && lapTime <= GhostLap::MaxLapTime && lapUnderWay.steps <= GhostLap::MaxSteps &&
-      (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
+  // A lap the computer drove, even in part, is not the player's to race.
+  if (!ownLaps.lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
+      lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
     ghostLap = lapUnderWay;
     ghostImproved = true;
     saveGhost();
@@ -142,7 +143,8 @@ void GameEngine::renderGhostGap(Game::Surface* screen) {
 
 void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
   const int h = static_cast<int>(env->font->getHeight());
-  int y = 2 * h + 74;
+  // Below the lap times and the line on self-driving.
+  int y = 2 * h + 74 + (raceResult.selfDriven ? h + 2 : 0);
   if (!ghostLap.valid()) return;
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];

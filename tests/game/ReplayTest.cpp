@@ -62,9 +62,9 @@ const unsigned int ChaseFrameTick = 8000;
 // test prints the new values.
 const int GoldenFinishTick = 131740;
 const uint64_t GoldenRaceHash = 0xcd97b4a99ab61659ull;
-const uint64_t GoldenStateHash = 0xac098669f8184addull;
+const uint64_t GoldenStateHash = 0xe3a73713a0c93e01ull;
 const uint64_t GoldenChaseFrameHash = 0x69b8a02588e92010ull;
-const uint64_t GoldenRaceFrameHash = 0x6de79d25b6a40d4dull;
+const uint64_t GoldenRaceFrameHash = 0xa0e71c52fccdc71aull;
 const uint64_t GoldenFrameHash = 0xebd7509cd3a8e6adull;
 
 struct Hash {
