@@ -73,8 +73,8 @@ public:
   static constexpr scalar fullEnergy = 0x640000;
   // The fastest a car may move over the ground: one map cell (2.0 car units)
   // a step. A gate counts a car within half a cell of its line and a border
-  // is a few cells deep, so a faster car could jump either; the track tool
-  // keeps the turbo of every track it accepts well below this.
+  // is a few cells deep, so a faster car could jump either. keepStep bounds
+  // every step's whole move by it too.
   static constexpr scalar maxGroundStep = 0x20000;
   // The map's extent in car units: x and z from -128 to 128 cells.
   static constexpr scalar MapLow = -0x1000000;
