@@ -34,7 +34,9 @@ void give(Car* car, const Profile& p) {
   car->profileLength = p.length;
 }
 
-// A real car on open road, heading along +x, thrust held from rest.
+// A real car on open road, heading along +x, thrust held from rest. The map
+// has an edge that would stop it: each step sets it back to the start, which
+// a map of one tile cannot tell from driving on.
 int realSpeedAfter(const Profile& p, int steps) {
   RaceFixture f;
   f.makeMap(1);
@@ -43,7 +45,10 @@ int realSpeedAfter(const Profile& p, int steps) {
   give(car, p);
   car->angle = 0;
   car->setThrust(true);
-  for (int i = 0; i < steps; i++) car->update(f.track());
+  for (int i = 0; i < steps; i++) {
+    car->update(f.track());
+    car->origin.x = 0;
+  }
   return CarRatings::shownSpeed(car->velocity.lengthSquared());
 }
 

@@ -140,7 +140,7 @@ TEST(ChampionshipTest, ImpossibleProgressIsRefused) {
     size_t offset;
     unsigned char value;
   } cases[] = {
-      {"version", 0, 2},
+      {"version", 0, 3},
       {"difficulty", 8, 3},
       {"computer cars past the field's limit", 12, 16},
       {"races run past the tracks", 16, 4},
@@ -170,6 +170,33 @@ TEST(ChampionshipTest, ImpossibleProgressIsRefused) {
   p = fourDrivers();
   p.drivers[1].lastPlace = 1;
   EXPECT_FALSE(Championship().decode(p.encode(), nullptr));
+  // The self-driven mark, the last word, is 0 or 1.
+  std::vector<unsigned char> mark = good;
+  mark[mark.size() - 4] = 2;
+  EXPECT_FALSE(Championship().decode(mark, nullptr));
+}
+
+// A championship the computer drove part of says so after a save, and one
+// saved before the mark existed (version 1, no mark) reads as the player's.
+TEST(ChampionshipTest, TheSelfDrivenMarkIsKept) {
+  Championship c = fourDrivers();
+  ASSERT_TRUE(c.addRace({2, 1, 4, 3}));
+  for (bool self : {false, true}) {
+    c.selfDriven = self;
+    Championship back;
+    ASSERT_TRUE(back.decode(c.encode(), nullptr));
+    EXPECT_EQ(back.selfDriven, self);
+  }
+  std::vector<unsigned char> old = c.encode();
+  old.resize(old.size() - 4);
+  old[0] = 1;
+  Championship back;
+  std::string why;
+  ASSERT_TRUE(back.decode(old, &why)) << why;
+  EXPECT_FALSE(back.selfDriven);
+  EXPECT_EQ(back.racesRun, 1);
+  c.begin(5, 0, 3, "Comet", {"A"});
+  EXPECT_FALSE(c.selfDriven) << "a new championship is the player's";
 }
 
 TEST(ChampionshipTest, ProgressFileLoadsOnlyWhenSound) {

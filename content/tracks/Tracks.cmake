@@ -1,6 +1,6 @@
 # Tracks: every content/tracks/NAME.track becomes data/tracks/NAME/ through
-# skimmer_track (which validates it first and copies the song its "music"
-# line names), and its previews build/previews/NAME-map.png and
+# skimmer_track (which validates and races it first, with the shipped cars,
+# and copies the song its "music" line names), and its previews build/previews/NAME-map.png and
 # NAME-start.png through skimmer_trackview, drawn with the shipped cars
 # (not in a game-only build).
 file(GLOB TRACK_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tracks/*.track)
@@ -12,7 +12,7 @@ foreach(src ${TRACK_SOURCES})
   set(out ${CONTENT_DATA}/tracks/${name})
   add_custom_command(OUTPUT ${out}/track.trk
     COMMAND skimmer_track build ${src} ${CONTENT_DATA}
-    DEPENDS skimmer_track ${src} ${CONTENT_DATA}/music/${song}.mod.tag
+    DEPENDS skimmer_track ${src} ${CONTENT_DATA}/music/${song}.mod.tag ${CAR_OUTPUTS}
     COMMENT "content: tracks/${name}"
     VERBATIM)
   list(APPEND CONTENT_OUTPUTS ${out}/track.trk)

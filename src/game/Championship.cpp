@@ -107,6 +107,7 @@ void Championship::begin(uint32_t newSeed, int newDifficulty, int newAiCount, co
   car = newCar;
   tracks = newTracks;
   drivers.assign(size_t(newAiCount + 1), Driver());
+  selfDriven = false;
 }
 
 std::string Championship::nextTrack() const {
@@ -162,6 +163,7 @@ std::vector<unsigned char> Championship::encode() const {
     putWord(out, uint32_t(d.points));
     putWord(out, uint32_t(d.lastPlace));
   }
+  putWord(out, selfDriven ? 1 : 0);
   return out;
 }
 
@@ -171,7 +173,8 @@ bool Championship::decode(const std::vector<unsigned char>& bytes, std::string* 
     return false;
   };
   Reader r{bytes};
-  if (r.word() != uint32_t(Version)) return refuse(r.ok ? "unknown version" : "cut short");
+  const uint32_t version = r.word();
+  if (version != 1 && version != uint32_t(Version)) return refuse(r.ok ? "unknown version" : "cut short");
   Championship c;
   c.seed = r.word();
   const uint32_t diff = r.word();
@@ -203,6 +206,11 @@ bool Championship::decode(const std::vector<unsigned char>& bytes, std::string* 
     d.points = int(points);
     d.lastPlace = int(place);
     c.drivers.push_back(d);
+  }
+  if (version >= 2 && r.ok) {
+    const uint32_t self = r.word();
+    if (r.ok && self > 1) return refuse("bad self-driven mark");
+    c.selfDriven = self == 1;
   }
   if (!r.ok) return refuse("cut short");
   if (r.at != bytes.size()) return refuse("bytes left over");

@@ -14,6 +14,8 @@
 //   the player's car: one length byte, then its name
 //   each track: one length byte, then its name
 //   each driver (computer cars + 1): points, place in the last race (0: none)
+//   (version 2 on) self-driven: 1 when the computer drove the player's car in
+//   some race so far, else 0; a version 1 file reads as 0
 // Anything out of range, cut short or left over refuses the whole file.
 //
 // "championship-best.tag": one tag, id 0, per difficulty the best final place
@@ -28,7 +30,7 @@
 
 class Championship {
 public:
-  static constexpr int Version = 1;
+  static constexpr int Version = 2;
   static constexpr int MaxTracks = 64;
   static constexpr int MaxDrivers = 16;
   static constexpr int DifficultyCount = 3;  // Car::DifficultyCount, checked where both are seen
@@ -50,6 +52,9 @@ public:
   std::string car;
   std::vector<std::string> tracks;
   std::vector<Driver> drivers;
+  // The computer drove the player's car (R) in some race of it: the
+  // championship counts on, but its result is no best result.
+  bool selfDriven = false;
 
   // Points for a finishing place (1 is first): 10 8 6 5 4 3 2 1, then none.
   static int pointsForPlace(int place);

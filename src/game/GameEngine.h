@@ -99,13 +99,29 @@ public:
   // on them and they are what is saved.
   struct RaceResult {
     bool finished = false;  // taken for the race under way
-    int bestLap = -1;       // ms; -1: none
+    int bestLap = -1;       // ms, of the laps the player drove; -1: none
     int raceTime = -1;      // ms; -1: none
     int rank = 0;
     bool lapRecord = false;    // the best lap beats the track's (decided on
     bool totalRecord = false;  // entering the results); likewise the race
     bool announced = false;    // the results jingle has been asked for
     int jingleSteps = 0;       // race steps the results have run since
+    // The computer drove the player's car (R) at some moment before the
+    // finish: the race time is no record and counts for no championship
+    // best result.
+    bool selfDriven = false;
+  };
+
+  // Which laps the player drove. A lap in which the computer drove the
+  // player's car at any step is not the player's: it sets no record and
+  // becomes no ghost; a race with such a lap sets no race record and no
+  // championship best result.
+  struct OwnLaps {
+    bool lapSelfDriven = false;   // the lap under way, so far
+    bool raceSelfDriven = false;  // the race so far
+    int bestLap = -1;             // ms, the best lap the player drove; -1: none
+    int lapsBefore = 0;           // the player's laps and lap start before this step
+    int lapStartBefore = 0;
   };
 
   explicit GameEngine(Game::Framework* framework);
@@ -180,6 +196,7 @@ private:
   int mainMenuSelection = 0;
 
   RaceResult raceResult;
+  OwnLaps ownLaps;
 
   void step();
   void atomicStep();
@@ -240,6 +257,10 @@ private:
   void handleRaceOutroEvent(Game::Event* event);
   void confirmRaceResults();
   void takeRaceResult(Car* car);
+  // Around each race step's car updates: who drove the player's car, and
+  // the player's own best lap.
+  void noteOwnLapsBefore();
+  void noteOwnLapsAfter();
   void stepCountDown();
   void stepRace();
   void stepRaceOutro();

@@ -108,7 +108,8 @@ void GameEngine::finishChampionshipRace() {
     fprintf(stderr, "Championship: the race's field does not match the championship's; the race does not count\n");
     return;
   }
-  if (championship.finished()) {
+  if (raceResult.selfDriven) championship.selfDriven = true;
+  if (championship.finished() && !championship.selfDriven) {
     const char* found = framework->findResource(Championship::BestFile, true);
     if (found && found[0]) championshipBest.load(found);
     if (championshipBest.offer(championship.difficulty, championship.standingOf(0),

@@ -216,7 +216,9 @@ void GameEngine::confirmRaceResults() {
 
 void GameEngine::takeRaceResult(Car* car) {
   raceResult.finished = true;
-  raceResult.bestLap = car->getBestLapTime();
+  // Without self-driving every lap was the player's.
+  raceResult.bestLap = ownLaps.raceSelfDriven ? ownLaps.bestLap : car->getBestLapTime();
+  raceResult.selfDriven = ownLaps.raceSelfDriven;
   raceResult.raceTime = car->getRaceTime();
   raceResult.rank = car->getRank();
 }
@@ -241,13 +243,35 @@ void GameEngine::recordRaceStep() {
   recordRaceClock();
 }
 
+void GameEngine::noteOwnLapsBefore() {
+  if (env->carPool.getCount() == 0) return;
+  Car* player = env->carPool.getItem(0);
+  // After the finish the computer drives every car on; those steps are not
+  // the race's.
+  if (state == RaceState && !player->hasFinished() && player->aiEnabled)
+    ownLaps.lapSelfDriven = ownLaps.raceSelfDriven = true;
+  ownLaps.lapsBefore = player->getLapCount();
+  ownLaps.lapStartBefore = player->lapStart;
+}
+
+void GameEngine::noteOwnLapsAfter() {
+  if (env->carPool.getCount() == 0) return;
+  Car* player = env->carPool.getItem(0);
+  if (player->getLapCount() == ownLaps.lapsBefore) return;
+  const int lap = static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(ownLaps.lapStartBefore));
+  if (!ownLaps.lapSelfDriven && (ownLaps.bestLap == -1 || lap < ownLaps.bestLap)) ownLaps.bestLap = lap;
+  ownLaps.lapSelfDriven = false;
+}
+
 void GameEngine::stepRaceOutro() {
   recordRaceStep();
+  noteOwnLapsBefore();
   if (mode == TimeTrialMode) stepTimeTrialBefore();
   for (int i = 0; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->update(env->track);
   }
   if (mode == TimeTrialMode) stepTimeTrialAfter();
+  noteOwnLapsAfter();
   raceStep++;
   if (madeRecord) {
     stepNameEntry();

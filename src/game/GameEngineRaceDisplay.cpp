@@ -337,7 +337,7 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
 
   // The field in finishing order, then the player's own times.
   const int top = renderFinishingOrder(screen, hb + 6) + 4;
-  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4);
+  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4 + (raceResult.selfDriven ? h + 2 : 0));
 
   env->font->renderText(screen, "Best lap:", 4, top, 0xffff);
   int lap = raceResult.bestLap;
@@ -352,6 +352,7 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
     formatTime(text, race);
     env->font->renderText(screen, text, 108, top + h + 2, raceResult.totalRecord ? recordColor : 0xffff);
   }
+  if (raceResult.selfDriven) env->font->renderText(screen, "Self-driven: no record", 4, top + 2 * h + 4, 0xffff);
 
   int rank = raceResult.rank;
   const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";

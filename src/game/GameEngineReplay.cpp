@@ -58,6 +58,7 @@ void GameEngine::noteCountDown() {
 }
 
 void GameEngine::noteRaceStart() {
+  ownLaps = OwnLaps();
   raceRecord.started = true;
   raceRecord.startClock = static_cast<uint32_t>(env->getTimeInMs()) - raceRecord.clockBase;
   // Starting the timers overwrites whatever the countdown's pauses shifted.

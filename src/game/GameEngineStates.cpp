@@ -477,7 +477,8 @@ void GameEngine::judgeRecords() {
   const int race = raceResult.raceTime;
   raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
   // A time trial, alone on the track, sets lap records only.
-  raceResult.totalRecord = race != -1 && (bestTotal == -1 || race < bestTotal) && mode != TimeTrialMode;
+  raceResult.totalRecord =
+      race != -1 && !raceResult.selfDriven && (bestTotal == -1 || race < bestTotal) && mode != TimeTrialMode;
   madeRecord = raceResult.lapRecord || raceResult.totalRecord;
 }
 

@@ -5,6 +5,7 @@
 // race's pool, so that no other car sees it, collides with it or counts it,
 // and that stays silent. Being the same model with the same state and the
 // same inputs, it drives the recorded lap bit for bit.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -99,8 +100,9 @@ void GameEngine::lapFinished(Car* player, int lapTime) {
   trialLaps.push_back(lapTime);
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
   if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
-  if (lapTime > 0 && lapTime <= GhostLap::MaxLapTime && lapUnderWay.steps <= GhostLap::MaxSteps &&
-      (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
+  // A lap the computer drove, even in part, is not the player's to race.
+  if (!ownLaps.lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
+      lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
     ghostLap = lapUnderWay;
     ghostImproved = true;
     saveGhost();
@@ -165,6 +167,13 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
     env->font->renderText(screen, time, 108, y, colour);
   }
   int y = 2 * h + 74;
+  if (raceResult.selfDriven) {
+    // Under the laps: why the run set no record and left no ghost.
+    const int line = top + static_cast<int>(trialLaps.size()) * pitch + 2;
+    env->getMenu()->dimScreen(screen, line - 1, line + h + 1);
+    env->font->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
+    y = std::max(y, line + h + 6);
+  }
   if (!ghostLap.valid()) return;
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];

@@ -332,6 +332,7 @@ bool Car::State::operator==(const State& o) const {
 }
 
 void Car::update(Track* track) {
+  const Vector before = origin;
   const Vector worldOrigin = origin * 0x1000;
   const bool airborne = origin.y > 0;
 
@@ -360,6 +361,7 @@ void Car::update(Track* track) {
   steer();
   integrate();
   slowDown(airborne);
+  keepStep(track, before);
 
   posModel();
   updateGate();
@@ -398,9 +400,20 @@ void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
   // Off the track on the ground: head back towards the nearest road.
   const Vector n = track->getNormal(worldOrigin);
   if (speed < 2048) velocity = n * -512;
-  for (int test = 1; test <= backtrackLimit; test++) {
-    if (track->getCell(origin * 0x1000) != 0 || test == backtrackLimit) break;
-    origin -= velocity;
+  // Back along its own way, but only while that way leads towards the road
+  // (a car already heading back would be taken further out) and no further
+  // than one cell; keepStep bounds the whole step to that as well.
+  if (n.dot(velocity) < 0) {
+    const Vector start = origin;
+    for (int test = 1; test < backtrackLimit; test++) {
+      if (track->getCell(origin * 0x1000) != 0) break;
+      const Vector next = origin - velocity;
+      scalar dx = WrapSub(next.x, start.x), dz = WrapSub(next.z, start.z);
+      const scalar fullX = dx, fullZ = dz;
+      shortenTo(dx, dz, maxGroundStep);
+      if (dx != fullX || dz != fullZ) break;
+      origin = next;
+    }
   }
   const scalar d = n.dot(velocity);
   if (d < 0) {
@@ -473,9 +486,13 @@ void Car::slowDown(bool airborne) {
 }
 
 void Car::limitGroundSpeed() {
-  const int64_t x = velocity.x, z = velocity.z;
-  const uint64_t squared = static_cast<uint64_t>(x * x) + static_cast<uint64_t>(z * z);
-  const uint64_t limit = static_cast<uint64_t>(maxGroundStep) * static_cast<uint64_t>(maxGroundStep);
+  shortenTo(velocity.x, velocity.z, maxGroundStep);
+}
+
+void Car::shortenTo(scalar& x, scalar& z, scalar length) {
+  const int64_t wx = x, wz = z;
+  const uint64_t squared = static_cast<uint64_t>(wx * wx) + static_cast<uint64_t>(wz * wz);
+  const uint64_t limit = static_cast<uint64_t>(length) * static_cast<uint64_t>(length);
   if (squared <= limit) return;
   // Integer square root, bit by bit: the same on every machine.
   uint64_t root = 0;
@@ -490,8 +507,44 @@ void Car::limitGroundSpeed() {
   }
   // Down to the limit along the same direction, rounding towards zero so
   // that the result never exceeds it.
-  velocity.x = static_cast<scalar>(x * maxGroundStep / static_cast<int64_t>(root + 1));
-  velocity.z = static_cast<scalar>(z * maxGroundStep / static_cast<int64_t>(root + 1));
+  x = static_cast<scalar>(wx * length / static_cast<int64_t>(root + 1));
+  z = static_cast<scalar>(wz * length / static_cast<int64_t>(root + 1));
+}
+
+void Car::keepStep(Track* track, const Vector& before) {
+  // However the step moved the car (the road's recovery, a collision's
+  // push, its own velocity), no more than one cell over the ground.
+  scalar dx = WrapSub(origin.x, before.x), dz = WrapSub(origin.z, before.z);
+  shortenTo(dx, dz, maxGroundStep);
+  origin.x = WrapAdd(before.x, dx);
+  origin.z = WrapAdd(before.z, dz);
+  // The map's edge is a wall: beyond it the tile map would repeat.
+  if (origin.x < MapLow || origin.x > MapHigh) {
+    origin.x = origin.x < MapLow ? MapLow : MapHigh;
+    velocity.x = 0;
+  }
+  if (origin.z < MapLow || origin.z > MapHigh) {
+    origin.z = origin.z < MapLow ? MapLow : MapHigh;
+    velocity.z = 0;
+  }
+  // A computer car never leaves the road: the edge of the grass throws it
+  // back as a wall would, at half the speed it met it with, sliding along it
+  // where it can; the speed back lets it turn away. Only a car that is on
+  // the road is held; one already off it (set down there) finds its way back.
+  if (!aiEnabled || track->getCell(before * 0x1000) == 0 || track->getCell(origin * 0x1000) != 0) return;
+  const Vector alongX(origin.x, origin.y, before.z), alongZ(before.x, origin.y, origin.z);
+  if (track->getCell(alongX * 0x1000) != 0) {
+    origin = alongX;
+    velocity.z = WrapNeg(velocity.z) / 2;
+  } else if (track->getCell(alongZ * 0x1000) != 0) {
+    origin = alongZ;
+    velocity.x = WrapNeg(velocity.x) / 2;
+  } else {
+    origin.x = before.x;
+    origin.z = before.z;
+    velocity.x = WrapNeg(velocity.x) / 2;
+    velocity.z = WrapNeg(velocity.z) / 2;
+  }
 }
 
 void Car::posModel() {

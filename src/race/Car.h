@@ -79,9 +79,12 @@ public:
   static constexpr scalar borderDamage = 4000;
   // The fastest a car may move over the ground: one map cell (2.0 car units)
   // a step. A gate counts a car within half a cell of its line and a border
-  // is a few cells deep, so a faster car could jump either; the track tool
-  // keeps the turbo of every track it accepts well below this.
+  // is a few cells deep, so a faster car could jump either. keepStep bounds
+  // every step's whole move by it too.
   static constexpr scalar maxGroundStep = 0x20000;
+  // The map's extent in car units: x and z from -128 to 128 cells.
+  static constexpr scalar MapLow = -0x1000000;
+  static constexpr scalar MapHigh = 0x1000000 - 1;
 
   Vector origin;
   Vector velocity;
@@ -262,5 +265,10 @@ private:
   void integrate();
   void slowDown(bool airborne);
   void limitGroundSpeed();
+  // Bounds the whole step's move: one cell at most, inside the map, and for
+  // a computer car on the road.
+  void keepStep(Track* track, const Vector& before);
+  // Shortens the ground-plane vector (x, z) to `length` if it is longer.
+  static void shortenTo(scalar& x, scalar& z, scalar length);
   void posModel();
 };

@@ -1,5 +1,5 @@
 // The championship as a player meets it: chosen from the main menu, raced by
-// the self-driving key on short test tracks, its standings and podium reached
+// the player's keys on short test tracks, its standings and podium reached
 // by keys, and its progress carried from one game to the next.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ void startChampionship(GameFixture& g, int computerCars) {
   g.frames(3);
 }
 
-// From the race intro: the race driven by the computer to the finish, the
+// From the race intro: the race driven by the player's keys to the finish, the
 // results confirmed (a record's name entry with them) and the standings shown.
 void raceToStandings(GameFixture& g) {
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
@@ -175,6 +175,42 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.chooseEntry(GameFixture::Championship);
     EXPECT_EQ(g.engine()->getState(), E::ChooseCarState) << "a finished championship is not offered again";
   }
+}
+
+// A race of the championship that the computer drove (R from the countdown)
+// scores its place, but the championship gives no best result: none is kept
+// or saved, even after a break between the races.
+TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  {
+    GameFixture g(fourTracks(dir.path()));
+    g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'e', 'a', 's', 't'});
+    startChampionship(g, 1);
+    ASSERT_TRUE(g.selfDriveToFinish());
+    EXPECT_TRUE(probe(g.engine()).raceResult().selfDriven);
+    g.choose(E::KeyReturn);
+    ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+    EXPECT_EQ(probe(g.engine()).championship().racesRun, 1);
+    EXPECT_GT(probe(g.engine()).championship().drivers[0].lastPlace, 0) << "the race counts";
+    EXPECT_TRUE(probe(g.engine()).championship().selfDriven);
+    g.chooseEntry(1);  // "Main Menu"
+  }
+  GameFixture g(fourTracks(dir.path()));
+  g.start();
+  g.chooseEntry(GameFixture::Championship);
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
+  EXPECT_TRUE(probe(g.engine()).championship().selfDriven) << "kept over the break";
+  g.chooseEntry(0);  // "Continue"
+  g.frames(3);
+  raceToStandings(g);
+  EXPECT_FALSE(probe(g.engine()).raceResult().selfDriven) << "the player drove the last race";
+  ASSERT_TRUE(probe(g.engine()).championship().finished());
+  g.chooseEntry(0);  // "Podium"
+  ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
+  const Championship& done = probe(g.engine()).championship();
+  EXPECT_EQ(probe(g.engine()).championshipBest().byDifficulty[done.difficulty].place, 0);
+  EXPECT_FALSE(g.data.exists(Championship::BestFile));
 }
 
 TEST(GameChampionship, DamagedProgressStartsANewChampionship) {

@@ -73,7 +73,66 @@ void GameFixture::startRace(int carDowns, int trackDowns) {
   frames(3);  // "Loading...", then the load
 }
 
+void GameFixture::holdKey(int code, bool& held, bool down) {
+  if (held == down) return;
+  if (down) {
+    press(code);
+  } else {
+    release(code);
+  }
+  held = down;
+}
+
+void GameFixture::pilotFrame() {
+  Car* car = env()->carPool.getCount() > 0 ? env()->carPool.getItem(0) : nullptr;
+  // Handed back from the computer, the car has every control off: the
+  // player's hands are off the keys too, and press them anew.
+  if (car && car->aiEnabled && engine()->getState() == GameEngine::RaceState && !car->hasFinished()) {
+    holdKey(GameEngine::KeyA, thrustHeld, false);
+    holdKey(GameEngine::KeyZ, brakeHeld, false);
+    if (steeringHeld != 0) release(steeringHeld > 0 ? GameEngine::KeyRight : GameEngine::KeyLeft);
+    steeringHeld = 0;
+  }
+  if (car && engine()->getState() == GameEngine::RaceState && !car->aiEnabled && pilotFrames++ % 4 == 0) {
+    // What the pilot would set, taken back at once: the keys set it.
+    const bool thrust = car->thrust, brake = car->brake;
+    const int steering = car->steering;
+    pilot.decide(*car, *env()->track);
+    const bool wantBrake = car->brake, wantThrust = car->thrust && !car->brake;
+    const int wantSteering = car->steering;
+    car->setThrust(thrust);
+    car->setBrake(brake);
+    car->setSteering(steering);
+    // A's press lifts the brake and Z's the thrust: the one let go goes
+    // first, so that the one held stays.
+    holdKey(GameEngine::KeyA, thrustHeld, false);
+    holdKey(GameEngine::KeyZ, brakeHeld, false);
+    if (wantThrust) holdKey(GameEngine::KeyA, thrustHeld, true);
+    if (wantBrake) holdKey(GameEngine::KeyZ, brakeHeld, true);
+    if (wantSteering != steeringHeld) {
+      if (steeringHeld != 0) release(steeringHeld > 0 ? GameEngine::KeyRight : GameEngine::KeyLeft);
+      if (wantSteering != 0) press(wantSteering > 0 ? GameEngine::KeyRight : GameEngine::KeyLeft);
+      steeringHeld = wantSteering;
+    }
+  }
+  frames(1);
+}
+
 bool GameFixture::driveToFinish(int maxSeconds) {
+  choose(GameEngine::KeyReturn);  // the countdown
+  pilotFrames = 0;
+  const int limit = maxSeconds * 1000 / int(FrameTicks);
+  for (int i = 0; i < limit && engine()->getState() != GameEngine::RaceOutroState; i++) pilotFrame();
+  // Every key let go; the results take no key press from this.
+  holdKey(GameEngine::KeyA, thrustHeld, false);
+  holdKey(GameEngine::KeyZ, brakeHeld, false);
+  if (steeringHeld != 0) release(steeringHeld > 0 ? GameEngine::KeyRight : GameEngine::KeyLeft);
+  steeringHeld = 0;
+  frames(1);
+  return engine()->getState() == GameEngine::RaceOutroState;
+}
+
+bool GameFixture::selfDriveToFinish(int maxSeconds) {
   choose(GameEngine::KeyReturn);  // the countdown
   // R until the car drives itself (a second press if the first only
   // switched it off).

@@ -13,6 +13,7 @@
 #include "GameEngine.h"
 #include "GameEngineProbe.h"
 #include "GameTestData.h"
+#include "ScriptedPilot.h"
 #include "framework/headless/HeadlessFramework.h"
 
 class GameFixture {
@@ -49,11 +50,17 @@ public:
   void toFirstEntry();
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
-  // The scripted pilot: from the race intro, starts the race, lets the
-  // player's car drive itself (R, as a player may) and plays on until it has
-  // finished and the results show. False if that takes more than
-  // maxSeconds of game time.
+  // From the race intro: starts the race and drives the player's car by its
+  // keys (A, Z and the arrows, pressed and released as the scripted pilot
+  // decides every fourth frame) until it has finished and the results show.
+  // False if that takes more than maxSeconds of game time.
   bool driveToFinish(int maxSeconds = 600);
+  // The same, but the player's car drives itself (R, as a player may): the
+  // laps are the computer's, not the player's.
+  bool selfDriveToFinish(int maxSeconds = 600);
+  // One frame with the player's keys set as the pilot decides (every fourth
+  // call, once the race runs).
+  void pilotFrame();
 
   // The last music request (its file name relative to the data directory;
   // empty for silence).
@@ -73,4 +80,12 @@ public:
   // FNV-1a over the screen's pixels.
   uint64_t frameHash() const;
   bool writeFrame(const std::string& file) const;
+
+private:
+  ScriptedPilot pilot;
+  int pilotFrames = 0;
+  // The keys the pilot holds down.
+  bool thrustHeld = false, brakeHeld = false;
+  int steeringHeld = 0;
+  void holdKey(int code, bool& held, bool down);
 };

@@ -85,24 +85,9 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   g.start();
   g.env()->setAiCount(0);
   g.startRace();
-  g.choose(E::KeyReturn);
-  // The computer steers, but the player takes the car back and lets it stand
-  // for a second after every lap: the computer alone, driving the car on
-  // after the finish, would lap faster than the player did, were its laps
-  // still counted.
-  selfDriving(g, true);
-  int pausedLap = -1;
-  for (int i = 0; i < 60000 && g.engine()->getState() != E::RaceOutroState; i++) {
-    g.frames(1);
-    Car* car = player(g);
-    if (g.engine()->getState() == E::RaceState && probe(g.engine()).raceCountDown() == 0 && !car->hasFinished() &&
-        car->getLapCount() != pausedLap && car->getLapTime() > 3000) {
-      pausedLap = car->getLapCount();
-      selfDriving(g, false);
-      g.frames(64);
-      selfDriving(g, true);
-    }
-  }
+  // The player drives by the keys; after the finish the computer drives the
+  // car on, and its laps are not the player's.
+  ASSERT_TRUE(g.driveToFinish());
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   const int lap = player(g)->getBestLapTime();
   const int race = player(g)->getRaceTime();
@@ -126,6 +111,98 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   EXPECT_EQ(records[0].time, lap) << "the saved best lap is the player's";
   EXPECT_EQ(records[1].time, race);
   EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), lap);
+}
+
+// A race in which the computer drove the player's car (R) at any moment sets
+// no race record, and a lap it drove any part of sets no lap record; the
+// laps the player drove still count, and the results say so in one line.
+// The player's car is driven by its keys; R hands it over in the lap
+// named, a time into it, and takes it back later in that lap.
+TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
+  const struct {
+    const char* what;
+    bool countdown;  // R in the countdown: the whole race
+    int lap;         // the lap (counted from 0) of the R presses; -1: none
+    int from, until;  // ms into it; until -1: never back
+  } cases[] = {
+      {"the player alone", false, -1, 0, 0},
+      {"self-driven from the countdown", true, -1, 0, 0},
+      {"part of the second lap self-driven", false, 1, 3000, 8000},
+      {"self-driven from the middle of the last lap", false, 4, 3000, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameFixture g;
+    g.start();
+    g.env()->setAiCount(0);
+    g.startRace();
+    g.choose(E::KeyReturn);  // the countdown
+    if (c.countdown) selfDriving(g, true);
+    // The laps as the player sees them: who drove each, and its time.
+    int ownBest = -1, laps = 0, lapStart = 0;
+    bool lapSelf = c.countdown, anySelf = false;
+    for (int i = 0; i < 600 * 1000 / int(GameFixture::FrameTicks) && g.engine()->getState() != E::RaceOutroState;
+         i++) {
+      Car* car = player(g);
+      if (g.engine()->getState() == E::RaceState && !car->hasFinished() && car->getLapCount() == c.lap) {
+        const int t = car->getLapTime();
+        const bool wanted = t > c.from && (c.until < 0 || t < c.until);
+        if (car->aiEnabled != wanted) selfDriving(g, wanted);
+      }
+      g.pilotFrame();
+      const bool selfNow = car->aiEnabled && !car->hasFinished();
+      if (laps == 0 && car->getLapCount() == 0) lapStart = car->lapStart;
+      if (car->getLapCount() != laps) {
+        const int lap = car->lapStart - lapStart;
+        if (!lapSelf && (ownBest == -1 || lap < ownBest)) ownBest = lap;
+        anySelf = anySelf || lapSelf;
+        laps = car->getLapCount();
+        lapStart = car->lapStart;
+        lapSelf = selfNow;
+      } else {
+        lapSelf = lapSelf || selfNow;
+      }
+    }
+    ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
+    const GameEngine::RaceResult& result = probe(g.engine()).raceResult();
+    EXPECT_EQ(result.selfDriven, anySelf);
+    EXPECT_EQ(result.bestLap, ownBest) << "the best of the laps the player drove";
+    EXPECT_EQ(result.totalRecord, !anySelf) << "no earlier record: the player's race is one";
+    EXPECT_EQ(result.lapRecord, ownBest != -1);
+    const int h = int(g.env()->font->getHeight());
+    g.frames(1);
+    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, 2 * h + 68, 0xffff),
+              anySelf)
+        << "the results say so";
+    setName(g, "MINE");
+    g.choose(E::KeyReturn);
+    std::vector<GameTestData::Record> records = g.data.records("oval");
+    if (ownBest == -1 && anySelf) {
+      EXPECT_TRUE(records.empty() || (records[0].time == -1 && records[1].time == -1));
+      continue;
+    }
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].time, ownBest);
+    EXPECT_EQ(records[1].time, anySelf ? -1 : result.raceTime);
+  }
+}
+
+// A time trial driven by the computer makes no ghost, saves none and sets
+// no lap record.
+TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
+  GameFixture g;
+  g.start();
+  g.chooseEntry(GameFixture::TimeTrial);
+  g.chooseEntry(0);
+  g.chooseEntry(0);
+  g.frames(3);
+  ASSERT_TRUE(g.selfDriveToFinish());
+  GameEngineProbe p = probe(g.engine());
+  EXPECT_FALSE(p.ghostLap().valid());
+  EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  EXPECT_TRUE(p.raceResult().selfDriven);
+  EXPECT_EQ(p.raceResult().bestLap, -1);
+  EXPECT_FALSE(p.madeRecord());
 }
 
 }  // namespace

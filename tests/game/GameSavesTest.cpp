@@ -107,7 +107,7 @@ const SaveRow saveRows[] = {
      {'T', 'A', 'G', '1', 4, 0, 0, 0, 1, 0, 0, 0}},  // Normal
     {"Records", "tracks/oval/times.tag", "Records not saved:", toResults,
      [](GameFixture& g) { g.choose(E::KeyReturn); }},
-    // A time trial's first lap, driven by the computer, up to its last gate;
+    // A time trial's first lap, driven by the keys, up to its last gate;
     // the ghost is saved as the lap ends.
     {"Ghost", "tracks/oval/ghost-arrow.tag", "Ghost not saved:",
      [](GameFixture& g) {
@@ -116,14 +116,13 @@ const SaveRow saveRows[] = {
        g.chooseEntry(0);
        g.frames(3);
        g.choose(E::KeyReturn);
-       g.host.pressAndReleaseKey(E::KeyR);
        Car* car = g.env()->carPool.getItem(0);
-       for (int i = 0; i < 6000 && car->getGateIndex() != 3; i++) g.frames(1);
+       for (int i = 0; i < 6000 && car->getGateIndex() != 3; i++) g.pilotFrame();
        ASSERT_EQ(car->getGateIndex(), 3);
      },
      [](GameFixture& g) {
        Car* car = g.env()->carPool.getItem(0);
-       for (int i = 0; i < 6000 && car->getLapCount() == 0; i++) g.frames(1);
+       for (int i = 0; i < 6000 && car->getLapCount() == 0; i++) g.pilotFrame();
        ASSERT_EQ(car->getLapCount(), 1);
      }},
     // The first number is taken by the old file, so the save goes to the

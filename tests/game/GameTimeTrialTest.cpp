@@ -72,19 +72,15 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
 
   g.choose(E::KeyReturn);  // the countdown
   Car* player = g.env()->carPool.getItem(0);
-  for (int i = 0; i < 2 && !player->aiEnabled; i++) {
-    g.host.pressAndReleaseKey(E::KeyR);
-    g.frames(1);
-  }
-  ASSERT_TRUE(player->aiEnabled);
 
   Trace trace;
   std::map<int, GhostLap> ghosts;  // every lap the ghost drove, by its time
   std::vector<GhostSample> samples;
   std::vector<int> gaps;
   int lastGapTime = 0;
+  // The player drives by the keys: only the player's laps become ghosts.
   for (int i = 0; i < 600 * 1000 / int(GameFixture::FrameTicks) && g.engine()->getState() != E::RaceOutroState; i++) {
-    g.frames(1);
+    g.pilotFrame();
     ASSERT_EQ(g.env()->carPool.getCount(), 1);
     if (g.engine()->getState() != E::RaceState) continue;
     const uint32_t step = p.raceStep();

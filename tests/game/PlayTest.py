@@ -5,8 +5,8 @@ The data directory is the whole-game tests' data (skimmer_make_game_data):
 start, main menu, "Single Race", a car, a track, the intro, the countdown, a
 few seconds of racing with A held, Escape, "Watch Replay" (the camera moved to
 another car), Escape, "Save Replay", "Main Menu", then "Time Trial", a car, the
-track, the intro, the countdown with R, a first lap and the ghost of it beside
-the second, Escape, "Main Menu", a saved championship's standings, "Quit". The program
+track, the intro, the countdown with R, a first lap driven by the computer
+(which leaves no ghost: the lap is not the player's), Escape, "Main Menu", a saved championship's standings, "Quit". The program
 must end by itself with status 0, the screenshots taken along the way must not
 be blank and must differ from one screen to the next, and settings.tag must be
 written. Uses the window test's Xvfb and X client helpers.
@@ -144,13 +144,9 @@ def play_through(args, env, data, program):
     time.sleep(0.6)
     shot(env, window, "time trial intro", shots, args.shots)
     keys(env, window, "Return", "r")         # the countdown; the car drives itself
-    # The first lap, then the ghost of it beside the second. The lap ends when
-    # its ghost is written; a loaded machine or a sanitizer build takes longer.
-    deadline = time.time() + 180
-    while not ghost_files(data) and time.time() < deadline and program.process.poll() is None:
-        time.sleep(0.5)
-    time.sleep(3.0)
-    shot(env, window, "time trial with its ghost", shots, args.shots)
+    # A first lap and more (the stadium's take about 20 s), all the computer's.
+    time.sleep(25.0)
+    shot(env, window, "self-driven time trial", shots, args.shots)
     keys(env, window, "Escape")
     shot(env, window, "time trial menu", shots, args.shots)
     keys(env, window, "Down", "Down", "Down", "Return")  # "Main Menu"
@@ -176,7 +172,7 @@ def play_through(args, env, data, program):
     settings = os.path.join(data, "settings.tag")
     wt.check(os.path.exists(settings) and os.path.getsize(settings) == 40, "settings.tag written (40 bytes)")
     ghosts = ghost_files(data)
-    wt.check(len(ghosts) == 1, "the time trial's first lap kept as a ghost (%s)" % ghosts)
+    wt.check(len(ghosts) == 0, "the self-driven laps kept as no ghost (%s)" % ghosts)
     errors = [l for l in program.err if l != "Unable to open joystick 0."]
     wt.check(not errors, "nothing else on standard error %s" % errors)
 

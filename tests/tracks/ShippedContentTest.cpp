@@ -23,6 +23,7 @@
 #include "CarRatings.h"
 #include "DirectoryList.h"
 #include "RaceRunner.h"
+#include "RaceWatch.h"
 #include "ScriptedPilot.h"
 #include "Track.h"
 #include "TrackSource.h"
@@ -157,71 +158,14 @@ TEST(ShippedContent, CarCharactersHold) {
   }
 }
 
-// Whether the ground-plane move from `from` to `to` crossed the segment from
-// `a` to `b`: each pair lies on opposite sides of the other's line.
-bool crosses(const Vector& a, const Vector& b, const Vector& from, const Vector& to) {
-  auto side = [](const Vector& p, const Vector& q, const Vector& r) {
-    const int64_t c = (int64_t(q.x) - p.x) * (int64_t(r.z) - p.z) - (int64_t(q.z) - p.z) * (int64_t(r.x) - p.x);
-    return (c > 0) - (c < 0);
-  };
-  return side(a, b, from) * side(a, b, to) < 0 && side(from, to, a) * side(from, to, b) < 0;
-}
-
-// A car must count every gate it passes: one that crossed the line of its
-// next gate between two steps without coming within the gate's reach would
-// need a whole lap more. Watched step by step; a crossing not counted by the
-// end of the following step is noted.
-class GateWatch {
-public:
-  explicit GateWatch(RaceRunner& runner) : runner(runner), last(runner.getCarCount()), pending(runner.getCarCount()) {
-    for (int i = 0; i < runner.getCarCount(); i++) last[i] = {runner.getCar(i)->getOrigin(), runner.getCar(i)->getGateIndex()};
-  }
-
-  // After each step.
-  void look(std::string& skipped) {
-    Track* track = runner.getEnvironment()->getTrack();
-    for (int i = 0; i < runner.getCarCount(); i++) {
-      Car* car = runner.getCar(i);
-      const Seen now{car->getOrigin(), car->getGateIndex()};
-      if (now.gate != pending[i].gate) pending[i].gate = -1;
-      if (pending[i].gate >= 0 && runner.getStep() > pending[i].step + 1) {
-        const Vector p = pending[i].at;
-        skipped += "car " + std::to_string(i) + " at step " + std::to_string(pending[i].step) + " near cell " +
-                   std::to_string(p.x / 8192 + 128) + "," + std::to_string(p.z / 8192 + 128) + "\n";
-        pending[i].gate = -1;
-      }
-      const LineSegment* gate = track->getGate(static_cast<unsigned int>((now.gate + 1) % Track::GateCount));
-      if (!car->hasFinished() && now.gate == last[i].gate && pending[i].gate < 0 &&
-          crosses(gate->getLeft(), gate->getRight(), last[i].origin, now.origin))
-        pending[i] = {now.gate, runner.getStep(), now.origin};
-      last[i] = now;
-    }
-  }
-
-private:
-  struct Seen {
-    Vector origin;
-    int gate;
-  };
-  struct Crossing {
-    int gate = -1;  // the gate the car had when it crossed the next one's line; -1 none
-    int64_t step = 0;
-    Vector at;
-  };
-  RaceRunner& runner;
-  std::vector<Seen> last;
-  std::vector<Crossing> pending;
-};
-
 // Runs the race to its end, and notes every computer car whose energy ever
 // reaches 0 (only the off-road empties a computer car, so that car left the
 // road) and every car that passed a gate without counting it.
-bool runWatching(RaceRunner& runner, std::string& emptied, std::string& skipped) {
+bool runWatching(RaceRunner& runner, RaceWatch& watch, std::string& emptied) {
   std::vector<char> seen(runner.getCarCount(), 0);
-  GateWatch gates(runner);
   while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
     runner.step();
-    gates.look(skipped);
+    watch.look();
     for (int i = 0; i < runner.getCarCount(); i++) {
       Car* car = runner.getCar(i);
       if (car->getEnergy() != 0 || seen[i] || (i == 0 && runner.hasPlayer())) continue;
@@ -243,8 +187,7 @@ TEST(ShippedContent, TheGateWatchSeesAGatePassedUncounted) {
   RaceRunner runner(options);
   std::string error;
   ASSERT_TRUE(runner.setUp(error)) << error;
-  GateWatch gates(runner);
-  std::string skipped;
+  RaceWatch gates(runner);
   Track* track = runner.getEnvironment()->getTrack();
   Car* jumper = runner.getCar(1);
   Car* driver = runner.getCar(2);
@@ -256,16 +199,17 @@ TEST(ShippedContent, TheGateWatchSeesAGatePassedUncounted) {
   jumper->setOrigin(before);
   driver->setOrigin(before + next->getLeftToRight() * 0x4000);
   runner.step();
-  gates.look(skipped);
-  EXPECT_EQ(skipped, "");
+  gates.look();
+  EXPECT_EQ(gates.report(RaceWatch::GateUncounted), "");
   jumper->setOrigin(next->getCenter() + cell);
   driver->setOrigin(next->getCenter() + next->getLeftToRight() * 0x4000);
   for (int i = 0; i < 3; i++) {
     runner.step();
-    gates.look(skipped);
+    gates.look();
   }
   EXPECT_EQ(jumper->getGateIndex(), gate);
   EXPECT_NE(driver->getGateIndex(), gate);
+  const std::string skipped = gates.report(RaceWatch::GateUncounted);
   EXPECT_EQ(skipped.rfind("car 1 ", 0), 0u) << skipped;
   EXPECT_EQ(skipped.find("car 2 "), std::string::npos) << skipped;
 }
@@ -296,10 +240,14 @@ TEST_P(TrackRace, EveryDriverFinishes) {
       std::string error;
       ASSERT_TRUE(runner.setUp(error)) << error;
       const std::string race = "difficulty " + std::to_string(field.difficulty) + " seed " + std::to_string(seed);
-      std::string emptied, skipped;
-      EXPECT_TRUE(runWatching(runner, emptied, skipped)) << race << "\n" << runner.report();
+      std::string emptied;
+      RaceWatch watch(runner);
+      EXPECT_TRUE(runWatching(runner, watch, emptied)) << race << "\n" << runner.report();
       EXPECT_EQ(emptied, "") << race << ": computer cars on the grass";
-      EXPECT_EQ(skipped, "") << race << ": gates passed uncounted";
+      // Every step, every car: never more than a cell, never off the map or
+      // (driven by the computer) off the road, every gate counted.
+      for (int kind = 0; kind < RaceWatch::KindCount; kind++)
+        EXPECT_EQ(watch.report(RaceWatch::Kind(kind)), "") << race;
       int64_t total = 0;
       std::map<std::string, std::pair<int, int>> bestByCar;  // fastest and slowest best lap
       for (int i = 0; i < runner.getCarCount(); i++) {
@@ -348,7 +296,7 @@ struct PilotRun {
   int64_t wreckedAt = -1;  // the step at which its energy ran out; -1 never
   int raceTime = -1;
   bool stuck = false;
-  std::string skipped;  // gates passed uncounted
+  std::string faults;  // what the watch saw: a car too far in a step, off the map or the road, a gate uncounted
   std::string report;
 };
 
@@ -364,12 +312,13 @@ PilotRun runPilot(const std::string& track, const std::string& car, ScriptedPilo
   EXPECT_TRUE(runner.setUp(error)) << error;
   if (!error.empty()) return run;
   Car* pilot = runner.getCar(0);
-  GateWatch gates(runner);
+  RaceWatch watch(runner);
   while (!pilot->hasFinished() && run.wreckedAt < 0 && runner.getStep() < runner.getStepLimit()) {
     runner.step();
-    gates.look(run.skipped);
+    watch.look();
     if (pilot->getEnergy() == 0) run.wreckedAt = runner.getStep();
   }
+  for (int kind = 0; kind < RaceWatch::KindCount; kind++) run.faults += watch.report(RaceWatch::Kind(kind));
   run.finished = pilot->hasFinished();
   run.raceTime = run.finished ? pilot->getRaceTime() : -1;
   run.stuck = runner.getStats(0).stuck;
@@ -401,7 +350,7 @@ TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
     const std::string& carName = cars[c];
     const PilotRun run = runPilot(GetParam(), carName, ScriptedPilot::Careful);
     EXPECT_EQ(run.wreckedAt, -1) << carName << " wrecked\n" << run.report;
-    EXPECT_EQ(run.skipped, "") << carName << ": gates passed uncounted";
+    EXPECT_EQ(run.faults, "") << carName;
     EXPECT_TRUE(run.finished) << carName << "\n" << run.report;
     EXPECT_FALSE(run.stuck) << carName << "\n" << run.report;
   }
@@ -422,7 +371,7 @@ TEST_P(TrackRace, TheNewcomerFinishesInAllCarsButOne) {
     const PilotRun run = runPilot(GetParam(), car, ScriptedPilot::Newcomer);
     finished += run.finished;
     results += " " + car + " " + shown(run);
-    EXPECT_EQ(run.skipped, "") << car << ": gates passed uncounted";
+    EXPECT_EQ(run.faults, "") << car;
   }
   std::printf("%s\n", results.c_str());
   const bool hardest = GetParam() == "Switchback" || GetParam() == "Skyjump";

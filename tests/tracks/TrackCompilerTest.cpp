@@ -5,25 +5,11 @@
 #include <vector>
 
 #include "TrackCompiler.h"
+#include "TrackSources.h"
 #include "TrackSource.h"
 #include "TrackValidator.h"
 
 namespace {
-
-// A square-ish loop around the map's middle, driven clockwise on the map
-// (+x first along the top... of the file's y axis: y grows downwards).
-const char* const Loop =
-    "theme meadow\n"
-    "music song\n"
-    "width 12\n"
-    "point 110 180\n"
-    "point 176 180\n"
-    "point 190 128\n"
-    "point 176 76\n"
-    "point 80 76\n"
-    "point 66 128\n"
-    "point 80 180\n"
-    "gates 30 55 80\n";
 
 bool parse(const std::string& text, TrackSource& source) {
   SourceText st;
@@ -138,9 +124,12 @@ TEST(TrackCompiler, TurboIsBoundedOverTheLap) {
   const Case cases[] = {
       {"one short strip", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + "\n", 7, 9, false},
       {"a band of a strip", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + " across -3 3\n", 7, 9, false},
-      {"one long strip", "turbo 10 " + std::to_string(10 + std::stod(percent(16))) + "\n", 15, 17, true},
-      {"two short strips that add up", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + "\nturbo 60 " +
-           std::to_string(60 + std::stod(percent(8))) + "\n", 15, 17, true},
+      {"two short strips", "turbo 10 " + std::to_string(10 + std::stod(percent(8))) + "\nturbo 60 " +
+           std::to_string(60 + std::stod(percent(8))) + "\n", 15, 17, false},
+      {"one long strip", "turbo 10 " + std::to_string(10 + std::stod(percent(36))) + "\n", 35, 43, true},
+      {"short strips that add up", "turbo 10 " + std::to_string(10 + std::stod(percent(12))) + "\nturbo 40 " +
+           std::to_string(40 + std::stod(percent(12))) + "\nturbo 70 " + std::to_string(70 + std::stod(percent(12))) +
+           "\n", 35, 43, true},
   };
   for (const Case& c : cases) {
     TrackCompiler track;
@@ -151,7 +140,7 @@ TEST(TrackCompiler, TurboIsBoundedOverTheLap) {
     EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.name;
     if (c.refused && !errors.empty()) {
       EXPECT_NE(errors[0].find("t.track:1"), std::string::npos) << errors[0];
-      EXPECT_NE(errors[0].find("turbo cells in a lap, more than 12"), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("turbo cells in a lap, more than 32"), std::string::npos) << errors[0];
     }
   }
 }
@@ -191,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "t.track:11: the road is not closed: no way from gate 2 to gate 3"},
         BadSource{"ShortcutAroundAGate",
                   std::string(Loop) + "lane road 8 186 150 150 110 120 80\n",
-                  "t.track:11: gate 2 is not the only way on: the road between gates 0 and 1 reaches it"}),
+                  "t.track:11: gate 2 is not the only way on: the road between gates 0 and 1 reaches it"},
+        BadSource{"FigureOfEight",
+                  "music a\nwidth 10\npoint 60 100\npoint 128 128\npoint 196 156\npoint 220 128\npoint 196 100\n"
+                  "point 128 128\npoint 60 156\npoint 36 128\n",
+                  "t.track:4: the road crosses itself at cell 128,127 (16% and 66% of the lap): a lap must not cross "
+                  "its own road"}),
     [](const testing::TestParamInfo<BadSource>& info) { return info.param.name; });
 
 }  // namespace

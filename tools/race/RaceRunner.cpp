@@ -136,6 +136,17 @@ bool RaceRunner::setUp(std::string& error) {
     error = "cannot load the track \"" + options.track + "\" from " + options.dataDirectory;
     return false;
   }
+  // Every car starts on the road: a slot further back than the track's grid
+  // reaches puts a car on the grass (or round the corner behind the line),
+  // where it could never race.
+  for (int slot = 0; slot < options.cars; slot++) {
+    const unsigned char tile = static_cast<unsigned char>(env->track->getCell(env->track->getStartingPosition(slot)));
+    if (tile == 0 || Track::tileIsDamaging(tile) || Track::tileIsDirt(tile)) {
+      error = "the grid of \"" + options.track + "\" has room for " + std::to_string(slot) + " cars, not " +
+              std::to_string(options.cars);
+      return false;
+    }
+  }
 
   uint32_t seed = options.seed;
   // With no car installed every car is the default one and the seed is not

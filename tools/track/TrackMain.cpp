@@ -1,13 +1,17 @@
 // skimmer_track: compiles a track source into the files the game reads.
 //
-//   skimmer_track check SRC.track
-//       compile and validate only; every error as "FILE:LINE: message"
+//   skimmer_track check SRC.track [DATA-DIR]
+//       compile, validate and race only; every error as "FILE:LINE: message"
+//       (the song must exist: packed in DATA-DIR/music when DATA-DIR is
+//       given, else as its source music/SONG.song beside the track's folder)
 //   skimmer_track build SRC.track DATA-DIR
 //       writes DATA-DIR/tracks/NAME/ with track.trk, the tile images the map
 //       uses, ground.png, sky.png and music.mod.tag (a copy of the packed
 //       song DATA-DIR/music/SONG.mod.tag that the source names)
 //
 // NAME is the source's file name without ".track": the name the menus show.
+// A track that passes the checks on its source is raced headless with the
+// cars of DATA-DIR/cars (the default car without them) before it is accepted.
 // Nothing is written unless every check passes; each file goes through a
 // temporary name.
 #include <cstdio>
@@ -19,6 +23,9 @@
 #include "ContentFiles.h"
 #include "ContentName.h"
 #include "TrackCompiler.h"
+#ifdef SKIMMER_TRACK_RACES
+#include "TrackRaceCheck.h"
+#endif
 #include "TrackSource.h"
 #include "TrackTheme.h"
 #include "TrackValidator.h"
@@ -29,7 +36,7 @@ namespace {
 constexpr size_t MaxNameLength = ContentName::MaxLength;
 
 int usage() {
-  std::fputs("usage: skimmer_track check SRC.track\n"
+  std::fputs("usage: skimmer_track check SRC.track [DATA-DIR]\n"
              "       skimmer_track build SRC.track DATA-DIR\n",
              stderr);
   return 2;
@@ -43,7 +50,21 @@ std::string trackName(const std::string& path) {
   return name;
 }
 
-bool compile(const std::string& fileName, TrackSource& source, TrackCompiler& track) {
+// The packed song the track names, in the data directory.
+std::string songPath(const std::string& data, const TrackSource& source) {
+  return data + "/music/" + source.music + ".mod.tag";
+}
+
+bool songExists(const std::string& fileName, const std::string& data, const TrackSource& source) {
+  std::error_code ignored;
+  if (!data.empty()) return std::filesystem::is_regular_file(songPath(data, source), ignored);
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  return std::filesystem::is_regular_file(folder / ".." / "music" / (source.music + ".song"), ignored);
+}
+
+// Compiles, validates and races the track; `data` is the data directory (its
+// songs and cars), or empty.
+bool compile(const std::string& fileName, const std::string& data, TrackSource& source, TrackCompiler& track) {
   if (!source.load(fileName)) {
     std::fprintf(stderr, "%s\n", source.getError().c_str());
     return false;
@@ -55,15 +76,26 @@ bool compile(const std::string& fileName, TrackSource& source, TrackCompiler& tr
                  MaxNameLength);
     ok = false;
   }
+  if (!songExists(fileName, data, source)) {
+    const std::string where = data.empty() ? "music/" + source.music + ".song beside the track's folder"
+                                           : songPath(data, source);
+    std::fprintf(stderr, "%s\n", source.where(source.musicLine, "no song \"" + source.music + "\" (" + where + ")").c_str());
+    ok = false;
+  }
   std::string error;
   if (!track.compile(source, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
-  for (const std::string& e : TrackValidator::check(source, track)) {
+  const std::vector<std::string> errors = TrackValidator::check(source, track);
+  for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (!errors.empty() || !ok) return false;
+#ifdef SKIMMER_TRACK_RACES
+  for (const std::string& e : TrackRaceCheck::check(source, track, name, data.empty() ? "" : data + "/cars")) {
     std::fprintf(stderr, "%s\n", e.c_str());
     ok = false;
   }
+#endif
   return ok;
 }
 
@@ -74,33 +106,25 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// The game shows every texture in 5:6:5: the bits it drops are left out of
-// the files as well, which keeps fewer colours and smaller files for the
-// same picture.
-RgbImage toScreenDepth(RgbImage image) {
-  for (uint32_t& p : image.pixels) p &= 0xF8FCF8;
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string command = argv[1];
   const std::string fileName = argv[2];
-  if (command == "check" && argc == 3) {
+  if (command == "check" && (argc == 3 || argc == 4)) {
     TrackSource source;
     TrackCompiler track;
-    return compile(fileName, source, track) ? 0 : 1;
+    return compile(fileName, argc == 4 ? argv[3] : "", source, track) ? 0 : 1;
   }
   if (command != "build" || argc != 4) return usage();
   TrackSource source;
   TrackCompiler track;
-  if (!compile(fileName, source, track)) return 1;
   const std::string data = argv[3];
+  if (!compile(fileName, data, source, track)) return 1;
   const std::string directory = data + "/tracks/" + trackName(fileName);
   std::vector<uint8_t> music;
-  const std::string song = data + "/music/" + source.music + ".mod.tag";
+  const std::string song = songPath(data, source);
   if (!readFile(song, music)) {
     std::fprintf(stderr, "%s\n", source.where(source.musicLine, "no packed song " + song).c_str());
     return 1;
@@ -116,14 +140,9 @@ int main(int argc, char** argv) {
                                   track.path.data(), static_cast<int>(track.path.size()));
   if (!ok) error = directory + "/track.trk: cannot write the file";
   const TrackTheme::Look look{source.theme, source.seed, source.dusk};
-  bool used[256] = {};
-  for (unsigned char t : track.tiles) used[t] = true;
-  for (int id = 1; id < 256 && ok; id++)
-    if (used[id])
-      ok = ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", toScreenDepth(TrackTheme::tile(look, id)),
-                                  error);
-  ok = ok && ContentFiles::writePng(directory + "/ground.png", toScreenDepth(TrackTheme::ground(look)), error);
-  ok = ok && ContentFiles::writePng(directory + "/sky.png", toScreenDepth(TrackTheme::sky(look)), error);
+  ok = ok && TrackTheme::writeTiles(look, track.tiles, directory, error);
+  ok = ok && ContentFiles::writePng(directory + "/ground.png", TrackTheme::toScreenDepth(TrackTheme::ground(look)), error);
+  ok = ok && ContentFiles::writePng(directory + "/sky.png", TrackTheme::toScreenDepth(TrackTheme::sky(look)), error);
   ok = ok && ContentFiles::writeAtomically(directory + "/music.mod.tag", music, error);
   if (!ok) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ContentFiles.h"
 #include "TextureNoise.h"
 #include "TrackCompiler.h"
 
@@ -355,4 +356,20 @@ RgbImage TrackTheme::sky(const Look& look) {
     if (look.theme == "industrial") return industrialSkyline(look, p, c, x, above);
     return meadowSkyline(look, p, c, x, above);
   });
+}
+
+bool TrackTheme::writeTiles(const Look& look, const std::vector<unsigned char>& tiles, const std::string& directory,
+                            std::string& error) {
+  bool used[256] = {};
+  for (unsigned char t : tiles) used[t] = true;
+  for (int id = 1; id < 256; id++)
+    if (used[id] &&
+        !ContentFiles::writePng(directory + "/tile" + std::to_string(id) + ".png", toScreenDepth(tile(look, id)), error))
+      return false;
+  return true;
+}
+
+RgbImage TrackTheme::toScreenDepth(RgbImage image) {
+  for (uint32_t& p : image.pixels) p &= 0xF8FCF8;
+  return image;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "RgbImage.h"
 
@@ -29,6 +30,15 @@ public:
   static bool exists(const std::string& theme);
 
   static RgbImage tile(const Look& look, int id);
+  // Writes DIRECTORY/tileID.png for every tile id the map uses (a tile the
+  // game finds no image for is no road). False with `error` set when one
+  // cannot be written.
+  static bool writeTiles(const Look& look, const std::vector<unsigned char>& tiles, const std::string& directory,
+                         std::string& error);
   static RgbImage ground(const Look& look);
   static RgbImage sky(const Look& look);
+  // The game shows every texture in 5:6:5: the bits it drops are left out of
+  // the files as well, which keeps fewer colours and smaller files for the
+  // same picture.
+  static RgbImage toScreenDepth(RgbImage image);
 };

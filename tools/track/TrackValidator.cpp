@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +180,49 @@ struct Checker {
     }
   }
 
+  // Whether the centre line crosses itself (a figure of eight): the gates
+  // then cannot cut the road into sections, and every section error after it
+  // would only be its echo. Reported once, where it crosses.
+  bool checkCrossing() {
+    const std::vector<TrackCompiler::Sample>& c = track.centre;
+    const size_t n = c.size();
+    auto side = [](const TrackCompiler::Sample& p, const TrackCompiler::Sample& q, const TrackCompiler::Sample& r) {
+      const double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+      return (v > 0) - (v < 0);
+    };
+    for (size_t i = 0; i < n; i++) {
+      const TrackCompiler::Sample& a = c[i];
+      const TrackCompiler::Sample& b = c[(i + 1) % n];
+      // Segments that share an end, or lie a few samples apart along the
+      // lap, meet by being neighbours.
+      for (size_t j = i + 3; j < n; j++) {
+        if (i == 0 && j + 3 > n) continue;
+        const TrackCompiler::Sample& p = c[j];
+        const TrackCompiler::Sample& q = c[(j + 1) % n];
+        if (std::max(a.x, b.x) < std::min(p.x, q.x) || std::max(p.x, q.x) < std::min(a.x, b.x) ||
+            std::max(a.y, b.y) < std::min(p.y, q.y) || std::max(p.y, q.y) < std::min(a.y, b.y))
+          continue;
+        // Touching counts: a figure of eight drawn through one point twice
+        // meets itself there exactly.
+        const int s1 = side(a, b, p), s2 = side(a, b, q), s3 = side(p, q, a), s4 = side(p, q, b);
+        if (s1 * s2 <= 0 && s3 * s4 <= 0 && (s1 | s2 | s3 | s4) != 0) {
+          // Named by the control point nearest the crossing.
+          int line = p.line;
+          double nearest = 1e30;
+          for (const TrackSource::Point& point : source.points) {
+            const double d = std::hypot(point.x - p.x, point.y - p.y);
+            if (d < nearest) nearest = d, line = point.line;
+          }
+          error(line, "the road crosses itself at cell " + std::to_string(cellOf(p.x)) + "," +
+                            std::to_string(cellOf(p.y)) + " (" + at(track.percent(a.s)) + " and " +
+                            at(track.percent(p.s)) + " of the lap): a lap must not cross its own road");
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
   void checkPath() {
     const size_t n = track.path.size();
     if (n < 3) {
@@ -255,7 +300,7 @@ std::vector<std::string> TrackValidator::check(const TrackSource& source, const 
   c.checkMap();
   if (!c.errors.empty()) return c.errors;
   c.checkGates();
-  c.checkSections();
+  if (!c.checkCrossing()) c.checkSections();
   c.checkPath();
   c.checkGrid();
   c.checkTurbo();

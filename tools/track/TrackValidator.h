@@ -1,11 +1,12 @@
 // TrackValidator: the checks a compiled track must pass before it is
 // written, each error naming the source line that caused it:
 // nothing lies outside the map; every gate crosses the road from edge to
-// edge; the road is closed, and the four gates cut it into four sections so
+// edge; the road does not cross itself; the road is closed, and the four gates cut it into four sections so
 // that no gate can be driven around; the AI path stays on tiles the computer
 // drivers do not avoid and crosses each gate once; the eight grid slots
 // behind the start line lie on the road; the turbo tiles on any line along
-// the lap add up to no more than MaxTurboCells.
+// the lap add up to no more than MaxTurboCells. (The races the tool then
+// runs are TrackRaceCheck's.)
 #pragma once
 
 #include <string>
@@ -23,11 +24,12 @@ public:
 
   // A turbo tile adds 1/16 of a car's velocity to it each step while the car
   // moves on by that velocity, so every cell of turbo driven adds 1/16 cell
-  // per step to its speed, whatever the speed; the road's friction cannot
-  // take that back within a lap. A car at the top speed of the plain road
-  // (under 1/4 cell per step) that drives over at most 12 turbo cells stays
-  // under one cell per step: it cannot jump a gate or a whole border cell.
-  static constexpr double MaxTurboCells = 12;
+  // per step to its speed, whatever the speed. No car moves more than a cell
+  // a step however much it meets, and the races the tool runs judge the
+  // lines the computer drivers take; this looser bound is for the lines
+  // they do not take, a person's: 32 cells add twice that limit, enough to
+  // hold a car at it down a whole straight and into the turn after it.
+  static constexpr double MaxTurboCells = 32;
 
   // The most turbo cells a car can drive over in one lap, along any line
   // parallel to the centre line.
