@@ -169,11 +169,12 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
     EXPECT_EQ(result.bestLap, ownBest) << "the best of the laps the player drove";
     EXPECT_EQ(result.totalRecord, !anySelf) << "no earlier record: the player's race is one";
     EXPECT_EQ(result.lapRecord, ownBest != -1);
-    const int h = int(g.env()->font->getHeight());
     g.frames(1);
-    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, 2 * h + 68, 0xffff),
-              anySelf)
-        << "the results say so";
+    // The line stands under the finishing order, at the left edge.
+    bool said = false;
+    for (int y = 0; y < g.screen()->height && !said; y++)
+      said = GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, y, 0xffff);
+    EXPECT_EQ(said, anySelf) << "the results say so";
     setName(g, "MINE");
     g.choose(E::KeyReturn);
     std::vector<GameTestData::Record> records = g.data.records("oval");

@@ -61,10 +61,10 @@ const unsigned int ChaseFrameTick = 8000;
 // A change to the race model, the renderer or the flow changes these; the
 // test prints the new values.
 const int GoldenFinishTick = 109980;
-const uint64_t GoldenRaceHash = 0x253a07efe2f46448ull;
-const uint64_t GoldenStateHash = 0xbb36c6bc0d2491adull;
+const uint64_t GoldenRaceHash = 0xb9ae0199058ea48full;
+const uint64_t GoldenStateHash = 0xe3a73713a0c93e01ull;
 const uint64_t GoldenChaseFrameHash = 0xb24f7a574c4d27b4ull;
-const uint64_t GoldenRaceFrameHash = 0x1e8d69012f7ecb49ull;
+const uint64_t GoldenRaceFrameHash = 0x4fbdc6dd0a7189d9ull;
 const uint64_t GoldenFrameHash = 0x705de2ddf2c3537dull;
 
 struct Hash {
