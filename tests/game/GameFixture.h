@@ -47,6 +47,12 @@ public:
   enum MainMenuEntry { SingleRace = 0, TimeTrial, Championship, Settings, Help, Credits, Quit };
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
+  // Frames from the start of the countdown until the race runs and "go!!" has
+  // gone (while it shows, the race menu and the results give way to the race).
+  static constexpr int CountdownFrames = 140;
+  void throughCountdown() { frames(CountdownFrames); }
+  // From the main menu through the intro and the countdown into the race.
+  void toRace();
   // The scripted pilot: from the race intro, starts the race, lets the
   // player's car drive itself (R, as a player may) and plays on until it has
   // finished and the results show. False if that takes more than

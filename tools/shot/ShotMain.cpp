@@ -7,14 +7,14 @@
 //
 //   skimmer_shot --data DIR --out FILE.png [--car N] [--track N]
 //                [--seconds S] [--scale K]
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ContentFiles.h"
+#include "SurfaceImage.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
@@ -43,26 +43,6 @@ void chooseEntry(HeadlessFramework& host, int downs) {
   }
   host.pressAndReleaseKey(KeyReturn);
   frames(host, 14);
-}
-
-bool writePng(const std::string& file, const Game::Surface* s, int scale) {
-  const int w = s->width * scale, h = s->height * scale;
-  std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      Game::Pixel8 r, g, b;
-      s->format.makeRGB(s->getPixel(x / scale, y / scale), &r, &g, &b);
-      unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-      p[0] = r;
-      p[1] = g;
-      p[2] = b;
-    }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(w);
-  png.height = png_uint_32(h);
-  png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, file.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 bool number(const char* text, int low, int high, int& value) {
@@ -105,8 +85,9 @@ int main(int argc, char** argv) {
   chooseEntry(host, 0);  // past the intro
   host.pressAndReleaseKey(KeyR);
   frames(host, seconds * 1000 / int(FrameTicks));
-  if (!host.screen || !writePng(out, host.screen, scale)) {
-    std::fprintf(stderr, "skimmer_shot: cannot write %s\n", out.c_str());
+  std::string error = out + ": no picture";
+  if (!host.screen || !ContentFiles::writePng(out, surfaceImage(*host.screen, scale), error)) {
+    std::fprintf(stderr, "skimmer_shot: %s\n", error.c_str());
     return 1;
   }
   return 0;
