@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "RaceStep.h"
 #include "StepLog.h"
 
 class WriteTagFile;
@@ -38,7 +39,7 @@ class WriteTagFile;
 struct Replay {
   static constexpr uint32_t FormatVersion = 1;
   // Two hours of race: more is a damaged file, not a race.
-  static constexpr uint32_t MaxSteps = 2u * 3600u * 128u;
+  static constexpr uint32_t MaxSteps = 2u * 3600u * uint32_t(RaceStepsPerSecond);
   static constexpr int MaxCars = 64;
   static constexpr int MaxLaps = 1000;
   static constexpr uint64_t MaxFileBytes = 8u << 20;
