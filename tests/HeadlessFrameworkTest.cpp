@@ -91,7 +91,7 @@ TEST(HeadlessFrameworkTest, LoadsPngImagesAsTheHostDoes) {
   EXPECT_EQ(s->height, 2);
   EXPECT_TRUE(s->autoDelete);
   EXPECT_EQ(s->getPixel(0, 0), 0xF800);
-  EXPECT_EQ(s->getPixel(1, 0), (130 >> 2) << 5);
+  EXPECT_EQ(s->getPixel(1, 0), Game::rgb565(0, 130, 0));
   EXPECT_EQ(s->getPixel(0, 1), 0x001F) << "alpha is ignored";
   EXPECT_EQ(s->getPixel(1, 1), 0) << "black is the transparent value";
   delete s;

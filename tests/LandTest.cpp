@@ -222,7 +222,7 @@ TEST(LandTest, HazeTable) {
     std::vector<Surface::Pixel> expected;  // rows top .. top + expected.size() - 1
   };
   const PixelFormat f444(16);
-  const PixelFormat f565(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0);
+  const PixelFormat f565 = Game::rgb565Format();
   std::vector<Case> cases = {
       {"4:4:4, 16 rows", f444, 0x0123, 208, 100, 16,
        {0x089a, 0x089a, 0x0789, 0x0789, 0x0678, 0x0678, 0x0567, 0x0567, 0x0456, 0x0456, 0x0345, 0x0345, 0x0234,

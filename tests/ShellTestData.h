@@ -2,7 +2,6 @@
 // written from surfaces or pixel rows, and a tiny bitmap font made in code.
 #pragma once
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ContentFiles.h"
+#include "SurfaceImage.h"
 #include "TempDirectory.h"
 #include "engine/Video.h"
 
@@ -45,26 +46,15 @@ public:
 
 // Writes 8-bit RGBA rows (width × height × 4 bytes) as a PNG file.
 inline bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  std::string error;
+  return ContentFiles::writePngBytes(path, width, height, 4, rgba, error);
 }
 
 // Writes a surface's pixels, read through its own format, as an RGB PNG file
 // (for looking at a frame).
 inline bool writeSurfacePng(const std::string& path, const Game::Surface* s) {
-  std::vector<uint8_t> rgba;
-  for (int y = 0; y < s->height; y++) {
-    for (int x = 0; x < s->width; x++) {
-      Game::Pixel8 r, g, b;
-      s->format.makeRGB(s->getPixel(x, y), &r, &g, &b);
-      rgba.insert(rgba.end(), {r, g, b, 255});
-    }
-  }
-  return writeRgbaPng(path, s->width, s->height, rgba);
+  std::string error;
+  return ContentFiles::writePng(path, surfaceImage(*s), error);
 }
 
 // A font strip of the codes 33 to 127: each glyph three columns wide and

@@ -11,7 +11,7 @@ using namespace Game;
 
 namespace {
 
-const PixelFormat Rgb565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
+const PixelFormat Rgb565 = rgb565Format();
 
 }  // namespace
 
@@ -114,6 +114,9 @@ TEST(PixelFormatTest, MakePixelAndMakeRGB) {
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << int(k.r) << "," << int(k.g) << "," << int(k.b));
     EXPECT_EQ(k.f->makePixel(k.r, k.g, k.b), k.pixel);
+    if (k.f == &Rgb565) {
+      EXPECT_EQ(rgb565(k.r, k.g, k.b), k.pixel) << "the constant packing";
+    }
     Pixel8 r = 1, g = 1, b = 1;
     k.f->makeRGB(k.pixel, &r, &g, &b);
     EXPECT_EQ(r, k.r2);

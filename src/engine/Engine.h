@@ -1,6 +1,10 @@
 // The platform layer: what the host offers the game (Framework), what the
 // game offers the host (Engine), and the records that pass between them.
 //
+// Not to be confused: this folder is the interface, not the game. The game is
+// GameEngine (src/game), the one Engine; the hosts are src/framework/* (SDL,
+// headless, browser), each a Framework.
+//
 // Conventions used across the game: pixels are 16-bit words in the screen's
 // channel layout (value 0 is transparent); samples are signed 8- or 16-bit;
 // key codes are the host's key symbols (Event::Key names those the game

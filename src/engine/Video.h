@@ -35,6 +35,16 @@ struct PixelFormat {
   static int maskSize(int shiftedMask);
 };
 
+// The 5:6:5 layout (red in the top five bits) of the screen on every host
+// that picks its own, and of the tools' and tests' pictures.
+inline PixelFormat rgb565Format() { return PixelFormat(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0); }
+
+// An 8-bit colour packed into that layout, the top bits of each channel and
+// nothing rounded, exactly as its makePixel packs it; usable in constants.
+constexpr inline PixelFormat::Pixel rgb565(Pixel8 r, Pixel8 g, Pixel8 b) {
+  return PixelFormat::Pixel(uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | uint32_t(b >> 3));
+}
+
 class Surface {
 public:
   typedef PixelFormat::Pixel Pixel;

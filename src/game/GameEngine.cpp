@@ -101,7 +101,7 @@ void GameEngine::step() {
   // across the wrap is still the true one.
   auto since = [this] { return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(lastTime)); };
   const int32_t elapsed = since();
-  if (elapsed >= 0 && elapsed < StepTime) return;
+  if (elapsed >= 0 && elapsed < RaceStepTime) return;
   // A stall, or a clock that jumped backwards (the host's tick counter
   // itself wrapping), restarts the count from now rather than waiting for
   // the clock to come back.
@@ -112,9 +112,9 @@ void GameEngine::step() {
   // What is left, less than a step, counts towards the next frame's steps:
   // dropped, it would cost a 60-frame host one step in sixteen, the game
   // running slower than its clock and its times longer than at other rates.
-  while (since() >= StepTime) {
+  while (since() >= RaceStepTime) {
     atomicStep();
-    lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + StepTime);
+    lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + RaceStepTime);
   }
 }
 

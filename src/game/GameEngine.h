@@ -14,12 +14,17 @@
 //   GameEngineScreens.cpp what each state draws
 //   GameEngineRaceDisplay.cpp the race view and its display
 //   GameEngineResults.cpp the finishing order, the seats' names and shades
+//   GameEngineTimeTrial.cpp the time trial and its ghost lap
+//   GameEngineChampionship.cpp the championship, its standings and podium
+//   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
+//   GameEngineControls.cpp the controls screen and its bindings
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
-// to 1/256 second; game logic runs only in fixed steps of 1/128 second (512),
-// so a step does the same work at any frame rate. A frame runs the whole
-// steps that have come due and carries the rest of its time to the next, so
-// at any frame rate the game runs 128 steps a second of its clock (at 60
+// to 1/256 second; game logic runs only in fixed steps of 1/128 second
+// (RaceStepTime, 512: src/race/RaceStep.h), so a step does the same work at
+// any frame rate. A frame runs the whole steps that have come due and carries
+// the rest of its time to the next, so at any frame rate the game runs
+// RaceStepsPerSecond steps a second of its clock (at 60
 // frames, 2 or 3 a frame). Replays hold the clock of every step, so they run
 // alike whatever the rate they were recorded or are watched at.
 #pragma once
@@ -36,6 +41,7 @@
 #include "GhostLap.h"
 #include "Menu.h"
 #include "Object.h"
+#include "RaceStep.h"
 #include "Replay.h"
 #include "Set.h"
 #include "StepLog.h"
@@ -85,12 +91,12 @@ public:
     ChampionshipMode = 2,
   };
 
+  // The fixed step is the race's, RaceStepTime (1/128 second in 16.16).
   enum Timing {
-    StepTime = 512,           // one fixed step, 1/128 second in 16.16
     MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
     // The results jingle's length in steps: 64 rows of 6 ticks at tempo 140
     // are 6.9 s, and its last chord is cut before that.
-    ResultsJingleSteps = 7 * 128,
+    ResultsJingleSteps = 7 * RaceStepsPerSecond,
   };
 
   // The player's race as it stood on crossing the finish line. After the

@@ -30,7 +30,7 @@ constexpr int ReplaySpeeds[] = {1, 2, 4, 8, 16};
 constexpr const char* ReplaySpeedNames[] = {"1/4x", "1/2x", "1x", "2x", "4x"};
 constexpr int ReplaySpeedCount = 5;
 // A jump back goes this many steps (five seconds).
-constexpr uint32_t ReplayJumpSteps = 5 * 128;
+constexpr uint32_t ReplayJumpSteps = 5 * uint32_t(RaceStepsPerSecond);
 constexpr unsigned int ReplayNoticeMs = 5000;
 constexpr int MaxReplayFiles = 999;
 

@@ -17,46 +17,14 @@
 #include "Menu.h"
 #include "Mesh.h"
 #include "Rasterizer.h"
+#include "ScreenText.h"
 #include "Track.h"
 #include "View.h"
 #include "World.h"
 
 namespace {
 
-// A text screen's lines: a role or key name in white at x = 8, its detail in
-// the emphasis colour at x = 16.
-struct ScreenLine {
-  const char* text;
-  bool detail;
-};
-
-const ScreenLine creditLines[] = {
-    {"Code, Graphics, Models", false},
-    {"The Skimmer team", true},
-    {"Tracks, Graphics", false},
-    {"The Skimmer team", true},
-    {"and its test drivers", true},
-    {"Music", false},
-    {"The Skimmer team", true},
-};
-
-// The keys of this game's keyboard, not those of a phone keypad.
-const ScreenLine helpLines[] = {
-    {"Steering", false},
-    {"Left and right arrow", true},
-    {"Acceleration", false},
-    {"A", true},
-    {"Brake", false},
-    {"Z", true},
-    {"Menu", false},
-    {"Escape", true},
-};
-
-// Shown only when the screen has room for it below the required lines.
-const ScreenLine helpSelfDriving[] = {
-    {"Self-driving", false},
-    {"R", true},
-};
+using ScreenText::Line;
 
 scalar reduceAngle(scalar a) {
   return FPMod(a, TWO_PI);
@@ -145,7 +113,7 @@ void GameEngine::renderTitle(Game::Surface* s, const char* title) {
 
 namespace {
 
-void renderLines(BitmapFont* font, Game::Surface* s, const ScreenLine* lines, int count, int y,
+void renderLines(BitmapFont* font, Game::Surface* s, const Line* lines, int count, int y,
                  unsigned short emphasis) {
   int h = static_cast<int>(font->getHeight());
   for (int i = 0; i < count; i++) {
@@ -179,8 +147,7 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     env->getMenu()->dimScreen(screen, 0, screen->height);
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
-  renderLines(env->font, screen, creditLines, static_cast<int>(sizeof(creditLines) / sizeof(creditLines[0])), 48,
-              emphasisColor);
+  renderLines(env->font, screen, ScreenText::Credits, ScreenText::CreditCount, 48, emphasisColor);
   renderTitle(screen, "Credits");
 }
 
@@ -300,9 +267,9 @@ void GameEngine::renderHelp(Game::Surface* screen) {
   // The detail lines name the player's own keys; with the keys as shipped
   // they read as they always did.
   char keyText[5][40];
-  ScreenLine lines[sizeof(helpLines) / sizeof(helpLines[0])];
-  ScreenLine selfDriving[2] = {helpSelfDriving[0], helpSelfDriving[1]};
-  memcpy(lines, helpLines, sizeof lines);
+  Line lines[ScreenText::HelpCount];
+  Line selfDriving[2] = {ScreenText::HelpSelfDriving[0], ScreenText::HelpSelfDriving[1]};
+  memcpy(lines, ScreenText::Help, sizeof lines);
   if (controls.getKey(Controls::SteerLeft) != Controls::gameKey(Controls::SteerLeft) ||
       controls.getKey(Controls::SteerRight) != Controls::gameKey(Controls::SteerRight)) {
     char left[16], right[16];

@@ -1,9 +1,10 @@
 // The state machine: what entering and leaving each state does, what menu
 // actions and keys do in each state, and each state's work in a fixed step.
 // Every switch names every state, so that the compiler reports one left out,
-// in their declared order but for the controls state: declared last, it is
-// last where it does nothing, after the settings menu it is reached from on
-// entering, and after the race menu among the menu actions. The race's own work
+// in their declared order, except where a state shares the work of the case
+// it sits beside: the controls state after the settings menu it is entered
+// from, and beside the race menu among the menu actions; the podium beside
+// the credits and help among the keys. The race's own work
 // (spawning, its keys, its steps, records) is in GameEngineRace.cpp; what
 // each state draws is in GameEngineScreens.cpp and GameEngineRaceDisplay.cpp.
 #include "GameEngine.h"

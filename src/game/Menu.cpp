@@ -9,8 +9,8 @@ namespace {
 
 using enum Game::Event::Key;
 
-// One animation step is 1/64 second in 16.16.
-const int StepTime = 1024;
+// The menu's animation step, slower than the race's: 1/64 second in 16.16.
+const int MenuStepTime = 1024;
 
 char* copyText(const char* text) {
   if (!text) text = "";
@@ -147,8 +147,8 @@ void Menu::animate() {
     lastTime = static_cast<int>(now);
     return;
   }
-  if (elapsed < StepTime) return;
-  for (int32_t n = elapsed / StepTime; n > 0; n--) atomicStep();
+  if (elapsed < MenuStepTime) return;
+  for (int32_t n = elapsed / MenuStepTime; n > 0; n--) atomicStep();
   lastTime = static_cast<int>(now);
 }
 

@@ -58,7 +58,7 @@ CarRatings CarRatings::of(const Car& car) {
   r.topSpeed = shownSpeed(runStraight(car, LongStraightSteps));
   r.pickUp = shownSpeed(runStraight(car, PickUpSteps));
   // Turn a step times steps a second, as a share of the whole turn in degrees.
-  const int64_t perSecond = int64_t(FullLock) * car.getAngleAcceleration(CornerSpeed) * 128;
+  const int64_t perSecond = int64_t(FullLock) * car.getAngleAcceleration(CornerSpeed) * RaceStepsPerSecond;
   r.turning = static_cast<int>(perSecond * 360 / TWO_PI);
   return r;
 }

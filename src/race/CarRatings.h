@@ -8,12 +8,13 @@
 #pragma once
 
 #include "FixedPointMath.h"
+#include "RaceStep.h"
 
 class Car;
 
 struct CarRatings {
-  // Steps of 1/128 second.
-  static constexpr int PickUpSteps = 128;        // one second from rest
+  // Race steps.
+  static constexpr int PickUpSteps = RaceStepsPerSecond;  // one second from rest
   static constexpr int LongStraightSteps = 640;  // five seconds from rest: a long straight
   // The squared speed at which turning is compared: 600 km/h, about the speed
   // of a fast corner, the same for every car so the figures compare.

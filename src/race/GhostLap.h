@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Car.h"
+#include "RaceStep.h"
 #include "StepLog.h"
 
 class WriteTagFile;
@@ -38,7 +39,7 @@ public:
   static constexpr int HeaderWords = 8;
   static constexpr int StateWords = 38;
   // The longest lap kept: ten minutes of steps, and a lap time to match.
-  static constexpr uint32_t MaxSteps = 128 * 600;
+  static constexpr uint32_t MaxSteps = uint32_t(RaceStepsPerSecond) * 600;
   static constexpr int MaxLapTime = 600 * 1000;
   // Far above the largest lap file (a change every step of the longest lap).
   static constexpr uint64_t MaxFileBytes = 1u << 20;

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "MeshSet.h"
+#include "RaceStep.h"
 #include "StepLog.h"
 
 class WriteTagFile;
@@ -50,11 +51,10 @@ struct Replay {
   // What the game can make, with a margin: a five-lap race takes three to
   // five minutes, ten minutes is twice that and more (a longer race is not
   // saved, see saveReplay), and the field is at most what a race draws.
-  // Every jump back in the viewer runs the race again from its start: at
-  // these limits that is seconds, at the old ones (64 cars, two hours) it
-  // was minutes.
+  // The race tool runs a whole record in seconds at these limits; at the
+  // old ones (64 cars, two hours) it took minutes.
   static constexpr uint32_t MaxMinutes = 10;
-  static constexpr uint32_t MaxSteps = MaxMinutes * 60u * 128u;
+  static constexpr uint32_t MaxSteps = MaxMinutes * 60u * uint32_t(RaceStepsPerSecond);
   static constexpr int MaxCars = MeshSet::MaxSorted;
   static constexpr int MaxLaps = 1000;
   static constexpr uint64_t MaxFileBytes = 8u << 20;

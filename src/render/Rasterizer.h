@@ -4,9 +4,10 @@
 // - Screen coordinates are 16.16 scalars, x to the right and y downward, in
 //   pixels; pixel (X, Y) is the integer part of (x, y).
 // - A polygon arrives one vertex at a time (beginPolygon, addVertex...,
-//   endPolygon). Each edge is walked into a per-row table of left and right
-//   extents; every row then spans from the leftmost to the rightmost crossing,
-//   so a concave outline fills its row-wise hull.
+//   endPolygon) or whole, read where its vertices lie (drawPolygon, the
+//   cars' faces); both fill alike. Each edge is walked into a per-row table
+//   of left and right extents; every row then spans from the leftmost to the
+//   rightmost crossing, so a concave outline fills its row-wise hull.
 // - Fill rule: pixel (X, Y) is drawn when (X + 1, Y + 1), its bottom-right
 //   corner, lies inside; left and top edges are excluded, right and bottom
 //   ones included. Row r takes each edge's values on the line y = r + 1 (an

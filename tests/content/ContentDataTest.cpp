@@ -13,6 +13,7 @@
 #include "BitmapFont.h"
 #include "Mixer.h"
 #include "ModPlayer.h"
+#include "ScreenText.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::PixelFormat;
@@ -22,7 +23,7 @@ using Game::Surface;
 namespace {
 
 constexpr int W = 176, H = 208;
-PixelFormat Screen565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
+PixelFormat Screen565 = Game::rgb565Format();
 
 std::string dataPath(const char* name) { return std::string(SKIMMER_CONTENT_DATA_DIR) + "/" + name; }
 
@@ -116,10 +117,13 @@ TEST_F(ContentData, TextsFitTheScreensAt176x208) {
   EXPECT_LE(h, 16);
   // Help and credits: eight lines h + 2 apart from y = 48.
   EXPECT_LE(48 + 8 * (h + 2), H);
-  for (const char* role : {"Steering", "Acceleration", "Brake", "Menu", "Code, Graphics, Models", "Tracks, Graphics"})
-    EXPECT_LE(8 + font.getTextWidth(role), W) << role;
-  for (const char* detail : {"Left and right arrow", "Numpad 5", "Numpad 7", "Left soft key"})
-    EXPECT_LE(16 + font.getTextWidth(detail), W) << detail;
+  auto fit = [&](const auto& lines) {
+    for (const ScreenText::Line& line : lines)
+      EXPECT_LE((line.detail ? 16 : 8) + font.getTextWidth(line.text), W) << line.text;
+  };
+  fit(ScreenText::Help);
+  fit(ScreenText::HelpSelfDriving);
+  fit(ScreenText::Credits);
   // Results: labels at x = 4, times at x = 108, two lines from y = 64 under the title band.
   EXPECT_LE(4 + font.getTextWidth("Best race:"), 108);
   EXPECT_LE(108 + font.getTextWidth("59:59'99"), W);

@@ -55,7 +55,7 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   padChoose(g, 0);
-  g.frames(140);
+  g.throughCountdown();
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
 
   Car* car = g.env()->carPool.getItem(0);
@@ -165,7 +165,7 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
   EXPECT_EQ(probe(g.engine()).controls().getButton(Controls::Thrust), 5);
   g.startRace();
   g.choose(E::KeyReturn);
-  g.frames(140);
+  g.throughCountdown();
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
   Car* car = g.env()->carPool.getItem(0);
   g.press('a');  // the old key no longer thrusts

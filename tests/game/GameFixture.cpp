@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Car.h"
+#include "ContentFiles.h"
 #include "Mixer.h"
+#include "SurfaceImage.h"
 
 namespace {
 
@@ -118,6 +120,13 @@ void GameFixture::pilotFrame() {
   frames(1);
 }
 
+void GameFixture::toRace() {
+  startRace();
+  choose(GameEngine::KeyReturn);
+  throughCountdown();
+  ASSERT_EQ(engine()->getState(), GameEngine::RaceState);
+}
+
 bool GameFixture::driveToFinish(int maxSeconds) {
   choose(GameEngine::KeyReturn);  // the countdown
   pilotFrames = 0;
@@ -170,16 +179,10 @@ uint64_t GameFixture::frameHash() const {
 }
 
 bool GameFixture::writeFrame(const std::string& file) const {
-  const Game::Surface* s = screen();
-  std::vector<unsigned char> rgba;
-  for (int y = 0; y < s->height; y++) {
-    for (int x = 0; x < s->width; x++) {
-      Game::Pixel8 r, g, b;
-      s->format.makeRGB(s->getPixel(x, y), &r, &g, &b);
-      rgba.insert(rgba.end(), {r, g, b, 255});
-    }
-  }
-  return GameTestData::writePng(file, s->width, s->height, rgba);
+  std::string error;
+  if (ContentFiles::writePng(file, surfaceImage(*screen()), error)) return true;
+  fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 ::testing::AssertionResult GameFixture::textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,

@@ -50,6 +50,12 @@ public:
   void toFirstEntry();
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
+  // Frames from the start of the countdown until the race runs and "go!!" has
+  // gone (while it shows, the race menu and the results give way to the race).
+  static constexpr int CountdownFrames = 140;
+  void throughCountdown() { frames(CountdownFrames); }
+  // From the main menu through the intro and the countdown into the race.
+  void toRace();
   // From the race intro: starts the race and drives the player's car by its
   // keys (A, Z and the arrows, pressed and released as the scripted pilot
   // decides every fourth frame) until it has finished and the results show.

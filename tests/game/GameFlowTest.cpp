@@ -24,14 +24,6 @@ const char* menuMusic = "music/menu.mod.tag";
 const char* trackMusic = "tracks/oval/music.mod.tag";
 const char* resultsMusic = "music/results.mod.tag";
 
-// Runs until the countdown has started the race and "go!!" has gone (while it
-// shows, the race menu and the results give way to the race at once).
-void toRace(GameFixture& g) {
-  g.startRace();
-  g.choose(E::KeyReturn);
-  g.frames(140);
-}
-
 void finishPlayer(GameFixture& g) {
   Car* car = g.env()->carPool.getItem(0);
   car->bestLapTime = 21000;
@@ -130,7 +122,7 @@ const Row rows[] = {
        g.choose(E::KeyReturn);
      },
      E::RaceCountDownState, trackMusic, false, 0},
-    {"CountDownEndsInRace", toRace, E::RaceState, trackMusic, false, 0},
+    {"CountDownEndsInRace", [](GameFixture& g) { g.toRace(); }, E::RaceState, trackMusic, false, 0},
     {"CountDownEscapeToRaceMenu",
      [](GameFixture& g) {
        g.startRace();
@@ -140,41 +132,41 @@ const Row rows[] = {
      E::RaceMenuState, trackMusic, true, 0},
     {"RaceEscapeToRaceMenu",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
      },
      E::RaceMenuState, trackMusic, true, 0},
     {"FinishToResults",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        finishPlayer(g);
        g.frames(2);
      },
      E::RaceOutroState, resultsMusic, true, 0},
     {"RaceMenuContinue",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(0);
      },
      E::RaceState, trackMusic, false, 0},
     {"RaceMenuRestart",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(1);
      },
      E::RaceCountDownState, trackMusic, false, 0},
     {"RaceMenuSettings",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(2);
      },
      E::SettingsMenuState, trackMusic, false, 0},
     {"RaceMenuSettingsBack",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(2);
        g.choose(E::KeyEscape);
@@ -182,21 +174,21 @@ const Row rows[] = {
      E::RaceMenuState, trackMusic, true, 0},
     {"RaceMenuMainMenu",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(3);
      },
      E::MainMenuState, menuMusic, false, 0},
     {"RaceMenuBack",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.choose(E::KeyEscape);
      },
      E::RaceState, trackMusic, false, 0},
     {"ResultsConfirm",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        finishPlayer(g);
        g.frames(2);
        g.choose(E::KeyReturn);
@@ -204,7 +196,7 @@ const Row rows[] = {
      E::RaceMenuState, resultsMusic, true, 0},
     {"ContinueAfterFinishBackToResults",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        finishPlayer(g);
        g.frames(2);
        g.choose(E::KeyReturn);
@@ -213,7 +205,7 @@ const Row rows[] = {
      E::RaceOutroState, resultsMusic, true, 0},
     {"RestartAfterResultsBringsTheTrackMusicBack",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        finishPlayer(g);
        g.frames(2);
        g.choose(E::KeyReturn);
@@ -222,7 +214,7 @@ const Row rows[] = {
      E::RaceCountDownState, trackMusic, false, 0},
     {"MainMenuAfterResults",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        finishPlayer(g);
        g.frames(2);
        g.choose(E::KeyReturn);
@@ -286,13 +278,13 @@ const BackRow backRows[] = {
      E::ChooseTrackState, E::ChooseCarState},
     {"RaceMenu",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
      },
      E::RaceMenuState, E::RaceState},
     {"RaceSettings",
      [](GameFixture& g) {
-       toRace(g);
+       g.toRace();
        g.choose(E::KeyEscape);
        g.chooseEntry(2);
      },
@@ -408,7 +400,7 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   EXPECT_EQ(menu->getItem(3), &probe(g.engine()).menuItemDifficulty());
   EXPECT_EQ(menu->getItem(4), &probe(g.engine()).menuItemControls());
   g.choose(E::KeyEscape);
-  toRace(g);
+  g.toRace();
   g.choose(E::KeyEscape);
   g.chooseEntry(2);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);

@@ -57,7 +57,7 @@ TEST(GameMusic, BackToTheMainMenuTheMenuMusicPlaysAgain) {
   g.frames(12);
   ASSERT_EQ(g.env()->modplayer->song.channels, 6);
   g.choose(E::KeyReturn);
-  g.frames(140);
+  g.throughCountdown();
   g.choose(E::KeyEscape);
   g.chooseEntry(3);  // "Main Menu"
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);

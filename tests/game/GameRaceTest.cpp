@@ -14,13 +14,6 @@ namespace {
 
 typedef GameEngine E;
 
-void toRace(GameFixture& g) {
-  g.startRace();
-  g.choose(E::KeyReturn);
-  g.frames(140);
-  ASSERT_EQ(g.engine()->getState(), E::RaceState);
-}
-
 // The player's car crosses the line with these times; the results show.
 void finish(GameFixture& g, int lap, int race) {
   Car* car = g.env()->carPool.getItem(0);
@@ -32,7 +25,7 @@ void finish(GameFixture& g, int lap, int race) {
 
 // The results screen with the given player times, a record made or not.
 void toResults(GameFixture& g, int lap, int race) {
-  toRace(g);
+  g.toRace();
   finish(g, lap, race);
 }
 
@@ -86,7 +79,7 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
 TEST(GameRace, ArrowKeysSteerAndReleaseKeepsTheHeldDirection) {
   GameFixture g;
   g.start();
-  toRace(g);
+  g.toRace();
   Car* car = player(g);
   struct Step {
     bool pressed;
@@ -107,7 +100,7 @@ TEST(GameRace, ArrowKeysSteerAndReleaseKeepsTheHeldDirection) {
 TEST(GameRace, ThrustAndBrakeKeys) {
   GameFixture g;
   g.start();
-  toRace(g);
+  g.toRace();
   Car* car = player(g);
   g.press(E::KeyA);
   g.frames(1);
@@ -130,7 +123,7 @@ TEST(GameRace, ThrustAndBrakeKeys) {
 TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   GameFixture g;
   g.start();
-  toRace(g);
+  g.toRace();
   auto pressR = [&] {
     g.host.pressAndReleaseKey(E::KeyR);
     g.frames(1);
@@ -147,7 +140,7 @@ TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   g.choose(E::KeyEscape);
   g.chooseEntry(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
-  g.frames(140);
+  g.throughCountdown();
   EXPECT_FALSE(player(g)->aiEnabled);
   pressR();
   EXPECT_TRUE(player(g)->aiEnabled);
@@ -157,7 +150,7 @@ TEST(GameRace, RTogglesSelfDrivingFromTheCarsOwnState) {
   g.chooseEntry(3);  // "Main Menu"
   g.startRace();
   g.choose(E::KeyReturn);
-  g.frames(140);
+  g.throughCountdown();
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
   EXPECT_FALSE(player(g)->aiEnabled);
   pressR();
@@ -192,7 +185,7 @@ TEST(GameRace, KeysBeforeTheRaceHasLoadedAreIgnored) {
 TEST(GameRace, PauseDoesNotCountInRaceTime) {
   GameFixture g;
   g.start();
-  toRace(g);
+  g.toRace();
   int before = player(g)->getRaceTime();
   g.choose(E::KeyEscape);
   g.host.advanceTicks(5000);
@@ -359,7 +352,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
 TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   GameFixture g;
   g.start();
-  toRace(g);
+  g.toRace();
   // The records the track holds as the player finishes (it was loaded with
   // no record file). The lap is slower than the record: only the total falls.
   g.env()->track->setBestLapTime(19000, "OLD");
@@ -383,7 +376,7 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   g.env()->track->setBestLapTime(1000, "FAST");
   g.env()->track->setBestTotalTime(5000, "FAST");
   g.choose(E::KeyReturn);
-  g.frames(140);
+  g.throughCountdown();
   player(g)->bestLapTime = 20000;
   player(g)->raceTime = 100000;
   g.frames(2);
@@ -403,7 +396,7 @@ TEST(GameRace, ClosingTheGameInAnyRaceStateFreesEverything) {
     g.start();
     g.startRace();
     if (stage >= 1) g.choose(E::KeyReturn);
-    if (stage >= 2) g.frames(140);
+    if (stage >= 2) g.throughCountdown();
     if (stage >= 3) g.choose(E::KeyEscape);
     g.host.stop();
     EXPECT_EQ(g.host.engine, nullptr);

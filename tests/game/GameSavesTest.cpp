@@ -26,7 +26,7 @@ typedef GameEngine E;
 void toResults(GameFixture& g) {
   g.startRace();
   g.choose(E::KeyReturn);
-  g.frames(140);
+  g.throughCountdown();
   Car* car = g.env()->carPool.getItem(0);
   car->bestLapTime = 20000;
   car->raceTime = 100000;

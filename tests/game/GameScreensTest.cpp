@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BitmapFont.h"
 #include "Car.h"
+#include "Controls.h"
 #include "GameFixture.h"
 #include "Menu.h"
+#include "ScreenText.h"
 #include "Track.h"
 
 namespace {
@@ -24,10 +28,7 @@ const Pixel Red = 0xf800;  // the emphasis colour of a 5:6:5 screen
 
 int fontHeight(GameFixture& g) { return int(g.env()->font->getHeight()); }
 
-struct Line {
-  const char* text;
-  bool detail;
-};
+using ScreenText::Line;
 
 void expectLines(GameFixture& g, const std::vector<Line>& lines) {
   int h = fontHeight(g);
@@ -43,16 +44,16 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
   g.start();
   g.chooseEntry(GameFixture::Help);
   ASSERT_EQ(g.engine()->getState(), E::HelpState);
-  expectLines(g, {{"Steering", false},
-                  {"Left and right arrow", true},
-                  {"Acceleration", false},
-                  {"A", true},
-                  {"Brake", false},
-                  {"Z", true},
-                  {"Menu", false},
-                  {"Escape", true},
-                  {"Self-driving", false},
-                  {"R", true}});
+  std::vector<Line> lines(std::begin(ScreenText::Help), std::end(ScreenText::Help));
+  lines.insert(lines.end(), std::begin(ScreenText::HelpSelfDriving), std::end(ScreenText::HelpSelfDriving));
+  expectLines(g, lines);
+  // The shared lines name the keys as shipped, as the player's keyboard shows them.
+  const Controls::Action shipped[] = {Controls::Thrust, Controls::Brake, Controls::MenuAction, Controls::SelfDriving};
+  for (int i = 0; i < 4; i++) {
+    char name[40];
+    Controls::describeKey(Controls::gameKey(shipped[i]), name, sizeof name);
+    EXPECT_STREQ(lines[size_t(3 + 2 * i)].text, name);
+  }
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
 }
 
@@ -85,13 +86,7 @@ TEST(GameScreens, CreditsNameTheTeam) {
   ASSERT_EQ(g.engine()->getState(), E::CreditsState);
   ASSERT_NE(probe(g.engine()).logo(), nullptr);
   EXPECT_EQ(probe(g.engine()).logo()->width, 256);
-  expectLines(g, {{"Code, Graphics, Models", false},
-                  {"The Skimmer team", true},
-                  {"Tracks, Graphics", false},
-                  {"The Skimmer team", true},
-                  {"and its test drivers", true},
-                  {"Music", false},
-                  {"The Skimmer team", true}});
+  expectLines(g, std::vector<Line>(std::begin(ScreenText::Credits), std::end(ScreenText::Credits)));
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Credits", 4, 2, White));
 }
 
@@ -180,7 +175,7 @@ protected:
     g.start();
     g.startRace();
     g.choose(E::KeyReturn);
-    g.frames(140);
+    g.throughCountdown();
     ASSERT_EQ(g.engine()->getState(), E::RaceState);
   }
   Car* player() { return g.env()->carPool.getItem(0); }

@@ -1,6 +1,5 @@
 #include "GameTestData.h"
 
-#include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ContentFiles.h"
 #include "MeshFile.h"
 #include "TagFile.h"
 #include "TestFont.h"
@@ -122,13 +122,10 @@ void GameTestData::write(const std::string& name, const std::vector<unsigned cha
 }
 
 bool GameTestData::writePng(const std::string& name, int width, int height, const std::vector<unsigned char>& rgba) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = PNG_FORMAT_RGBA;
-  return png_image_write_to_file(&image, name.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  std::string error;
+  if (ContentFiles::writePngBytes(name, width, height, 4, rgba, error)) return true;
+  fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 void GameTestData::addCar(const std::string& name) const {

@@ -21,19 +21,7 @@
 
 namespace {
 
-const char* const Usage =
-    "Usage:\n"
-    "-ns, --nosound          Disable audio\n"
-    "-nv, --novideo          Disable video\n"
-    "--xres n                Set horizontal resolution\n"
-    "--yres n                Set vertical resolution\n"
-    "--rate n                Set sound sampling rate\n"
-    "--joynum n              Use joystick n\n"
-    "--scale n               Show the picture n times as large (1 to 16, or auto)\n"
-    "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
-    "--threads n             Draw with n threads (1 to 4)\n"
-    "--replay FILE           Watch a saved replay\n"
-    "--verbose               Print every file looked up and every device opened\n";
+const std::string Usage = SDLHost::UsageText;
 
 struct Result {
   int status;

@@ -23,9 +23,8 @@ struct RGB {
   uint8_t r, g, b;
 };
 
-// The truncation the game expects for a 5:6:5 screen: the top bits of each
-// component, nothing rounded.
-uint16_t rgb565(RGB c) { return uint16_t((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3)); }
+// The truncation the game expects for a 5:6:5 screen.
+uint16_t rgb565(RGB c) { return Game::rgb565(c.r, c.g, c.b); }
 
 // Writes a PNG of the given colour type and bit depth; rows holds packed
 // sample bytes exactly as libpng wants them.
@@ -54,7 +53,7 @@ bool writePng(const std::string& path, int w, int h, int colorType, int depth, c
   return true;
 }
 
-const PixelFormat Screen565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
+const PixelFormat Screen565 = Game::rgb565Format();
 
 class ImageFileTest : public ::testing::Test {
 protected:

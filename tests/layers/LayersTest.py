@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layers check (tools/layers/layers.py) on small made-up source trees,
-one fault each, then on the real src/: no include against the grain and no
-include cycle outside the engine."""
+one fault each, then on the real src/: no include against the grain, no
+folder the layers do not know and no include cycle outside the engine."""
 
 import os
 import sys
@@ -20,9 +20,15 @@ BASE = {
     "game/Environment.h": ["Car.h"],
     "framework/common/PngCheck.h": ["Set.h"],
     "framework/sdl/Host.h": ["framework/common/PngCheck.h", "engine/Engine.h"],
+    "framework/headless/Headless.h": ["framework/common/PngCheck.h"],
+    "framework/web/Web.h": ["framework/headless/Headless.h", "engine/Engine.h"],
 }
 
-# (what the case adds, the check's problems naming it, cycles outside the engine)
+# An include against the grain let through until its code moves.
+EXCEPTION = {("framework/web/Touch.h", "Environment.h"): "until the game takes touches"}
+
+# (what the case adds, the check's problems naming it, cycles outside the engine,
+# the exceptions the check is given)
 CASES = [
     ("nothing", {}, [], 0),
     ("a lower layer and the engine", {"game/Screens.cpp": ["Environment.h", "View.h", "engine/Engine.h"]}, [], 0),
@@ -45,6 +51,11 @@ CASES = [
      {"race/Track.h": [], "race/Track.cpp": ["Car.h"], "race/Car.cpp": ["Track.h"]}, [], 1),
     ("a cycle in the engine", {"engine/Audio.h": [], "engine/Audio.cpp": ["engine/Engine.h"],
                                 "engine/Engine.cpp": ["engine/Audio.h"]}, [], 0),
+    ("the browser host using the game", {"framework/web/Touch.h": ["Environment.h"]},
+     ["framework/web may not use game"], 0),
+    ("a folder no layer names", {"tools/Extra.cpp": ["Set.h"]}, ["src/tools: a folder the layers do not know"], 0),
+    ("an include let through", {"framework/web/Touch.h": ["Environment.h"]}, [], 0, EXCEPTION),
+    ("an exception no longer needed", {}, ["is no longer against the grain"], 0, EXCEPTION),
 ]
 
 
@@ -58,10 +69,10 @@ def build(root, files):
 
 def main():
     failures = 0
-    for title, extra, expected, cycle_count in CASES:
+    for title, extra, expected, cycle_count, *given in CASES:
         with tempfile.TemporaryDirectory() as root:
             build(root, {**BASE, **extra})
-            problems = layers.check(root)
+            problems = layers.check(root, given[0] if given else {})
             groups = [g for g in layers.cycles(root) if layers.outside_engine(g)]
         ok = len(problems) == len(expected) and all(e in p for e, p in zip(expected, problems))
         ok = ok and len(groups) == cycle_count

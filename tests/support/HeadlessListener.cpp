@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ContentFiles.h"
 #include "Environment.h"
 #include "GameEngine.h"
 #include "Menu.h"
@@ -99,24 +100,6 @@ void HeadlessListener::setVolumes(int sfx, int music) {
 }
 
 bool HeadlessListener::writeWav(const std::string& file, const std::vector<int16_t>& s) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  auto le = [f](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) std::fputc(int(v >> (8 * i) & 0xFF), f);
-  };
-  const uint32_t bytes = uint32_t(s.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  le(36 + bytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  le(16, 4);
-  le(1, 2);  // PCM
-  le(1, 2);  // mono
-  le(Rate, 4);
-  le(Rate * 2, 4);
-  le(2, 2);
-  le(16, 2);
-  std::fwrite("data", 1, 4, f);
-  le(bytes, 4);
-  for (int16_t v : s) le(uint16_t(v), 2);
-  return std::fclose(f) == 0;
+  std::string error;
+  return ContentFiles::writeAtomically(file, ContentFiles::makeWav(s, Rate, 16), error);
 }

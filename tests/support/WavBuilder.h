@@ -5,22 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "ContentFiles.h"
+
 inline std::vector<uint8_t> constantWav8(int frames, uint8_t value, int rate = 11025) {
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-  auto le = [&b](uint32_t v, int size) {
-    for (int i = 0; i < size; i++) b.push_back(uint8_t(v >> (8 * i)));
-  };
-  le(uint32_t(36 + frames), 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  le(16, 4);
-  le(1, 2);  // PCM
-  le(1, 2);  // mono
-  le(uint32_t(rate), 4);
-  le(uint32_t(rate), 4);  // bytes a second
-  le(1, 2);
-  le(8, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  le(uint32_t(frames), 4);
+  std::vector<uint8_t> b = ContentFiles::wavHeader(rate, 8, uint32_t(frames));
   b.insert(b.end(), size_t(frames), value);
   return b;
 }

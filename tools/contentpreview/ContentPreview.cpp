@@ -5,14 +5,15 @@
 // lays them out the way the screens do at 176 x 208: the title with its menu,
 // the help and credits lines, race results with name entry over a busy
 // background, and every glyph of both fonts. Writes one PNG per screen.
-#include <png.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BitmapFont.h"
+#include "ContentFiles.h"
+#include "ScreenText.h"
+#include "SurfaceImage.h"
 #include "framework/sdl/SDLFramework.h"
 
 using Game::PixelFormat;
@@ -21,23 +22,14 @@ using Game::Surface;
 namespace {
 
 constexpr int W = 176, H = 208;
-PixelFormat Screen565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
-constexpr uint16_t White = 0xffff, Red = 0xF800;
+PixelFormat Screen565 = Game::rgb565Format();
+constexpr uint16_t White = Game::rgb565(255, 255, 255), Red = Game::rgb565(255, 0, 0);
 
 bool writePng(const Surface& s, const std::string& name) {
-  std::vector<uint8_t> rgb(size_t(s.width) * size_t(s.height) * 3);
-  for (int i = 0; i < s.width * s.height; ++i) {
-    uint16_t p = s.pixels[i];
-    rgb[size_t(i) * 3] = uint8_t((p >> 11) << 3);
-    rgb[size_t(i) * 3 + 1] = uint8_t(((p >> 5) & 63) << 2);
-    rgb[size_t(i) * 3 + 2] = uint8_t((p & 31) << 3);
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(s.width);
-  image.height = png_uint_32(s.height);
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, name.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  std::string error;
+  if (ContentFiles::writePng(name, surfaceImage(s), error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 // Halves every channel, as the menu's dimming does.
@@ -57,10 +49,11 @@ void busyBackground(Surface& s) {
     }
 }
 
-void lines(Surface& s, BitmapFont& font, const std::vector<std::pair<bool, const char*>>& text) {
+template <typename Lines>
+void lines(Surface& s, BitmapFont& font, const Lines& text) {
   int y = 48;
-  for (auto& [role, t] : text) {
-    font.renderText(&s, t, role ? 8 : 16, y, role ? White : Red);
+  for (const ScreenText::Line& line : text) {
+    font.renderText(&s, line.text, line.detail ? 16 : 8, y, line.detail ? Red : White);
     y += int(font.getHeight()) + 2;
   }
 }
@@ -102,14 +95,12 @@ int main(int argc, char** argv) {
   ok &= writePng(s, out + "menu.png");
 
   s.clear(0);
-  lines(s, font, {{true, "Steering"}, {false, "Left and right arrow"}, {true, "Acceleration"}, {false, "Numpad 5"},
-                  {true, "Brake"}, {false, "Numpad 7"}, {true, "Menu"}, {false, "Left soft key"}});
+  lines(s, font, ScreenText::Help);
   big.renderText(&s, "Help", 4, 2, White);
   ok &= writePng(s, out + "help.png");
 
   s.clear(0);
-  lines(s, font, {{true, "Code, Graphics, Models"}, {false, "The Skimmer team"}, {true, "Tracks, Graphics"},
-                  {false, "The Skimmer team"}, {false, "and friends"}, {true, "Music"}, {false, "The Skimmer team"}});
+  lines(s, font, ScreenText::Credits);
   big.renderText(&s, "Credits", 4, 2, White);
   ok &= writePng(s, out + "credits.png");
 

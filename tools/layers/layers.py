@@ -2,7 +2,8 @@
 """The source folders as layers: which folder may include which, the include
 graph's cycles, and the folders' sizes.
 
-  layers.py check  [--src DIR]   every #include "..." against the grain; status 1 if any
+  layers.py check  [--src DIR]   every #include "..." against the grain and every folder
+                                 under src/ the layers do not know; status 1 if any
   layers.py cycles [--src DIR]   the cycles between files (a .h and its .cpp are one
                                  node); status 1 if any lies outside src/engine
   layers.py sizes  [--src DIR]   files and lines per folder
@@ -28,6 +29,17 @@ ALLOWED = {
     "framework/common": {"core", "engine"},
     "framework/headless": {"framework/common", "core", "engine"},
     "framework/sdl": {"framework/common", "core", "engine"},
+    # The browser host is the headless host plus a page.
+    "framework/web": {"framework/headless", "framework/common", "core", "engine"},
+}
+# Includes against the grain that stay until their code moves, each with the
+# move that ends it: (including file, include) -> why. The check names each
+# on every run and fails on one that is no longer needed.
+EXCEPTIONS = {
+    ("framework/web/TouchControls.h", "Controls.h"):
+        "touches and page buttons become the keys the player bound; the game should take them as actions",
+    ("framework/web/WebFramework.cpp", "Controls.h"):
+        "reads the player's bindings (controls.tag) on every touch; the game should map actions to keys",
 }
 # Only these are named with their folder; the rest by their bare names.
 QUALIFIED = ("engine/", "framework/")
@@ -37,6 +49,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 def folders(src):
     return [f for f in ALLOWED if os.path.isdir(os.path.join(src, f))]
+
+
+def unknown_folders(src):
+    """Folders under src/ holding source files that no layer names."""
+    out = []
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
+        folder = os.path.relpath(root, src).replace(os.sep, "/")
+        if folder not in ALLOWED and any(n.endswith(SOURCE_SUFFIXES) for n in files):
+            out.append(folder)
+    return out
 
 
 def sources(src):
@@ -87,14 +110,25 @@ def edges(src):
             yield folder, name, line, inc, target, problem
 
 
-def check(src):
-    problems = []
+def check(src, exceptions=None, notes=None):
+    """The problems; the exceptions used are appended to notes if given."""
+    exceptions = EXCEPTIONS if exceptions is None else exceptions
+    problems = [f"src/{f}: a folder the layers do not know" for f in unknown_folders(src)]
+    used = set()
     for folder, name, line, inc, target, problem in edges(src):
         where = f"src/{folder}/{name}:{line}: #include \"{inc}\""
         if problem:
             problems.append(f"{where}: {problem}")
         elif target[0] != folder and target[0] not in ALLOWED[folder]:
-            problems.append(f"{where}: {folder} may not use {target[0]}")
+            key = (folder + "/" + name, inc)
+            if key in exceptions:
+                used.add(key)
+                if notes is not None:
+                    notes.append(f"{where}: {folder} uses {target[0]} for now: {exceptions[key]}")
+            else:
+                problems.append(f"{where}: {folder} may not use {target[0]}")
+    for path, inc in sorted(set(exceptions) - used):
+        problems.append(f"src/{path}: #include \"{inc}\" is no longer against the grain; drop its exception")
     return problems
 
 
@@ -180,7 +214,10 @@ def main(argv):
         print(f"layers: no source folder {args.src}", file=sys.stderr)
         return 1
     if args.what == "check":
-        problems = check(args.src)
+        notes = []
+        problems = check(args.src, notes=notes)
+        for n in notes:
+            print(n)
         for p in problems:
             print(p)
         print(f"{len(problems)} include(s) against the grain")

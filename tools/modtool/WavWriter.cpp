@@ -3,16 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "ContentFiles.h"
+
 namespace {
 
 void put16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
 }
 
 }  // namespace
@@ -36,20 +33,8 @@ bool WavWriter::writeHeader() {
   // playable up to there.
   const uint64_t dataBytes = uint64_t(frames) * uint64_t(bits / 8);
   const uint32_t data32 = dataBytes > 0xFFFFFFF0u - 36 ? 0xFFFFFFF0u - 36 : uint32_t(dataBytes);
-  uint8_t h[44];
-  std::memcpy(h, "RIFF", 4);
-  put32(h + 4, 36 + data32);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);                           // format chunk size
-  put16(h + 20, 1);                            // PCM
-  put16(h + 22, 1);                            // mono
-  put32(h + 24, uint32_t(rate));               // frames per second
-  put32(h + 28, uint32_t(rate) * uint32_t(bits / 8));  // bytes per second
-  put16(h + 32, uint32_t(bits / 8));           // bytes per frame
-  put16(h + 34, uint32_t(bits));
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, data32);
-  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file) != sizeof h) failed = true;
+  const std::vector<uint8_t> h = ContentFiles::wavHeader(rate, bits, data32);
+  if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size()) failed = true;
   return !failed;
 }
 

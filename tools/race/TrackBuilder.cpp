@@ -1,12 +1,12 @@
 #include "TrackBuilder.h"
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "ContentFiles.h"
 #include "FixedPointMath.h"
 
 namespace {
@@ -138,19 +138,10 @@ bool TrackBuilder::makeDirectories(const std::string& path) {
 }
 
 bool TrackBuilder::writeImage(const std::string& path, int r, int g, int b) {
-  unsigned char rgb[8 * 8 * 3];
-  for (int i = 0; i < 64; i++) {
-    rgb[i * 3] = static_cast<unsigned char>(r);
-    rgb[i * 3 + 1] = static_cast<unsigned char>(g);
-    rgb[i * 3 + 2] = static_cast<unsigned char>(b);
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 8;
-  image.height = 8;
-  image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, rgb, 0, nullptr) != 0;
+  RgbImage image(8, 8);
+  for (uint32_t& p : image.pixels) p = uint32_t(r & 0xff) << 16 | uint32_t(g & 0xff) << 8 | uint32_t(b & 0xff);
+  std::string error;
+  return ContentFiles::writePng(path, image, error);
 }
 
 bool TrackBuilder::write(const std::string& dataDirectory, const std::string& name) const {

@@ -75,7 +75,7 @@ enum Tile : uint8_t {
 DemoScene::DemoScene(const Options& _options)
     : options(_options), ready(true),
       // The usual 16-bit window layout, 5:6:5.
-      format(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0), mapFormat(8), tileList() {
+      format(Game::rgb565Format()), mapFormat(8), tileList() {
   if (options.meshCount < 0) options.meshCount = 0;
   if (options.meshCount > MaxMeshes) options.meshCount = MaxMeshes;
   screen = std::make_unique<Game::Surface>(&format, options.width, options.height);

@@ -1,7 +1,5 @@
 // skimmer_scene: renders one still frame of the demo scene through the game's
 // renderer and writes it as a PNG file (see SceneArguments::usage).
-#include <png.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,33 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ContentFiles.h"
 #include "DemoScene.h"
 #include "SceneArguments.h"
-
-namespace {
-
-bool writePng(const Game::Surface* s, const char* fileName) {
-  std::vector<uint8_t> rgb(size_t(s->width) * s->height * 3);
-  for (int y = 0; y < s->height; y++) {
-    for (int x = 0; x < s->width; x++) {
-      uint8_t* p = &rgb[(size_t(y) * s->width + x) * 3];
-      s->format.makeRGB(s->getPixel(x, y), &p[0], &p[1], &p[2]);
-    }
-  }
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(s->width);
-  image.height = png_uint_32(s->height);
-  image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, fileName, 0, rgb.data(), 0, nullptr)) {
-    fprintf(stderr, "skimmer_scene: cannot write %s: %s\n", fileName, image.message);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "SurfaceImage.h"
 
 int main(int argc, char** argv) {
   SceneArguments arguments;
@@ -67,7 +42,10 @@ int main(int argc, char** argv) {
       if (arguments.haveCamera) scene.setCamera(arguments.eye, arguments.target);
       scene.render();
       if (arguments.printChecksum) printf("%016llx\n", static_cast<unsigned long long>(scene.checksum()));
-      if (!writePng(scene.getScreen(), arguments.out.c_str())) status = 1;
+      if (!ContentFiles::writePng(arguments.out, surfaceImage(*scene.getScreen()), error)) {
+        fprintf(stderr, "skimmer_scene: %s\n", error.c_str());
+        status = 1;
+      }
     }
   }
   unlink(meshFile);

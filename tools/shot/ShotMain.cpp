@@ -11,8 +11,6 @@
 // --time F then draws the standing race frame F times more and prints the
 // mean time of one: the browser build runs the same tool under Node, so the
 // WebAssembly frame and the native one are measured alike.
-#include <png.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "ContentFiles.h"
+#include "SurfaceImage.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
@@ -50,26 +50,6 @@ void chooseEntry(HeadlessFramework& host, int downs) {
   }
   host.pressAndReleaseKey(KeyReturn);
   frames(host, 14);
-}
-
-bool writePng(const std::string& file, const Game::Surface* s, int scale) {
-  const int w = s->width * scale, h = s->height * scale;
-  std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) {
-      Game::Pixel8 r, g, b;
-      s->format.makeRGB(s->getPixel(x / scale, y / scale), &r, &g, &b);
-      unsigned char* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-      p[0] = r;
-      p[1] = g;
-      p[2] = b;
-    }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(w);
-  png.height = png_uint_32(h);
-  png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, file.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 bool number(const char* text, int low, int high, int& value) {
@@ -121,8 +101,9 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
     std::printf("frame: %.1f us (mean of %d redraws)\n", spent.count() / timed, timed);
   }
-  if (!host.screen || !writePng(out, host.screen, scale)) {
-    std::fprintf(stderr, "skimmer_shot: cannot write %s\n", out.c_str());
+  std::string error = out + ": no picture";
+  if (!host.screen || !ContentFiles::writePng(out, surfaceImage(*host.screen, scale), error)) {
+    std::fprintf(stderr, "skimmer_shot: %s\n", error.c_str());
     return 1;
   }
   return 0;

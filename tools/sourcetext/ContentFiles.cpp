@@ -24,6 +24,27 @@ bool writeAtomically(const std::string& fileName, const std::vector<uint8_t>& by
   return true;
 }
 
+namespace {
+
+// Encodes a picture libpng's simplified interface describes and writes it.
+bool encodePng(const std::string& fileName, png_image& png, const void* pixels, const void* colormap,
+               std::string& error) {
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, colormap)) {
+    error = fileName + ": cannot encode the image";
+    return false;
+  }
+  std::vector<uint8_t> encoded(size);
+  if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, pixels, 0, colormap)) {
+    error = fileName + ": cannot encode the image";
+    return false;
+  }
+  encoded.resize(size);
+  return writeAtomically(fileName, encoded, error);
+}
+
+}  // namespace
+
 bool writePng(const std::string& fileName, const RgbImage& image, std::string& error) {
   // An image of 256 colours or fewer (most ground and tile textures) is
   // written with a palette: a third of the pixel bytes, and the page's
@@ -46,40 +67,46 @@ bool writePng(const std::string& fileName, const RgbImage& image, std::string& e
   }
   const bool paletted = !palette.empty() && palette.size() <= 256;
   std::vector<uint8_t> rgb;
-  if (paletted) {
-    for (uint32_t c : palette) {
-      rgb.push_back(uint8_t(c >> 16));
-      rgb.push_back(uint8_t(c >> 8));
-      rgb.push_back(uint8_t(c));
-    }
-  } else {
+  if (!paletted) {
     rgb.resize(size_t(image.width) * size_t(image.height) * 3);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
       rgb[i * 3] = uint8_t(image.pixels[i] >> 16);
       rgb[i * 3 + 1] = uint8_t(image.pixels[i] >> 8);
       rgb[i * 3 + 2] = uint8_t(image.pixels[i]);
     }
+    return writePngBytes(fileName, image.width, image.height, 3, rgb, error);
+  }
+  for (uint32_t c : palette) {
+    rgb.push_back(uint8_t(c >> 16));
+    rgb.push_back(uint8_t(c >> 8));
+    rgb.push_back(uint8_t(c));
+  }
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * size_t(image.height)) {
+    error = fileName + ": no picture to write";
+    return false;
   }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = png_uint_32(image.width);
   png.height = png_uint_32(image.height);
-  png.format = paletted ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGB;
-  png.colormap_entries = paletted ? png_uint_32(palette.size()) : 0;
-  const void* pixels = paletted ? static_cast<const void*>(indices.data()) : static_cast<const void*>(rgb.data());
-  const void* colormap = paletted ? rgb.data() : nullptr;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, colormap)) {
-    error = fileName + ": cannot encode the image";
+  png.format = PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = png_uint_32(palette.size());
+  return encodePng(fileName, png, indices.data(), rgb.data(), error);
+}
+
+bool writePngBytes(const std::string& fileName, int width, int height, int channels, const std::vector<uint8_t>& bytes,
+                   std::string& error) {
+  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) ||
+      bytes.size() != size_t(width) * size_t(height) * size_t(channels)) {
+    error = fileName + ": no picture to write";
     return false;
   }
-  std::vector<uint8_t> bytes(size);
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, colormap)) {
-    error = fileName + ": cannot encode the image";
-    return false;
-  }
-  bytes.resize(size);
-  return writeAtomically(fileName, bytes, error);
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = png_uint_32(width);
+  png.height = png_uint_32(height);
+  png.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  return encodePng(fileName, png, bytes.data(), nullptr, error);
 }
 
 namespace {
@@ -96,13 +123,12 @@ void putTag(std::vector<uint8_t>& b, const char* tag) {
 }
 }  // namespace
 
-std::vector<uint8_t> makeWav(const std::vector<int16_t>& samples, int rate, int bits) {
+std::vector<uint8_t> wavHeader(int rate, int bits, uint32_t dataBytes) {
   const uint32_t bytesPerSample = uint32_t(bits / 8);
-  const uint32_t data = uint32_t(samples.size()) * bytesPerSample;
   std::vector<uint8_t> b;
-  b.reserve(44 + data);
+  b.reserve(44);
   putTag(b, "RIFF");
-  put32(b, 36 + data);
+  put32(b, 36 + dataBytes);
   putTag(b, "WAVE");
   putTag(b, "fmt ");
   put32(b, 16);
@@ -113,7 +139,14 @@ std::vector<uint8_t> makeWav(const std::vector<int16_t>& samples, int rate, int 
   put16(b, bytesPerSample);
   put16(b, uint32_t(bits));
   putTag(b, "data");
-  put32(b, data);
+  put32(b, dataBytes);
+  return b;
+}
+
+std::vector<uint8_t> makeWav(const std::vector<int16_t>& samples, int rate, int bits) {
+  const uint32_t data = uint32_t(samples.size()) * uint32_t(bits / 8);
+  std::vector<uint8_t> b = wavHeader(rate, bits, data);
+  b.reserve(44 + data);
   for (int16_t s : samples) {
     if (bits == 8)
       b.push_back(uint8_t((s >> 8) + 128));  // 8-bit WAV is unsigned around 128

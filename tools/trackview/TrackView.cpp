@@ -27,6 +27,7 @@
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "RaceFramework.h"
+#include "SurfaceImage.h"
 #include "Track.h"
 #include "View.h"
 #include "World.h"
@@ -55,17 +56,6 @@ public:
     return s;
   }
 };
-
-RgbImage toRgb(const Game::Surface& s) {
-  RgbImage image(s.width, s.height);
-  for (int y = 0; y < s.height; y++)
-    for (int x = 0; x < s.width; x++) {
-      Game::Pixel8 r, g, b;
-      s.format.makeRGB(s.getPixel(x, y), &r, &g, &b);
-      image.set(x, y, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
-    }
-  return image;
-}
 
 uint64_t checksum(const Game::Surface& s) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -96,7 +86,7 @@ int main(int argc, char** argv) {
   }
   const std::string data = argv[1], name = argv[2];
   PreviewFramework framework(data);
-  Game::PixelFormat format(16, 0xf800, 11, 0x07e0, 5, 0x001f, 0);
+  Game::PixelFormat format = Game::rgb565Format();
   Game::Surface screen(&format, 176, 208);
   const std::unique_ptr<Environment> env = std::make_unique<Environment>(nullptr, &framework, &screen);
   Track* track = env->track;
@@ -107,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (!check && !ContentFiles::writePng(std::string(argv[3]) + "/" + name + "-map.png", toRgb(*track->getMap()), error)) {
+  if (!check && !ContentFiles::writePng(std::string(argv[3]) + "/" + name + "-map.png", surfaceImage(*track->getMap()), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -150,7 +140,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   } else {
-    if (!ContentFiles::writePng(std::string(argv[3]) + "/" + name + "-start.png", toRgb(screen), error)) {
+    if (!ContentFiles::writePng(std::string(argv[3]) + "/" + name + "-start.png", surfaceImage(screen), error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       status = 2;
     }

@@ -18,8 +18,8 @@ using Game::Surface;
 HeadlessFramework::HeadlessFramework(const Options& o)
     : options(o), screen(nullptr), audio(nullptr), engine(nullptr), ticks(0), exitCount(0), framesRun(0) {
   if (options.video) {
-    PixelFormat rgb565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
-    screen = new Surface(&rgb565, options.width, options.height);
+    PixelFormat screenFormat = Game::rgb565Format();
+    screen = new Surface(&screenFormat, options.width, options.height);
   }
   if (options.audio) {
     SampleFormat mono16(16, 1);

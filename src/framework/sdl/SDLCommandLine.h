@@ -42,7 +42,9 @@ int defaultRenderThreads(unsigned cores, int width, int height);
 // What the command line asks for: run the game, or stop with a status.
 enum ParseResult { RunResult, HelpResult, ErrorResult };
 
-// The usage text, on standard output.
+// The usage text (the tests compare the game's output with it), and printing
+// it on standard output.
+extern const char* const UsageText;
 void printUsage();
 
 // Reads the arguments into o; a refusal is explained on standard output.

@@ -49,8 +49,8 @@ void makeParents(const std::string& path) {
 WebFramework::WebFramework()
     : engine(nullptr), screen(nullptr), audio(nullptr), loaders(loaderOptions()), ended(false), saveAsked(false),
       fixedStep(0), fixedTicks(0), frameHash(0), raceMs(-1), frameMsTotal(0), framesTimed(0) {
-  PixelFormat rgb565(16, 0xF800, 11, 0x07E0, 5, 0x001F, 0);
-  screen = new Surface(&rgb565, GameWidth, GameHeight);
+  PixelFormat screenFormat = Game::rgb565Format();
+  screen = new Surface(&screenFormat, GameWidth, GameHeight);
   SampleFormat mono16(16, 1);
   audio = new SampleChunk(&mono16, AudioBufferFrames, AudioRate);
   memset(audio->data, 0, size_t(audio->bytes));
