@@ -93,6 +93,9 @@ public:
   virtual void handleEvent(Event* event);
   virtual void configureVideo(Surface* screen);
   virtual void configureAudio(SampleChunk* sample);
+  // The player's race time so far in ms, -1 when no race runs: for a host's
+  // own checks (the page's test of a paused race).
+  virtual int playerRaceTime() { return -1; }
 };
 
 }  // namespace Game

@@ -74,6 +74,10 @@ void GameEngine::removeStaleTemporaries() {
                                        ".tag");
 }
 
+int GameEngine::playerRaceTime() {
+  return env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
+}
+
 void GameEngine::configureAudio(Game::SampleChunk* sample) {
   if (env) env->initializeSound(sample);
 }

@@ -8,10 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Car.h"
 #include "Controls.h"
-#include "Environment.h"
-#include "GameEngine.h"
 #include "framework/web/PictureHash.h"
 #include "framework/web/TouchControls.h"
 
@@ -169,9 +166,7 @@ void WebFramework::step() {
   }
   frameHash = pictureHash(screen);
   // The player's race time, for the page's checks of a paused race.
-  const GameEngine* game = dynamic_cast<GameEngine*>(engine);
-  Environment* env = game ? game->getEnvironment() : nullptr;
-  raceMs = env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
+  raceMs = engine->playerRaceTime();
   present();
   if (saveAsked) {
     saveAsked = false;
