@@ -334,11 +334,15 @@ async function run(cdp, url) {
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
   await tap(name.x, name.y);
   check((await evaluate('document.activeElement.id')) === 'name', 'Name gives the text field the focus');
-  await evaluate('Module.skimmerKeys = []');
+  await evaluate('Module.skimmerKeys = []; Module.skimmerTyped = []');
   await send('Input.insertText', { text: 'Ab7' });
   await waitFrames(3);
   const typedKeys = await evaluate('Module.skimmerKeys.join(",")');
   check(typedKeys === '97,98,55', `letters typed on the phone's keyboard reach the game as keys (${typedKeys})`);
+  // Each carries the character typed, which the name entry takes (as it
+  // takes the desktop's typed letters: GameRecords' typed-name test).
+  const typedCharacters = await evaluate('Module.skimmerTyped.join(",")');
+  check(typedCharacters === '65,98,55', `and as the characters typed, for the name (${typedCharacters})`);
 
   // A phone held sideways (844 x 390 CSS pixels, three device pixels to
   // one): the picture fills the height, drawn at the device's own pixels

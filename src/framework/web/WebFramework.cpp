@@ -226,12 +226,16 @@ void WebFramework::queueKey(int code, bool down, int character) {
   e.key.code = code;
   e.key.character = down ? character : 0;
   events.push_back(e);
-  // The last keys pressed, for the page's checks of touch and keys.
+  // The last keys pressed and what they typed, for the page's checks of
+  // touch and keys.
   if (down) EM_ASM({
       if (!Module.skimmerKeys) Module.skimmerKeys = [];
+      if (!Module.skimmerTyped) Module.skimmerTyped = [];
       Module.skimmerKeys.push($0);
+      Module.skimmerTyped.push($1);
       if (Module.skimmerKeys.length > 64) Module.skimmerKeys.shift();
-    }, code);
+      if (Module.skimmerTyped.length > 64) Module.skimmerTyped.shift();
+    }, code, character);
 }
 
 void WebFramework::key(int code, bool down, int character) { queueKey(code, down, character); }
