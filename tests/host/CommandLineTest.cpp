@@ -270,6 +270,8 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
       {"--rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
+      // A large window keeps its whole resolution for the world.
+      {"--xres 1920 --yres 1080 -ns", "SDLFramework: 1920x1080 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);
