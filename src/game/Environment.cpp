@@ -54,6 +54,7 @@ Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surf
   track = new Track(this, this);
 
   menu = new Menu(this, framework, font, screen);
+  menu->overlay = &overlay;
 
   playerName[0] = 0;
   memset(playerName + 1, ' ', PlayerNameLength - 1);

@@ -34,6 +34,7 @@
 
 #include "MeshSet.h"
 #include "Object.h"
+#include "Overlay.h"
 #include "RaceEnvironment.h"
 #include "TagFile.h"
 #include "Set.h"
@@ -108,7 +109,12 @@ public:
   Game::Surface* getScreen() const override { return screen; }
   Game::Framework* getFramework() const override { return framework; }
   Rasterizer* getRasterizer() const { return rasterizer; }
-  View* getView() const { return view; }
+  // The view the world is drawn with, on the frame at its full resolution;
+  // what the 2D layer drew so far goes onto the frame first, to lie under it.
+  View* getView() {
+    overlay.flush();
+    return view;
+  }
   // The threads the ground is drawn on, beside the main thread; null for the
   // main thread alone (the host asks for one drawing thread).
   GroundBands* getGroundBands() const { return groundBands; }
@@ -119,7 +125,14 @@ public:
   Game::SampleChunk* getDamageSound() const override { return damageSound; }
   Game::SampleChunk* getRechargeSound() const override { return rechargeSound; }
   // What the world is drawn with this frame.
-  RenderContext getRenderContext() const { return RenderContext{view, groundBands}; }
+  RenderContext getRenderContext() const {
+    overlay.flush();
+    return RenderContext{view, groundBands};
+  }
+  // The 2D layer of a frame several times the layout's size.
+  Overlay& getOverlay() { return overlay; }
+  // The height the 2D screens are laid out for on this screen.
+  int getLayoutHeight() const { return screen ? screen->height / Overlay::factorFor(screen->width, screen->height) : 0; }
   Menu* getMenu() const { return menu; }
 
   // Moves all drawing onto a new framebuffer (the host's screen after a
@@ -209,6 +222,9 @@ public:
 private:
   int save(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write,
            WriteTagFile::Mode mode);
+  // Mutable: handing out what the world is drawn with puts the layer's
+  // pixels under it first, which changes the frame, not the environment.
+  mutable Overlay overlay;
   std::mutex sampleDeletionLock;
   // The settings as last read from or written to the file.
   struct SettingsValues {

@@ -122,8 +122,13 @@ void GameEngine::step() {
   }
 }
 
-void GameEngine::renderVideo(Game::Surface* screen) {
+void GameEngine::renderVideo(Game::Surface* frame) {
   if (!env) return;
+  // The 2D screens draw on the layer of a frame several times their size
+  // (the frame itself otherwise); the world goes on the frame.
+  Overlay& overlay = env->getOverlay();
+  Game::Surface* screen = overlay.begin(frame);
+  env->getMenu()->screen = screen;
   emphasisColor = getEmphasisColor(screen);
   if (state == IdleState) setState(LoadingState);
   step();
@@ -131,6 +136,7 @@ void GameEngine::renderVideo(Game::Surface* screen) {
   updateFrameState();
   renderScreen(screen);
   renderSaveFailure(screen);
+  overlay.end();
 }
 
 void GameEngine::handleEvent(Game::Event* event) {

@@ -163,7 +163,7 @@ void GameEngine::enterChampionshipStandings() {
   }
   menu->addItem(&menuItemMainMenu);
   if (standingsReplay && !championshipResuming) menu->addItem(&menuItemWatchReplay);
-  menu->setTopClipping(env->getScreen()->height - 56);
+  menu->setTopClipping(env->getLayoutHeight() - 56);
 }
 
 void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {

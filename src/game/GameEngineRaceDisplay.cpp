@@ -10,6 +10,7 @@
 #include "CarRatings.h"
 #include "Environment.h"
 #include "Menu.h"
+#include "Overlay.h"
 #include "PseudoRandom.h"
 #include "Track.h"
 #include "World.h"
@@ -31,8 +32,10 @@ unsigned int lowBits(int size) {
   return size > 1 ? (1u << (size - 1)) - 1u : 0u;
 }
 
-// Darkens the box to a quarter of its brightness, clipped to the screen.
-void shadeBox(Game::Surface* screen, int x, int y, int w, int h) {
+// Darkens the box to a quarter of its brightness, clipped to the screen; on
+// the 2D layer, the frame's pixels under it at their full resolution.
+void shadeBox(Overlay& overlay, Game::Surface* screen, int x, int y, int w, int h) {
+  screen = overlay.effectTarget(screen, x, y, w, h);
   const unsigned int half = halfMask(screen->format);
   const unsigned int quarter = half & (half >> 1);
   for (int row = y < 0 ? 0 : y; row < y + h && row < screen->height; row++) {
@@ -161,7 +164,7 @@ void GameEngine::renderOSD(Game::Surface* screen) {
     int mapY = H - map->height - 2;
     // On a dark ground of its own, so that the road stays clear over white
     // border tiles and bright sky alike.
-    shadeBox(screen, mapX - 1, mapY - 1, map->width + 2, map->height + 2);
+    shadeBox(env->getOverlay(), screen, mapX - 1, mapY - 1, map->width + 2, map->height + 2);
     screen->renderTransparentSurface(map, mapX, mapY, 0xffff);
     // 256 / map width scales the track's 256 cells down to the map; a map
     // wider than 256 pixels (or of width 0) gets a scale of 1.
@@ -297,6 +300,8 @@ void GameEngine::renderCountDown(Game::Surface* screen, const char* text) {
 }
 
 void GameEngine::renderStatic(Game::Surface* screen) {
+  // The noise falls on the whole frame at its own resolution.
+  screen = env->getOverlay().effectTarget(screen);
   const Game::PixelFormat& f = screen->format;
   unsigned int half = halfMask(f);
   unsigned int rbits = lowBits(f.rsize), gbits = lowBits(f.gsize), bbits = lowBits(f.bsize);
@@ -311,6 +316,8 @@ void GameEngine::renderStatic(Game::Surface* screen) {
 }
 
 void GameEngine::renderDamage(Game::Surface* screen) {
+  // The shake moves the whole frame's rows, and by the frame's pixels.
+  screen = env->getOverlay().effectTarget(screen);
   uint32_t n = framework->getTickCount();
   int W = screen->width;
   for (int row = 0; row < screen->height; row++) {

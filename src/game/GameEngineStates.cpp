@@ -129,7 +129,7 @@ void GameEngine::enterState(State entered) {
     Menu* menu = env->getMenu();
     menu->clear();
     fillMenuWithDirectories(menu, framework->findResource("cars", true));
-    menu->setTopClipping(env->getScreen()->height - 64);
+    menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
   case ChooseTrackState: {
@@ -137,7 +137,7 @@ void GameEngine::enterState(State entered) {
     menu->clear();
     trackMenu = TrackOrder::read(framework->findResource("tracks", true));
     fillMenuWithTracks(menu);
-    menu->setTopClipping(env->getScreen()->height - 64);
+    menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
   case RaceLoadingState:
@@ -246,7 +246,7 @@ void GameEngine::enterMainMenuState() {
   menu->addItem(&menuItemCredits);
   menu->addItem(&menuItemQuit);
   menu->setTopLevelMenu(true);
-  menu->setTopClipping(env->getScreen()->height - 128);
+  menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
       oldState == ChooseCarState) {
     menu->select(mainMenuSelection);

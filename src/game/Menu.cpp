@@ -1,5 +1,7 @@
 #include "Menu.h"
 
+#include "Overlay.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -251,6 +253,13 @@ void Menu::renderSelectionRectangle(int x, int y, int w, int h) {
 }
 
 void Menu::dimScreen(Game::Surface* surface, int from, int to) {
+  if (overlay) {
+    // On the layer the band is darkened on the frame underneath, at its own
+    // resolution, once what the layer drew so far lies on it.
+    int x = 0, w = surface->width, h = to - from;
+    surface = overlay->effectTarget(surface, x, from, w, h);
+    to = from + h;
+  }
   const Game::PixelFormat& f = surface->format;
   // Each field without its top bit, so that halving never spills one
   // channel's low bit into the next.

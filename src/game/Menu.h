@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 
 class BitmapFont;
+class Overlay;
 
 class MenuItem {
 public:
@@ -71,6 +72,9 @@ public:
   Game::Framework* framework;  // the clock; null: the menu stands still; not owned
   BitmapFont* font;            // not owned
   Game::Surface* screen;       // drawn on; the environment moves it to a new screen
+  // The frame's 2D layer, whose dimming is done on the frame at its full
+  // resolution; null: the menu dims what it is given. Not owned.
+  Overlay* overlay = nullptr;
   Set<MenuItem*> items;
 
   Menu(Object* parent, Game::Framework* _framework, BitmapFont* _font, Game::Surface* _screen);

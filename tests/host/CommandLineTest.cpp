@@ -259,14 +259,8 @@ TEST(CommandLineTest, StartsOnHeadlessDevices) {
       {"--verbose --rate 96000 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--verbose --threads 1 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
       {"--verbose --threads 4 --threads 2 -ns", "SDLFramework: 176x208 framebuffer, 16 bits per pixel.\n"},
-      // Whole times the game's size: the game draws the picture that fills
-      // the window at that factor, its display readable.
-      {"--verbose --xres 1920 --yres 1080 -ns",
-       "SDLFramework: 384x216 framebuffer, 16 bits per pixel.\n"
-       "SDLFramework: shown 5 times as large in 1920x1080.\n"},
-      {"--verbose --xres 640 --yres 480 -ns",
-       "SDLFramework: 320x240 framebuffer, 16 bits per pixel.\n"
-       "SDLFramework: shown 2 times as large in 640x480.\n"},
+      // A large window keeps its whole resolution for the world.
+      {"--verbose --xres 1920 --yres 1080 -ns", "SDLFramework: 1920x1080 framebuffer, 16 bits per pixel.\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.args);

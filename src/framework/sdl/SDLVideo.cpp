@@ -6,7 +6,6 @@
 #include <SDL_image.h>
 
 #include "framework/common/PixelScaler.h"
-#include "framework/sdl/SDLCommandLine.h"
 #include "framework/sdl/SDLFramework.h"
 #include "framework/sdl/SDLHostOutput.h"
 
@@ -96,23 +95,13 @@ bool SDLFramework::openVideo(int width, int height, int scale, bool startFullscr
   gameWidth = width;
   gameHeight = height;
   scaleOption = scale;
-  // A picture several times the game's own size (--xres 1920 --yres 1080)
-  // would show the race display and the menus, drawn for 176 x 208, tiny:
-  // the game draws a picture that whole times the factor fills, and the
-  // window shows it enlarged.
-  const int fit = PixelScaler::fitFactor(SDLHost::Options().xres, SDLHost::Options().yres, width, height);
-  if (scale == 1 && fit > 1) {
-    gameWidth = (width / fit) & ~1;
-    gameHeight = height / fit;
-    scaleOption = fit;
-  }
   // The desktop's size, known only before the first mode is set.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   if (info) {
     desktopWidth = info->current_w;
     desktopHeight = info->current_h;
   }
-  if (scaleOption != 1 || startFullscreen) {
+  if (scale != 1 || startFullscreen) {
     if (!setVideoMode(startFullscreen)) {
       complain("SDLFramework: Unable to set video mode.\n");
       screen = nullptr;
