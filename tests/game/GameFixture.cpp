@@ -75,6 +75,14 @@ void GameFixture::startRace(int carDowns, int trackDowns) {
   frames(3);  // "Loading...", then the load
 }
 
+void GameFixture::startTimeTrial(int carDowns, int trackDowns) {
+  toFirstEntry();
+  chooseEntry(TimeTrial);
+  chooseEntry(carDowns);
+  chooseEntry(trackDowns);
+  frames(3);  // "Loading...", then the load
+}
+
 void GameFixture::holdKey(int code, bool& held, bool down) {
   if (held == down) return;
   if (down) {

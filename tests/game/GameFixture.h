@@ -50,6 +50,8 @@ public:
   void toFirstEntry();
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
+  // From the main menu through car and track choice to a time trial's intro.
+  void startTimeTrial(int carDowns = 0, int trackDowns = 0);
   // Frames from the start of the countdown until the race runs and "go!!" has
   // gone (while it shows, the race menu and the results give way to the race).
   static constexpr int CountdownFrames = 140;

@@ -34,10 +34,7 @@ void toRaceMenu(GameFixture& g) {
 // A time trial on the first track with the first car, past its countdown:
 // the track's ghost has been read.
 void toTimeTrial(GameFixture& g) {
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);
-  g.chooseEntry(0);
-  g.frames(3);
+  g.startTimeTrial();
   g.choose(E::KeyReturn);
   g.frames(20);
 }

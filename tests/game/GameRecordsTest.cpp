@@ -193,10 +193,7 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
 TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
   GameFixture g;
   g.start();
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);
-  g.chooseEntry(0);
-  g.frames(3);
+  g.startTimeTrial();
   ASSERT_TRUE(g.selfDriveToFinish());
   GameEngineProbe p = probe(g.engine());
   EXPECT_FALSE(p.ghostLap().valid());

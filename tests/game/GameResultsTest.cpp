@@ -182,10 +182,7 @@ TEST(GameResults, SeatsKeepTheirDriversAndShadesAcrossARestart) {
 TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   GameFixture g;
   g.start();
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);
-  g.chooseEntry(0);
-  g.frames(3);
+  g.startTimeTrial();
   g.choose(E::KeyReturn);  // the countdown
   g.frames(200);
   ASSERT_EQ(g.engine()->getState(), E::RaceState);

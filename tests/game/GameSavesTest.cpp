@@ -111,10 +111,7 @@ const SaveRow saveRows[] = {
     // the ghost is saved as the lap ends.
     {"Ghost", "tracks/oval/ghost-arrow.tag", "Ghost not saved:",
      [](GameFixture& g) {
-       g.chooseEntry(GameFixture::TimeTrial);
-       g.chooseEntry(0);
-       g.chooseEntry(0);
-       g.frames(3);
+       g.startTimeTrial();
        g.choose(E::KeyReturn);
        Car* car = g.env()->carPool.getItem(0);
        for (int i = 0; i < 6000 && car->getGateIndex() != 3; i++) g.pilotFrame();

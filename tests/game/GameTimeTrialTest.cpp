@@ -28,10 +28,7 @@ struct GhostSample {
 };
 
 void chooseTimeTrial(GameFixture& g) {
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);  // the first car
-  g.chooseEntry(0);  // the first track
-  g.frames(3);       // "Loading...", then the load
+  g.startTimeTrial();
 }
 
 // The lap driven again by a car of the same model that is in no race: the
@@ -193,10 +190,7 @@ TEST(GameTimeTrialTest, TheSavedGhostComesBack) {
   g.host.pressAndReleaseKey(E::KeyEscape);
   g.frames(2);
   g.chooseEntry(3);  // "Main Menu"
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(1);  // the second car
-  g.chooseEntry(0);
-  g.frames(3);
+  g.startTimeTrial(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_FALSE(p.ghostLap().valid());
 }
