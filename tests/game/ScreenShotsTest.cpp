@@ -20,22 +20,29 @@ TEST(ScreenShots, WriteWhenAsked) {
   g.start();
   g.frames(20);
   g.writeFrame(out + "/mainmenu.png");
-  g.chooseEntry(3);
+  // The main menu keeps the entry the player comes back from: each walk
+  // starts from the top.
+  g.chooseEntry(GameFixture::Credits);
   g.frames(20);
   g.writeFrame(out + "/credits.png");
   g.choose(E::KeyReturn);
-  g.chooseEntry(2);
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::Help);
   g.writeFrame(out + "/help.png");
   g.choose(E::KeyReturn);
-  g.chooseEntry(1);
+  g.writeFrame(out + "/help-ground.png");
+  g.choose(E::KeyReturn);
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::Settings);
   g.writeFrame(out + "/settings.png");
-  g.chooseEntry(3);
+  g.chooseEntry(4);  // effects, music, computer cars, difficulty, Controls
   g.writeFrame(out + "/controls.png");
   g.chooseEntry(5);
   g.writeFrame(out + "/rebind.png");
   g.choose(E::KeyEscape);
   g.choose(E::KeyEscape);
   g.choose(E::KeyEscape);
+  g.toFirstEntry();
   g.chooseEntry(0);
   g.frames(20);
   g.writeFrame(out + "/choosecar.png");
