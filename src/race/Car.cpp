@@ -353,8 +353,12 @@ void Car::update(Track* track) {
   }
 
   if (!airborne) {
+    // The cell the car stands on before a collision's push: the push may
+    // take it over the grass for the moment, which keepStep undoes for a
+    // computer car, and that must not empty its energy.
+    const Vector standing = origin * 0x1000;
     updateCollisions();
-    updateTileEffects(track);
+    updateTileEffects(track, standing);
   }
 
   followControls();
@@ -569,9 +573,9 @@ void Car::playTileSound(Channel* channel, Game::SampleChunk* sound, int freq) {
   channel->playSample(sound, freq, false);
 }
 
-void Car::updateTileEffects(Track* track) {
+void Car::updateTileEffects(Track* track, const Vector& standing) {
   RaceEnvironment* env = getEnvironment();
-  const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
+  const unsigned char tile = static_cast<unsigned char>(track->getCell(standing));
   takingDamage = false;
   if (tile == 0) {
     takingDamage = true;

@@ -210,7 +210,8 @@ public:
   scalar getAngleAcceleration(int speed) const;
 
   void updateSound();
-  void updateTileEffects(Track* track);
+  // The effect of the tile at `standing` (world units) on this step.
+  void updateTileEffects(Track* track, const Vector& standing);
   // Starts sound on channel unless it is playing there already.
   static void playTileSound(Channel* channel, Game::SampleChunk* sound, int freq);
   void updateCollisions();
