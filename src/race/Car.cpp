@@ -403,22 +403,18 @@ void Car::applyGrip() {
 void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
   // Off the track on the ground: head back towards the nearest road.
   const Vector n = track->getNormal(worldOrigin);
-  if (speed < 2048) velocity = n * -512;
-  // Back along its own way, but only while that way leads towards the road
-  // (a car already heading back would be taken further out) and no further
-  // than one cell; keepStep bounds the whole step to that as well.
-  if (n.dot(velocity) < 0) {
-    const Vector start = origin;
-    for (int test = 1; test < backtrackLimit; test++) {
-      if (track->getCell(origin * 0x1000) != 0) break;
-      const Vector next = origin - velocity;
-      scalar dx = WrapSub(next.x, start.x), dz = WrapSub(next.z, start.z);
-      const scalar fullX = dx, fullZ = dz;
-      shortenTo(dx, dz, maxGroundStep);
-      if (dx != fullX || dz != fullZ) break;
-      origin = next;
-    }
+  // Back to the road it came from: first along its own way, then towards
+  // the nearest road (a car that has all but stopped has no way to speak
+  // of; one set down past the road's side after a long jump came a long
+  // way, but is near it); no further than one cell (keepStep bounds the
+  // whole step to that as well), and where neither finds the road it stays
+  // put rather than be taken further out.
+  const Vector start = origin;
+  if (!backUp(track, start, velocity)) {
+    origin = start;
+    if (!backUp(track, start, n * -(maxGroundStep / 16))) origin = start;
   }
+  if (speed < 2048) velocity = n * -512;
   const scalar d = n.dot(velocity);
   if (d < 0) {
     // Reflects the outward part of the velocity.
@@ -427,6 +423,19 @@ void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
     acceleration = n * 512;
   }
   if (acceleration.lengthSquared() < 32) acceleration += n * 8192;
+}
+
+bool Car::backUp(Track* track, const Vector& start, const Vector& step) {
+  for (int test = 1; test < backtrackLimit; test++) {
+    if (track->getCell(origin * 0x1000) != 0) return true;
+    const Vector next = origin - step;
+    scalar dx = WrapSub(next.x, start.x), dz = WrapSub(next.z, start.z);
+    const scalar fullX = dx, fullZ = dz;
+    shortenTo(dx, dz, maxGroundStep);
+    if (dx != fullX || dz != fullZ) break;
+    origin = next;
+  }
+  return track->getCell(origin * 0x1000) != 0;
 }
 
 void Car::followControls() {
