@@ -171,7 +171,11 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
     EXPECT_EQ(result.lapRecord, ownBest != -1);
     const int h = int(g.env()->font->getHeight());
     g.frames(1);
-    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, 2 * h + 68, 0xffff),
+    // Under the title and the finishing order (a row for each car), below
+    // the best lap and the total.
+    const int hb = int(g.env()->bigFont->getHeight()), rows = g.env()->carPool.getCount();
+    const int line = hb + 6 + rows * (h + 1) + 4 + 2 * h + 4;
+    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, line, 0xffff),
               anySelf)
         << "the results say so";
     setName(g, "MINE");
