@@ -400,6 +400,10 @@ TEST_P(TrackRace, EachDifficultyIsFasterThanTheOneBelow) {
     }
     field[difficulty] /= 8;
   }
+  // The figures, for the README: race times summed over the seeds, in s.
+  std::printf("%s, winners/fields: Easy %.1f/%.1f Normal %.1f/%.1f Hard %.1f/%.1f\n", GetParam().c_str(),
+              winner[Car::Easy] / 1000.0, field[Car::Easy] / 1000.0, winner[Car::Normal] / 1000.0,
+              field[Car::Normal] / 1000.0, winner[Car::Hard] / 1000.0, field[Car::Hard] / 1000.0);
   for (int harder = Car::Normal; harder < Car::DifficultyCount; harder++) {
     const std::string pair = std::string(Car::difficultyName(harder)) + " against " + Car::difficultyName(harder - 1);
     EXPECT_LE(winner[harder] * 100, winner[harder - 1] * (100 - WinnerMargin))
