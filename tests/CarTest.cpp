@@ -274,6 +274,46 @@ TEST(CarTest, RecoveryPullsTheCarBackTowardsTheRoad) {
   EXPECT_NE(f.track()->getCell(f.car->getOrigin()), 0);
 }
 
+// The player's car just over the grass is set back on the road in the same
+// step, whichever way it was going, and keeps its energy; one further out
+// than a cell stays there and is wrecked, and no step moves it more than a
+// cell.
+TEST(CarTest, ThePlayersCarJustOverTheGrassGetsBackToTheRoad) {
+  const struct {
+    const char* what;
+    scalar out;       // how far past the road's edge, in car units
+    Vector velocity;  // as it arrived there
+    bool back;        // on the road after the step, energy untouched
+  } cases[] = {
+      {"running out across the edge", 0x800, Vector(-0x1800, 0, 0), true},
+      {"sliding along the edge", 0x800, Vector(0, 0, 0x3000), true},
+      {"all but stopped", 0x800, Vector(0, 0, 0), true},
+      {"set down beyond a cell", 0x30000, Vector(-0x1800, 0, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CarOnRoad f(0);
+    for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 128; x++) f.tiles()[y * 256 + x] = 1;
+    const auto onRoad = [&](const Vector& at) { return f.track()->getCell(at * 0x1000) != 0; };
+    // The road's edge along x, found as the car's position sees it.
+    scalar edge = -0x100000;
+    ASSERT_FALSE(onRoad(Vector(edge, 0, 0)));
+    while (!onRoad(Vector(edge, 0, 0))) edge += 0x100;
+    ASSERT_LT(edge, 0x100000);
+    f.car->carNumber = 0;
+    const scalar full = f.car->getEnergy();
+    f.car->origin = Vector(edge - c.out, 0, 0);
+    f.car->velocity = c.velocity;
+    const Vector before = f.car->origin;
+    f.steps(1);
+    EXPECT_EQ(onRoad(f.car->origin), c.back);
+    EXPECT_EQ(f.car->getEnergy(), c.back ? full : 0);
+    const int64_t dx = f.car->origin.x - before.x, dz = f.car->origin.z - before.z;
+    EXPECT_LE(dx * dx + dz * dz, int64_t(Car::maxGroundStep) * Car::maxGroundStep);
+  }
+}
+
 TEST(CarTest, CarsExactlyTwoApartDoNotCollide) {
   RaceFixture f;
   f.makeMap(1);

@@ -353,8 +353,12 @@ void Car::update(Track* track) {
   }
 
   if (!airborne) {
+    // The cell the car stands on before a collision's push: the push may
+    // take it over the grass for the moment, which keepStep undoes for a
+    // computer car, and that must not empty its energy.
+    const Vector standing = origin * 0x1000;
     updateCollisions();
-    updateTileEffects(track);
+    updateTileEffects(track, standing);
   }
 
   followControls();
@@ -399,22 +403,18 @@ void Car::applyGrip() {
 void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
   // Off the track on the ground: head back towards the nearest road.
   const Vector n = track->getNormal(worldOrigin);
-  if (speed < 2048) velocity = n * -512;
-  // Back along its own way, but only while that way leads towards the road
-  // (a car already heading back would be taken further out) and no further
-  // than one cell; keepStep bounds the whole step to that as well.
-  if (n.dot(velocity) < 0) {
-    const Vector start = origin;
-    for (int test = 1; test < backtrackLimit; test++) {
-      if (track->getCell(origin * 0x1000) != 0) break;
-      const Vector next = origin - velocity;
-      scalar dx = WrapSub(next.x, start.x), dz = WrapSub(next.z, start.z);
-      const scalar fullX = dx, fullZ = dz;
-      shortenTo(dx, dz, maxGroundStep);
-      if (dx != fullX || dz != fullZ) break;
-      origin = next;
-    }
+  // Back to the road it came from: first along its own way, then towards
+  // the nearest road (a car that has all but stopped has no way to speak
+  // of; one set down past the road's side after a long jump came a long
+  // way, but is near it); no further than one cell (keepStep bounds the
+  // whole step to that as well), and where neither finds the road it stays
+  // put rather than be taken further out.
+  const Vector start = origin;
+  if (!backUp(track, start, velocity)) {
+    origin = start;
+    if (!backUp(track, start, n * -(maxGroundStep / 16))) origin = start;
   }
+  if (speed < 2048) velocity = n * -512;
   const scalar d = n.dot(velocity);
   if (d < 0) {
     // Reflects the outward part of the velocity.
@@ -423,6 +423,19 @@ void Car::recoverToRoad(Track* track, const Vector& worldOrigin) {
     acceleration = n * 512;
   }
   if (acceleration.lengthSquared() < 32) acceleration += n * 8192;
+}
+
+bool Car::backUp(Track* track, const Vector& start, const Vector& step) {
+  for (int test = 1; test < backtrackLimit; test++) {
+    if (track->getCell(origin * 0x1000) != 0) return true;
+    const Vector next = origin - step;
+    scalar dx = WrapSub(next.x, start.x), dz = WrapSub(next.z, start.z);
+    const scalar fullX = dx, fullZ = dz;
+    shortenTo(dx, dz, maxGroundStep);
+    if (dx != fullX || dz != fullZ) break;
+    origin = next;
+  }
+  return track->getCell(origin * 0x1000) != 0;
 }
 
 void Car::followControls() {
@@ -569,9 +582,9 @@ void Car::playTileSound(Channel* channel, Game::SampleChunk* sound, int freq) {
   channel->playSample(sound, freq, false);
 }
 
-void Car::updateTileEffects(Track* track) {
+void Car::updateTileEffects(Track* track, const Vector& standing) {
   RaceEnvironment* env = getEnvironment();
-  const unsigned char tile = static_cast<unsigned char>(track->getCell(getOrigin()));
+  const unsigned char tile = static_cast<unsigned char>(track->getCell(standing));
   takingDamage = false;
   if (tile == 0) {
     takingDamage = true;

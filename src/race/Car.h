@@ -210,7 +210,8 @@ public:
   scalar getAngleAcceleration(int speed) const;
 
   void updateSound();
-  void updateTileEffects(Track* track);
+  // The effect of the tile at `standing` (world units) on this step.
+  void updateTileEffects(Track* track, const Vector& standing);
   // Starts sound on channel unless it is playing there already.
   static void playTileSound(Channel* channel, Game::SampleChunk* sound, int freq);
   void updateCollisions();
@@ -268,6 +269,9 @@ private:
   // Bounds the whole step's move: one cell at most, inside the map, and for
   // a computer car on the road.
   void keepStep(Track* track, const Vector& before);
+  // Moves the car back by `step` at a time, at most one cell from `start`,
+  // until it is over the road; true when it is.
+  bool backUp(Track* track, const Vector& start, const Vector& step);
   // Shortens the ground-plane vector (x, z) to `length` if it is longer.
   static void shortenTo(scalar& x, scalar& z, scalar length);
   void posModel();

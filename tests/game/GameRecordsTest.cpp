@@ -170,11 +170,14 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
     EXPECT_EQ(result.totalRecord, !anySelf) << "no earlier record: the player's race is one";
     EXPECT_EQ(result.lapRecord, ownBest != -1);
     g.frames(1);
-    // The line stands under the finishing order, at the left edge.
-    bool said = false;
-    for (int y = 0; y < g.screen()->height && !said; y++)
-      said = GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, y, 0xffff);
-    EXPECT_EQ(said, anySelf) << "the results say so";
+    // Under the title and the finishing order (a row for each car), below
+    // the best lap and the total.
+    const int h = int(g.env()->font->getHeight()), hb = int(g.env()->bigFont->getHeight());
+    const int rows = g.env()->carPool.getCount();
+    const int line = hb + 6 + rows * (h + 1) + 4 + 2 * h + 4;
+    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, line, 0xffff),
+              anySelf)
+        << "the results say so";
     setName(g, "MINE");
     g.choose(E::KeyReturn);
     std::vector<GameTestData::Record> records = g.data.records("oval");

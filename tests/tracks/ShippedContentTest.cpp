@@ -358,11 +358,8 @@ TEST_P(TrackRace, ThePilotFinishesWithEveryCar) {
 
 // A newcomer's line, full thrust and steering towards the road ahead every
 // 1/8 s, touches the walls in the corners: it still finishes the race in
-// all the cars but two, without passing a gate uncounted; on eight of the
-// ten tracks in all but one. The two heavy turners, the Comet and the Manta,
-// may leave the road at full thrust on Switchback, and on Skyjump a car
-// that runs wide over the border at the last corner passes beside the start
-// line and does not count the lap. Its result in every car is printed.
+// all the cars but one on every track, without passing a gate uncounted.
+// Its result in every car is printed.
 TEST_P(TrackRace, TheNewcomerFinishesInAllCarsButOne) {
   const std::vector<std::string> cars = listDirectories(data + "/cars");
   size_t finished = 0;
@@ -374,8 +371,7 @@ TEST_P(TrackRace, TheNewcomerFinishesInAllCarsButOne) {
     EXPECT_EQ(run.faults, "") << car;
   }
   std::printf("%s\n", results.c_str());
-  const bool hardest = GetParam() == "Switchback" || GetParam() == "Skyjump";
-  EXPECT_GE(finished + (hardest ? 2 : 1), cars.size()) << results;
+  EXPECT_GE(finished + 1, cars.size()) << results;
 }
 
 // Each difficulty is faster than the one below it, by a margin a player
@@ -404,6 +400,10 @@ TEST_P(TrackRace, EachDifficultyIsFasterThanTheOneBelow) {
     }
     field[difficulty] /= 8;
   }
+  // The figures, for the README: race times summed over the seeds, in s.
+  std::printf("%s, winners/fields: Easy %.1f/%.1f Normal %.1f/%.1f Hard %.1f/%.1f\n", GetParam().c_str(),
+              winner[Car::Easy] / 1000.0, field[Car::Easy] / 1000.0, winner[Car::Normal] / 1000.0,
+              field[Car::Normal] / 1000.0, winner[Car::Hard] / 1000.0, field[Car::Hard] / 1000.0);
   for (int harder = Car::Normal; harder < Car::DifficultyCount; harder++) {
     const std::string pair = std::string(Car::difficultyName(harder)) + " against " + Car::difficultyName(harder - 1);
     EXPECT_LE(winner[harder] * 100, winner[harder - 1] * (100 - WinnerMargin))

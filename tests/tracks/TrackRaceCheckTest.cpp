@@ -21,7 +21,10 @@ namespace {
 // Six S-bends down one side of the lap, lined on both sides with bounce
 // tiles that throw a car towards the grass at every bend: the shipped cars'
 // computer drivers, thrown out there, once went over the grass and off the
-// map.
+// map. The middle gate stands on the straight before the first hairpin, not
+// on its apex: there the road's outside reaches past the gate's ends, and a
+// car held against that outside went round the gate and had to drive the
+// lap again.
 const char* const BounceLinedBends =
     "theme meadow\n"
     "music song\n"
@@ -40,7 +43,7 @@ const char* const BounceLinedBends =
     "point 125 175\n"
     "point 80 200\n"
     "point 90 220\n"
-    "gates 25 50 75\n"
+    "gates 25 47 75\n"
     "bounce 50 97 across -5 -4\n"
     "bounce 50 97 across 4 5\n";
 
