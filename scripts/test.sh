@@ -4,11 +4,13 @@
 #                Debian's emscripten package also the browser build and its
 #                tests in headless Chromium (tests/web)
 #   build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer, every test
-#   build-tsan/  ThreadSanitizer, the threaded tests only
+#   build-tsan/  ThreadSanitizer, the threaded tests only, building only
+#                their runner (skimmer_thread_tests)
 #   build-fuzz/  a three-second run of every fuzzing harness (scripts/fuzz.sh)
-# A threaded test is one whose name contains "Thread" (a gtest suite such as
-# MixerThreadTest, or a ctest test name): name new ones so and they join the
-# ThreadSanitizer run by themselves.
+# A threaded test is a unit test whose suite or name contains "Thread" (such
+# as MixerThreadTest): tests/CMakeLists.txt puts the file holding it in
+# skimmer_thread_tests, whose tests carry the label "threaded"; name new ones
+# so and they join the ThreadSanitizer run by themselves.
 # Missing Debian packages are installed first. Ends with one summary line over
 # all runs, "total: N passed, N failed, N skipped", and a non-zero status if
 # anything failed. Skipped tests are counted apart, never as passed.
@@ -16,7 +18,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 jobs=$(nproc)
-threaded='Thread'
+threaded='-R Thread -L threaded'
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -26,23 +28,26 @@ failed=0
 skipped=0
 status=0
 
-# Builds the tree in $1, runs the tests whose names match $2 (all when empty)
-# and adds them to the totals; the CMake options follow.
+# Builds in $1 the target $2 (everything when empty), runs the tests that the
+# ctest options in $3 select (all when empty) and adds them to the totals; the
+# CMake options follow.
 run_suite() {
-  local dir=$1 filter=$2
-  shift 2
-  echo "=== $dir: configure and build"
+  local dir=$1 target=$2 filter=$3
+  shift 3
+  local only=()
+  [ -z "$target" ] || only=(--target "$target")
+  echo "=== $dir: configure and build${target:+ $target}"
   if ! cmake -S . -B "$dir" -DSKIMMER_WERROR=ON "${launcher[@]}" "$@" >/dev/null ||
-    ! cmake --build "$dir" -j"$jobs"; then
+    ! cmake --build "$dir" -j"$jobs" "${only[@]}"; then
     echo "=== $dir: build FAILED"
     status=1
     failed=$((failed + 1))
     return
   fi
-  echo "=== $dir: tests${filter:+ matching '$filter'}"
+  echo "=== $dir: tests${filter:+ selected by '$filter'}"
   local log="$dir/test-summary.log"
   local select=()
-  [ -z "$filter" ] || select=(-R "$filter")
+  [ -z "$filter" ] || read -ra select <<<"$filter"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "${select[@]}") 2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   # ctest ends with "N% tests passed, F tests failed out of T", counting
@@ -63,11 +68,11 @@ run_suite() {
   skipped=$((skipped + skips))
 }
 
-run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
+  run_suite build-asan "" "" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_SANITIZE=ON -DSKIMMER_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  run_suite build-tsan "$threaded" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_TSAN=ON -DSKIMMER_BENCH=OFF
+  run_suite build-tsan skimmer_thread_tests "$threaded" -DCMAKE_BUILD_TYPE=Debug -DSKIMMER_TSAN=ON -DSKIMMER_BENCH=OFF
 
 # A few seconds of every fuzzing harness, each counted as one test
 # (scripts/fuzz.sh runs them for longer).

@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework", "sdl"))
 import WindowTest as wt  # noqa: E402
 
 
@@ -193,7 +193,7 @@ def main():
     server = wt.Xvfb()
     env = dict(os.environ, DISPLAY=server.display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
-    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host", "x11-leaks.supp")
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework", "sdl", "x11-leaks.supp")
     options = ["suppressions=" + suppressions, "print_suppressions=0", os.environ.get("LSAN_OPTIONS")]
     env["LSAN_OPTIONS"] = ":".join(filter(None, options))
     try:
