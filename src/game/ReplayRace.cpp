@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "Car.h"
@@ -183,30 +184,17 @@ void ReplayRace::end() { env->releaseClock(); }
 uint64_t ReplayRace::stateHash(Set<Car*>& cars, int64_t steps) {
   Hash h;
   h.add(steps);
+  // The fields CarState::forEachField marks, in its order (it says why not all).
   for (int i = 0; i < cars.getCount(); i++) {
-    Car* car = cars.getItem(i);
-    h.add(car->origin);
-    h.add(car->velocity);
-    h.add(car->acceleration);
-    h.add(car->angle);
-    h.add(car->angleSpeed);
-    h.add(car->speed);
-    h.add(car->thrust);
-    h.add(car->brake);
-    h.add(car->steering);
-    h.add(car->steeringWheelPos);
-    h.add(car->thrustPos);
-    h.add(car->gateIndex);
-    h.add(car->lapCount);
-    h.add(car->carNumber);
-    h.add(car->energy);
-    h.add(car->aiEnabled);
-    h.add(car->takingDamage);
-    h.add(car->bestLapTime);
-    h.add(car->lapStart);
-    h.add(car->raceStart);
-    h.add(car->raceTime);
-    h.add(car->finishingRank);
+    const Car::State& state = *cars.getItem(i);
+    Car::State::forEachField(state, [&](const auto& v, bool hashed) {
+      if (!hashed) return;
+      if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Vector>) {
+        h.add(v);
+      } else {
+        h.add(int64_t(v));
+      }
+    });
   }
   return h.value;
 }

@@ -58,41 +58,22 @@ inline scalar applyFriction(scalar c, scalar amount) {
 
 Car::Car(RaceEnvironment* env)
     : Object(env ? env->getWorld() : nullptr),
-      origin{},
-      velocity{},
-      acceleration{},
-      angle(PI_OVER_2),
-      angleSpeed(0),
-      speed(0),
-      thrust(false),
-      brake(false),
-      steering(0),
-      steeringWheelPos(0),
-      thrustPos(0),
-      engineCycle(0),
+      CarState(),
       mesh(nullptr),
       texture(nullptr),
       world(env ? env->getWorld() : nullptr),
       engineSound(nullptr),
       sfxChannel(0),
-      gateIndex(0),
-      lapCount(0),
-      carNumber(-1),
-      energy(100),
-      aiEnabled(false),
-      takingDamage(false),
-      bestLapTime(-1),
-      lapStart(0),
-      raceStart(0),
-      raceTime(-1),
-      finishingRank(1),
       profileLength(DefaultProfileLength),
-      lapsToFinish(LapsPerRace),
-      driver(),
-      aiWait(0),
-      overtakeLine(0),
-      overtakeSteps(0),
       environment(env) {
+  // A car on no grid yet; the rest of its state starts at zero.
+  angle = PI_OVER_2;
+  carNumber = -1;
+  energy = 100;
+  bestLapTime = -1;
+  raceTime = -1;
+  finishingRank = 1;
+  lapsToFinish = LapsPerRace;
   about[0] = 0;
   resetProfile();
 }
@@ -251,84 +232,9 @@ void Car::applyInputs(uint32_t bits) {
   steering = (bits & InputLeft) ? -1 : (bits & InputRight) ? 1 : 0;
 }
 
-Car::State Car::saveState() const {
-  State s;
-  s.origin = origin;
-  s.velocity = velocity;
-  s.acceleration = acceleration;
-  s.angle = angle;
-  s.angleSpeed = angleSpeed;
-  s.speed = speed;
-  s.thrust = thrust;
-  s.brake = brake;
-  s.steering = steering;
-  s.steeringWheelPos = steeringWheelPos;
-  s.thrustPos = thrustPos;
-  s.engineCycle = engineCycle;
-  s.gateIndex = gateIndex;
-  s.lapCount = lapCount;
-  s.carNumber = carNumber;
-  s.energy = energy;
-  s.aiEnabled = aiEnabled;
-  s.takingDamage = takingDamage;
-  s.bestLapTime = bestLapTime;
-  s.lapStart = lapStart;
-  s.raceStart = raceStart;
-  s.raceTime = raceTime;
-  s.finishingRank = finishingRank;
-  s.lapsToFinish = lapsToFinish;
-  s.driver = driver;
-  s.aiWait = aiWait;
-  s.overtakeLine = overtakeLine;
-  s.overtakeSteps = overtakeSteps;
-  return s;
-}
-
 void Car::restoreState(const State& s) {
-  origin = s.origin;
-  velocity = s.velocity;
-  acceleration = s.acceleration;
-  angle = s.angle;
-  angleSpeed = s.angleSpeed;
-  speed = s.speed;
-  thrust = s.thrust;
-  brake = s.brake;
-  steering = s.steering;
-  steeringWheelPos = s.steeringWheelPos;
-  thrustPos = s.thrustPos;
-  engineCycle = s.engineCycle;
-  gateIndex = s.gateIndex;
-  lapCount = s.lapCount;
-  carNumber = s.carNumber;
-  energy = s.energy;
-  aiEnabled = s.aiEnabled;
-  takingDamage = s.takingDamage;
-  bestLapTime = s.bestLapTime;
-  lapStart = s.lapStart;
-  raceStart = s.raceStart;
-  raceTime = s.raceTime;
-  finishingRank = s.finishingRank;
-  lapsToFinish = s.lapsToFinish;
-  driver = s.driver;
-  aiWait = s.aiWait;
-  overtakeLine = s.overtakeLine;
-  overtakeSteps = s.overtakeSteps;
+  static_cast<State&>(*this) = s;
   posModel();
-}
-
-bool Car::State::operator==(const State& o) const {
-  const Driver& d = driver;
-  const Driver& e = o.driver;
-  return origin == o.origin && velocity == o.velocity && acceleration == o.acceleration && angle == o.angle &&
-         angleSpeed == o.angleSpeed && speed == o.speed && thrust == o.thrust && brake == o.brake &&
-         steering == o.steering && steeringWheelPos == o.steeringWheelPos && thrustPos == o.thrustPos &&
-         engineCycle == o.engineCycle && gateIndex == o.gateIndex && lapCount == o.lapCount &&
-         carNumber == o.carNumber && energy == o.energy && aiEnabled == o.aiEnabled &&
-         takingDamage == o.takingDamage && bestLapTime == o.bestLapTime && lapStart == o.lapStart &&
-         raceStart == o.raceStart && raceTime == o.raceTime && finishingRank == o.finishingRank &&
-         lapsToFinish == o.lapsToFinish && d.holdsLine == e.holdsLine && d.line == e.line &&
-         d.topSpeed == e.topSpeed && d.reaction == e.reaction && d.brakeReach == e.brakeReach &&
-         aiWait == o.aiWait && overtakeLine == o.overtakeLine && overtakeSteps == o.overtakeSteps;
 }
 
 void Car::update(Track* track) {

@@ -31,20 +31,108 @@ class Mesh;
 class Track;
 class World;
 
-class Car : public Object {
+// A computer driver's character. The default is the plain driver: centre
+// line, full speed, a decision every step.
+struct CarDriver {
+  bool holdsLine = false;  // steers to keep `line` while the road ahead is clear
+  scalar line = 0;         // world units across the road from the AI path, positive to the right
+  scalar topSpeed = 0;     // squared speed above which it lifts the thrust; 0: none
+  int reaction = 1;        // steps from one decision to the next
+  int brakeReach = 1;      // the farthest probe (0 to 2) whose danger makes it brake
+  bool operator==(const CarDriver&) const = default;
+};
+
+// Everything of a car that a race changes: what update() reads or writes
+// besides the model, the profile, the sound and the car's place in the
+// world. A car restored to a state and given the same inputs runs the same
+// steps bit for bit. Car holds it as its base, so its fields are reached as
+// the car's own; saving, restoring and comparing copy it whole. A value-
+// initialised state (State{}) is all zeros and the plain driver.
+struct CarState {
+  Vector origin;
+  Vector velocity;
+  Vector acceleration;
+  scalar angle;
+  scalar angleSpeed;
+  scalar speed;
+  bool thrust, brake;
+  int steering;
+  int steeringWheelPos;
+  int thrustPos;
+  int engineCycle;
+  int gateIndex;
+  int lapCount;
+  int carNumber;
+  scalar energy;
+  bool aiEnabled;
+  bool takingDamage;
+  int bestLapTime;
+  int lapStart;
+  int raceStart;
+  int raceTime;
+  int finishingRank;
+  // Laps to finish a race: Car::LapsPerRace in the game; tools may race shorter
+  // or longer.
+  int lapsToFinish;
+  CarDriver driver;
+  int aiWait;          // steps until the driver's next decision
+  scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
+  int overtakeSteps;
+
+  bool operator==(const CarState&) const = default;
+
+  // Calls f(field, hashed) for every field, in the one order that the
+  // ghost file's words follow (a Vector is three words, x, y, z; a flag one
+  // word of 0 or 1). `hashed` marks the fields the race state hash covers:
+  // races and replays were recorded with hashes of those alone, so adding
+  // engineCycle, lapsToFinish, the driver or its overtaking would change
+  // every recorded hash. Each of them is set before the race or follows from
+  // the hashed fields and the inputs, so a race that drifts still shows in
+  // the hashed ones.
+  template <class S, class F>
+  static constexpr void forEachField(S& s, F&& f) {
+    f(s.origin, true);
+    f(s.velocity, true);
+    f(s.acceleration, true);
+    f(s.angle, true);
+    f(s.angleSpeed, true);
+    f(s.speed, true);
+    f(s.thrust, true);
+    f(s.brake, true);
+    f(s.steering, true);
+    f(s.steeringWheelPos, true);
+    f(s.thrustPos, true);
+    f(s.engineCycle, false);
+    f(s.gateIndex, true);
+    f(s.lapCount, true);
+    f(s.carNumber, true);
+    f(s.energy, true);
+    f(s.aiEnabled, true);
+    f(s.takingDamage, true);
+    f(s.bestLapTime, true);
+    f(s.lapStart, true);
+    f(s.raceStart, true);
+    f(s.raceTime, true);
+    f(s.finishingRank, true);
+    f(s.lapsToFinish, false);
+    f(s.driver.holdsLine, false);
+    f(s.driver.line, false);
+    f(s.driver.topSpeed, false);
+    f(s.driver.reaction, false);
+    f(s.driver.brakeReach, false);
+    f(s.aiWait, false);
+    f(s.overtakeLine, false);
+    f(s.overtakeSteps, false);
+  }
+};
+
+class Car : public Object, public CarState {
 public:
   // How well the computer drives: a setting of the game.
   enum Difficulty { Easy = 0, Normal = 1, Hard = 2, DifficultyCount = 3 };
 
-  // A computer driver's character. The default is the plain driver: centre
-  // line, full speed, a decision every step.
-  struct Driver {
-    bool holdsLine = false;  // steers to keep `line` while the road ahead is clear
-    scalar line = 0;         // world units across the road from the AI path, positive to the right
-    scalar topSpeed = 0;     // squared speed above which it lifts the thrust; 0: none
-    int reaction = 1;        // steps from one decision to the next
-    int brakeReach = 1;      // the farthest probe (0 to 2) whose danger makes it brake
-  };
+  using Driver = CarDriver;
+  using State = CarState;
   // A driver drawn from `seed` for the difficulty: the same on every machine.
   static Driver makeDriver(uint32_t seed, int difficulty);
   static const char* difficultyName(int difficulty);
@@ -86,72 +174,26 @@ public:
   static constexpr scalar MapLow = -0x1000000;
   static constexpr scalar MapHigh = 0x1000000 - 1;
 
-  Vector origin;
-  Vector velocity;
-  Vector acceleration;
-  scalar angle;
-  scalar angleSpeed;
-  scalar speed;
+  // The race state (origin, velocity, angle, controls, gates, laps, times,
+  // energy, driver...) is the CarState base; the rest of the car follows.
   AccelerationSegment accProfile[ProfileSize];
-  bool thrust, brake;
-  int steering;
-  int steeringWheelPos;
-  int thrustPos;
-  int engineCycle;
   Mesh* mesh;                      // child object; owned
   Game::Surface* texture;          // owned
   World* world;
   Game::SampleChunk* engineSound;  // owned until handed to the environment
   int sfxChannel;
-  int gateIndex;
-  int lapCount;
-  int carNumber;
-  scalar energy;
-  bool aiEnabled;
-  bool takingDamage;
-  int bestLapTime;
-  int lapStart;
-  int raceStart;
-  int raceTime;
-  int finishingRank;
   // Entries of accProfile that hold values (the defaults, or more from the
   // file): the lookup never reads past them.
   int profileLength;
-  // Laps to finish a race: LapsPerRace in the game; tools may race shorter
-  // or longer.
-  int lapsToFinish;
-  Driver driver;
   // The line about the car that the car choice shows ("about.txt", printable
   // ASCII); empty when the car has none.
   static constexpr int MaxAboutLength = 80;
   char about[MaxAboutLength + 1];
-  int aiWait;          // steps until the driver's next decision
-  scalar overtakeLine; // the line taken to pass a car, while overtakeSteps last
-  int overtakeSteps;
   // A car that makes no sound of its own (the time trial's ghost); it drives
   // exactly as it would with sound.
   bool silent = false;
 
-  // Everything of the car that a race changes: what update() reads or writes
-  // besides the model, the profile, the sound and the car's place in the
-  // world. A car restored to a state and given the same inputs runs the same
-  // steps bit for bit.
-  struct State {
-    Vector origin, velocity, acceleration;
-    scalar angle, angleSpeed, speed;
-    bool thrust, brake;
-    int steering, steeringWheelPos, thrustPos, engineCycle;
-    int gateIndex, lapCount, carNumber;
-    scalar energy;
-    bool aiEnabled, takingDamage;
-    int bestLapTime, lapStart, raceStart, raceTime, finishingRank, lapsToFinish;
-    Driver driver;
-    int aiWait;
-    scalar overtakeLine;
-    int overtakeSteps;
-    bool operator==(const State& o) const;
-  };
-  State saveState() const;
+  State saveState() const { return *this; }
   // Takes the state back and poses the model to match.
   void restoreState(const State& s);
 

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <type_traits>
 #include <vector>
 
 #include "ByteOrder.h"
@@ -23,66 +24,51 @@ bool flag(int32_t v) {
   return v == 0 || v == 1;
 }
 
+// The words a state packs into: the file's tag holds exactly these.
+constexpr int stateWords() {
+  Car::State s{};
+  int n = 0;
+  CarState::forEachField(s, [&](const auto& v, bool) {
+    n += std::is_same_v<std::decay_t<decltype(v)>, Vector> ? 3 : 1;
+  });
+  return n;
+}
+static_assert(stateWords() == GhostLap::StateWords, "a ghost file's start state is every field of the car's state");
+
 }  // namespace
 
 void GhostLap::packState(const Car::State& s, int32_t* w) {
   int n = 0;
-  for (const Vector* v : {&s.origin, &s.velocity, &s.acceleration}) {
-    w[n++] = v->x;
-    w[n++] = v->y;
-    w[n++] = v->z;
-  }
-  for (int32_t v : {s.angle, s.angleSpeed, s.speed, int32_t(s.thrust), int32_t(s.brake), s.steering,
-                    s.steeringWheelPos, s.thrustPos, s.engineCycle, s.gateIndex, s.lapCount, s.carNumber, s.energy,
-                    int32_t(s.aiEnabled), int32_t(s.takingDamage), s.bestLapTime, s.lapStart, s.raceStart,
-                    s.raceTime, s.finishingRank, s.lapsToFinish, int32_t(s.driver.holdsLine), s.driver.line,
-                    s.driver.topSpeed, s.driver.reaction, s.driver.brakeReach, s.aiWait, s.overtakeLine,
-                    s.overtakeSteps}) {
-    w[n++] = v;
-  }
+  CarState::forEachField(s, [&](const auto& v, bool) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, Vector>) {
+      w[n++] = v.x;
+      w[n++] = v.y;
+      w[n++] = v.z;
+    } else {
+      w[n++] = int32_t(v);
+    }
+  });
 }
 
 bool GhostLap::unpackState(const int32_t* w, Car::State& s) {
   Car::State t{};
   int n = 0;
-  for (Vector* v : {&t.origin, &t.velocity, &t.acceleration}) {
-    v->x = w[n++];
-    v->y = w[n++];
-    v->z = w[n++];
-  }
-  t.angle = w[n++];
-  t.angleSpeed = w[n++];
-  t.speed = w[n++];
-  const int32_t thrust = w[n++], brake = w[n++];
-  t.steering = w[n++];
-  t.steeringWheelPos = w[n++];
-  t.thrustPos = w[n++];
-  t.engineCycle = w[n++];
-  t.gateIndex = w[n++];
-  t.lapCount = w[n++];
-  t.carNumber = w[n++];
-  t.energy = w[n++];
-  const int32_t ai = w[n++], damage = w[n++];
-  t.bestLapTime = w[n++];
-  t.lapStart = w[n++];
-  t.raceStart = w[n++];
-  t.raceTime = w[n++];
-  t.finishingRank = w[n++];
-  t.lapsToFinish = w[n++];
-  const int32_t holdsLine = w[n++];
-  t.driver.line = w[n++];
-  t.driver.topSpeed = w[n++];
-  t.driver.reaction = w[n++];
-  t.driver.brakeReach = w[n++];
-  t.aiWait = w[n++];
-  t.overtakeLine = w[n++];
-  t.overtakeSteps = w[n++];
-  if (!flag(thrust) || !flag(brake) || !flag(ai) || !flag(damage) || !flag(holdsLine)) return false;
-  t.thrust = thrust;
-  t.brake = brake;
-  t.aiEnabled = ai;
-  t.takingDamage = damage;
-  t.driver.holdsLine = holdsLine;
+  bool flagsHold = true;
+  CarState::forEachField(t, [&](auto& v, bool) {
+    using Field = std::decay_t<decltype(v)>;
+    if constexpr (std::is_same_v<Field, Vector>) {
+      v.x = w[n++];
+      v.y = w[n++];
+      v.z = w[n++];
+    } else if constexpr (std::is_same_v<Field, bool>) {
+      const int32_t word = w[n++];
+      flagsHold = flagsHold && flag(word);
+      v = word != 0;
+    } else {
+      v = w[n++];
+    }
+  });
+  if (!flagsHold) return false;
   // Where the player's car can be, as a lap begins.
   const bool ok = within(t.origin.x, -MaxCoordinate, MaxCoordinate) && within(t.origin.z, -MaxCoordinate, MaxCoordinate) &&
                   within(t.origin.y, 0, MaxCoordinate) && within(t.velocity.x, -MaxCoordinate, MaxCoordinate) &&

@@ -11,7 +11,8 @@
 //         with (dataCheck), the times at gates 1, 2, 3 (ms from the lap's
 //         start) and a word kept 0
 //   tag 1 the track's name, tag 2 the car's name (their bytes, no terminator)
-//   tag 3 the start state: StateWords signed 32-bit words (packState)
+//   tag 3 the start state: StateWords signed 32-bit words (packState), in
+//         the order of CarState::forEachField
 //   tag 4 the inputs: a packed StepLog (steps from 0, the lap's first step)
 //   tag 5 the CRC-32 of every byte before it (the last tag)
 // Every tag appears once. A file of another version, track, car or check,

@@ -4,10 +4,12 @@
 // pool (the time trial's ghost).
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "Car.h"
 #include "RaceFixture.h"
+#include "ReplayRace.h"
 #include "ScriptedPilot.h"
 #include "Track.h"
 #include "TrackBuilder.h"
@@ -152,6 +154,44 @@ TEST(CarStateTest, EveryFieldIsKept) {
     changes[i](t);
     EXPECT_FALSE(t == s) << "change " << i;
   }
+}
+
+// The race state hash changes with each field it is said to cover and with
+// no other: a field dropped from the hash, or one slipped in that would move
+// every recorded hash, shows here.
+TEST(CarStateTest, HashCoversTheMarkedFields) {
+  Ring f;
+  const Car::State s = f.car->saveState();
+  const uint64_t before = ReplayRace::stateHash(f.env.carPool, 0);
+  int fields = 0;
+  Car::State::forEachField(s, [&](const auto&, bool) { fields++; });
+  int hashedFields = 0;
+  for (int k = 0; k < fields; k++) {
+    Car::State t = s;
+    int at = 0;
+    bool hashed = false;
+    Car::State::forEachField(t, [&](auto& v, bool inHash) {
+      if (at++ != k) return;
+      hashed = inHash;
+      using Field = std::decay_t<decltype(v)>;
+      if constexpr (std::is_same_v<Field, Vector>) {
+        v.z++;
+      } else if constexpr (std::is_same_v<Field, bool>) {
+        v = !v;
+      } else {
+        v++;
+      }
+    });
+    f.car->restoreState(t);
+    const uint64_t after = ReplayRace::stateHash(f.env.carPool, 0);
+    EXPECT_EQ(after != before, hashed) << "field " << k;
+    hashedFields += hashed;
+  }
+  f.car->restoreState(s);
+  EXPECT_EQ(ReplayRace::stateHash(f.env.carPool, 0), before);
+  // Positions, motion, controls but the engine's cycle, gates, laps, energy,
+  // damage, times and rank.
+  EXPECT_EQ(hashedFields, 22);
 }
 
 }  // namespace
