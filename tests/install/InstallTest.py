@@ -293,7 +293,8 @@ def main():
                 check(re.search(r"^-rwxr-xr-x .* \./usr/games/skimmer$", listing, re.M) is not None,
                       "the package holds an executable /usr/games/skimmer")
                 check_lintian(deb)
-                for doc in ("copyright", "changelog.gz"):
+                # The player's page and what it links to and shows.
+                for doc in ("copyright", "changelog.gz", "README.md", "docs/playing.md", "docs/race.png"):
                     check(re.search(r"^-rw-r--r-- .* \./usr/share/doc/skimmer/%s$" % re.escape(doc), listing, re.M)
                           is not None, "the package holds /usr/share/doc/skimmer/%s" % doc)
                 root = os.path.join(work, "root")

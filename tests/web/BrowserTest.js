@@ -21,7 +21,7 @@ const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const k of ['page', 'frames', 'data', 'shots', 'readme']) {
   if (!args[k]) {
-    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR --readme README.md');
+    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR --readme docs/web.md');
     process.exit(2);
   }
 }
@@ -400,7 +400,7 @@ async function run(cdp, url) {
     (manifest.icons || []).some((i) => parseInt(i.sizes, 10) >= 192), `the manifest's icons load at their sizes (${icons})`);
   check(failedPaths.length === 0, `every file the page asked for was there (${failedPaths.join(', ') || 'none missing'})`);
 
-  // The sizes are the README's.
+  // The sizes are those of the size table in docs/web.md.
   const readme = fs.readFileSync(args.readme, 'utf8');
   const listed = {};
   for (const m of readme.matchAll(/^\| `([a-z0-9.-]+)` \| ([0-9 ]+) \| ([0-9 ]+) \|$/gm)) listed[m[1]] = [m[2], m[3]].map((v) => Number(v.replace(/ /g, '')));
@@ -416,7 +416,7 @@ async function run(cdp, url) {
     const near = (a, b) => Math.abs(a - b) <= Math.max(256, a * 0.1);
     if (!want || !near(want[0], got[0]) || !near(want[1], got[1])) mismatched.push(`${name} ${got}`);
   }
-  check(mismatched.length === 0, `the page's files and sizes are the README's, within 10 % (${mismatched.join('; ') || 'all'})`);
+  check(mismatched.length === 0, `the page's files and sizes are docs/web.md's, within 10 % (${mismatched.join('; ') || 'all'})`);
   check(gzipped <= 700 * 1024, `the whole page is at most 700 KB gzipped (${gzipped} bytes)`);
 
   // A race by keys again: the sound's figures (the delay from a game event
