@@ -201,6 +201,16 @@ async function run(cdp, url) {
     await press(name);
     await waitFrames(14);
   };
+  // From the main menu's first entry: Single Race, the first car, the first
+  // track, past the intro into the countdown, thrust held.
+  const raceByKeys = async () => {
+    await choose('Enter');
+    await choose('Enter');
+    await choose('Enter');
+    await waitFrames(10);
+    await choose('Enter');
+    await key('A', 'keyDown');
+  };
   const shot = async (name) => {
     const { data } = await send('Page.captureScreenshot', { format: 'png' });
     fs.mkdirSync(args.shots, { recursive: true });
@@ -256,12 +266,7 @@ async function run(cdp, url) {
   // A race by key presses: Single Race (back from the settings the main menu keeps its cursor on them, three
   // entries below), the first car, the first track, the countdown, then thrust held.
   for (let i = 0; i < 3; i++) await press('Up');
-  await choose('Enter');
-  await choose('Enter');
-  await choose('Enter');
-  await waitFrames(10);
-  await choose('Enter');
-  await key('A', 'keyDown');
+  await raceByKeys();
   await waitFrames(240);
   const audioState = await evaluate('Module.skimmerAudio ? Module.skimmerAudio.state : "none"');
   const buffers1 = await evaluate('Module.skimmerAudioBuffers || 0');
@@ -425,12 +430,7 @@ async function run(cdp, url) {
   // waiting in its menu and its clock where it was.
   await send('Page.navigate', { url: url.replace(/\?.*/, '') });
   await waitFor('Module.skimmerFrames >= 30', 'the menu again');
-  await choose('Enter');
-  await choose('Enter');
-  await choose('Enter');
-  await waitFrames(10);
-  await choose('Enter');
-  await key('A', 'keyDown');
+  await raceByKeys();
   await waitFrames(60);
   // Underruns counted once the race runs, over about three seconds.
   const underrunsBefore = await evaluate('Module.skimmerUnderruns || 0');
