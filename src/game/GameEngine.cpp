@@ -22,9 +22,7 @@ GameEngine::GameEngine(Game::Framework* f)
       menuItemList(8), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
       buttonDown(false), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
-      menuItemDifficulty(""), ghostCar(nullptr), lapRecording(false), lapFirstStep(0), lapsBefore(0),
-      gateBefore(0), lapStartBefore(0), ghostRunning(false), ghostStep(0), ghostInputs(ghostLap.inputs), ghostGap(0),
-      ghostGapShown(false), ghostGapTime(0), ghostImproved(false), menuItemNextRace("Next Race"),
+      menuItemDifficulty(""), timeTrial(f), menuItemNextRace("Next Race"),
       menuItemNewChampionship("New Championship"), championshipResuming(false) {
   for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
@@ -52,6 +50,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
     return;
   }
   env = new Environment(this, framework, screen);
+  timeTrial.attach(env);
   loadControls();
   loadDifficulty();
   removeStaleTemporaries();

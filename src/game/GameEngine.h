@@ -18,6 +18,8 @@
 //   GameEngineChampionship.cpp the championship, its standings and podium
 //   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
 //   GameEngineControls.cpp the controls screen and its bindings
+// and it hands these modes and screens to objects of their own:
+//   TimeTrial             the time trial and its ghost
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -45,6 +47,8 @@
 #include "Replay.h"
 #include "Set.h"
 #include "StepLog.h"
+#include "TimeFormat.h"
+#include "TimeTrial.h"
 #include "TrackOrder.h"
 #include "engine/Engine.h"
 
@@ -149,6 +153,7 @@ public:
   State getState() const { return state; }
   Mode getMode() const { return mode; }
   Environment* getEnvironment() const { return env; }  // null until configureVideo
+  const TimeTrial& getTimeTrial() const { return timeTrial; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -163,7 +168,7 @@ public:
     NameLetterFirst = '.',
     NameLetterLast = '~',
     // "mm:ss'hh" and its terminator, with room for a negative or huge time.
-    FormattedTimeSize = 32,
+    FormattedTimeSize = TimeFormat::Size,
   };
 
 private:
@@ -391,45 +396,8 @@ private:
   void removeStaleTemporaries();
   void saveDifficulty();
 
-  // The time trial (GameEngineTimeTrial.cpp): the player's car alone on the
-  // track. Every lap is recorded (its start state, inputs, gate times); the
-  // best so far is the ghost, a second car of the same model outside the
-  // race's pool (it touches nothing and is touched by nothing), silent and
-  // drawn stippled, driven from the start of every later lap by the lap's
-  // inputs. The fastest lap of a track with a car is kept in a file.
-  Car* ghostCar;             // owned by raceCars; null outside a time trial
-  GhostLap ghostLap;         // the ghost's lap; empty before the first
-  GhostLap lapUnderWay;      // the player's lap being recorded
-  bool lapRecording;         // lapUnderWay has begun
-  uint32_t lapFirstStep;     // the race step it began at
-  int lapsBefore, gateBefore, lapStartBefore;  // the player's, before this step
-  bool ghostRunning;
-  uint32_t ghostStep;        // steps of the ghost's lap run so far
-  StepLog::Cursor ghostInputs;
-  int ghostGap;              // ms behind the ghost at the last gate (negative: ahead)
-  bool ghostGapShown;        // a gap is to be shown
-  int ghostGapTime;          // when it was taken (getTimeInMs)
-  bool ghostImproved;        // this run gave the ghost a faster lap
-  std::vector<int> trialLaps;  // this run's lap times, ms
-  static constexpr int GhostGapShowMs = 3000;
-  // The key that starts the next run against the new ghost, on the results.
-  static constexpr int32_t NextRunKey = KeyR;
-  void prepareTimeTrial();
-  // The ghost's car, without its lap: a restart builds the field anew.
-  void makeGhostCar();
-  void startTimeTrialRun();
-  void startGhost();
-  void stepTimeTrialBefore();
-  void stepTimeTrialAfter();
-  void lapFinished(Car* player, int lapTime);
-  void showGhostGap(int gap);
-  bool handleTimeTrialResultsKey(Game::Event* event);
-  void renderGhostGap(Game::Surface* screen);
-  void renderTimeTrialResults(Game::Surface* screen);
-  std::string ghostFilePath() const;
-  void loadGhost();
-  void saveGhost();
-  uint32_t ghostDataCheck() const;
+  // The time trial (TimeTrial.h): the player's car alone against its ghost.
+  TimeTrial timeTrial;
 
   // The championship (GameEngineChampionship.cpp).
   Championship championship;  // the one under way, saved after every race

@@ -22,8 +22,7 @@ Car* GameEngine::addRaceCar(const char* name) {
 }
 
 void GameEngine::dropRaceCars() {
-  ghostCar = nullptr;
-  ghostRunning = false;
+  timeTrial.dropGhost();
   env->carPool.clear();
   raceCars.clear();
   raceRecord.cars.clear();
@@ -57,7 +56,7 @@ void GameEngine::spawnCars() {
   raceRecord.driverSeed = draw;
   raceRecord.difficulty = fieldDifficulty;
   seatDrivers();
-  if (mode == TimeTrialMode) prepareTimeTrial();
+  if (mode == TimeTrialMode) timeTrial.prepare(raceCars, selectedTrack, selectedCar);
 }
 
 void GameEngine::seatDrivers() {
@@ -143,7 +142,13 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
   // shares with a race action (A, R ...); a button made into a key types
   // nothing and keeps its meaning.
   if (madeRecord && event->type == Game::Event::KeyPressEvent && typeNameCharacter(event)) return;
-  if (mode == TimeTrialMode && handleTimeTrialResultsKey(event)) return;
+  if (mode == TimeTrialMode && timeTrial.isNextRunKey(event)) {
+    // The results are taken as Return would take them (the name of a
+    // record, the save), and the next run starts against the new ghost.
+    confirmRaceResults();
+    setState(RaceCountDownState);
+    return;
+  }
   if (event->type == Game::Event::KeyPressEvent) {
     switch (event->key.code) {
     case KeyUp:
@@ -266,11 +271,11 @@ void GameEngine::noteOwnLapsAfter() {
 void GameEngine::stepRaceOutro() {
   recordRaceStep();
   noteOwnLapsBefore();
-  if (mode == TimeTrialMode) stepTimeTrialBefore();
+  if (mode == TimeTrialMode) timeTrial.stepBefore(raceStep);
   for (int i = 0; i < env->carPool.getCount(); i++) {
     env->carPool.getItem(i)->update(env->track);
   }
-  if (mode == TimeTrialMode) stepTimeTrialAfter();
+  if (mode == TimeTrialMode) timeTrial.stepAfter(raceStep, ownLaps.lapSelfDriven);
   noteOwnLapsAfter();
   raceStep++;
   if (madeRecord) {

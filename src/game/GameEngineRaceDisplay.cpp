@@ -83,7 +83,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
 
   if (state == RaceState) {
     renderOSD(screen);
-    if (mode == TimeTrialMode) renderGhostGap(screen);
+    if (mode == TimeTrialMode) timeTrial.renderGhostGap(screen);
   }
 
   if (wrecked) {
@@ -99,7 +99,9 @@ void GameEngine::renderRace(Game::Surface* screen) {
   if (state == RaceOutroState) {
     // A time trial has nobody to finish against: its laps and its ghost.
     if (mode == TimeTrialMode) {
-      renderTimeTrialResults(screen);
+      env->getMenu()->dimScreen(screen, 0, static_cast<int>(env->bigFont->getHeight()) + 2);
+      renderTitle(screen, "Time Trial");
+      timeTrial.renderResults(screen, raceResult.selfDriven, getEmphasisColor(screen));
     } else {
       renderLapTimes(screen);
     }

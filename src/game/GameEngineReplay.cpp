@@ -43,7 +43,7 @@ void GameEngine::respawnField() {
   for (const std::string& name : names) addRaceCar(name.c_str());
   seatDrivers();
   // A time trial's ghost went with the old field.
-  if (mode == TimeTrialMode) makeGhostCar();
+  if (mode == TimeTrialMode) timeTrial.makeGhostCar(raceCars);
 }
 
 void GameEngine::noteCountDown() {

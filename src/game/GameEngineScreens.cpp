@@ -102,10 +102,7 @@ Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {
   return Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xFFFF);
 }
 
-void GameEngine::formatTime(char* out, int milliseconds) {
-  snprintf(out, FormattedTimeSize, "%02d:%02d'%02d", milliseconds / 60000, (milliseconds / 1000) % 60,
-           (milliseconds / 10) % 100);
-}
+void GameEngine::formatTime(char* out, int milliseconds) { TimeFormat::format(out, milliseconds); }
 
 void GameEngine::renderTitle(Game::Surface* s, const char* title) {
   env->bigFont->renderText(s, title, 4, 2, 0xffff);

@@ -163,7 +163,7 @@ void GameEngine::enterState(State entered) {
     raceResult = RaceResult();
     raceStep = 0;
     playerInputs.clear();
-    if (mode == TimeTrialMode) startTimeTrialRun();
+    if (mode == TimeTrialMode) timeTrial.startRun();
     noteCountDown();
     raceCountDown = 256;
     preventWarping();

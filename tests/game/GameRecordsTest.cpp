@@ -199,7 +199,7 @@ TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
   g.startTimeTrial();
   ASSERT_TRUE(g.selfDriveToFinish());
   GameEngineProbe p = probe(g.engine());
-  EXPECT_FALSE(p.ghostLap().valid());
+  EXPECT_FALSE(g.engine()->getTimeTrial().ghostBest().valid());
   EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
   EXPECT_TRUE(p.raceResult().selfDriven);
   EXPECT_EQ(p.raceResult().bestLap, -1);

@@ -199,7 +199,7 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   for (int i = 0; i < 600 * 1000 / 16 && g.engine()->getState() != E::RaceOutroState; i++) g.frames(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   g.frames(1);
-  const std::vector<int>& laps = probe(g.engine()).trialLaps();
+  const std::vector<int>& laps = g.engine()->getTimeTrial().laps();
   ASSERT_EQ(int(laps.size()), player(g)->lapsToFinish);
   int total = 0;
   for (int lap : laps) total += lap;

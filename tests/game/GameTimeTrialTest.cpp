@@ -63,8 +63,9 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
   ASSERT_EQ(g.env()->carPool.getCount(), 1);
   GameEngineProbe p = probe(g.engine());
-  ASSERT_NE(p.ghostCar(), nullptr);
-  EXPECT_FALSE(p.ghostLap().valid());
+  const TimeTrial& t = g.engine()->getTimeTrial();
+  ASSERT_NE(t.ghost(), nullptr);
+  EXPECT_FALSE(t.ghostBest().valid());
   EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
 
   g.choose(E::KeyReturn);  // the countdown
@@ -83,13 +84,13 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     const uint32_t step = p.raceStep();
     if (trace.size() <= step) trace.resize(step + 1);
     trace[step] = player->saveState();
-    if (p.ghostRunning()) {
-      ghosts[p.ghostLap().lapTime] = p.ghostLap();
-      samples.push_back({p.ghostLap().lapTime, p.ghostStep(), p.ghostCar()->saveState()});
+    if (t.isGhostRunning()) {
+      ghosts[t.ghostBest().lapTime] = t.ghostBest();
+      samples.push_back({t.ghostBest().lapTime, t.ghostSteps(), t.ghost()->saveState()});
     }
-    if (p.ghostGapShown() && p.ghostGapTime() != lastGapTime) {
-      lastGapTime = p.ghostGapTime();
-      gaps.push_back(p.ghostGap());
+    if (t.isGapShown() && t.gapTakenMs() != lastGapTime) {
+      lastGapTime = t.gapTakenMs();
+      gaps.push_back(t.gap());
     }
   }
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
@@ -98,14 +99,14 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   EXPECT_EQ(player->getLapCount(), Car::LapsPerRace);
 
   // The ghost is the best lap, and it is in its file.
-  ASSERT_TRUE(p.ghostLap().valid());
-  EXPECT_EQ(p.ghostLap().lapTime, result.bestLap);
-  EXPECT_TRUE(p.ghostImproved());
+  ASSERT_TRUE(t.ghostBest().valid());
+  EXPECT_EQ(t.ghostBest().lapTime, result.bestLap);
+  EXPECT_TRUE(t.improved());
   ASSERT_TRUE(g.data.exists("tracks/oval/ghost-arrow.tag"));
   std::printf("five-lap time trial: best lap %d ms, %u steps, %zu input changes; ghost file %zu bytes\n",
-              p.ghostLap().lapTime, p.ghostLap().steps, p.ghostLap().inputs.getChanges().size(),
+              t.ghostBest().lapTime, t.ghostBest().steps, t.ghostBest().inputs.getChanges().size(),
               g.data.read("tracks/oval/ghost-arrow.tag").size());
-  ghosts[p.ghostLap().lapTime] = p.ghostLap();
+  ghosts[t.ghostBest().lapTime] = t.ghostBest();
 
   // A ghost ran from lap 2 on, and the gap showed at the gates: three gates
   // and the line of laps 2 to 5.
@@ -141,7 +142,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     }
     EXPECT_TRUE(found) << "the lap is not one the player drove";
     // Only the last best lap may have had no later lap to be the ghost of.
-    if (lapTime != p.ghostLap().lapTime) {
+    if (lapTime != t.ghostBest().lapTime) {
       EXPECT_GT(compared, 0);
     }
   }
@@ -149,13 +150,13 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   // The results offer the next run against the new ghost.
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, "R: race the new ghost", 4,
                                   2 * int(g.env()->font->getHeight()) + 76 + int(g.env()->font->getHeight()), 0xffff));
-  const GhostLap best = p.ghostLap();
+  const GhostLap best = t.ghostBest();
   g.host.pressAndReleaseKey(E::KeyR);
   g.frames(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
-  EXPECT_TRUE(p.ghostRunning());
-  EXPECT_TRUE(p.ghostCar()->saveState() == best.start);
-  EXPECT_FALSE(p.ghostImproved());
+  EXPECT_TRUE(t.isGhostRunning());
+  EXPECT_TRUE(t.ghost()->saveState() == best.start);
+  EXPECT_FALSE(t.improved());
   EXPECT_EQ(g.env()->carPool.getCount(), 1);
 }
 
@@ -166,16 +167,16 @@ TEST(GameTimeTrialTest, TheSavedGhostComesBack) {
   GameFixture g(options);
   g.start();
   chooseTimeTrial(g);
-  GameEngineProbe p = probe(g.engine());
+  const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_TRUE(g.driveToFinish());
-  const GhostLap saved = p.ghostLap();
+  const GhostLap saved = t.ghostBest();
   ASSERT_TRUE(saved.valid());
   g.choose(E::KeyReturn);  // the results: the race menu
   g.chooseEntry(3);        // "Main Menu"
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   chooseTimeTrial(g);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  const GhostLap& back = p.ghostLap();
+  const GhostLap& back = t.ghostBest();
   ASSERT_TRUE(back.valid());
   EXPECT_EQ(back.lapTime, saved.lapTime);
   EXPECT_EQ(back.steps, saved.steps);
@@ -183,8 +184,8 @@ TEST(GameTimeTrialTest, TheSavedGhostComesBack) {
   for (int gate = 0; gate < GhostLap::GateCount; gate++) EXPECT_EQ(back.gateTime[gate], saved.gateTime[gate]);
   EXPECT_EQ(back.inputs.getChanges().size(), saved.inputs.getChanges().size());
   g.choose(E::KeyReturn);  // the countdown: the ghost waits at its start
-  EXPECT_TRUE(p.ghostRunning());
-  EXPECT_TRUE(p.ghostCar()->saveState() == saved.start);
+  EXPECT_TRUE(t.isGhostRunning());
+  EXPECT_TRUE(t.ghost()->saveState() == saved.start);
 
   // Another car on the same track has no ghost yet.
   g.host.pressAndReleaseKey(E::KeyEscape);
@@ -192,7 +193,7 @@ TEST(GameTimeTrialTest, TheSavedGhostComesBack) {
   g.chooseEntry(3);  // "Main Menu"
   g.startTimeTrial(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_FALSE(p.ghostLap().valid());
+  EXPECT_FALSE(t.ghostBest().valid());
 }
 
 // A ghost file of the right names but made with another car's profile (or
@@ -201,7 +202,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   GameFixture g;
   g.start();
   chooseTimeTrial(g);
-  GameEngineProbe p = probe(g.engine());
+  const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_TRUE(g.driveToFinish());
   const std::vector<unsigned char> file = g.data.read("tracks/oval/ghost-arrow.tag");
   ASSERT_FALSE(file.empty());
@@ -213,7 +214,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   testing::internal::CaptureStderr();
   chooseTimeTrial(g);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(p.ghostLap().valid());
+  EXPECT_FALSE(t.ghostBest().valid());
   EXPECT_NE(err.find("ghost-arrow.tag ignored: made with another version of the car or the track"), std::string::npos)
       << err;
   // The file itself is left for the car it was made with.
@@ -225,8 +226,9 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
 TEST(GameTimeTrialTest, TheGapAtTheGate) {
   GameFixture g;
   g.start();
-  chooseTimeTrial(g);
-  GameEngineProbe p = probe(g.engine());
+  // A time trial of its own on the game's environment, its gap set by hand.
+  TimeTrial trial(&g.host);
+  trial.attach(g.env());
   Game::Surface* s = g.screen();
   const Game::PixelFormat& f = s->format;
   const auto green = static_cast<Game::Surface::Pixel>(((1u << f.gsize) - 1) << f.gshift);
@@ -242,15 +244,13 @@ TEST(GameTimeTrialTest, TheGapAtTheGate) {
   };
   // Before the first gate nothing shows.
   s->clear(0);
-  p.renderGhostGap(s);
+  trial.renderGhostGap(s);
   for (int i = 0; i < s->width * s->height; i++) ASSERT_EQ(s->pixels[i], 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gap);
-    p.ghostGap() = c.gap;
-    p.ghostGapShown() = true;
-    p.ghostGapTime() = g.env()->getTimeInMs() - c.age;
+    trial.showGap(c.gap, g.env()->getTimeInMs() - c.age);
     s->clear(0);
-    p.renderGhostGap(s);
+    trial.renderGhostGap(s);
     if (!c.text) {
       bool blank = true;
       for (int i = 0; i < s->width * s->height; i++) blank &= s->pixels[i] == 0;

@@ -73,7 +73,6 @@ public:
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
   std::vector<int> finishingOrder() const { return e->finishingOrder(); }
   std::string seatName(int seat) const { return e->seatName(seat); }
-  std::vector<int>& trialLaps() const { return e->trialLaps; }
 
   // The championship.
   Championship& championship() const { return e->championship; }
@@ -110,18 +109,6 @@ public:
                              unsigned int selectedIndex) const {
     e->renderTextEntryDialog(screen, text, len, selectedIndex);
   }
-
-  // The time trial and its ghost.
-  Car*& ghostCar() const { return e->ghostCar; }
-  GhostLap& ghostLap() const { return e->ghostLap; }
-  bool& ghostRunning() const { return e->ghostRunning; }
-  uint32_t& ghostStep() const { return e->ghostStep; }
-  bool& ghostImproved() const { return e->ghostImproved; }
-  int& ghostGap() const { return e->ghostGap; }
-  bool& ghostGapShown() const { return e->ghostGapShown; }
-  int& ghostGapTime() const { return e->ghostGapTime; }
-  uint32_t ghostDataCheck() const { return e->ghostDataCheck(); }
-  void renderGhostGap(Game::Surface* screen) const { e->renderGhostGap(screen); }
 
 private:
   GameEngine* e;

@@ -5,37 +5,41 @@
 // race's pool, so that no other car sees it, collides with it or counts it,
 // and that stays silent. Being the same model with the same state and the
 // same inputs, it drives the recorded lap bit for bit.
+#include "TimeTrial.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "BitmapFont.h"
 #include "Car.h"
+#include "ContentName.h"
 #include "Environment.h"
-#include "GameEngine.h"
 #include "Menu.h"
 #include "Mesh.h"
 #include "Rasterizer.h"
 #include "TagFile.h"
+#include "TimeFormat.h"
 #include "Track.h"
 
-void GameEngine::prepareTimeTrial() {
-  makeGhostCar();
+void TimeTrial::prepare(OwningSet<Car*>& owner, const char* trackName, const char* carName) {
+  track = trackName;
+  car = carName;
+  makeGhostCar(owner);
   loadGhost();
 }
 
-void GameEngine::makeGhostCar() {
+void TimeTrial::makeGhostCar(OwningSet<Car*>& owner) {
   Car* ghost = new Car(env);
-  ghost->load(selectedCar);
+  ghost->load(car.c_str());
   // Owned with the race's cars, but not one of them: not in env->carPool.
-  raceCars.add(ghost);
+  owner.add(ghost);
   ghost->silent = true;
   if (Mesh* mesh = ghost->getMesh()) mesh->setFlags(mesh->flags | Rasterizer::FlagStipple);
   ghostCar = ghost;
 }
 
-void GameEngine::startTimeTrialRun() {
+void TimeTrial::startRun() {
   trialLaps.clear();
   lapRecording = false;
   lapUnderWay.clear();
@@ -47,7 +51,7 @@ void GameEngine::startTimeTrialRun() {
   if (ghostLap.valid()) startGhost();
 }
 
-void GameEngine::startGhost() {
+void TimeTrial::startGhost() {
   if (!ghostCar || !ghostLap.valid()) return;
   ghostCar->restoreState(ghostLap.start);
   ghostCar->show();
@@ -56,7 +60,7 @@ void GameEngine::startGhost() {
   ghostRunning = true;
 }
 
-void GameEngine::stepTimeTrialBefore() {
+void TimeTrial::stepBefore(uint32_t raceStep) {
   if (env->carPool.getCount() == 0) return;
   Car* player = env->carPool.getItem(0);
   if (!lapRecording && !player->hasFinished()) {
@@ -72,7 +76,7 @@ void GameEngine::stepTimeTrialBefore() {
   if (ghostRunning) ghostCar->applyInputs(ghostInputs.value(ghostStep));
 }
 
-void GameEngine::stepTimeTrialAfter() {
+void TimeTrial::stepAfter(uint32_t raceStep, bool lapSelfDriven) {
   if (ghostRunning) {
     ghostCar->update(env->track);
     if (++ghostStep >= ghostLap.steps) {
@@ -87,21 +91,22 @@ void GameEngine::stepTimeTrialAfter() {
   if (player->getLapCount() != lapsBefore) {
     // The lap's end: its time is the clock from its start to this step's.
     lapUnderWay.steps = raceStep - lapFirstStep + 1;
-    lapFinished(player, static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(lapStartBefore)));
+    lapFinished(player, static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(lapStartBefore)),
+                lapSelfDriven);
     return;
   }
   const int split = player->getLapTime();
   lapUnderWay.gateTime[gate] = split;
-  if (ghostLap.valid() && ghostLap.gateTime[gate] >= 0) showGhostGap(split - ghostLap.gateTime[gate]);
+  if (ghostLap.valid() && ghostLap.gateTime[gate] >= 0) showGap(split - ghostLap.gateTime[gate], env->getTimeInMs());
 }
 
-void GameEngine::lapFinished(Car* player, int lapTime) {
+void TimeTrial::lapFinished(Car* player, int lapTime, bool lapSelfDriven) {
   lapRecording = false;
   trialLaps.push_back(lapTime);
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
-  if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
+  if (ghostLap.valid()) showGap(lapTime - ghostLap.lapTime, env->getTimeInMs());
   // A lap the computer drove, even in part, is not the player's to race.
-  if (!ownLaps.lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
+  if (!lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
       lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
     ghostLap = lapUnderWay;
     ghostImproved = true;
@@ -111,22 +116,17 @@ void GameEngine::lapFinished(Car* player, int lapTime) {
   if (!player->hasFinished()) startGhost();
 }
 
-void GameEngine::showGhostGap(int gap) {
+void TimeTrial::showGap(int gap, int takenMs) {
   ghostGap = gap;
   ghostGapShown = true;
-  ghostGapTime = env->getTimeInMs();
+  ghostGapTime = takenMs;
 }
 
-bool GameEngine::handleTimeTrialResultsKey(Game::Event* event) {
-  if (!ghostImproved || event->type != Game::Event::KeyPressEvent || event->key.code != NextRunKey) return false;
-  // The results are taken as Return would take them (the name of a record,
-  // the save), and the next run starts against the new ghost.
-  confirmRaceResults();
-  setState(RaceCountDownState);
-  return true;
+bool TimeTrial::isNextRunKey(const Game::Event* event) const {
+  return ghostImproved && event->type == Game::Event::KeyPressEvent && event->key.code == NextRunKey;
 }
 
-void GameEngine::renderGhostGap(Game::Surface* screen) {
+void TimeTrial::renderGhostGap(Game::Surface* screen) const {
   if (!ghostGapShown) return;
   const int shown = static_cast<int>(static_cast<uint32_t>(env->getTimeInMs()) - static_cast<uint32_t>(ghostGapTime));
   if (shown < 0 || shown >= GhostGapShowMs) return;
@@ -144,12 +144,9 @@ void GameEngine::renderGhostGap(Game::Surface* screen) {
   font->renderText(screen, text, x, static_cast<int>(env->font->getHeight()) * 2 + 8, color);
 }
 
-void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
-  // The run's laps, the best in the emphasis colour; then the ghost.
+void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surface::Pixel emphasis) const {
   const int h = static_cast<int>(env->font->getHeight());
   const int hb = static_cast<int>(env->bigFont->getHeight());
-  env->getMenu()->dimScreen(screen, 0, hb + 2);
-  renderTitle(screen, "Time Trial");
   const int top = hb + 6;
   const int pitch = h + 1;
   env->getMenu()->dimScreen(screen, top - 2, top + static_cast<int>(trialLaps.size()) * pitch + 1);
@@ -158,16 +155,16 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
     if (best < 0 || lap < best) best = lap;
   }
   for (size_t i = 0; i < trialLaps.size(); i++) {
-    char label[16], time[FormattedTimeSize];
+    char label[16], time[TimeFormat::Size];
     snprintf(label, sizeof label, "Lap %d", int(i) + 1);
-    formatTime(time, trialLaps[i]);
-    const Game::Surface::Pixel colour = trialLaps[i] == best ? getEmphasisColor(screen) : 0xffff;
+    TimeFormat::format(time, trialLaps[i]);
+    const Game::Surface::Pixel colour = trialLaps[i] == best ? emphasis : 0xffff;
     const int y = top + static_cast<int>(i) * pitch;
     env->font->renderText(screen, label, 4, y, colour);
     env->font->renderText(screen, time, 108, y, colour);
   }
   int y = 2 * h + 74;
-  if (raceResult.selfDriven) {
+  if (selfDriven) {
     // Under the laps: why the run set no record and left no ghost.
     const int line = top + static_cast<int>(trialLaps.size()) * pitch + 2;
     env->getMenu()->dimScreen(screen, line - 1, line + h + 1);
@@ -177,41 +174,40 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
   if (!ghostLap.valid()) return;
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];
-  formatTime(text, ghostLap.lapTime);
+  TimeFormat::format(text, ghostLap.lapTime);
   env->font->renderText(screen, "Ghost:", 4, y, 0xffff);
-  env->font->renderText(screen, text, 108, y, ghostImproved ? getEmphasisColor(screen) : 0xffff);
+  env->font->renderText(screen, text, 108, y, ghostImproved ? emphasis : 0xffff);
   y += h + 2;
   if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
 }
 
-std::string GameEngine::ghostFilePath() const {
+std::string TimeTrial::ghostFilePath() const {
   char path[2 * ContentName::BufferSize + 32];
-  std::snprintf(path, sizeof path, "tracks/%.*s/ghost-%.*s.tag", ContentName::MaxLength, selectedTrack,
-                ContentName::MaxLength, selectedCar);
+  std::snprintf(path, sizeof path, "tracks/%.*s/ghost-%.*s.tag", ContentName::MaxLength, track.c_str(),
+                ContentName::MaxLength, car.c_str());
   return path;
 }
 
-uint32_t GameEngine::ghostDataCheck() const {
+uint32_t TimeTrial::ghostDataCheck() const {
   char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, selectedTrack);
+  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, track.c_str());
   const char* resolved = framework->findResource(path, true);
   const std::string trackFile = resolved ? resolved : "";
   return ghostCar ? GhostLap::dataCheck(*ghostCar, trackFile.empty() ? nullptr : trackFile.c_str()) : 0;
 }
 
-void GameEngine::loadGhost() {
+void TimeTrial::loadGhost() {
   const uint32_t check = ghostDataCheck();
   const char* resolved = framework->findResource(ghostFilePath().c_str(), true);
   const std::string file = resolved ? resolved : "";
-  ghostLap.read(file.empty() ? nullptr : file.c_str(), selectedTrack, selectedCar, check);
+  ghostLap.read(file.empty() ? nullptr : file.c_str(), track, car, check);
   ghostInputs.rewind();
 }
 
-void GameEngine::saveGhost() {
+void TimeTrial::saveGhost() {
   const uint32_t check = ghostDataCheck();
   const std::string path = ghostFilePath();
-  const std::string track = selectedTrack, car = selectedCar;
-  env->saveFile(path.c_str(), "Ghost", [this, &track, &car, check](WriteTagFile& file) {
+  env->saveFile(path.c_str(), "Ghost", [this, check](WriteTagFile& file) {
     return ghostLap.write(file, track, car, check);
   });
 }
