@@ -19,8 +19,7 @@ GameEngine::GameEngine(Game::Framework* f)
       logo(nullptr), allCars(8), allTracks(8), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
-      menuItemList(8), selectedTrackIndex(0), playerNameIndex(0), playerNameCounter(0), buttonUp(false),
-      buttonDown(false), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
+      menuItemList(8), selectedTrackIndex(0), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
       menuItemDifficulty(""), timeTrial(f), menuItemNextRace("Next Race"),
       menuItemNewChampionship("New Championship"), championshipResuming(false) {
@@ -51,6 +50,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   }
   env = new Environment(this, framework, screen);
   timeTrial.attach(env);
+  nameEntry.attach(env->playerName, Environment::PlayerNameLength);
   loadControls();
   loadDifficulty();
   removeStaleTemporaries();

@@ -20,6 +20,7 @@
 //   GameEngineControls.cpp the controls screen and its bindings
 // and it hands these modes and screens to objects of their own:
 //   TimeTrial             the time trial and its ghost
+//   NameEntry             the name of a new record, entered on the results
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -42,6 +43,7 @@
 #include "FixedPointVector.h"
 #include "GhostLap.h"
 #include "Menu.h"
+#include "NameEntry.h"
 #include "Object.h"
 #include "RaceStep.h"
 #include "Replay.h"
@@ -154,6 +156,7 @@ public:
   Mode getMode() const { return mode; }
   Environment* getEnvironment() const { return env; }  // null until configureVideo
   const TimeTrial& getTimeTrial() const { return timeTrial; }
+  const NameEntry& getNameEntry() const { return nameEntry; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -164,9 +167,6 @@ public:
   using enum Game::Event::Key;
 
   enum RaceRules {
-    // The name entry cycles its letters through '.' to '~'.
-    NameLetterFirst = '.',
-    NameLetterLast = '~',
     // "mm:ss'hh" and its terminator, with room for a negative or huge time.
     FormattedTimeSize = TimeFormat::Size,
   };
@@ -197,9 +197,8 @@ private:
   char selectedCar[ContentName::BufferSize];
   char selectedTrack[ContentName::BufferSize];
   int selectedTrackIndex;
-  int playerNameIndex;
-  int playerNameCounter;
-  bool buttonUp, buttonDown;
+  // The name of a new record, entered on the results.
+  NameEntry nameEntry;
   // Where Escape from the race menu goes back to: the race, its countdown or
   // its results, whichever the player paused (not a screen opened from it).
   State raceMenuReturnState = RaceState;
@@ -276,18 +275,12 @@ private:
   void stepCountDown();
   void stepRace();
   void stepRaceOutro();
-  void stepNameEntry();
   // The race's own record, kept from its first step: the steps run since the
   // start (the countdown's do not count) and the player's controls at each,
   // taken before the cars move (Car::packInputs).
   uint32_t raceStep;
   StepLog playerInputs;
   void recordRaceStep();
-  // A typed character or Backspace into the name entry; false for a key
-  // that types nothing there.
-  bool typeNameCharacter(const Game::Event* event);
-  // Moves the letter under the cursor one step along the cycle.
-  void changeNameLetter(int delta);
   // The countdown's text for this frame; at 64 and below it starts the race.
   const char* updateCountDown();
 
@@ -365,7 +358,6 @@ private:
   void renderStatic(Game::Surface* screen);
   void renderDamage(Game::Surface* screen);
   void renderLapTimes(Game::Surface* screen);
-  void renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len, unsigned int selectedIndex);
 
   Game::Surface::Pixel emphasisColor;  // of the current frame
 

@@ -141,7 +141,7 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
   // While a name is entered a typed letter is a letter, not the key it
   // shares with a race action (A, R ...); a button made into a key types
   // nothing and keeps its meaning.
-  if (madeRecord && event->type == Game::Event::KeyPressEvent && typeNameCharacter(event)) return;
+  if (madeRecord && event->type == Game::Event::KeyPressEvent && nameEntry.type(event)) return;
   if (mode == TimeTrialMode && timeTrial.isNextRunKey(event)) {
     // The results are taken as Return would take them (the name of a
     // record, the save), and the next run starts against the new ghost.
@@ -154,18 +154,18 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
     case KeyUp:
       // A press changes the letter by one at once; holding the key repeats
       // the change every 17 steps from the press.
-      buttonUp = true;
-      if (madeRecord) changeNameLetter(1);
+      nameEntry.holdUp(true);
+      if (madeRecord) nameEntry.changeLetter(1);
       break;
     case KeyDown:
-      buttonDown = true;
-      if (madeRecord) changeNameLetter(-1);
+      nameEntry.holdDown(true);
+      if (madeRecord) nameEntry.changeLetter(-1);
       break;
     case KeyRight:
-      playerNameIndex = playerNameIndex >= Environment::PlayerNameLength - 1 ? 0 : playerNameIndex + 1;
+      nameEntry.moveCursor(1);
       break;
     case KeyLeft:
-      playerNameIndex = playerNameIndex <= 0 ? Environment::PlayerNameLength - 1 : playerNameIndex - 1;
+      nameEntry.moveCursor(-1);
       break;
     case KeyReturn:
     case KeyEscape:
@@ -177,9 +177,9 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
     }
   } else if (event->type == Game::Event::KeyReleaseEvent) {
     if (event->key.code == KeyUp) {
-      buttonUp = false;
+      nameEntry.holdUp(false);
     } else if (event->key.code == KeyDown) {
-      buttonDown = false;
+      nameEntry.holdDown(false);
     }
   }
 }
@@ -279,7 +279,7 @@ void GameEngine::stepRaceOutro() {
   noteOwnLapsAfter();
   raceStep++;
   if (madeRecord) {
-    stepNameEntry();
+    nameEntry.step();
   }
   // The jingle ends on a held silence; once it has played, the menu's song
   // carries the results and the name entry, and plays on into the menus.
@@ -289,58 +289,6 @@ void GameEngine::stepRaceOutro() {
   }
   if (raceCountDown > 0) {
     raceCountDown--;
-  }
-}
-
-bool GameEngine::typeNameCharacter(const Game::Event* event) {
-  const int last = Environment::PlayerNameLength - 1;
-  if (event->key.code == KeyBackspace) {
-    // Deletes the letter before the cursor, or the one under it at the start.
-    if (playerNameIndex > 0 && playerNameIndex <= last) playerNameIndex--;
-    if (playerNameIndex >= 0 && playerNameIndex <= last) env->playerName[playerNameIndex] = ' ';
-    playerNameCounter = 0;
-    return true;
-  }
-  const int c = event->key.character;
-  if (c != ' ' && (c < NameLetterFirst || c > NameLetterLast)) return false;
-  if (playerNameIndex < 0 || playerNameIndex > last) playerNameIndex = 0;
-  env->playerName[playerNameIndex] = static_cast<char>(c);
-  if (playerNameIndex < last) playerNameIndex++;
-  playerNameCounter = 0;
-  return true;
-}
-
-void GameEngine::changeNameLetter(int delta) {
-  playerNameCounter = 0;
-  if (playerNameIndex < 0 || playerNameIndex >= Environment::PlayerNameLength) {
-    return;
-  }
-  // The letters cycle through '.' to '~'. An empty slot (the zero byte or
-  // the spaces of a fresh name, or anything else outside the cycle) starts
-  // at a letter: A going up, Z going down.
-  const int held = static_cast<signed char>(env->playerName[playerNameIndex]);
-  int letter = held + delta;
-  if (held < NameLetterFirst || held > NameLetterLast) {
-    letter = delta > 0 ? 'A' : 'Z';
-  } else if (letter > NameLetterLast) {
-    letter = NameLetterFirst;
-  } else if (letter < NameLetterFirst) {
-    letter = NameLetterLast;
-  }
-  env->playerName[playerNameIndex] = static_cast<char>(letter);
-}
-
-void GameEngine::stepNameEntry() {
-  playerNameCounter++;
-  if (playerNameCounter <= 16) {
-    return;
-  }
-  playerNameCounter = 0;
-  if (buttonUp) {
-    changeNameLetter(1);
-  }
-  if (buttonDown) {
-    changeNameLetter(-1);
   }
 }
 

@@ -106,7 +106,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
       renderLapTimes(screen);
     }
     if (madeRecord) {
-      renderTextEntryDialog(screen, env->playerName, Environment::PlayerNameLength, playerNameIndex);
+      nameEntry.render(screen, env->font, env->getMenu(), getEmphasisColor(screen));
     }
   }
 }
@@ -368,39 +368,4 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
   snprintf(text, sizeof(text), "Finished %d%s", rank, suffix);
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, text);
-}
-
-void GameEngine::renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len,
-                                       unsigned int selectedIndex) {
-  int h = static_cast<int>(env->font->getHeight());
-  int pitch = env->font->getTextWidth("M") + 1;
-  int y = (2 * screen->height) / 3;
-  int x0 = screen->width / 2 - (static_cast<int>(len) * pitch) / 2;
-  unsigned short emphasis = getEmphasisColor(screen);
-
-  env->getMenu()->dimScreen(screen, y - 2, y + 3 * h + 8);
-  // The keys: the name is typed, or picked letter by letter with the arrows.
-  const char* keys = "Type it, or Up/Down; Return: done";
-  env->font->renderText(screen, keys, 2, y + 2 * h + 6, emphasis);
-  env->font->renderText(screen, "New Record! Enter name:", 2, y, 0xffff);
-  const Game::PixelFormat& f = screen->format;
-  const Pixel grey = static_cast<Pixel>((lowBits(f.rsize) << f.rshift) | (lowBits(f.gsize) << f.gshift) |
-                                        (lowBits(f.bsize) << f.bshift));
-  for (unsigned int i = 0; i < len; i++) {
-    // Every letter of the name entry's cycle ('.' to '~') is drawn as
-    // itself; an empty slot (a space, or a byte the font has no glyph for)
-    // shows nothing over its line, so it cannot be taken for a letter.
-    const int x = x0 + static_cast<int>(i) * pitch;
-    char letter[2] = {text[i], 0};
-    if (letter[0] >= '!' && letter[0] <= '~') {
-      env->font->renderText(screen, letter, x, y + h + 2, i == selectedIndex ? emphasis : 0xffff);
-    }
-    // The slot's line: the cursor's in the emphasis colour, the others grey.
-    const int lineY = y + 2 * h + 3;
-    for (int col = x; col < x + pitch - 1; col++) {
-      if (col >= 0 && col < screen->width && lineY >= 0 && lineY < screen->height) {
-        screen->pixels[lineY * screen->width + col] = i == selectedIndex ? emphasis : grey;
-      }
-    }
-  }
 }

@@ -190,7 +190,7 @@ void GameEngine::enterState(State entered) {
       raceResult.announced = true;
       env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
     }
-    playerNameIndex = 0;
+    nameEntry.begin();
     // The results only draw what is decided here: a record (and the name
     // entry) when the player's times beat the track's.
     judgeRecords();

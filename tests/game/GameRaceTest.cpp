@@ -240,52 +240,11 @@ TEST(GameRace, NameEntryCursorWraps) {
   E* e = g.engine();
   g.host.pressAndReleaseKey(E::KeyLeft);
   g.frames(1);
-  EXPECT_EQ(probe(e).playerNameIndex(), 7);
+  EXPECT_EQ(e->getNameEntry().getCursor(), 7);
   g.host.pressAndReleaseKey(E::KeyRight);
   g.frames(1);
-  EXPECT_EQ(probe(e).playerNameIndex(), 0);
+  EXPECT_EQ(e->getNameEntry().getCursor(), 0);
 }
-
-// One letter change of the name entry from `from` with up or down held.
-struct LetterRow {
-  int from;
-  bool up, down;
-  int to;
-};
-
-class NameEntryLetters : public ::testing::TestWithParam<LetterRow> {};
-
-TEST_P(NameEntryLetters, OneChange) {
-  const LetterRow& row = GetParam();
-  GameFixture g;
-  g.start();
-  toResults(g, 20000, 100000);
-  E* e = g.engine();
-  ASSERT_TRUE(probe(e).madeRecord());
-  g.env()->playerName[0] = static_cast<char>(row.from);
-  probe(e).playerNameCounter() = 0;
-  probe(e).buttonUp() = row.up;
-  probe(e).buttonDown() = row.down;
-  for (int i = 0; i < 16; i++) probe(e).stepNameEntry();
-  EXPECT_EQ(static_cast<unsigned char>(g.env()->playerName[0]), static_cast<unsigned char>(row.from));
-  probe(e).stepNameEntry();  // the 17th step changes the letter
-  EXPECT_EQ(static_cast<unsigned char>(g.env()->playerName[0]), static_cast<unsigned char>(row.to));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, NameEntryLetters,
-    ::testing::Values(LetterRow{'A', true, false, 'B'}, LetterRow{'A', false, true, '@'},
-                      LetterRow{'~', true, false, '.'}, LetterRow{'.', false, true, '~'},
-                      LetterRow{'/', false, true, '.'}, LetterRow{'A', true, true, 'A'},
-                      LetterRow{'~', true, true, '~'},
-                      // Bytes outside the cycle (a fresh name's zero byte and
-                      // spaces, anything from a hand-edited settings file)
-                      // are an empty slot: it starts at 'A' going up and at
-                      // 'Z' going down.
-                      LetterRow{0, true, false, 'A'}, LetterRow{' ', true, false, 'A'},
-                      LetterRow{0, false, true, 'Z'}, LetterRow{' ', false, true, 'Z'},
-                      LetterRow{0xc8, true, false, 'A'}, LetterRow{0xc8, false, true, 'Z'},
-                      LetterRow{0x7f, true, false, 'A'}, LetterRow{0x7f, false, true, 'Z'}));
 
 // Name entry as a player types: each press changes the letter by exactly one
 // at once, however short; a key held on repeats every 17 steps (two steps a

@@ -46,13 +46,13 @@ TEST(GameResults, ATypedNameIsEnteredAndSavedWithTheRecord) {
   g.frames(2);
   EXPECT_EQ(g.engine()->getState(), E::RaceOutroState);
   EXPECT_EQ(playerName(g).substr(0, 3), "Rax");
-  EXPECT_EQ(probe(g.engine()).playerNameIndex(), 3);
+  EXPECT_EQ(g.engine()->getNameEntry().getCursor(), 3);
   // Backspace takes the last letter back; the arrows still work, and an
   // empty slot starts at a letter.
   g.host.pressAndReleaseKey(E::KeyBackspace);
   g.frames(1);
   EXPECT_EQ(playerName(g).substr(0, 3), "Ra ");
-  EXPECT_EQ(probe(g.engine()).playerNameIndex(), 2);
+  EXPECT_EQ(g.engine()->getNameEntry().getCursor(), 2);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
   EXPECT_EQ(g.env()->playerName[2], 'A');
@@ -83,7 +83,9 @@ TEST(GameResults, AnEmptySlotShowsNoLetter) {
   g.env()->playerName[0] = 'K';
   Game::Surface* s = g.screen();
   s->clear(0);
-  probe(g.engine()).renderTextEntryDialog(s, g.env()->playerName, Environment::PlayerNameLength, 1);
+  NameEntry entry(g.env()->playerName, Environment::PlayerNameLength);
+  entry.moveCursor(1);
+  entry.render(s, g.env()->font, g.env()->getMenu(), probe(g.engine()).getEmphasisColor(s));
   BitmapFont* font = g.env()->font;
   const int h = int(font->getHeight());
   const int pitch = font->getTextWidth("M") + 1;

@@ -315,7 +315,9 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   const char* shown[8] = {"A", "~", nullptr, nullptr, "z", "}", "!", "."};
   Game::Surface* s = g.screen();
   s->clear(0);
-  probe(g.engine()).renderTextEntryDialog(s, name, 8, 4);
+  NameEntry entry(name, 8);
+  for (int i = 0; i < 4; i++) entry.moveCursor(1);
+  entry.render(s, g.env()->font, g.env()->getMenu(), Red);
   int h = fontHeight(g);
   int pitch = g.env()->font->getTextWidth("M") + 1;
   int y = 2 * s->height / 3;

@@ -57,7 +57,7 @@ public:
   Controls& controls() const { return e->controls; }
   int& rebindAction() const { return e->rebindAction; }
 
-  // The race, its results and the name entry.
+  // The race and its results.
   bool& raceLoaded() const { return e->raceLoaded; }
   GameEngine::Mode& mode() const { return e->mode; }
   uint32_t& raceStep() const { return e->raceStep; }
@@ -66,10 +66,6 @@ public:
   int& raceSuspendTime() const { return e->raceSuspendTime; }
   GameEngine::RaceResult& raceResult() const { return e->raceResult; }
   bool& madeRecord() const { return e->madeRecord; }
-  int& playerNameIndex() const { return e->playerNameIndex; }
-  int& playerNameCounter() const { return e->playerNameCounter; }
-  bool& buttonUp() const { return e->buttonUp; }
-  bool& buttonDown() const { return e->buttonDown; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
   std::vector<int> finishingOrder() const { return e->finishingOrder(); }
   std::string seatName(int seat) const { return e->seatName(seat); }
@@ -78,7 +74,6 @@ public:
   Championship& championship() const { return e->championship; }
   Championship::BestResults& championshipBest() const { return e->championshipBest; }
   std::vector<std::string> championshipNames() const { return e->championshipNames(); }
-  void stepNameEntry() const { e->stepNameEntry(); }
 
   // Replays.
   Replay& raceRecord() const { return e->raceRecord; }
@@ -105,10 +100,6 @@ public:
   void renderStatic(Game::Surface* screen) const { e->renderStatic(screen); }
   void renderDamage(Game::Surface* screen) const { e->renderDamage(screen); }
   void renderLapTimes(Game::Surface* screen) const { e->renderLapTimes(screen); }
-  void renderTextEntryDialog(Game::Surface* screen, const char* text, unsigned int len,
-                             unsigned int selectedIndex) const {
-    e->renderTextEntryDialog(screen, text, len, selectedIndex);
-  }
 
 private:
   GameEngine* e;
