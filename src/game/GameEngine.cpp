@@ -19,11 +19,10 @@ GameEngine::GameEngine(Game::Framework* f)
       logo(nullptr), allCars(8), allTracks(8), raceCountDown(0), stateChangeTime(0),
       raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
       menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
-      menuItemList(8), selectedTrackIndex(0), raceStep(0), emphasisColor(0), rebindAction(-1), settingsReturnState(MainMenuState),
-      menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
+      menuItemList(8), selectedTrackIndex(0), raceStep(0), emphasisColor(0), controlsScreen(f, controls),
+      settingsReturnState(MainMenuState), menuItemControls("Controls"), difficulty(Car::Normal),
       menuItemDifficulty(""), timeTrial(f), menuItemNextRace("Next Race"),
       menuItemNewChampionship("New Championship"), championshipResuming(false) {
-  for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);
 }
@@ -37,7 +36,6 @@ GameEngine::~GameEngine() {
   if (env) dropRaceCars();
   delete logo;
   dropHelpTiles();
-  for (MenuItem* item : menuItemBindings) delete item;
 }
 
 void GameEngine::configureVideo(Game::Surface* screen) {
@@ -51,7 +49,8 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   env = new Environment(this, framework, screen);
   timeTrial.attach(env);
   nameEntry.attach(env->playerName, Environment::PlayerNameLength);
-  loadControls();
+  controlsScreen.attach(env);
+  controlsScreen.load();
   loadDifficulty();
   removeStaleTemporaries();
 }
@@ -147,8 +146,8 @@ void GameEngine::handleEvent(Game::Event* event) {
     if (raceLoaded && (state == RaceState || state == RaceCountDownState)) suspendRace();
     return;
   }
-  if (state == ControlsState && rebindAction >= 0) {
-    captureBinding(event);
+  if (state == ControlsState && controlsScreen.capturing() >= 0) {
+    controlsScreen.capture(event);
     return;
   }
   // The player's keys and the gamepad become the game's own keys.

@@ -17,10 +17,11 @@
 //   GameEngineTimeTrial.cpp the time trial and its ghost lap
 //   GameEngineChampionship.cpp the championship, its standings and podium
 //   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
-//   GameEngineControls.cpp the controls screen and its bindings
+//   GameEngineSettings.cpp the settings kept in files of their own
 // and it hands these modes and screens to objects of their own:
 //   TimeTrial             the time trial and its ghost
 //   NameEntry             the name of a new record, entered on the results
+//   ControlsScreen        the controls screen: the player's bindings edited
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -39,6 +40,7 @@
 #include "Championship.h"
 #include "ContentName.h"
 #include "Controls.h"
+#include "ControlsScreen.h"
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
 #include "GhostLap.h"
@@ -157,6 +159,8 @@ public:
   Environment* getEnvironment() const { return env; }  // null until configureVideo
   const TimeTrial& getTimeTrial() const { return timeTrial; }
   const NameEntry& getNameEntry() const { return nameEntry; }
+  const Controls& getControls() const { return controls; }
+  const ControlsScreen& getControlsScreen() const { return controlsScreen; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -361,25 +365,19 @@ private:
 
   Game::Surface::Pixel emphasisColor;  // of the current frame
 
-  // The player's keys and gamepad (GameEngineControls.cpp). Every event
-  // passes through `controls` before the menu and the states see it.
+  // The player's keys and gamepad. Every event passes through `controls`
+  // before the menu and the states see it; the controls screen
+  // (ControlsScreen.h) edits them, loads and saves them.
   Controls controls;
-  int rebindAction;               // the action waiting for a key or button; -1: none
+  ControlsScreen controlsScreen;
   State settingsReturnState;      // where the settings menu goes back to
-  MenuItem menuItemControls, menuItemDefaults;
-  MenuItem* menuItemBindings[Controls::ActionCount];
+  MenuItem menuItemControls;
 
   void dispatchEvent(Game::Event* event);
-  void enterControlsState(int selection);
-  void handleControlsAction(Menu::Action action, MenuItem* item);
-  void captureBinding(Game::Event* event);
-  void loadControls();
-  void saveControls();
-  void renderControls(Game::Surface* screen);
-  static void describeBinding(const Controls& controls, Controls::Action action, char* out, size_t size);
 
   // How well the computer drivers drive (Car::Difficulty), a setting kept in
-  // "difficulty.tag" beside the settings file and saved when it changes.
+  // "difficulty.tag" beside the settings file and saved when it changes
+  // (GameEngineSettings.cpp).
   int difficulty;
   MenuItem menuItemDifficulty;
   void loadDifficulty();

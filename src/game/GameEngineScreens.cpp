@@ -70,7 +70,8 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderSettings(screen);
     break;
   case ControlsState:
-    renderControls(screen);
+    controlsScreen.render(screen, emphasisColor);
+    renderTitle(screen, "Controls");
     break;
   case ChooseCarState:
     renderChooseCar(screen);

@@ -123,7 +123,7 @@ void GameEngine::enterState(State entered) {
     break;
   }
   case ControlsState:
-    enterControlsState(0);
+    controlsScreen.enter(0);
     break;
   case ChooseCarState: {
     Menu* menu = env->getMenu();
@@ -400,7 +400,11 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     break;
 
   case ControlsState:
-    handleControlsAction(action, item);
+    if (action == Menu::GoBack) {
+      setState(SettingsMenuState);
+    } else {
+      controlsScreen.handleAction(action, item);
+    }
     break;
   case ChampionshipStandingsState:
     handleChampionshipAction(action, item);

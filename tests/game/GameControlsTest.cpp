@@ -129,28 +129,28 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
     g.start();
     toControls(g);
     g.chooseEntry(2);  // Thrust
-    ASSERT_EQ(probe(g.engine()).rebindAction(), Controls::Thrust);
+    ASSERT_EQ(g.engine()->getControlsScreen().capturing(), Controls::Thrust);
     g.press(E::KeyEscape);  // cancels: nothing bound, nothing saved
     g.frames(1);
-    EXPECT_EQ(probe(g.engine()).rebindAction(), -1);
-    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'a');
+    EXPECT_EQ(g.engine()->getControlsScreen().capturing(), -1);
+    EXPECT_EQ(g.engine()->getControls().getKey(Controls::Thrust), 'a');
     EXPECT_FALSE(std::ifstream(g.data.path + "/controls.tag").good());
     g.release(E::KeyEscape);
     g.frames(14);
     ASSERT_EQ(g.engine()->getState(), E::ControlsState);
 
     g.chooseEntry(0);  // the menu came back on Thrust
-    ASSERT_EQ(probe(g.engine()).rebindAction(), Controls::Thrust);
+    ASSERT_EQ(g.engine()->getControlsScreen().capturing(), Controls::Thrust);
     g.press('w');
     g.release('w');
     g.frames(14);
-    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'w');
+    EXPECT_EQ(g.engine()->getControls().getKey(Controls::Thrust), 'w');
     EXPECT_STREQ(g.env()->getMenu()->getItem(2)->getText(), "Thrust: W, Button 1");
     g.chooseEntry(0);
     padButton(g, 5, 1);  // a pad button binds as well
     padButton(g, 5, 0);
     g.frames(14);
-    EXPECT_EQ(probe(g.engine()).controls().getButton(Controls::Thrust), 5);
+    EXPECT_EQ(g.engine()->getControls().getButton(Controls::Thrust), 5);
 
     saved = g.data.read("controls.tag");
     ASSERT_FALSE(saved.empty());
@@ -161,8 +161,8 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
   GameFixture g;
   g.data.write("controls.tag", saved);
   g.start();
-  EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Thrust), 'w');
-  EXPECT_EQ(probe(g.engine()).controls().getButton(Controls::Thrust), 5);
+  EXPECT_EQ(g.engine()->getControls().getKey(Controls::Thrust), 'w');
+  EXPECT_EQ(g.engine()->getControls().getButton(Controls::Thrust), 5);
   g.startRace();
   g.choose(E::KeyReturn);
   g.throughCountdown();
@@ -185,7 +185,7 @@ TEST(GameControls, ADamagedControlsFileKeepsTheDefaults) {
   g.start();
   EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
   for (int i = 0; i < Controls::ActionCount; i++) {
-    EXPECT_EQ(probe(g.engine()).controls().getKey(Controls::Action(i)), Controls::gameKey(Controls::Action(i)));
+    EXPECT_EQ(g.engine()->getControls().getKey(Controls::Action(i)), Controls::gameKey(Controls::Action(i)));
   }
 }
 

@@ -54,8 +54,6 @@ public:
   char* selectedTrack() const { return e->selectedTrack; }
   int& selectedTrackIndex() const { return e->selectedTrackIndex; }
   int& difficulty() const { return e->difficulty; }
-  Controls& controls() const { return e->controls; }
-  int& rebindAction() const { return e->rebindAction; }
 
   // The race and its results.
   bool& raceLoaded() const { return e->raceLoaded; }
