@@ -221,10 +221,49 @@ private:
   void setState(State newState);
   void leaveState(State leaving);
   void enterState(State entered);
+  // A state's row: the methods that enter and leave it, step it, take its
+  // keys and its menu's choices and draw it; null where it has none.
+  struct StateRow {
+    State state;
+    void (GameEngine::*enter)() = nullptr;
+    void (GameEngine::*leave)() = nullptr;
+    void (GameEngine::*step)() = nullptr;   // each fixed step
+    void (GameEngine::*frame)() = nullptr;  // each frame, by the host's clock
+    void (GameEngine::*event)(Game::Event* event) = nullptr;
+    void (GameEngine::*menuAction)(Menu::Action action, MenuItem* item) = nullptr;
+    void (GameEngine::*render)(Game::Surface* screen) = nullptr;
+  };
+  static const StateRow& stateRow(State s);
+  // The states' own work, named in their rows.
+  void handleIdleEvent(Game::Event* event);
   void enterLoadingState();
   void enterMainMenuState();
+  void leaveMainMenuState();
+  void handleMainMenuAction(Menu::Action action, MenuItem* item);
   void enterCreditsState();
+  void leaveCreditsState();
+  // The keys back to the main menu of a screen without a menu.
+  void handleBackKeys(Game::Event* event);
+  void enterHelpState();
+  void enterSettingsMenuState();
+  void leaveSettingsMenuState();
+  void handleSettingsAction(Menu::Action action, MenuItem* item);
+  void enterChooseCarState();
+  void handleChooseCarAction(Menu::Action action, MenuItem* item);
+  void enterChooseTrackState();
+  void handleChooseTrackAction(Menu::Action action, MenuItem* item);
+  void enterRaceLoadingState();
+  void frameRaceLoading();
   void enterRaceIntroState();
+  void handleRaceIntroEvent(Game::Event* event);
+  void enterRaceCountDownState();
+  void enterRaceMenuState();
+  void leaveRaceMenuState();
+  void handleRaceMenuAction(Menu::Action action, MenuItem* item);
+  void enterRaceOutroState();
+  void enterQuitState();
+  void enterControlsState();
+  void handleControlsAction(Menu::Action action, MenuItem* item);
   // Asks for the selected track's music (nothing changes when it is playing).
   void requestTrackMusic();
   void handleMenuAction(Menu::Action action);
@@ -312,6 +351,7 @@ private:
   // Draws the picture shrunk (or grown) to size x size at (x, y).
   static void renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size);
   void renderSettings(Game::Surface* screen);
+  void renderControls(Game::Surface* screen);
   void renderChooseCar(Game::Surface* screen);
   // The car's name, its line and its bars (top speed, acceleration, handling).
   void renderCarFacts(Game::Surface* screen, Car* car, const char* name);
@@ -345,6 +385,8 @@ private:
   static bool isWrecked(Car* car);
   static int displayedSpeed(scalar speed);
   void renderRace(Game::Surface* screen);
+  // The race under its menu.
+  void renderRaceMenu(Game::Surface* screen);
   void renderOSD(Game::Surface* screen);
   void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
   // The solid ground under the energy bar: the energy left in red, the rest dark.

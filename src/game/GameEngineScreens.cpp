@@ -42,60 +42,15 @@ void GameEngine::renderSaveFailure(Game::Surface* screen) {
   env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
 }
 
-void GameEngine::renderScreen(Game::Surface* screen) {
-  switch (state) {
-  case IdleState:
-  case LoadingState:
-  case QuitState:
-    break;
-  case ReplayState:
-    renderReplay(screen);
-    break;
-  case ChampionshipStandingsState:
-    renderChampionshipStandings(screen);
-    break;
-  case ChampionshipPodiumState:
-    renderChampionshipPodium(screen);
-    break;
-  case MainMenuState:
-    renderMainMenu(screen);
-    break;
-  case CreditsState:
-    renderCredits(screen);
-    break;
-  case HelpState:
-    renderHelp(screen);
-    break;
-  case SettingsMenuState:
-    renderSettings(screen);
-    break;
-  case ControlsState:
-    controlsScreen.render(screen, emphasisColor);
-    renderTitle(screen, "Controls");
-    break;
-  case ChooseCarState:
-    renderChooseCar(screen);
-    break;
-  case ChooseTrackState:
-    renderChooseTrack(screen);
-    break;
-  case RaceLoadingState:
-    renderRaceLoading(screen);
-    break;
-  case RaceIntroState:
-    renderRaceIntro(screen);
-    break;
-  case RaceCountDownState:
-  case RaceMenuState:
-  case RaceOutroState:
-  case RaceState:
-    renderRace(screen);
-    if (state == RaceMenuState) {
-      env->getMenu()->render(env->getRenderContext());
-      renderReplayNotice(screen);
-    }
-    break;
-  }
+void GameEngine::renderControls(Game::Surface* screen) {
+  controlsScreen.render(screen, emphasisColor);
+  renderTitle(screen, "Controls");
+}
+
+void GameEngine::renderRaceMenu(Game::Surface* screen) {
+  renderRace(screen);
+  env->getMenu()->render(env->getRenderContext());
+  renderReplayNotice(screen);
 }
 
 Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {

@@ -1,16 +1,15 @@
-// The state machine: what entering and leaving each state does, what menu
-// actions and keys do in each state, and each state's work in a fixed step.
-// Every switch names every state, so that the compiler reports one left out,
-// in their declared order, except where a state shares the work of the case
-// it sits beside: the controls state after the settings menu it is entered
-// from, and beside the race menu among the menu actions; the podium beside
-// the credits and help among the keys. The race's own work
-// (spawning, its keys, its steps, records) is in GameEngineRace.cpp; what
-// each state draws is in GameEngineScreens.cpp and GameEngineRaceDisplay.cpp.
+// The state machine: the table of the states, with each state's entering and
+// leaving, its work in a fixed step and in a frame, its keys, its menu's
+// choices and its drawing; then the work of the states whose own it is, in
+// their declared order. The race's own work (spawning, its keys, its steps,
+// records) is in GameEngineRace.cpp; what each state draws is in
+// GameEngineScreens.cpp and GameEngineRaceDisplay.cpp; the modes and screens
+// of their own (the time trial, the controls) are objects the rows hand to.
 #include "GameEngine.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Car.h"
 #include "DirectoryList.h"
@@ -37,178 +36,129 @@ void GameEngine::setState(State newState) {
   enterState(newState);
 }
 
+// One row a state, in the order the states are declared: what entering and
+// leaving it does, its work in each fixed step and in each frame (by the
+// host's clock, before the frame is drawn), its keys, its menu's choices and
+// its drawing. An empty entry: nothing. A new state is one more row here and
+// the methods it names.
+const GameEngine::StateRow& GameEngine::stateRow(State s) {
+  using E = GameEngine;
+  static constexpr StateRow rows[] = {
+      {.state = IdleState, .event = &E::handleIdleEvent},
+      {.state = LoadingState, .enter = &E::enterLoadingState},
+      {.state = MainMenuState,
+       .enter = &E::enterMainMenuState,
+       .leave = &E::leaveMainMenuState,
+       .menuAction = &E::handleMainMenuAction,
+       .render = &E::renderMainMenu},
+      {.state = CreditsState,
+       .enter = &E::enterCreditsState,
+       .leave = &E::leaveCreditsState,
+       .event = &E::handleBackKeys,
+       .render = &E::renderCredits},
+      {.state = HelpState,
+       .enter = &E::enterHelpState,
+       .leave = &E::dropHelpTiles,
+       .event = &E::handleHelpEvent,
+       .render = &E::renderHelp},
+      {.state = SettingsMenuState,
+       .enter = &E::enterSettingsMenuState,
+       .leave = &E::leaveSettingsMenuState,
+       .menuAction = &E::handleSettingsAction,
+       .render = &E::renderSettings},
+      {.state = ChooseCarState,
+       .enter = &E::enterChooseCarState,
+       .menuAction = &E::handleChooseCarAction,
+       .render = &E::renderChooseCar},
+      {.state = ChooseTrackState,
+       .enter = &E::enterChooseTrackState,
+       .menuAction = &E::handleChooseTrackAction,
+       .render = &E::renderChooseTrack},
+      {.state = RaceLoadingState,
+       .enter = &E::enterRaceLoadingState,
+       .frame = &E::frameRaceLoading,
+       .render = &E::renderRaceLoading},
+      {.state = RaceIntroState,
+       .enter = &E::enterRaceIntroState,
+       .event = &E::handleRaceIntroEvent,
+       .render = &E::renderRaceIntro},
+      {.state = RaceCountDownState,
+       .enter = &E::enterRaceCountDownState,
+       .step = &E::stepCountDown,
+       .event = &E::handleRaceEvent,
+       .render = &E::renderRace},
+      {.state = RaceMenuState,
+       .enter = &E::enterRaceMenuState,
+       .leave = &E::leaveRaceMenuState,
+       .menuAction = &E::handleRaceMenuAction,
+       .render = &E::renderRaceMenu},
+      {.state = RaceOutroState,
+       .enter = &E::enterRaceOutroState,
+       .step = &E::stepRaceOutro,
+       .event = &E::handleRaceOutroEvent,
+       .render = &E::renderRace},
+      {.state = RaceState, .step = &E::stepRace, .event = &E::handleRaceEvent, .render = &E::renderRace},
+      {.state = QuitState, .enter = &E::enterQuitState},
+      {.state = ControlsState,
+       .enter = &E::enterControlsState,
+       .menuAction = &E::handleControlsAction,
+       .render = &E::renderControls},
+      {.state = ChampionshipStandingsState,
+       .enter = &E::enterChampionshipStandings,
+       .menuAction = &E::handleChampionshipAction,
+       .render = &E::renderChampionshipStandings},
+      {.state = ChampionshipPodiumState, .event = &E::handleBackKeys, .render = &E::renderChampionshipPodium},
+      {.state = ReplayState,
+       .enter = &E::enterReplayState,
+       .leave = &E::leaveReplayState,
+       .step = &E::stepReplay,
+       .event = &E::handleReplayEvent,
+       .render = &E::renderReplay},
+  };
+  static_assert(std::size(rows) == StateCount, "one row for every state");
+  static_assert(
+      [] {
+        for (int i = 0; i < StateCount; i++) {
+          if (rows[i].state != i) return false;
+        }
+        return true;
+      }(),
+      "the rows in the order of the states");
+  return rows[s];
+}
+
 void GameEngine::leaveState(State leaving) {
-  switch (leaving) {
-  case IdleState:
-  case LoadingState:
-    break;
-  case MainMenuState:
-    mainMenuSelection = env->getMenu()->getSelectionIndex();
-    delete logo;
-    logo = nullptr;
-    break;
-  case CreditsState:
-    delete logo;
-    logo = nullptr;
-    break;
-  case HelpState:
-    dropHelpTiles();
-    break;
-  case SettingsMenuState:
-    // Saved as the player leaves the screen, so that a failure shows while
-    // the game goes on; the file is written once more at the end.
-    env->saveChangedSettings();
-    break;
-  case ChooseCarState:
-  case ChooseTrackState:
-  case RaceLoadingState:
-  case RaceIntroState:
-  case RaceCountDownState:
-    break;
-  case RaceMenuState:
-    if (raceSuspendTime != 0) {
-      // The pause does not count in race or lap times.
-      int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
-      for (int i = 0; i < env->carPool.getCount(); i++) {
-        env->carPool.getItem(i)->adjustTimes(paused);
-      }
-      notePauseShift(paused);
-      raceSuspendTime = 0;
-    }
-    env->muteSoundEffects(false);
-    break;
-  case RaceOutroState:
-  case RaceState:
-  case QuitState:
-  case ControlsState:
-  case ChampionshipStandingsState:
-  case ChampionshipPodiumState:
-    break;
-  case ReplayState:
-    leaveReplayState();
-    break;
-  }
+  if (const auto leave = stateRow(leaving).leave) (this->*leave)();
 }
 
 void GameEngine::enterState(State entered) {
-  switch (entered) {
-  case IdleState:
-    break;
-  case LoadingState:
-    enterLoadingState();
-    break;
-  case MainMenuState:
-    enterMainMenuState();
-    break;
-  case CreditsState:
-    enterCreditsState();
-    break;
-  case HelpState:
-    helpPage = 0;
-    loadHelpTiles();
-    break;
-  case SettingsMenuState: {
-    Menu* menu = env->getMenu();
-    menu->clear();
-    menu->addItem(&menuItemSfxVolume);
-    menu->addItem(&menuItemMusicVolume);
-    // Back from the controls screen the settings keep where they came from.
-    if (oldState != ControlsState) settingsReturnState = oldState;
-    if (settingsReturnState != RaceMenuState) {
-      menu->addItem(&menuItemAiCount);
-      menu->addItem(&menuItemDifficulty);
-    }
-    menu->addItem(&menuItemControls);
-    if (oldState == ControlsState) menu->select(menu->getItemCount() - 1);
-    break;
-  }
-  case ControlsState:
-    controlsScreen.enter(0);
-    break;
-  case ChooseCarState: {
-    Menu* menu = env->getMenu();
-    menu->clear();
-    fillMenuWithDirectories(menu, framework->findResource("cars", true));
-    menu->setTopClipping(env->getLayoutHeight() - 64);
-    break;
-  }
-  case ChooseTrackState: {
-    Menu* menu = env->getMenu();
-    menu->clear();
-    trackMenu = TrackOrder::read(framework->findResource("tracks", true));
-    fillMenuWithTracks(menu);
-    menu->setTopClipping(env->getLayoutHeight() - 64);
-    break;
-  }
-  case RaceLoadingState:
-    raceLoaded = false;
-    raceSuspendTime = 0;
-    env->stopMusic();
-    env->muteSoundEffects(true);
-    break;
-  case RaceIntroState:
-    enterRaceIntroState();
-    break;
-  case RaceCountDownState:
-    env->muteSoundEffects(false);
-    // A restart after the results brings the track's music back from the
-    // jingle; during a race the same request changes nothing.
-    requestTrackMusic();
-    // A restart (from the race menu, or a wrecked car's) races the same
-    // field again from fresh cars.
-    if (oldState == RaceMenuState || oldState == RaceState) respawnField();
-    for (int i = 0; i < env->carPool.getCount(); i++) {
-      env->carPool.getItem(i)->prepareForRace(i);
-    }
-    raceResult = RaceResult();
-    raceStep = 0;
-    playerInputs.clear();
-    if (mode == TimeTrialMode) timeTrial.startRun();
-    noteCountDown();
-    raceCountDown = 256;
-    preventWarping();
-    break;
-  case RaceMenuState: {
-    env->muteSoundEffects(true);
-    if (oldState == RaceState || oldState == RaceCountDownState || oldState == RaceOutroState) {
-      raceMenuReturnState = oldState;
-    }
-    Menu* menu = env->getMenu();
-    menu->clear();
-    menu->addItem(&menuItemContinue);
-    menu->addItem(&menuItemRestart);
-    menu->addItem(&menuItemSettings);
-    menu->addItem(&menuItemMainMenu);
-    addReplayMenuItems(menu);
-    break;
-  }
-  case RaceOutroState:
-    env->muteSoundEffects(true);
-    // The results open with their jingle, once a race: coming back to them
-    // from the race menu finds it played out.
-    if (!raceResult.announced) {
-      raceResult.announced = true;
-      env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
-    }
-    nameEntry.begin();
-    // The results only draw what is decided here: a record (and the name
-    // entry) when the player's times beat the track's.
-    judgeRecords();
-    break;
-  case RaceState:
-    break;
-  case QuitState:
-    framework->exit();
-    break;
-  case ChampionshipStandingsState:
-    enterChampionshipStandings();
-    break;
-  case ChampionshipPodiumState:
-    break;
-  case ReplayState:
-    enterReplayState();
-    break;
-  }
+  if (const auto enter = stateRow(entered).enter) (this->*enter)();
+}
+
+void GameEngine::atomicStep() {
+  if (const auto step = stateRow(state).step) (this->*step)();
+}
+
+void GameEngine::updateFrameState() {
+  if (const auto frame = stateRow(state).frame) (this->*frame)();
+}
+
+void GameEngine::handleStateEvent(Game::Event* event) {
+  if (const auto handle = stateRow(state).event) (this->*handle)(event);
+}
+
+void GameEngine::handleMenuAction(Menu::Action action) {
+  if (const auto handle = stateRow(state).menuAction) (this->*handle)(action, env->getMenu()->getSelection());
+}
+
+void GameEngine::renderScreen(Game::Surface* screen) {
+  if (const auto render = stateRow(state).render) (this->*render)(screen);
+}
+
+// Each state's own work, in the order of the states.
+
+void GameEngine::handleIdleEvent(Game::Event* event) {
+  if (isKeyPress(event, KeyEscape)) framework->exit();
 }
 
 void GameEngine::enterLoadingState() {
@@ -265,6 +215,36 @@ void GameEngine::enterMainMenuState() {
   logo = env->loadImage("logo.png");
 }
 
+void GameEngine::leaveMainMenuState() {
+  mainMenuSelection = env->getMenu()->getSelectionIndex();
+  delete logo;
+  logo = nullptr;
+}
+
+void GameEngine::handleMainMenuAction(Menu::Action action, MenuItem* item) {
+  if (action != Menu::Select) {
+    return;
+  }
+  if (item == &menuItemPractice) {
+    mode = SingleRaceMode;
+    setState(ChooseCarState);
+  } else if (item == &menuItemTimeTrial) {
+    mode = TimeTrialMode;
+    setState(ChooseCarState);
+  } else if (item == &menuItemChampionship) {
+    mode = ChampionshipMode;
+    openChampionship();
+  } else if (item == &menuItemSettings) {
+    setState(SettingsMenuState);
+  } else if (item == &menuItemHelp) {
+    setState(HelpState);
+  } else if (item == &menuItemCredits) {
+    setState(CreditsState);
+  } else if (item == &menuItemQuit) {
+    setState(QuitState);
+  }
+}
+
 void GameEngine::enterCreditsState() {
   Game::Surface* image = env->loadImage("logo.png");
   if (!image) {
@@ -275,6 +255,122 @@ void GameEngine::enterCreditsState() {
   logo->clear(0);
   logo->renderTransparentSurface(image, 128 - image->width / 2, 128 - image->height / 2, 0xffff);
   delete image;
+}
+
+void GameEngine::leaveCreditsState() {
+  delete logo;
+  logo = nullptr;
+}
+
+void GameEngine::handleBackKeys(Game::Event* event) {
+  // Every screen with a way back takes the back keys as well.
+  if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||
+      isKeyPress(event, KeyZ)) {
+    setState(MainMenuState);
+  }
+}
+
+void GameEngine::enterHelpState() {
+  helpPage = 0;
+  loadHelpTiles();
+}
+
+void GameEngine::enterSettingsMenuState() {
+  Menu* menu = env->getMenu();
+  menu->clear();
+  menu->addItem(&menuItemSfxVolume);
+  menu->addItem(&menuItemMusicVolume);
+  // Back from the controls screen the settings keep where they came from.
+  if (oldState != ControlsState) settingsReturnState = oldState;
+  if (settingsReturnState != RaceMenuState) {
+    menu->addItem(&menuItemAiCount);
+    menu->addItem(&menuItemDifficulty);
+  }
+  menu->addItem(&menuItemControls);
+  if (oldState == ControlsState) menu->select(menu->getItemCount() - 1);
+}
+
+void GameEngine::leaveSettingsMenuState() {
+  // Saved as the player leaves the screen, so that a failure shows while
+  // the game goes on; the file is written once more at the end.
+  env->saveChangedSettings();
+}
+
+void GameEngine::handleSettingsAction(Menu::Action action, MenuItem* item) {
+  if (action == Menu::Select && item == &menuItemControls) {
+    setState(ControlsState);
+  } else if (action == Menu::Select || action == Menu::GoBack) {
+    setState(settingsReturnState);
+  } else if (action == Menu::ToggleLeft || action == Menu::ToggleRight) {
+    int sign = action == Menu::ToggleLeft ? -1 : 1;
+    if (item == &menuItemSfxVolume) {
+      env->setSfxVolume(env->getSfxVolume() + 8 * sign);
+    } else if (item == &menuItemMusicVolume) {
+      env->setMusicVolume(env->getMusicVolume() + 8 * sign);
+    } else if (item == &menuItemAiCount) {
+      env->setAiCount(env->getAiCount() + sign);
+    } else if (item == &menuItemDifficulty) {
+      const int next = difficulty + sign;
+      if (next >= 0 && next < Car::DifficultyCount) {
+        difficulty = next;
+        saveDifficulty();
+      }
+    }
+  }
+}
+
+void GameEngine::enterChooseCarState() {
+  Menu* menu = env->getMenu();
+  menu->clear();
+  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  menu->setTopClipping(env->getLayoutHeight() - 64);
+}
+
+void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
+  if (action == Menu::Select) {
+    copySelectedMenuItem(env->getMenu(), selectedCar, sizeof(selectedCar));
+    if (mode == ChampionshipMode) {
+      startChampionship();
+    } else {
+      setState(ChooseTrackState);
+    }
+  } else if (action == Menu::GoBack) {
+    setState(MainMenuState);
+  }
+}
+
+void GameEngine::enterChooseTrackState() {
+  Menu* menu = env->getMenu();
+  menu->clear();
+  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  fillMenuWithTracks(menu);
+  menu->setTopClipping(env->getLayoutHeight() - 64);
+}
+
+void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
+  if (action == Menu::Select) {
+    Menu* menu = env->getMenu();
+    copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
+    selectedTrackIndex = menu->getSelectionIndex();
+    setState(RaceLoadingState);
+  } else if (action == Menu::GoBack) {
+    setState(ChooseCarState);
+  }
+}
+
+void GameEngine::enterRaceLoadingState() {
+  raceLoaded = false;
+  raceSuspendTime = 0;
+  env->stopMusic();
+  env->muteSoundEffects(true);
+}
+
+void GameEngine::frameRaceLoading() {
+  // At least one frame of "Loading..." reaches the screen, and stays there
+  // while the race loads inside the next frame.
+  if (framework->getTickCount() - static_cast<unsigned int>(stateChangeTime) > 1) {
+    setState(RaceIntroState);
+  }
 }
 
 void GameEngine::enterRaceIntroState() {
@@ -290,189 +386,93 @@ void GameEngine::enterRaceIntroState() {
   raceLoaded = true;
 }
 
+void GameEngine::handleRaceIntroEvent(Game::Event* event) {
+  if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
+}
+
 void GameEngine::requestTrackMusic() {
   char path[256];
   snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
   env->scheduleMusicChange(framework->findResource(path, true));
 }
 
-void GameEngine::handleMenuAction(Menu::Action action) {
-  Menu* menu = env->getMenu();
-  MenuItem* item = menu->getSelection();
+void GameEngine::enterRaceCountDownState() {
+  env->muteSoundEffects(false);
+  // A restart after the results brings the track's music back from the
+  // jingle; during a race the same request changes nothing.
+  requestTrackMusic();
+  // A restart (from the race menu, or a wrecked car's) races the same
+  // field again from fresh cars.
+  if (oldState == RaceMenuState || oldState == RaceState) respawnField();
+  for (int i = 0; i < env->carPool.getCount(); i++) {
+    env->carPool.getItem(i)->prepareForRace(i);
+  }
+  raceResult = RaceResult();
+  raceStep = 0;
+  playerInputs.clear();
+  if (mode == TimeTrialMode) timeTrial.startRun();
+  noteCountDown();
+  raceCountDown = 256;
+  preventWarping();
+}
 
-  switch (state) {
-  case IdleState:
-  case LoadingState:
-    break;
-  case MainMenuState:
-    if (action != Menu::Select) {
-      break;
+void GameEngine::enterRaceMenuState() {
+  env->muteSoundEffects(true);
+  if (oldState == RaceState || oldState == RaceCountDownState || oldState == RaceOutroState) {
+    raceMenuReturnState = oldState;
+  }
+  Menu* menu = env->getMenu();
+  menu->clear();
+  menu->addItem(&menuItemContinue);
+  menu->addItem(&menuItemRestart);
+  menu->addItem(&menuItemSettings);
+  menu->addItem(&menuItemMainMenu);
+  addReplayMenuItems(menu);
+}
+
+void GameEngine::leaveRaceMenuState() {
+  if (raceSuspendTime != 0) {
+    // The pause does not count in race or lap times.
+    int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
+    for (int i = 0; i < env->carPool.getCount(); i++) {
+      env->carPool.getItem(i)->adjustTimes(paused);
     }
-    if (item == &menuItemPractice) {
-      mode = SingleRaceMode;
-      setState(ChooseCarState);
-    } else if (item == &menuItemTimeTrial) {
-      mode = TimeTrialMode;
-      setState(ChooseCarState);
-    } else if (item == &menuItemChampionship) {
-      mode = ChampionshipMode;
-      openChampionship();
+    notePauseShift(paused);
+    raceSuspendTime = 0;
+  }
+  env->muteSoundEffects(false);
+}
+
+void GameEngine::handleRaceMenuAction(Menu::Action action, MenuItem* item) {
+  if (action == Menu::Select) {
+    if (item == &menuItemContinue) {
+      setState(RaceState);
+    } else if (item == &menuItemRestart) {
+      setState(RaceCountDownState);
     } else if (item == &menuItemSettings) {
       setState(SettingsMenuState);
-    } else if (item == &menuItemHelp) {
-      setState(HelpState);
-    } else if (item == &menuItemCredits) {
-      setState(CreditsState);
-    } else if (item == &menuItemQuit) {
-      setState(QuitState);
-    }
-    break;
-
-  case CreditsState:
-  case HelpState:
-    break;
-  case SettingsMenuState:
-    if (action == Menu::Select && item == &menuItemControls) {
-      setState(ControlsState);
-    } else if (action == Menu::Select || action == Menu::GoBack) {
-      setState(settingsReturnState);
-    } else if (action == Menu::ToggleLeft || action == Menu::ToggleRight) {
-      int sign = action == Menu::ToggleLeft ? -1 : 1;
-      if (item == &menuItemSfxVolume) {
-        env->setSfxVolume(env->getSfxVolume() + 8 * sign);
-      } else if (item == &menuItemMusicVolume) {
-        env->setMusicVolume(env->getMusicVolume() + 8 * sign);
-      } else if (item == &menuItemAiCount) {
-        env->setAiCount(env->getAiCount() + sign);
-      } else if (item == &menuItemDifficulty) {
-        const int next = difficulty + sign;
-        if (next >= 0 && next < Car::DifficultyCount) {
-          difficulty = next;
-          saveDifficulty();
-        }
-      }
-    }
-    break;
-
-  case ChooseCarState:
-    if (action == Menu::Select) {
-      copySelectedMenuItem(menu, selectedCar, sizeof(selectedCar));
-      if (mode == ChampionshipMode) {
-        startChampionship();
-      } else {
-        setState(ChooseTrackState);
-      }
-    } else if (action == Menu::GoBack) {
+    } else if (item == &menuItemMainMenu) {
       setState(MainMenuState);
-    }
-    break;
-
-  case ChooseTrackState:
-    if (action == Menu::Select) {
-      copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
-      selectedTrackIndex = menu->getSelectionIndex();
-      setState(RaceLoadingState);
-    } else if (action == Menu::GoBack) {
-      setState(ChooseCarState);
-    }
-    break;
-
-  case RaceLoadingState:
-  case RaceIntroState:
-  case RaceCountDownState:
-    break;
-  case RaceMenuState:
-    if (action == Menu::Select) {
-      if (item == &menuItemContinue) {
-        setState(RaceState);
-      } else if (item == &menuItemRestart) {
-        setState(RaceCountDownState);
-      } else if (item == &menuItemSettings) {
-        setState(SettingsMenuState);
-      } else if (item == &menuItemMainMenu) {
-        setState(MainMenuState);
-      } else {
-        handleReplayMenuItem(item);
-      }
-    } else if (action == Menu::GoBack) {
-      setState(raceMenuReturnState);
-    }
-    break;
-
-  case ControlsState:
-    if (action == Menu::GoBack) {
-      setState(SettingsMenuState);
     } else {
-      controlsScreen.handleAction(action, item);
+      handleReplayMenuItem(item);
     }
-    break;
-  case ChampionshipStandingsState:
-    handleChampionshipAction(action, item);
-    break;
-  case RaceOutroState:
-  case RaceState:
-  case QuitState:
-  case ChampionshipPodiumState:
-  case ReplayState:
-    break;
+  } else if (action == Menu::GoBack) {
+    setState(raceMenuReturnState);
   }
 }
 
-void GameEngine::handleStateEvent(Game::Event* event) {
-  switch (state) {
-  case IdleState:
-    if (isKeyPress(event, KeyEscape)) framework->exit();
-    break;
-  case LoadingState:
-  case MainMenuState:
-    break;
-  case HelpState:
-    handleHelpEvent(event);
-    break;
-  case CreditsState:
-  case ChampionshipPodiumState:
-    // Every screen with a way back takes the back keys as well.
-    if (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA) || isKeyPress(event, KeyEscape) ||
-        isKeyPress(event, KeyZ)) {
-      setState(MainMenuState);
-    }
-    break;
-  case SettingsMenuState:
-  case ChooseCarState:
-  case ChooseTrackState:
-  case RaceLoadingState:
-    break;
-  case RaceIntroState:
-    if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
-    break;
-  case RaceCountDownState:
-    handleRaceEvent(event);
-    break;
-  case RaceMenuState:
-    break;
-  case RaceOutroState:
-    handleRaceOutroEvent(event);
-    break;
-  case RaceState:
-    handleRaceEvent(event);
-    break;
-  case QuitState:
-  case ControlsState:
-  case ChampionshipStandingsState:
-    break;
-  case ReplayState:
-    handleReplayEvent(event);
-    break;
+void GameEngine::enterRaceOutroState() {
+  env->muteSoundEffects(true);
+  // The results open with their jingle, once a race: coming back to them
+  // from the race menu finds it played out.
+  if (!raceResult.announced) {
+    raceResult.announced = true;
+    env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
   }
-}
-
-void GameEngine::updateFrameState() {
-  // At least one frame of "Loading..." reaches the screen, and stays there
-  // while the race loads inside the next frame.
-  if (state == RaceLoadingState &&
-      framework->getTickCount() - static_cast<unsigned int>(stateChangeTime) > 1) {
-    setState(RaceIntroState);
-  }
+  nameEntry.begin();
+  // The results only draw what is decided here: a record (and the name
+  // entry) when the player's times beat the track's.
+  judgeRecords();
 }
 
 void GameEngine::judgeRecords() {
@@ -487,38 +487,19 @@ void GameEngine::judgeRecords() {
   madeRecord = raceResult.lapRecord || raceResult.totalRecord;
 }
 
-void GameEngine::atomicStep() {
-  switch (state) {
-  case IdleState:
-  case LoadingState:
-  case MainMenuState:
-  case CreditsState:
-  case HelpState:
-  case SettingsMenuState:
-  case ChooseCarState:
-  case ChooseTrackState:
-  case RaceLoadingState:
-  case RaceIntroState:
-    break;
-  case RaceCountDownState:
-    stepCountDown();
-    break;
-  case RaceMenuState:
-    break;
-  case RaceOutroState:
-    stepRaceOutro();
-    break;
-  case RaceState:
-    stepRace();
-    break;
-  case QuitState:
-  case ControlsState:
-  case ChampionshipStandingsState:
-  case ChampionshipPodiumState:
-    break;
-  case ReplayState:
-    stepReplay();
-    break;
+void GameEngine::enterQuitState() {
+  framework->exit();
+}
+
+void GameEngine::enterControlsState() {
+  controlsScreen.enter(0);
+}
+
+void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
+  if (action == Menu::GoBack) {
+    setState(SettingsMenuState);
+  } else {
+    controlsScreen.handleAction(action, item);
   }
 }
 
