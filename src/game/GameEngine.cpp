@@ -13,15 +13,10 @@
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
-      lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), menuItemPractice("Single Race"),
-      menuItemTimeTrial("Time Trial"), menuItemChampionship("Championship"),
-      menuItemSettings("Settings"), menuItemQuit("Quit"), menuItemHelp("Help"), menuItemCredits("Credits"),
-      logo(nullptr), allCars(8), allTracks(8), raceCountDown(0), stateChangeTime(0),
-      raceSuspendTime(0), menuItemContinue("Continue"), menuItemRestart("Restart Race"),
-      menuItemMainMenu("Main Menu"), menuItemSfxVolume(""), menuItemMusicVolume(""), menuItemAiCount(""),
-      menuItemList(8), selectedTrackIndex(0), raceStep(0), emphasisColor(0), controlsScreen(f, controls),
-      settingsReturnState(MainMenuState), menuItemControls("Controls"), difficulty(Car::Normal),
-      menuItemDifficulty(""), timeTrial(f), menuItemNextRace("Next Race"),
+      lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), logo(nullptr), allCars(8),
+      allTracks(8), raceCountDown(0), stateChangeTime(0), raceSuspendTime(0), menuItemList(8), selectedTrackIndex(0),
+      raceStep(0), emphasisColor(0), controlsScreen(f, controls), settingsReturnState(MainMenuState),
+      difficulty(Car::Normal), timeTrial(f), menuItemNextRace("Next Race"),
       menuItemNewChampionship("New Championship"), championshipResuming(false) {
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);

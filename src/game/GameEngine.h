@@ -22,6 +22,7 @@
 //   TimeTrial             the time trial and its ghost
 //   NameEntry             the name of a new record, entered on the results
 //   ControlsScreen        the controls screen: the player's bindings edited
+//   MenuEntries           the fixed entries of the main, race and settings menus
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -45,6 +46,7 @@
 #include "FixedPointVector.h"
 #include "GhostLap.h"
 #include "Menu.h"
+#include "MenuEntries.h"
 #include "NameEntry.h"
 #include "Object.h"
 #include "RaceStep.h"
@@ -161,6 +163,7 @@ public:
   const NameEntry& getNameEntry() const { return nameEntry; }
   const Controls& getControls() const { return controls; }
   const ControlsScreen& getControlsScreen() const { return controlsScreen; }
+  const MenuEntries& getMenuItems() const { return menuItems; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -188,15 +191,13 @@ private:
   bool madeRecord;
   bool raceLoaded;
   Mode mode;
-  MenuItem menuItemPractice, menuItemTimeTrial, menuItemChampionship, menuItemSettings, menuItemQuit, menuItemHelp, menuItemCredits;
+  MenuEntries menuItems;
   Game::Surface* logo;
   OwningSet<Car*> allCars;
   OwningSet<Track*> allTracks;
   int raceCountDown;
   int stateChangeTime;
   int raceSuspendTime;
-  MenuItem menuItemContinue, menuItemRestart, menuItemMainMenu, menuItemSfxVolume, menuItemMusicVolume,
-      menuItemAiCount;
   OwningSet<MenuItem*> menuItemList;
   char selectedCar[ContentName::BufferSize];
   char selectedTrack[ContentName::BufferSize];
@@ -413,7 +414,6 @@ private:
   Controls controls;
   ControlsScreen controlsScreen;
   State settingsReturnState;      // where the settings menu goes back to
-  MenuItem menuItemControls;
 
   void dispatchEvent(Game::Event* event);
 
@@ -421,7 +421,6 @@ private:
   // "difficulty.tag" beside the settings file and saved when it changes
   // (GameEngineSettings.cpp).
   int difficulty;
-  MenuItem menuItemDifficulty;
   void loadDifficulty();
   // Leftovers of saves cut short by a killed game, of the player's files not
   // read at start.

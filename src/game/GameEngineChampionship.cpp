@@ -155,13 +155,13 @@ void GameEngine::enterChampionshipStandings() {
   Menu* menu = env->getMenu();
   menu->clear();
   if (championshipResuming) {
-    menu->addItem(&menuItemContinue);
+    menu->addItem(&menuItems.continueRace);
     menu->addItem(&menuItemNewChampionship);
   } else {
     menuItemNextRace.setText(championship.finished() ? "Podium" : "Next Race");
     menu->addItem(&menuItemNextRace);
   }
-  menu->addItem(&menuItemMainMenu);
+  menu->addItem(&menuItems.mainMenu);
   if (standingsReplay && !championshipResuming) menu->addItem(&menuItemWatchReplay);
   menu->setTopClipping(env->getLayoutHeight() - 56);
 }
@@ -172,7 +172,7 @@ void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {
     return;
   }
   if (action != Menu::Select) return;
-  if (item == &menuItemContinue || item == &menuItemNextRace) {
+  if (item == &menuItems.continueRace || item == &menuItemNextRace) {
     championshipResuming = false;
     if (championship.finished()) {
       setState(ChampionshipPodiumState);
@@ -182,7 +182,7 @@ void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {
   } else if (item == &menuItemNewChampionship) {
     championshipResuming = false;
     setState(ChooseCarState);
-  } else if (item == &menuItemMainMenu) {
+  } else if (item == &menuItems.mainMenu) {
     setState(MainMenuState);
   } else if (item == &menuItemWatchReplay) {
     if (loadWatchedTrack("of the last race")) setState(ReplayState);

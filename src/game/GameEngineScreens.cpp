@@ -252,13 +252,13 @@ void GameEngine::renderSettings(Game::Surface* screen) {
   screen->clear(0);
   char text[64];
   snprintf(text, sizeof(text), "Effects Volume: %d%%", env->getSfxVolume() * 100 / 64);
-  menuItemSfxVolume.setText(text);
+  menuItems.sfxVolume.setText(text);
   snprintf(text, sizeof(text), "Music Volume: %d%%", env->getMusicVolume() * 100 / 64);
-  menuItemMusicVolume.setText(text);
+  menuItems.musicVolume.setText(text);
   snprintf(text, sizeof(text), "AI drivers: %d", env->getAiCount());
-  menuItemAiCount.setText(text);
+  menuItems.aiCount.setText(text);
   snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(difficulty));
-  menuItemDifficulty.setText(text);
+  menuItems.difficulty.setText(text);
   env->getMenu()->render(env->getRenderContext());
   renderTitle(screen, "Settings");
 }

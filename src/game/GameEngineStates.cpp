@@ -188,13 +188,13 @@ void GameEngine::enterLoadingState() {
 void GameEngine::enterMainMenuState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  menu->addItem(&menuItemPractice);
-  menu->addItem(&menuItemTimeTrial);
-  menu->addItem(&menuItemChampionship);
-  menu->addItem(&menuItemSettings);
-  menu->addItem(&menuItemHelp);
-  menu->addItem(&menuItemCredits);
-  menu->addItem(&menuItemQuit);
+  menu->addItem(&menuItems.practice);
+  menu->addItem(&menuItems.timeTrial);
+  menu->addItem(&menuItems.championship);
+  menu->addItem(&menuItems.settings);
+  menu->addItem(&menuItems.help);
+  menu->addItem(&menuItems.credits);
+  menu->addItem(&menuItems.quit);
   menu->setTopLevelMenu(true);
   menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
@@ -225,22 +225,22 @@ void GameEngine::handleMainMenuAction(Menu::Action action, MenuItem* item) {
   if (action != Menu::Select) {
     return;
   }
-  if (item == &menuItemPractice) {
+  if (item == &menuItems.practice) {
     mode = SingleRaceMode;
     setState(ChooseCarState);
-  } else if (item == &menuItemTimeTrial) {
+  } else if (item == &menuItems.timeTrial) {
     mode = TimeTrialMode;
     setState(ChooseCarState);
-  } else if (item == &menuItemChampionship) {
+  } else if (item == &menuItems.championship) {
     mode = ChampionshipMode;
     openChampionship();
-  } else if (item == &menuItemSettings) {
+  } else if (item == &menuItems.settings) {
     setState(SettingsMenuState);
-  } else if (item == &menuItemHelp) {
+  } else if (item == &menuItems.help) {
     setState(HelpState);
-  } else if (item == &menuItemCredits) {
+  } else if (item == &menuItems.credits) {
     setState(CreditsState);
-  } else if (item == &menuItemQuit) {
+  } else if (item == &menuItems.quit) {
     setState(QuitState);
   }
 }
@@ -278,15 +278,15 @@ void GameEngine::enterHelpState() {
 void GameEngine::enterSettingsMenuState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  menu->addItem(&menuItemSfxVolume);
-  menu->addItem(&menuItemMusicVolume);
+  menu->addItem(&menuItems.sfxVolume);
+  menu->addItem(&menuItems.musicVolume);
   // Back from the controls screen the settings keep where they came from.
   if (oldState != ControlsState) settingsReturnState = oldState;
   if (settingsReturnState != RaceMenuState) {
-    menu->addItem(&menuItemAiCount);
-    menu->addItem(&menuItemDifficulty);
+    menu->addItem(&menuItems.aiCount);
+    menu->addItem(&menuItems.difficulty);
   }
-  menu->addItem(&menuItemControls);
+  menu->addItem(&menuItems.controls);
   if (oldState == ControlsState) menu->select(menu->getItemCount() - 1);
 }
 
@@ -297,19 +297,19 @@ void GameEngine::leaveSettingsMenuState() {
 }
 
 void GameEngine::handleSettingsAction(Menu::Action action, MenuItem* item) {
-  if (action == Menu::Select && item == &menuItemControls) {
+  if (action == Menu::Select && item == &menuItems.controls) {
     setState(ControlsState);
   } else if (action == Menu::Select || action == Menu::GoBack) {
     setState(settingsReturnState);
   } else if (action == Menu::ToggleLeft || action == Menu::ToggleRight) {
     int sign = action == Menu::ToggleLeft ? -1 : 1;
-    if (item == &menuItemSfxVolume) {
+    if (item == &menuItems.sfxVolume) {
       env->setSfxVolume(env->getSfxVolume() + 8 * sign);
-    } else if (item == &menuItemMusicVolume) {
+    } else if (item == &menuItems.musicVolume) {
       env->setMusicVolume(env->getMusicVolume() + 8 * sign);
-    } else if (item == &menuItemAiCount) {
+    } else if (item == &menuItems.aiCount) {
       env->setAiCount(env->getAiCount() + sign);
-    } else if (item == &menuItemDifficulty) {
+    } else if (item == &menuItems.difficulty) {
       const int next = difficulty + sign;
       if (next >= 0 && next < Car::DifficultyCount) {
         difficulty = next;
@@ -423,10 +423,10 @@ void GameEngine::enterRaceMenuState() {
   }
   Menu* menu = env->getMenu();
   menu->clear();
-  menu->addItem(&menuItemContinue);
-  menu->addItem(&menuItemRestart);
-  menu->addItem(&menuItemSettings);
-  menu->addItem(&menuItemMainMenu);
+  menu->addItem(&menuItems.continueRace);
+  menu->addItem(&menuItems.restart);
+  menu->addItem(&menuItems.settings);
+  menu->addItem(&menuItems.mainMenu);
   addReplayMenuItems(menu);
 }
 
@@ -445,13 +445,13 @@ void GameEngine::leaveRaceMenuState() {
 
 void GameEngine::handleRaceMenuAction(Menu::Action action, MenuItem* item) {
   if (action == Menu::Select) {
-    if (item == &menuItemContinue) {
+    if (item == &menuItems.continueRace) {
       setState(RaceState);
-    } else if (item == &menuItemRestart) {
+    } else if (item == &menuItems.restart) {
       setState(RaceCountDownState);
-    } else if (item == &menuItemSettings) {
+    } else if (item == &menuItems.settings) {
       setState(SettingsMenuState);
-    } else if (item == &menuItemMainMenu) {
+    } else if (item == &menuItems.mainMenu) {
       setState(MainMenuState);
     } else {
       handleReplayMenuItem(item);

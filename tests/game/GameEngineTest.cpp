@@ -148,9 +148,9 @@ TEST_F(GameEngineTest, CreatedIdle) {
   ASSERT_NE(e->getEnvironment(), nullptr);
   EXPECT_EQ(e->getEnvironment()->parent, static_cast<Object*>(e));
   EXPECT_EQ(e->getEnvironment()->getScreen(), host->screen);
-  EXPECT_STREQ(probe(e).menuItemPractice().getText(), "Single Race");
-  EXPECT_STREQ(probe(e).menuItemRestart().getText(), "Restart Race");
-  EXPECT_STREQ(probe(e).menuItemAiCount().getText(), "");
+  EXPECT_STREQ(e->getMenuItems().practice.getText(), "Single Race");
+  EXPECT_STREQ(e->getMenuItems().restart.getText(), "Restart Race");
+  EXPECT_STREQ(e->getMenuItems().aiCount.getText(), "");
   EXPECT_TRUE(probe(e).menuItemList().autoDelete);
 }
 
@@ -166,10 +166,9 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
 
   Menu* m = menu();
   ASSERT_EQ(m->getItemCount(), 7);
-  const GameEngineProbe inside = probe(e);
-  const MenuItem* expected[] = {&inside.menuItemPractice(), &inside.menuItemTimeTrial(),
-                                &inside.menuItemChampionship(), &inside.menuItemSettings(),
-                                &inside.menuItemHelp(), &inside.menuItemCredits(), &inside.menuItemQuit()};
+  const MenuEntries& items = e->getMenuItems();
+  const MenuItem* expected[] = {&items.practice, &items.timeTrial, &items.championship, &items.settings,
+                                &items.help,     &items.credits,   &items.quit};
   for (int i = 0; i < 7; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);
@@ -203,7 +202,7 @@ TEST_F(GameEngineTest, QuitFromTheMainMenu) {
   host->frame();
   host->pressKey(273);  // Up wraps from "Single Race" to "Quit"
   host->runFrames(1, 16);
-  EXPECT_EQ(menu()->getSelection(), &probe(engine()).menuItemQuit());
+  EXPECT_EQ(menu()->getSelection(), &engine()->getMenuItems().quit);
   host->pressKey(13);
   int frames = host->runFrames(100, 16);
   EXPECT_EQ(host->exitCount, 1);

@@ -343,7 +343,7 @@ TEST(GameFlow, TheCursorStaysOnTheEntryAfterTheScreenItOpened) {
   ASSERT_EQ(g.engine()->getState(), E::ControlsState);
   g.choose(E::KeyEscape);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
-  EXPECT_EQ(menu->getSelection(), &probe(g.engine()).menuItemControls());
+  EXPECT_EQ(menu->getSelection(), &g.engine()->getMenuItems().controls);
 }
 
 // The track menu lists the tracks as the order file beside them says, each
@@ -396,17 +396,17 @@ TEST(GameFlow, SettingsFromRaceMenuHaveNoAiDriversEntry) {
   g.chooseEntry(GameFixture::Settings);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 5);
-  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemAiCount());
-  EXPECT_EQ(menu->getItem(3), &probe(g.engine()).menuItemDifficulty());
-  EXPECT_EQ(menu->getItem(4), &probe(g.engine()).menuItemControls());
+  EXPECT_EQ(menu->getItem(2), &g.engine()->getMenuItems().aiCount);
+  EXPECT_EQ(menu->getItem(3), &g.engine()->getMenuItems().difficulty);
+  EXPECT_EQ(menu->getItem(4), &g.engine()->getMenuItems().controls);
   g.choose(E::KeyEscape);
   g.toRace();
   g.choose(E::KeyEscape);
   g.chooseEntry(2);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   ASSERT_EQ(menu->getItemCount(), 3);
-  EXPECT_EQ(menu->getItem(1), &probe(g.engine()).menuItemMusicVolume());
-  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemControls());
+  EXPECT_EQ(menu->getItem(1), &g.engine()->getMenuItems().musicVolume);
+  EXPECT_EQ(menu->getItem(2), &g.engine()->getMenuItems().controls);
 }
 
 // The difficulty: changed by keys in the settings, saved at once in a file
@@ -427,7 +427,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     g.host.pressAndReleaseKey(E::KeyRight);  // Normal -> Hard
     g.frames(1);
     EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
-    EXPECT_STREQ(probe(g.engine()).menuItemDifficulty().getText(), "Difficulty: Hard");
+    EXPECT_STREQ(g.engine()->getMenuItems().difficulty.getText(), "Difficulty: Hard");
     g.host.pressAndReleaseKey(E::KeyRight);  // stays Hard
     g.frames(1);
     EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);

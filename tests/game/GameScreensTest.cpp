@@ -97,10 +97,10 @@ TEST(GameScreens, SettingsPercentages) {
   g.chooseEntry(GameFixture::Settings);
   ASSERT_EQ(g.engine()->getState(), E::SettingsMenuState);
   g.frames(1);
-  EXPECT_STREQ(probe(g.engine()).menuItemSfxVolume().getText(), "Effects Volume: 75%");
-  EXPECT_STREQ(probe(g.engine()).menuItemMusicVolume().getText(), "Music Volume: 37%");
-  EXPECT_STREQ(probe(g.engine()).menuItemAiCount().getText(), "AI drivers: 3");
-  EXPECT_STREQ(probe(g.engine()).menuItemDifficulty().getText(), "Difficulty: Normal");
+  EXPECT_STREQ(g.engine()->getMenuItems().sfxVolume.getText(), "Effects Volume: 75%");
+  EXPECT_STREQ(g.engine()->getMenuItems().musicVolume.getText(), "Music Volume: 37%");
+  EXPECT_STREQ(g.engine()->getMenuItems().aiCount.getText(), "AI drivers: 3");
+  EXPECT_STREQ(g.engine()->getMenuItems().difficulty.getText(), "Difficulty: Normal");
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
   // The menu draws the entries centred; find the music line's row by its
   // width and the menu layout.

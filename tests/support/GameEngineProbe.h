@@ -28,19 +28,6 @@ public:
   void preventWarping() const { e->preventWarping(); }
 
   // The menus.
-  MenuItem& menuItemPractice() const { return e->menuItemPractice; }
-  MenuItem& menuItemTimeTrial() const { return e->menuItemTimeTrial; }
-  MenuItem& menuItemChampionship() const { return e->menuItemChampionship; }
-  MenuItem& menuItemSettings() const { return e->menuItemSettings; }
-  MenuItem& menuItemQuit() const { return e->menuItemQuit; }
-  MenuItem& menuItemHelp() const { return e->menuItemHelp; }
-  MenuItem& menuItemCredits() const { return e->menuItemCredits; }
-  MenuItem& menuItemRestart() const { return e->menuItemRestart; }
-  MenuItem& menuItemSfxVolume() const { return e->menuItemSfxVolume; }
-  MenuItem& menuItemMusicVolume() const { return e->menuItemMusicVolume; }
-  MenuItem& menuItemAiCount() const { return e->menuItemAiCount; }
-  MenuItem& menuItemDifficulty() const { return e->menuItemDifficulty; }
-  MenuItem& menuItemControls() const { return e->menuItemControls; }
   Set<MenuItem*>& menuItemList() const { return e->menuItemList; }
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) const {
     e->copySelectedMenuItem(menu, out, outSize);
