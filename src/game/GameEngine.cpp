@@ -15,8 +15,8 @@ GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
       lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), logo(nullptr), allCars(8),
       allTracks(8), raceCountDown(0), stateChangeTime(0), raceSuspendTime(0), menuItemList(8), selectedTrackIndex(0),
-      raceStep(0), emphasisColor(0), controlsScreen(f, controls), settingsReturnState(MainMenuState),
-      difficulty(Car::Normal), timeTrial(f), menuItemNextRace("Next Race"),
+      raceStep(0), helpScreen(f, controls), emphasisColor(0), controlsScreen(f, controls),
+      settingsReturnState(MainMenuState), difficulty(Car::Normal), timeTrial(f), menuItemNextRace("Next Race"),
       menuItemNewChampionship("New Championship"), championshipResuming(false) {
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);
@@ -30,7 +30,7 @@ GameEngine::GameEngine(Game::Framework* f)
 GameEngine::~GameEngine() {
   if (env) dropRaceCars();
   delete logo;
-  dropHelpTiles();
+  helpScreen.dropTiles();
 }
 
 void GameEngine::configureVideo(Game::Surface* screen) {
@@ -45,6 +45,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   timeTrial.attach(env);
   nameEntry.attach(env->playerName, Environment::PlayerNameLength);
   controlsScreen.attach(env);
+  helpScreen.attach(env);
   controlsScreen.load();
   loadDifficulty();
   removeStaleTemporaries();

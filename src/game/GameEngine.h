@@ -23,6 +23,7 @@
 //   NameEntry             the name of a new record, entered on the results
 //   ControlsScreen        the controls screen: the player's bindings edited
 //   MenuEntries           the fixed entries of the main, race and settings menus
+//   HelpScreen            the help's pages: the keys and the ground
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -45,6 +46,7 @@
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
 #include "GhostLap.h"
+#include "HelpScreen.h"
 #include "Menu.h"
 #include "MenuEntries.h"
 #include "NameEntry.h"
@@ -246,6 +248,8 @@ private:
   // The keys back to the main menu of a screen without a menu.
   void handleBackKeys(Game::Event* event);
   void enterHelpState();
+  void leaveHelpState();
+  void handleHelpEvent(Game::Event* event);
   void enterSettingsMenuState();
   void leaveSettingsMenuState();
   void handleSettingsAction(Menu::Action action, MenuItem* item);
@@ -338,28 +342,14 @@ private:
   void renderMainMenu(Game::Surface* screen);
   void renderCredits(Game::Surface* screen);
   void renderHelp(Game::Surface* screen);
-  // The help's second page: the ground's tiles, each with its picture (from
-  // the first installed track that has it), energy, wrecks, self-driving.
-  // Return, A or Right turn the page on, Left back; Escape or Z leave.
-  int helpPage = 0;
-  static constexpr int HelpPages = 2;
-  static constexpr int HelpTileCount = 5;
-  Game::Surface* helpTiles[HelpTileCount] = {};
-  void loadHelpTiles();
-  void dropHelpTiles();
-  void handleHelpEvent(Game::Event* event);
-  void renderHelpGround(Game::Surface* screen);
-  // Draws the picture shrunk (or grown) to size x size at (x, y).
-  static void renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size);
+  // The help's pages (HelpScreen.h).
+  HelpScreen helpScreen;
   void renderSettings(Game::Surface* screen);
   void renderControls(Game::Surface* screen);
   void renderChooseCar(Game::Surface* screen);
   // The car's name, its line and its bars (top speed, acceleration, handling).
   void renderCarFacts(Game::Surface* screen, Car* car, const char* name);
   void renderFactBar(Game::Surface* screen, int x, int y, int w, int h, int length);
-  // Copies into row (of rowSize bytes) the words of text that fit in width
-  // pixels and returns where the rest of the text begins.
-  static const char* wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize);
   void renderChooseTrack(Game::Surface* screen);
   void renderTrackRecords(Game::Surface* screen, Track* track);
   // The lap's length and the difficulty from the track order.

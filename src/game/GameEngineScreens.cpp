@@ -18,6 +18,7 @@
 #include "Mesh.h"
 #include "Rasterizer.h"
 #include "ScreenText.h"
+#include "TextLayout.h"
 #include "Track.h"
 #include "View.h"
 #include "World.h"
@@ -64,23 +65,6 @@ void GameEngine::renderTitle(Game::Surface* s, const char* title) {
   env->bigFont->renderText(s, title, 4, 2, 0xffff);
 }
 
-namespace {
-
-void renderLines(BitmapFont* font, Game::Surface* s, const Line* lines, int count, int y,
-                 unsigned short emphasis) {
-  int h = static_cast<int>(font->getHeight());
-  for (int i = 0; i < count; i++) {
-    if (lines[i].detail) {
-      font->renderText(s, lines[i].text, 16, y, emphasis);
-    } else {
-      font->renderText(s, lines[i].text, 8, y, 0xffff);
-    }
-    y += h + 2;
-  }
-}
-
-}  // namespace
-
 void GameEngine::renderMainMenu(Game::Surface* screen) {
   screen->clear(0);
   if (logo) {
@@ -100,152 +84,19 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     env->getMenu()->dimScreen(screen, 0, screen->height);
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
-  renderLines(env->font, screen, ScreenText::Credits, ScreenText::CreditCount, 48, emphasisColor);
+  TextLayout::renderLines(env->font, screen, ScreenText::Credits, ScreenText::CreditCount, 48, emphasisColor);
   renderTitle(screen, "Credits");
 }
 
-namespace {
 
-struct GroundLine {
-  int tile;  // the tile id whose picture stands beside the line
-  const char* name;
-  const char* what;
-};
 
-const GroundLine groundLines[] = {
-    {Track::TurboStart, "Turbo", "a burst of speed"},
-    {Track::DirtStart, "Dirt", "slows the car down"},
-    {18, "Recharge", "fills the energy bar"},
-    {Track::BounceStart, "Bounce", "throws the car up"},
-    {Track::BorderStart, "Border", "drains the energy"},
-};
 
-const char* const groundNotes[] = {
-    "Energy: the red bar. Empty, the car is wrecked: Return or A races again.",
-    "Self-driving: the computer drives until its key is pressed again.",
-};
 
-}  // namespace
 
-void GameEngine::loadHelpTiles() {
-  dropHelpTiles();
-  for (int i = 0; i < HelpTileCount; i++) {
-    for (const TrackOrder::Entry& track : TrackOrder::read(framework->findResource("tracks", true))) {
-      char name[ContentName::BufferSize + 32];
-      snprintf(name, sizeof name, "tracks/%.*s/tile%d.png", ContentName::MaxLength, track.name.c_str(),
-               groundLines[i].tile);
-      const char* path = framework->findResource(name, false);
-      FILE* f = path && path[0] ? fopen(path, "rb") : nullptr;
-      if (!f) continue;
-      fclose(f);
-      helpTiles[i] = env->loadImage(name);
-      if (helpTiles[i]) break;
-    }
-  }
-}
-
-void GameEngine::dropHelpTiles() {
-  for (Game::Surface*& tile : helpTiles) {
-    delete tile;
-    tile = nullptr;
-  }
-}
-
-void GameEngine::handleHelpEvent(Game::Event* event) {
-  if (event->type != Game::Event::KeyPressEvent) return;
-  const int32_t key = event->key.code;
-  if (key == KeyEscape || key == KeyZ) {
-    setState(MainMenuState);
-  } else if (key == KeyLeft) {
-    if (helpPage > 0) helpPage--;
-  } else if (key == KeyReturn || key == KeyA || key == KeyRight) {
-    // The last page's Return goes back, as the one page's did.
-    if (helpPage + 1 < HelpPages) {
-      helpPage++;
-    } else if (key != KeyRight) {
-      setState(MainMenuState);
-    }
-  }
-}
-
-void GameEngine::renderScaledPicture(Game::Surface* screen, const Game::Surface* picture, int x, int y, int size) {
-  if (!picture || picture->width <= 0 || picture->height <= 0 || picture->format.bytesPerPixel != 2) return;
-  for (int row = 0; row < size; row++) {
-    if (y + row < 0 || y + row >= screen->height) continue;
-    const int sy = row * picture->height / size;
-    for (int col = 0; col < size; col++) {
-      if (x + col < 0 || x + col >= screen->width) continue;
-      const int sx = col * picture->width / size;
-      screen->pixels[(y + row) * screen->width + x + col] = picture->pixels[sy * picture->width + sx];
-    }
-  }
-}
-
-void GameEngine::renderHelpGround(Game::Surface* screen) {
-  BitmapFont* font = env->font;
-  const int h = static_cast<int>(font->getHeight());
-  const int tileSize = 2 * h;
-  int y = static_cast<int>(env->bigFont->getHeight()) + 8;
-  for (int i = 0; i < HelpTileCount; i++) {
-    renderScaledPicture(screen, helpTiles[i], 4, y, tileSize);
-    font->renderText(screen, groundLines[i].name, tileSize + 10, y, 0xffff);
-    font->renderText(screen, groundLines[i].what, tileSize + 10, y + h, emphasisColor);
-    y += tileSize + 3;
-  }
-  y += 2;
-  char row[96];
-  for (const char* note : groundNotes) {
-    const char* rest = note;
-    while (*rest && y + h <= screen->height - h - 2) {
-      rest = wrapLine(font, rest, screen->width - 8, row, sizeof row);
-      font->renderText(screen, row, 4, y, 0xffff);
-      y += h + 1;
-    }
-    y += 3;
-  }
-}
 
 void GameEngine::renderHelp(Game::Surface* screen) {
-  screen->clear(0);
-  // Which page, and how to turn it, at the foot of the screen.
-  const int footH = static_cast<int>(env->font->getHeight());
-  const char* foot = helpPage + 1 < HelpPages ? "Return: the ground" : "Return: back";
-  env->font->renderText(screen, foot, screen->width - 4 - env->font->getTextWidth(foot), screen->height - footH - 2,
-                        emphasisColor);
-  if (helpPage == 1) {
-    renderHelpGround(screen);
-    renderTitle(screen, "Help: Ground");
-    return;
-  }
-  // The detail lines name the player's own keys; with the keys as shipped
-  // they read as they always did.
-  char keyText[5][40];
-  Line lines[ScreenText::HelpCount];
-  Line selfDriving[2] = {ScreenText::HelpSelfDriving[0], ScreenText::HelpSelfDriving[1]};
-  memcpy(lines, ScreenText::Help, sizeof lines);
-  if (controls.getKey(Controls::SteerLeft) != Controls::gameKey(Controls::SteerLeft) ||
-      controls.getKey(Controls::SteerRight) != Controls::gameKey(Controls::SteerRight)) {
-    char left[16], right[16];
-    Controls::describeKey(controls.getKey(Controls::SteerLeft), left, sizeof left);
-    Controls::describeKey(controls.getKey(Controls::SteerRight), right, sizeof right);
-    snprintf(keyText[0], sizeof keyText[0], "%s and %s", left, right);
-    lines[1].text = keyText[0];
-  }
-  const Controls::Action detailed[] = {Controls::Thrust, Controls::Brake, Controls::MenuAction};
-  for (int i = 0; i < 3; i++) {
-    Controls::describeKey(controls.getKey(detailed[i]), keyText[1 + i], sizeof keyText[1 + i]);
-    lines[3 + 2 * i].text = keyText[1 + i];
-  }
-  Controls::describeKey(controls.getKey(Controls::SelfDriving), keyText[4], sizeof keyText[4]);
-  selfDriving[1].text = keyText[4];
-  int count = static_cast<int>(sizeof(lines) / sizeof(lines[0]));
-  renderLines(env->font, screen, lines, count, 48, emphasisColor);
-  int h = static_cast<int>(env->font->getHeight());
-  int extraTop = 48 + count * (h + 2);
-  if (extraTop + 2 * h + 2 <= screen->height) {
-    renderLines(env->font, screen, selfDriving, 2, extraTop, emphasisColor);
-  }
-  renderTitle(screen, "Help");
+  helpScreen.render(screen, emphasisColor);
+  renderTitle(screen, helpScreen.pageTitle());
 }
 
 void GameEngine::renderSettings(Game::Surface* screen) {
@@ -307,7 +158,7 @@ void GameEngine::renderCarFacts(Game::Surface* screen, Car* car, const char* nam
   char row[Car::MaxAboutLength + 1];
   const char* rest = car->about;
   for (int line = 0; line < 2 && *rest; line++, y += pitch) {
-    rest = wrapLine(font, rest, W - 8, row, sizeof row);
+    rest = TextLayout::wrapLine(font, rest, W - 8, row, sizeof row);
     font->renderText(screen, row, 4, y, 0xffff);
   }
   y = top + 3 * pitch;
@@ -329,29 +180,6 @@ void GameEngine::renderCarFacts(Game::Surface* screen, Car* car, const char* nam
   }
 }
 
-const char* GameEngine::wrapLine(BitmapFont* font, const char* text, int width, char* row, size_t rowSize) {
-  // The longest run of whole words that fits; a word wider than the row is
-  // cut where the row ends.
-  size_t fit = 0;
-  size_t end = 0;
-  const size_t length = strlen(text);
-  while (end < length && end + 1 < rowSize) {
-    end++;
-    memcpy(row, text, end);
-    row[end] = 0;
-    if (font->getTextWidth(row) > width) {
-      end--;
-      break;
-    }
-    if (end == length || text[end] == ' ') fit = end;
-  }
-  if (fit == 0) fit = end > 0 ? end : 1;
-  memcpy(row, text, fit);
-  row[fit] = 0;
-  const char* rest = text + fit;
-  while (*rest == ' ') rest++;
-  return rest;
-}
 
 void GameEngine::renderFactBar(Game::Surface* screen, int x, int y, int w, int h, int length) {
   // Solid: the measure in the emphasis colour on a dark groove.

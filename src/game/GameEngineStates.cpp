@@ -58,7 +58,7 @@ const GameEngine::StateRow& GameEngine::stateRow(State s) {
        .render = &E::renderCredits},
       {.state = HelpState,
        .enter = &E::enterHelpState,
-       .leave = &E::dropHelpTiles,
+       .leave = &E::leaveHelpState,
        .event = &E::handleHelpEvent,
        .render = &E::renderHelp},
       {.state = SettingsMenuState,
@@ -271,8 +271,15 @@ void GameEngine::handleBackKeys(Game::Event* event) {
 }
 
 void GameEngine::enterHelpState() {
-  helpPage = 0;
-  loadHelpTiles();
+  helpScreen.enter();
+}
+
+void GameEngine::leaveHelpState() {
+  helpScreen.dropTiles();
+}
+
+void GameEngine::handleHelpEvent(Game::Event* event) {
+  if (helpScreen.handleEvent(event)) setState(MainMenuState);
 }
 
 void GameEngine::enterSettingsMenuState() {
