@@ -11,6 +11,7 @@
 
 #include "Car.h"
 #include "GameFixture.h"
+#include "TimeFormat.h"
 #include "Track.h"
 
 namespace {
@@ -213,7 +214,7 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   const int pitch = int(font->getHeight()) + 1;
   for (size_t i = 0; i < laps.size(); i++) {
     char time[GameEngine::FormattedTimeSize];
-    GameEngineProbe::formatTime(time, laps[i]);
+    TimeFormat::format(time, laps[i]);
     const int y = top + int(i) * pitch;
     const Game::Surface::Pixel colour = laps[i] == player(g)->getBestLapTime()
                                             ? probe(g.engine()).getEmphasisColor(g.screen())

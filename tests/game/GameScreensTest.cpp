@@ -16,6 +16,7 @@
 #include "GameFixture.h"
 #include "Menu.h"
 #include "ScreenText.h"
+#include "TimeFormat.h"
 #include "Track.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST(GameScreens, FormatTime) {
   } rows[] = {{60000, "01:00'00"}, {59999, "00:59'99"}, {-1, "00:00'00"}, {0, "00:00'00"}, {754321, "12:34'32"}};
   for (const auto& row : rows) {
     char out[E::FormattedTimeSize];
-    GameEngineProbe::formatTime(out, row.ms);
+    TimeFormat::format(out, row.ms);
     EXPECT_STREQ(out, row.text) << row.ms;
   }
 }
@@ -226,7 +227,7 @@ TEST_F(RaceDisplay, TimersAreLabelled) {
   } timers[] = {{player()->getRaceTime(), "race", 4}, {player()->getLapTime(), "lap", h + 4}};
   for (const auto& t : timers) {
     char text[E::FormattedTimeSize];
-    GameEngineProbe::formatTime(text, t.time);
+    TimeFormat::format(text, t.time);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, text, 4, t.y, White)) << t.label;
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, t.label, 4 + font->getTextWidth(text) + 4, t.y, Red));
   }

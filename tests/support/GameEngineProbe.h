@@ -19,7 +19,6 @@ public:
   // The state machine and the clock.
   GameEngine::State& state() const { return e->state; }
   GameEngine::State& oldState() const { return e->oldState; }
-  Game::Framework* framework() const { return e->framework; }
   scalar& time() const { return e->time; }
   scalar& lastTime() const { return e->lastTime; }
   int& stateChangeTime() const { return e->stateChangeTime; }
@@ -44,9 +43,7 @@ public:
 
   // The race and its results.
   bool& raceLoaded() const { return e->raceLoaded; }
-  GameEngine::Mode& mode() const { return e->mode; }
   uint32_t& raceStep() const { return e->raceStep; }
-  StepLog& playerInputs() const { return e->playerInputs; }
   int& raceCountDown() const { return e->raceCountDown; }
   int& raceSuspendTime() const { return e->raceSuspendTime; }
   GameEngine::RaceResult& raceResult() const { return e->raceResult; }
