@@ -8,13 +8,13 @@
 // Its code lives in one source per concern:
 //   GameEngine.cpp        construction, the clock and fixed steps, the frame
 //                         order, event dispatch and the host calls
-//   GameEngineStates.cpp  the state machine: entering and leaving each state,
-//                         menu actions, the per-step work of each state
+//   GameEngineStates.cpp  the state machine: the table with a row for each
+//                         state (stateRow), then each state's own work:
+//                         entering, leaving, its steps, keys and menu choices
 //   GameEngineRace.cpp    the race: spawning, its keys, its steps, records
-//   GameEngineScreens.cpp what each state draws
+//   GameEngineScreens.cpp what each menu screen draws
 //   GameEngineRaceDisplay.cpp the race view and its display
 //   GameEngineResults.cpp the finishing order, the seats' names and shades
-//   GameEngineTimeTrial.cpp the time trial and its ghost lap
 //   GameEngineChampionship.cpp the championship, its standings and podium
 //   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
 //   GameEngineSettings.cpp the settings kept in files of their own
