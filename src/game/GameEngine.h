@@ -274,10 +274,10 @@ private:
   void stepNameEntry();
   // The race's own record, kept from its first step: the steps run since the
   // start (the countdown's do not count) and the player's controls at each,
-  // taken before the cars move (Car::packInputs).
+  // taken before the cars move (Car::packInputs), which it returns.
   uint32_t raceStep;
   StepLog playerInputs;
-  void recordRaceStep();
+  uint32_t recordRaceStep();
   // A typed character or Backspace into the name entry; false for a key
   // that types nothing there.
   bool typeNameCharacter(const Game::Event* event);

@@ -238,9 +238,11 @@ void GameEngine::stepRace() {
   stepRaceOutro();
 }
 
-void GameEngine::recordRaceStep() {
-  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, env->carPool.getItem(0)->packInputs());
+uint32_t GameEngine::recordRaceStep() {
+  const uint32_t inputs = env->carPool.getCount() > 0 ? env->carPool.getItem(0)->packInputs() : 0;
+  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, inputs);
   recordRaceClock();
+  return inputs;
 }
 
 void GameEngine::noteOwnLapsBefore() {
@@ -264,12 +266,11 @@ void GameEngine::noteOwnLapsAfter() {
 }
 
 void GameEngine::stepRaceOutro() {
-  recordRaceStep();
+  const uint32_t inputs = recordRaceStep();
   noteOwnLapsBefore();
   if (mode == TimeTrialMode) stepTimeTrialBefore();
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->update(env->track);
-  }
+  // The step a replay of this race runs too, with the controls just recorded.
+  Field::step(env->carPool, env->track, inputs);
   if (mode == TimeTrialMode) stepTimeTrialAfter();
   noteOwnLapsAfter();
   raceStep++;
