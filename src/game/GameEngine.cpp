@@ -24,8 +24,7 @@ GameEngine::GameEngine(Game::Framework* f)
       menuItemControls("Controls"), menuItemDefaults("Defaults"), difficulty(Car::Normal),
       menuItemDifficulty(""), ghostCar(nullptr), lapRecording(false), lapFirstStep(0), lapsBefore(0),
       gateBefore(0), lapStartBefore(0), ghostRunning(false), ghostStep(0), ghostInputs(ghostLap.inputs), ghostGap(0),
-      ghostGapShown(false), ghostGapTime(0), ghostImproved(false), menuItemNextRace("Next Race"),
-      menuItemNewChampionship("New Championship"), championshipResuming(false) {
+      ghostGapShown(false), ghostGapTime(0), ghostImproved(false) {
   for (MenuItem*& item : menuItemBindings) item = new MenuItem("");
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);

@@ -15,7 +15,8 @@
 //   GameEngineRaceDisplay.cpp the race view and its display
 //   GameEngineResults.cpp the finishing order, the seats' names and shades
 //   GameEngineTimeTrial.cpp the time trial and its ghost lap
-//   GameEngineChampionship.cpp the championship, its standings and podium
+//   GameEngineChampionship.cpp the engine as the championship's host
+//   ChampionshipPlay.cpp  the championship mode, its standings and podium
 //   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
 //   GameEngineControls.cpp the controls screen and its bindings
 //
@@ -33,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "Championship.h"
+#include "ChampionshipPlay.h"
 #include "ContentName.h"
 #include "Controls.h"
 #include "FixedPointMath.h"
@@ -55,7 +56,7 @@ class ReplayRace;
 class Track;
 class View;
 
-class GameEngine : public Game::Engine, public Object {
+class GameEngine : public Game::Engine, public Object, private ChampionshipPlay::Host {
 public:
   enum State {
     IdleState = 0,
@@ -148,7 +149,8 @@ public:
   // What an observer (a test, a benchmark) may read between frames.
   State getState() const { return state; }
   Mode getMode() const { return mode; }
-  Environment* getEnvironment() const { return env; }  // null until configureVideo
+  Environment* getEnvironment() const override { return env; }  // null until configureVideo
+  const ChampionshipPlay& getChampionship() const { return championshipPlay; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -236,7 +238,7 @@ private:
   // The results and who drove (GameEngineResults.cpp).
   // The seat's driver: the player's name at seat 0, a name of its own at
   // every other; and the shade mixed into a seat's car (none at seat 0).
-  std::string seatName(int seat) const;
+  std::string seatName(int seat) const override;
   static void paintLivery(Game::Surface* texture, int seat);
   // The race's seats, winner first: the finished by their place, then the
   // rest by their live position.
@@ -290,9 +292,9 @@ private:
   void renderScreen(Game::Surface* screen);
   // The line about a save that failed, over any screen, while it shows.
   void renderSaveFailure(Game::Surface* screen);
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const;
+  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
   static void formatTime(char* out, int milliseconds);
-  void renderTitle(Game::Surface* s, const char* title);
+  void renderTitle(Game::Surface* s, const char* title) override;
   void renderMainMenu(Game::Surface* screen);
   void renderCredits(Game::Surface* screen);
   void renderHelp(Game::Surface* screen);
@@ -431,34 +433,16 @@ private:
   void saveGhost();
   uint32_t ghostDataCheck() const;
 
-  // The championship (GameEngineChampionship.cpp).
-  Championship championship;  // the one under way, saved after every race
-  Championship::BestResults championshipBest;
-  MenuItem menuItemNextRace, menuItemNewChampionship;
-  // From the main menu onto a saved championship: "Continue" and "New
-  // Championship"; after a race: the next race or the podium.
-  bool championshipResuming;
-  // Main menu's "Championship": the saved one's standings, or the car choice.
-  void openChampionship();
-  bool isInstalled(const Championship& saved, const std::string& path);
-  // The car is chosen: a new field, the first race.
-  void startChampionship();
-  void loadChampionshipRace();
-  // The player has finished: every car's place (finished cars by their
-  // finishing rank, the rest by how far they have come) scores, and the
-  // progress is saved.
-  void finishChampionshipRace();
-  void saveChampionship();
-  void enterChampionshipStandings();
-  void handleChampionshipAction(Menu::Action action, MenuItem* item);
-  // The field's names by slot: the player's, then each computer seat's
-  // driver and car, "Ada (Swift)".
-  std::vector<std::string> championshipNames();
-  void renderChampionshipStandings(Game::Surface* screen);
-  void renderChampionshipPodium(Game::Surface* screen);
-  // "Best (Normal): 2nd, 30 points" for the championship's difficulty.
-  void renderBestChampionship(Game::Surface* screen, int x, int y);
-  static const char* ordinal(int place);
+  // The championship mode, its standings and podium (ChampionshipPlay.cpp),
+  // and the engine as its host (GameEngineChampionship.cpp).
+  ChampionshipPlay championshipPlay{*this, framework};
+  void goToScreen(ChampionshipPlay::Screen screen) override;
+  const char* chosenCar() const override { return selectedCar; }
+  int difficultySetting() const override { return difficulty; }
+  void chooseRace(const std::string& car, const std::string& track) override;
+  bool raceSelfDriven() const override { return raceResult.selfDriven; }
+  bool keepRaceReplay() override;
+  void endRace() override;
 
   // Replays (GameEngineReplay.cpp). Every race keeps its record as it runs
   // (raceRecord, with the player's controls in playerInputs); watching one
@@ -469,9 +453,6 @@ private:
   std::unique_ptr<ReplayRace> replayRace;
   std::string startReplayPath;
   State replayReturnState = MainMenuState;
-  // The standings after a championship race offer its replay, kept here as
-  // the race's cars go.
-  bool standingsReplay = false;
   // The watched record's track, loaded for a replay away from its race
   // (at start, or from the standings); false with a line on stderr.
   bool loadWatchedTrack(const char* from);

@@ -33,6 +33,7 @@ void GameEngine::spawnCars() {
   // A championship races the same field every time: its seed, its number
   // of computer cars and its difficulty.
   const bool championshipRace = mode == ChampionshipMode;
+  const Championship& championship = championshipPlay.current();
   unsigned int seed = championshipRace ? championship.seed : framework->getTickCount();
   const int fieldDifficulty = championshipRace ? championship.difficulty : difficulty;
 
@@ -230,7 +231,7 @@ void GameEngine::stepRace() {
       // result stays the one taken at the line.
       if (!raceResult.finished) {
         takeRaceResult(env->carPool.getItem(0));
-        if (mode == ChampionshipMode) finishChampionshipRace();
+        if (mode == ChampionshipMode) championshipPlay.finishRace();
       }
       setState(RaceOutroState);
     }

@@ -52,10 +52,10 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderReplay(screen);
     break;
   case ChampionshipStandingsState:
-    renderChampionshipStandings(screen);
+    championshipPlay.renderStandings(screen);
     break;
   case ChampionshipPodiumState:
-    renderChampionshipPodium(screen);
+    championshipPlay.renderPodium(screen);
     break;
   case MainMenuState:
     renderMainMenu(screen);

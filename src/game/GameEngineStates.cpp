@@ -201,7 +201,7 @@ void GameEngine::enterState(State entered) {
     framework->exit();
     break;
   case ChampionshipStandingsState:
-    enterChampionshipStandings();
+    championshipPlay.enterStandings(oldState == RaceOutroState, oldState == ReplayState);
     break;
   case ChampionshipPodiumState:
     break;
@@ -316,7 +316,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
       setState(ChooseCarState);
     } else if (item == &menuItemChampionship) {
       mode = ChampionshipMode;
-      openChampionship();
+      championshipPlay.open();
     } else if (item == &menuItemSettings) {
       setState(SettingsMenuState);
     } else if (item == &menuItemHelp) {
@@ -358,7 +358,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     if (action == Menu::Select) {
       copySelectedMenuItem(menu, selectedCar, sizeof(selectedCar));
       if (mode == ChampionshipMode) {
-        startChampionship();
+        championshipPlay.start();
       } else {
         setState(ChooseTrackState);
       }
@@ -403,7 +403,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     handleControlsAction(action, item);
     break;
   case ChampionshipStandingsState:
-    handleChampionshipAction(action, item);
+    championshipPlay.handleAction(action, item);
     break;
   case RaceOutroState:
   case RaceState:

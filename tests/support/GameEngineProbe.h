@@ -75,10 +75,6 @@ public:
   std::string seatName(int seat) const { return e->seatName(seat); }
   std::vector<int>& trialLaps() const { return e->trialLaps; }
 
-  // The championship.
-  Championship& championship() const { return e->championship; }
-  Championship::BestResults& championshipBest() const { return e->championshipBest; }
-  std::vector<std::string> championshipNames() const { return e->championshipNames(); }
   void stepNameEntry() const { e->stepNameEntry(); }
 
   // Replays.
