@@ -17,7 +17,8 @@
 //   GameEngineTimeTrial.cpp the time trial and its ghost lap
 //   GameEngineChampionship.cpp the engine as the championship's host
 //   ChampionshipPlay.cpp  the championship mode, its standings and podium
-//   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
+//   GameEngineReplay.cpp  recording the race; the engine as the viewer's host
+//   ReplayViewer.cpp      the replay viewer, saved replays
 //   GameEngineControls.cpp the controls screen and its bindings
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
@@ -44,6 +45,7 @@
 #include "Object.h"
 #include "RaceStep.h"
 #include "Replay.h"
+#include "ReplayViewer.h"
 #include "Set.h"
 #include "StepLog.h"
 #include "TrackOrder.h"
@@ -52,11 +54,13 @@
 class BitmapFont;
 class Car;
 class Environment;
-class ReplayRace;
 class Track;
 class View;
 
-class GameEngine : public Game::Engine, public Object, private ChampionshipPlay::Host {
+class GameEngine : public Game::Engine,
+                   public Object,
+                   private ChampionshipPlay::Host,
+                   private ReplayViewer::Host {
 public:
   enum State {
     IdleState = 0,
@@ -151,11 +155,12 @@ public:
   Mode getMode() const { return mode; }
   Environment* getEnvironment() const override { return env; }  // null until configureVideo
   const ChampionshipPlay& getChampionship() const { return championshipPlay; }
+  const ReplayViewer& getReplayViewer() const { return replayViewer; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
   // standard error and the game starts at the main menu.
-  void watchAtStart(const char* path) { startReplayPath = path ? path : ""; }
+  void watchAtStart(const char* path) { replayViewer.watchAtStart(path); }
 
   // Key codes the states react to, by their names here too.
   using enum Game::Event::Key;
@@ -445,25 +450,11 @@ private:
   void endRace() override;
 
   // Replays (GameEngineReplay.cpp). Every race keeps its record as it runs
-  // (raceRecord, with the player's controls in playerInputs); watching one
-  // runs it again on fresh cars of the same field.
+  // (raceRecord, with the player's controls in playerInputs); the viewer
+  // (ReplayViewer.cpp) runs one again on fresh cars of the same field.
   Replay raceRecord;
   uint32_t racePauseTotal = 0;
-  Replay watchedRecord;
-  std::unique_ptr<ReplayRace> replayRace;
-  std::string startReplayPath;
-  State replayReturnState = MainMenuState;
-  // The watched record's track, loaded for a replay away from its race
-  // (at start, or from the standings); false with a line on stderr.
-  bool loadWatchedTrack(const char* from);
-  int replaySuspendTime = 0;  // the race menu's pause, kept while watching
-  int replaySpeed = 2;        // index into the speeds, 2: real time
-  int replayCredit = 0;       // quarter steps owed
-  bool replayPaused = false;
-  int replayCamera = 0;       // the car the camera follows
-  MenuItem menuItemWatchReplay{"Watch Replay"}, menuItemSaveReplay{"Save Replay"};
-  char replayNotice[ContentName::BufferSize + 64] = {};
-  unsigned int replayNoticeTime = 0;
+  ReplayViewer replayViewer{*this, framework};
   // Hooks the race calls at its moments.
   // The recorded field on the grid again as new cars: a race restarted
   // starts as the race did, which its replay relies on.
@@ -472,20 +463,16 @@ private:
   void noteRaceStart();
   void notePauseShift(int ms);
   void recordRaceClock();
-  void addReplayMenuItems(Menu* menu);
-  void handleReplayMenuItem(MenuItem* item);
-  // The screen after loading: a replay asked for at start, or the main menu.
-  State firstScreen();
-  void enterReplayState();
-  void leaveReplayState();
-  // Fresh cars of the watched field, run to `step`.
-  void restartReplay(uint32_t step);
-  void stepReplay();
-  void handleReplayEvent(Game::Event* event);
-  void leaveReplay();
-  void saveReplay();
-  void renderReplay(Game::Surface* screen);
-  void renderReplayNotice(Game::Surface* screen);
+  // The engine as the viewer's host.
+  void replayScreen(ReplayViewer::Screen screen) override;
+  ReplayViewer::Screen replayOpenedFrom() const;
+  bool raceHasRun() const override { return raceStep > 0; }
+  Replay raceReplay() const override;
+  int holdRacePause() override;
+  void resumeRacePause(int ms) override { raceSuspendTime = ms; }
+  void watchedTrackLoaded(const std::string& track) override;
+  void makeField(const std::vector<std::string>& cars) override;
+  void renderReplayView(Game::Surface* screen, Car* car) override;
   // The car the race display follows: the player's, or the replay camera's.
   Car* viewedCar();
 };

@@ -6,7 +6,6 @@
 
 #include "Environment.h"
 #include "GameEngine.h"
-#include "ReplayRace.h"
 #include "Track.h"
 #include "World.h"
 
@@ -28,7 +27,7 @@ void GameEngine::goToScreen(ChampionshipPlay::Screen screen) {
     setState(ChampionshipPodiumState);
     break;
   case ChampionshipPlay::Replay:
-    if (loadWatchedTrack("of the last race")) setState(ReplayState);
+    if (replayViewer.loadWatchedTrack("of the last race")) setState(ReplayState);
     break;
   }
 }
@@ -44,10 +43,7 @@ void GameEngine::chooseRace(const std::string& car, const std::string& track) {
 
 bool GameEngine::keepRaceReplay() {
   if (raceStep == 0 || raceRecord.cars.empty()) return false;
-  watchedRecord = raceRecord;
-  watchedRecord.inputs = playerInputs;
-  watchedRecord.steps = raceStep;
-  ReplayRace::sign(framework, watchedRecord);
+  replayViewer.keep(raceReplay());
   return true;
 }
 

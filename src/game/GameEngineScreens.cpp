@@ -49,7 +49,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
   case QuitState:
     break;
   case ReplayState:
-    renderReplay(screen);
+    replayViewer.render(screen);
     break;
   case ChampionshipStandingsState:
     championshipPlay.renderStandings(screen);
@@ -91,7 +91,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderRace(screen);
     if (state == RaceMenuState) {
       env->getMenu()->render(env->getRenderContext());
-      renderReplayNotice(screen);
+      replayViewer.renderNotice(screen);
     }
     break;
   }

@@ -85,7 +85,7 @@ void GameEngine::leaveState(State leaving) {
   case ChampionshipPodiumState:
     break;
   case ReplayState:
-    leaveReplayState();
+    replayViewer.leave();
     break;
   }
 }
@@ -179,7 +179,7 @@ void GameEngine::enterState(State entered) {
     menu->addItem(&menuItemRestart);
     menu->addItem(&menuItemSettings);
     menu->addItem(&menuItemMainMenu);
-    addReplayMenuItems(menu);
+    replayViewer.addMenuItems(menu);
     break;
   }
   case RaceOutroState:
@@ -206,7 +206,7 @@ void GameEngine::enterState(State entered) {
   case ChampionshipPodiumState:
     break;
   case ReplayState:
-    enterReplayState();
+    replayViewer.enter(replayOpenedFrom());
     break;
   }
 }
@@ -232,7 +232,7 @@ void GameEngine::enterLoadingState() {
     allTracks.add(track);
   }
 
-  setState(firstScreen());
+  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
 }
 
 void GameEngine::enterMainMenuState() {
@@ -392,7 +392,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
       } else if (item == &menuItemMainMenu) {
         setState(MainMenuState);
       } else {
-        handleReplayMenuItem(item);
+        replayViewer.handleMenuItem(item);
       }
     } else if (action == Menu::GoBack) {
       setState(raceMenuReturnState);
@@ -457,7 +457,7 @@ void GameEngine::handleStateEvent(Game::Event* event) {
   case ChampionshipStandingsState:
     break;
   case ReplayState:
-    handleReplayEvent(event);
+    replayViewer.handleEvent(event);
     break;
   }
 }
@@ -513,7 +513,7 @@ void GameEngine::atomicStep() {
   case ChampionshipPodiumState:
     break;
   case ReplayState:
-    stepReplay();
+    replayViewer.step();
     break;
   }
 }

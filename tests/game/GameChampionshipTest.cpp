@@ -14,6 +14,7 @@
 #include "ChampionshipPlay.h"
 #include "GameFixture.h"
 #include "ReadOnlyDirectory.h"
+#include "ReplayRace.h"
 #include "TagFile.h"
 #include "TempDirectory.h"
 
@@ -364,10 +365,10 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
 
   g.chooseEntry(2);  // "Watch Replay"
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  ASSERT_NE(probe(g.engine()).replayRace(), nullptr);
-  for (int i = 0; i < 600 * 1000 / 16 && !probe(g.engine()).replayRace()->atEnd(); i++) g.frames(1);
-  ASSERT_TRUE(probe(g.engine()).replayRace()->atEnd());
-  EXPECT_EQ(probe(g.engine()).replayRace()->getStep(), steps);
+  ASSERT_NE(g.engine()->getReplayViewer().race(), nullptr);
+  for (int i = 0; i < 600 * 1000 / 16 && !g.engine()->getReplayViewer().race()->atEnd(); i++) g.frames(1);
+  ASSERT_TRUE(g.engine()->getReplayViewer().race()->atEnd());
+  EXPECT_EQ(g.engine()->getReplayViewer().race()->getStep(), steps);
   // The race's player finished it in the replay too, with the time it had.
   EXPECT_TRUE(g.env()->carPool.getItem(0)->hasFinished());
 

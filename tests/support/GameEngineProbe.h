@@ -10,7 +10,6 @@
 #pragma once
 
 #include "GameEngine.h"
-#include "ReplayRace.h"
 
 class GameEngineProbe {
 public:
@@ -77,15 +76,10 @@ public:
 
   void stepNameEntry() const { e->stepNameEntry(); }
 
-  // Replays.
+  // Replays: the race's record; the viewer's own observers are public, its
+  // speed set here to run a replay fast.
+  ReplayViewer& replayViewer() const { return e->replayViewer; }
   Replay& raceRecord() const { return e->raceRecord; }
-  Replay& watchedRecord() const { return e->watchedRecord; }
-  ReplayRace* replayRace() const { return e->replayRace.get(); }
-  int& replayCamera() const { return e->replayCamera; }
-  int& replaySpeed() const { return e->replaySpeed; }
-  bool& replayPaused() const { return e->replayPaused; }
-  MenuItem& menuItemWatchReplay() const { return e->menuItemWatchReplay; }
-  MenuItem& menuItemSaveReplay() const { return e->menuItemSaveReplay; }
 
   // The race display, drawn piece by piece, and its figures.
   static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
