@@ -18,10 +18,6 @@
 #include "engine/Engine.h"
 
 class Environment;
-namespace Game {
-class Framework;
-class Surface;
-}
 
 class ChampionshipPlay {
 public:
