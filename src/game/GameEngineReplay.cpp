@@ -14,10 +14,9 @@
 #include "World.h"
 
 void GameEngine::respawnField() {
+  // A copy: the field's cars are listed again as they are made.
   const std::vector<std::string> names = raceRecord.cars;
-  dropRaceCars();
-  env->meshPool.clear();
-  for (const std::string& name : names) addRaceCar(name.c_str());
+  makeField(names);
   seatDrivers();
   // A time trial's ghost went with the old field.
   if (mode == TimeTrialMode) makeGhostCar();
