@@ -1,7 +1,7 @@
 // Championship: the tracks raced one after another with one car and one field
 // of computer drivers, the points each driver has, and the files that keep
 // them between sessions. Plain data and its files; the engine's side (the
-// screens, the races) is in GameEngineChampionship.cpp.
+// screens, the races) is in ChampionshipPlay.cpp.
 //
 // Drivers are the race's car slots: slot 0 is the player, slot i the i-th
 // computer car. Every race of a championship spawns its field from the same

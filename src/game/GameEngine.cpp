@@ -16,8 +16,7 @@ GameEngine::GameEngine(Game::Framework* f)
       lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), logo(nullptr), allCars(8),
       allTracks(8), raceCountDown(0), stateChangeTime(0), raceSuspendTime(0), menuItemList(8), selectedTrackIndex(0),
       raceStep(0), helpScreen(f, controls), emphasisColor(0), controlsScreen(f, controls),
-      settingsReturnState(MainMenuState), difficulty(Car::Normal), timeTrial(f), menuItemNextRace("Next Race"),
-      menuItemNewChampionship("New Championship"), championshipResuming(false) {
+      settingsReturnState(MainMenuState), difficulty(Car::Normal), timeTrial(f) {
   memset(selectedCar, 0, sizeof selectedCar);
   memset(selectedTrack, 0, sizeof selectedTrack);
 }

@@ -15,8 +15,8 @@
 //   GameEngineScreens.cpp what each menu screen draws
 //   GameEngineRaceDisplay.cpp the race view and its display
 //   GameEngineResults.cpp the finishing order, the seats' names and shades
-//   GameEngineChampionship.cpp the championship, its standings and podium
-//   GameEngineReplay.cpp  recording the race, the replay viewer, saved replays
+//   GameEngineChampionship.cpp the engine as the championship's host
+//   GameEngineReplay.cpp  recording the race; the engine as the replay viewer's host
 //   GameEngineSettings.cpp the settings kept in files of their own
 // and it hands these modes and screens to objects of their own:
 //   TimeTrial             the time trial and its ghost
@@ -24,6 +24,8 @@
 //   ControlsScreen        the controls screen: the player's bindings edited
 //   MenuEntries           the fixed entries of the main, race and settings menus
 //   HelpScreen            the help's pages: the keys and the ground
+//   ChampionshipPlay      the championship mode, its standings and podium
+//   ReplayViewer          the replay viewer, saved replays
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -39,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "Championship.h"
+#include "ChampionshipPlay.h"
 #include "ContentName.h"
 #include "Controls.h"
 #include "ControlsScreen.h"
@@ -53,6 +55,7 @@
 #include "Object.h"
 #include "RaceStep.h"
 #include "Replay.h"
+#include "ReplayViewer.h"
 #include "Set.h"
 #include "StepLog.h"
 #include "TimeFormat.h"
@@ -63,11 +66,13 @@
 class BitmapFont;
 class Car;
 class Environment;
-class ReplayRace;
 class Track;
 class View;
 
-class GameEngine : public Game::Engine, public Object {
+class GameEngine : public Game::Engine,
+                   public Object,
+                   private ChampionshipPlay::Host,
+                   private ReplayViewer::Host {
 public:
   enum State {
     IdleState = 0,
@@ -160,17 +165,19 @@ public:
   // What an observer (a test, a benchmark) may read between frames.
   State getState() const { return state; }
   Mode getMode() const { return mode; }
-  Environment* getEnvironment() const { return env; }  // null until configureVideo
+  Environment* getEnvironment() const override { return env; }  // null until configureVideo
   const TimeTrial& getTimeTrial() const { return timeTrial; }
   const NameEntry& getNameEntry() const { return nameEntry; }
   const Controls& getControls() const { return controls; }
   const ControlsScreen& getControlsScreen() const { return controlsScreen; }
   const MenuEntries& getMenuItems() const { return menuItems; }
+  const ChampionshipPlay& getChampionship() const { return championshipPlay; }
+  const ReplayViewer& getReplayViewer() const { return replayViewer; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
   // standard error and the game starts at the main menu.
-  void watchAtStart(const char* path) { startReplayPath = path ? path : ""; }
+  void watchAtStart(const char* path) { replayViewer.watchAtStart(path); }
 
   // Key codes the states react to, by their names here too.
   using enum Game::Event::Key;
@@ -288,7 +295,7 @@ private:
   // The results and who drove (GameEngineResults.cpp).
   // The seat's driver: the player's name at seat 0, a name of its own at
   // every other; and the shade mixed into a seat's car (none at seat 0).
-  std::string seatName(int seat) const;
+  std::string seatName(int seat) const override;
   static void paintLivery(Game::Surface* texture, int seat);
   // The race's seats, winner first: the finished by their place, then the
   // rest by their live position.
@@ -325,10 +332,10 @@ private:
   void stepRaceOutro();
   // The race's own record, kept from its first step: the steps run since the
   // start (the countdown's do not count) and the player's controls at each,
-  // taken before the cars move (Car::packInputs).
+  // taken before the cars move (Car::packInputs), which it returns.
   uint32_t raceStep;
   StepLog playerInputs;
-  void recordRaceStep();
+  uint32_t recordRaceStep();
   // The countdown's text for this frame; at 64 and below it starts the race.
   const char* updateCountDown();
 
@@ -336,9 +343,9 @@ private:
   void renderScreen(Game::Surface* screen);
   // The line about a save that failed, over any screen, while it shows.
   void renderSaveFailure(Game::Surface* screen);
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const;
+  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
   static void formatTime(char* out, int milliseconds);
-  void renderTitle(Game::Surface* s, const char* title);
+  void renderTitle(Game::Surface* s, const char* title) override;
   void renderMainMenu(Game::Surface* screen);
   void renderCredits(Game::Surface* screen);
   void renderHelp(Game::Surface* screen);
@@ -420,58 +427,36 @@ private:
   // The time trial (TimeTrial.h): the player's car alone against its ghost.
   TimeTrial timeTrial;
 
-  // The championship (GameEngineChampionship.cpp).
-  Championship championship;  // the one under way, saved after every race
-  Championship::BestResults championshipBest;
-  MenuItem menuItemNextRace, menuItemNewChampionship;
-  // From the main menu onto a saved championship: "Continue" and "New
-  // Championship"; after a race: the next race or the podium.
-  bool championshipResuming;
-  // Main menu's "Championship": the saved one's standings, or the car choice.
-  void openChampionship();
-  bool isInstalled(const Championship& saved, const std::string& path);
-  // The car is chosen: a new field, the first race.
-  void startChampionship();
-  void loadChampionshipRace();
-  // The player has finished: every car's place (finished cars by their
-  // finishing rank, the rest by how far they have come) scores, and the
-  // progress is saved.
-  void finishChampionshipRace();
-  void saveChampionship();
-  void enterChampionshipStandings();
-  void handleChampionshipAction(Menu::Action action, MenuItem* item);
-  // The field's names by slot: the player's, then each computer seat's
-  // driver and car, "Ada (Swift)".
-  std::vector<std::string> championshipNames();
-  void renderChampionshipStandings(Game::Surface* screen);
-  void renderChampionshipPodium(Game::Surface* screen);
-  // "Best (Normal): 2nd, 30 points" for the championship's difficulty.
-  void renderBestChampionship(Game::Surface* screen, int x, int y);
-  static const char* ordinal(int place);
+  // The championship mode, its standings and podium (ChampionshipPlay.cpp),
+  // and the engine as its host (GameEngineChampionship.cpp).
+  ChampionshipPlay championshipPlay{*this, framework};
+  void goToScreen(ChampionshipPlay::Screen screen) override;
+  const char* chosenCar() const override { return selectedCar; }
+  int difficultySetting() const override { return difficulty; }
+  void chooseRace(const std::string& car, const std::string& track) override;
+  bool raceSelfDriven() const override { return raceResult.selfDriven; }
+  bool keepRaceReplay() override;
+  void endRace() override;
+  // Its states' rows in the state table hand over to it.
+  void enterChampionshipStandings() {
+    championshipPlay.enterStandings(oldState == RaceOutroState, oldState == ReplayState);
+  }
+  void handleChampionshipAction(Menu::Action action, MenuItem* item) { championshipPlay.handleAction(action, item); }
+  void renderChampionshipStandings(Game::Surface* screen) { championshipPlay.renderStandings(screen); }
+  void renderChampionshipPodium(Game::Surface* screen) { championshipPlay.renderPodium(screen); }
 
   // Replays (GameEngineReplay.cpp). Every race keeps its record as it runs
-  // (raceRecord, with the player's controls in playerInputs); watching one
-  // runs it again on fresh cars of the same field.
+  // (raceRecord, with the player's controls in playerInputs); the viewer
+  // (ReplayViewer.cpp) runs one again on fresh cars of the same field.
   Replay raceRecord;
   uint32_t racePauseTotal = 0;
-  Replay watchedRecord;
-  std::unique_ptr<ReplayRace> replayRace;
-  std::string startReplayPath;
-  State replayReturnState = MainMenuState;
-  // The standings after a championship race offer its replay, kept here as
-  // the race's cars go.
-  bool standingsReplay = false;
-  // The watched record's track, loaded for a replay away from its race
-  // (at start, or from the standings); false with a line on stderr.
-  bool loadWatchedTrack(const char* from);
-  int replaySuspendTime = 0;  // the race menu's pause, kept while watching
-  int replaySpeed = 2;        // index into the speeds, 2: real time
-  int replayCredit = 0;       // quarter steps owed
-  bool replayPaused = false;
-  int replayCamera = 0;       // the car the camera follows
-  MenuItem menuItemWatchReplay{"Watch Replay"}, menuItemSaveReplay{"Save Replay"};
-  char replayNotice[ContentName::BufferSize + 64] = {};
-  unsigned int replayNoticeTime = 0;
+  ReplayViewer replayViewer{*this, framework};
+  // The replay state's row in the state table hands over to the viewer.
+  void enterReplayState() { replayViewer.enter(replayOpenedFrom()); }
+  void leaveReplayState() { replayViewer.leave(); }
+  void stepReplay() { replayViewer.step(); }
+  void handleReplayEvent(Game::Event* event) { replayViewer.handleEvent(event); }
+  void renderReplay(Game::Surface* screen) { replayViewer.render(screen); }
   // Hooks the race calls at its moments.
   // The recorded field on the grid again as new cars: a race restarted
   // starts as the race did, which its replay relies on.
@@ -480,20 +465,16 @@ private:
   void noteRaceStart();
   void notePauseShift(int ms);
   void recordRaceClock();
-  void addReplayMenuItems(Menu* menu);
-  void handleReplayMenuItem(MenuItem* item);
-  // The screen after loading: a replay asked for at start, or the main menu.
-  State firstScreen();
-  void enterReplayState();
-  void leaveReplayState();
-  // Fresh cars of the watched field, run to `step`.
-  void restartReplay(uint32_t step);
-  void stepReplay();
-  void handleReplayEvent(Game::Event* event);
-  void leaveReplay();
-  void saveReplay();
-  void renderReplay(Game::Surface* screen);
-  void renderReplayNotice(Game::Surface* screen);
+  // The engine as the viewer's host.
+  void replayScreen(ReplayViewer::Screen screen) override;
+  ReplayViewer::Screen replayOpenedFrom() const;
+  bool raceHasRun() const override { return raceStep > 0; }
+  Replay raceReplay() const override;
+  int holdRacePause() override;
+  void resumeRacePause(int ms) override { raceSuspendTime = ms; }
+  void watchedTrackLoaded(const std::string& track) override;
+  void makeField(const std::vector<std::string>& cars) override;
+  void renderReplayView(Game::Surface* screen, Car* car) override;
   // The car the race display follows: the player's, or the replay camera's.
   Car* viewedCar();
 };

@@ -1,323 +1,56 @@
-// GameEngine: the championship. The main menu's entry continues a saved
-// championship or starts one from the car choice; each race is loaded from the
-// championship's list with its one field of computer drivers; at the player's
-// finish every car's place scores and the progress is saved; the standings
-// follow the results, the podium the last standings.
-#include "GameEngine.h"
-
+// GameEngine: the championship's host. ChampionshipPlay runs the mode; what
+// it asks of the game (the screens, the race to load, the race's end) is
+// answered here in the engine's terms.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "BitmapFont.h"
-#include "ByteOrder.h"
-#include "Car.h"
-#include "DirectoryList.h"
 #include "Environment.h"
-#include "Menu.h"
-#include "Field.h"
-#include "ReplayRace.h"
-#include "TagFile.h"
+#include "GameEngine.h"
 #include "Track.h"
 #include "World.h"
 
-namespace {
-
-bool writeOneTag(WriteTagFile& file, const std::vector<unsigned char>& bytes) {
-  return file.writeTag(0, bytes.data(), static_cast<unsigned int>(bytes.size()), 0);
-}
-
-}  // namespace
-
-const char* GameEngine::ordinal(int place) {
-  static const char* const names[] = {"-", "1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th",
-                                      "9th", "10th", "11th", "12th", "13th", "14th", "15th", "16th"};
-  return place >= 0 && place < int(sizeof names / sizeof names[0]) ? names[place] : "-";
-}
-
-bool GameEngine::isInstalled(const Championship& saved, const std::string& path) {
-  // A championship whose car or tracks have gone since could never go on.
-  const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
-  const std::vector<std::string> tracks = DirectoryList::subdirectories(framework->findResource("tracks", true));
-  const char* missing = nullptr;
-  if (std::find(cars.begin(), cars.end(), saved.car) == cars.end()) missing = saved.car.c_str();
-  for (const std::string& t : saved.tracks) {
-    if (!missing && std::find(tracks.begin(), tracks.end(), t) == tracks.end()) missing = t.c_str();
-  }
-  if (!missing) return true;
-  fprintf(stderr, "%s: championship progress ignored (\"%s\" is not installed); a new championship starts\n",
-          path.c_str(), missing);
-  return false;
-}
-
-void GameEngine::openChampionship() {
-  const char* found = framework->findResource(Championship::ProgressFile, true);
-  const std::string path = found ? found : "";
-  if (!path.empty()) WriteTagFile::removeStaleTemporaries(path.c_str());
-  Championship saved;
-  if (!path.empty() && saved.load(path.c_str()) && !saved.finished() && isInstalled(saved, path)) {
-    championship = saved;
-    championshipResuming = true;
-    setState(ChampionshipStandingsState);
-    return;
-  }
-  setState(ChooseCarState);
-}
-
-void GameEngine::startChampionship() {
-  const std::vector<std::string> tracks = Championship::trackList(framework->findResource("tracks", true));
-  if (tracks.empty()) {
-    fprintf(stderr, "No tracks for a championship\n");
+void GameEngine::goToScreen(ChampionshipPlay::Screen screen) {
+  switch (screen) {
+  case ChampionshipPlay::MainMenu:
     setState(MainMenuState);
-    return;
+    break;
+  case ChampionshipPlay::ChooseCar:
+    setState(ChooseCarState);
+    break;
+  case ChampionshipPlay::RaceLoading:
+    setState(RaceLoadingState);
+    break;
+  case ChampionshipPlay::Standings:
+    setState(ChampionshipStandingsState);
+    break;
+  case ChampionshipPlay::Podium:
+    setState(ChampionshipPodiumState);
+    break;
+  case ChampionshipPlay::Replay:
+    if (replayViewer.loadWatchedTrack("of the last race")) setState(ReplayState);
+    break;
   }
-  const int aiCount = std::min(env->getAiCount(), Championship::MaxDrivers - 1);
-  championship.begin(framework->getTickCount(), difficulty, aiCount, selectedCar, tracks);
-  championshipResuming = false;
-  saveChampionship();
-  loadChampionshipRace();
 }
 
-void GameEngine::loadChampionshipRace() {
-  snprintf(selectedCar, sizeof selectedCar, "%s", championship.car.c_str());
-  const std::string track = championship.nextTrack();
+void GameEngine::chooseRace(const std::string& car, const std::string& track) {
+  snprintf(selectedCar, sizeof selectedCar, "%s", car.c_str());
   snprintf(selectedTrack, sizeof selectedTrack, "%s", track.c_str());
   // The records go to the track's entry in the track choice's list too.
   const auto at = std::find_if(trackMenu.begin(), trackMenu.end(),
                                [&track](const TrackOrder::Entry& e) { return e.name == track; });
   selectedTrackIndex = at == trackMenu.end() ? -1 : int(at - trackMenu.begin());
-  setState(RaceLoadingState);
 }
 
-void GameEngine::finishChampionshipRace() {
-  // Places by the cars' order now: a finished car keeps its finishing rank,
-  // the others count by how far they have come. Should two read the same,
-  // the lower slot goes first, so the places are 1 to n.
-  const int count = env->carPool.getCount();
-  std::vector<int> slots(static_cast<size_t>(count));
-  std::vector<int> position(static_cast<size_t>(count));
-  for (int i = 0; i < count; i++) {
-    slots[size_t(i)] = i;
-    position[size_t(i)] = env->carPool.getItem(i)->getPosition();
-  }
-  std::stable_sort(slots.begin(), slots.end(),
-                   [&](int a, int b) { return position[size_t(a)] < position[size_t(b)]; });
-  std::vector<int> places(static_cast<size_t>(count));
-  for (int i = 0; i < count; i++) places[size_t(slots[size_t(i)])] = i + 1;
-  if (!championship.addRace(places)) {
-    fprintf(stderr, "Championship: the race's field does not match the championship's; the race does not count\n");
-    return;
-  }
-  if (raceResult.selfDriven) championship.selfDriven = true;
-  if (championship.finished() && !championship.selfDriven) {
-    const char* found = framework->findResource(Championship::BestFile, true);
-    if (found && found[0]) championshipBest.load(found);
-    if (championshipBest.offer(championship.difficulty, championship.standingOf(0),
-                               championship.drivers[0].points)) {
-      const std::vector<unsigned char> bytes = championshipBest.encode();
-      env->saveFile(Championship::BestFile, "Best championship",
-                    [&bytes](WriteTagFile& file) { return writeOneTag(file, bytes); });
-    }
-  }
-  saveChampionship();
+bool GameEngine::keepRaceReplay() {
+  if (raceStep == 0 || raceRecord.cars.empty()) return false;
+  replayViewer.keep(raceReplay());
+  return true;
 }
 
-void GameEngine::saveChampionship() {
-  const std::vector<unsigned char> bytes = championship.encode();
-  env->saveFile(Championship::ProgressFile, "Championship",
-                [&bytes](WriteTagFile& file) { return writeOneTag(file, bytes); });
-}
-
-void GameEngine::enterChampionshipStandings() {
-  // Straight from a race's results, its record is kept to be watched from
-  // here; back from watching it, it is still there.
-  if (oldState == RaceOutroState) {
-    standingsReplay = raceStep > 0 && !raceRecord.cars.empty();
-    if (standingsReplay) {
-      watchedRecord = raceRecord;
-      watchedRecord.inputs = playerInputs;
-      watchedRecord.steps = raceStep;
-      ReplayRace::sign(framework, watchedRecord);
-    }
-  } else if (oldState != ReplayState) {
-    standingsReplay = false;
-  }
-  // The race is over: its world goes, as it does on the way to the main menu.
+void GameEngine::endRace() {
+  // As on the way to the main menu.
   env->getWorld()->getRenderableSet().clear();
   env->track->unload();
   env->stopSoundEffects();
   dropRaceCars();
-  // The best result is shown here and on the podium.
-  championshipBest = Championship::BestResults();
-  const char* found = framework->findResource(Championship::BestFile, true);
-  if (found && found[0]) championshipBest.load(found);
-
-  Menu* menu = env->getMenu();
-  menu->clear();
-  if (championshipResuming) {
-    menu->addItem(&menuItems.continueRace);
-    menu->addItem(&menuItemNewChampionship);
-  } else {
-    menuItemNextRace.setText(championship.finished() ? "Podium" : "Next Race");
-    menu->addItem(&menuItemNextRace);
-  }
-  menu->addItem(&menuItems.mainMenu);
-  if (standingsReplay && !championshipResuming) menu->addItem(&menuItemWatchReplay);
-  menu->setTopClipping(env->getLayoutHeight() - 56);
-}
-
-void GameEngine::handleChampionshipAction(Menu::Action action, MenuItem* item) {
-  if (action == Menu::GoBack) {
-    setState(MainMenuState);
-    return;
-  }
-  if (action != Menu::Select) return;
-  if (item == &menuItems.continueRace || item == &menuItemNextRace) {
-    championshipResuming = false;
-    if (championship.finished()) {
-      setState(ChampionshipPodiumState);
-    } else {
-      loadChampionshipRace();
-    }
-  } else if (item == &menuItemNewChampionship) {
-    championshipResuming = false;
-    setState(ChooseCarState);
-  } else if (item == &menuItems.mainMenu) {
-    setState(MainMenuState);
-  } else if (item == &menuItemWatchReplay) {
-    if (loadWatchedTrack("of the last race")) setState(ReplayState);
-  }
-}
-
-std::vector<std::string> GameEngine::championshipNames() {
-  // The player's name, then each computer seat's driver with the car that
-  // spawnCars picks for the seat from the same seed.
-  std::vector<std::string> names;
-  names.push_back(seatName(0));
-  const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
-  uint32_t seed = championship.seed;
-  const std::vector<size_t> drawn = Field::drawCars(seed, championship.aiCount, cars.size());
-  for (size_t i = 0; i < drawn.size(); i++)
-    names.push_back(seatName(int(i) + 1) + " (" + (cars.empty() ? "?" : cars[drawn[i]]) + ")");
-  return names;
-}
-
-void GameEngine::renderChampionshipStandings(Game::Surface* screen) {
-  screen->clear(0);
-  BitmapFont* font = env->font;
-  const int h = static_cast<int>(font->getHeight());
-  const int W = screen->width;
-  const unsigned short emphasis = getEmphasisColor(screen);
-  int y = static_cast<int>(env->bigFont->getHeight()) + 6;
-  char text[96];
-  const int races = int(championship.tracks.size());
-  if (championshipResuming || championship.racesRun == 0) {
-    snprintf(text, sizeof text, "Next: race %d of %d", championship.racesRun + 1, races);
-    font->renderText(screen, text, 4, y, emphasis);
-    y += h + 1;
-    font->renderText(screen, championship.nextTrack().c_str(), 4, y, 0xffff);
-  } else {
-    snprintf(text, sizeof text, "After race %d of %d", championship.racesRun, races);
-    font->renderText(screen, text, 4, y, emphasis);
-    y += h + 1;
-    font->renderText(screen, championship.tracks[size_t(championship.racesRun - 1)].c_str(), 4, y, 0xffff);
-  }
-  y += h + 4;
-
-  const std::vector<std::string> names = championshipNames();
-  const std::vector<int> order = championship.standings();
-  const int pointsRight = W - 34;
-  for (size_t row = 0; row < order.size(); row++) {
-    const int d = order[row];
-    const Championship::Driver& driver = championship.drivers[size_t(d)];
-    const unsigned short colour = d == 0 ? emphasis : 0xffff;
-    snprintf(text, sizeof text, "%d", int(row) + 1);
-    font->renderText(screen, text, 4, y, colour);
-    font->renderText(screen, size_t(d) < names.size() ? names[size_t(d)].c_str() : "?", 20, y, colour);
-    snprintf(text, sizeof text, "%d", driver.points);
-    font->renderText(screen, text, pointsRight - font->getTextWidth(text), y, colour);
-    if (championship.racesRun > 0) {
-      snprintf(text, sizeof text, "+%d", Championship::pointsForPlace(driver.lastPlace));
-      font->renderText(screen, text, W - 4 - font->getTextWidth(text), y, colour);
-    }
-    y += h + 1;
-  }
-  // Under the table: the player's car and the best result at this difficulty.
-  y += 3;
-  snprintf(text, sizeof text, "Your car: %s", championship.car.c_str());
-  font->renderText(screen, text, 4, y, 0xffff);
-  y += h + 1;
-  renderBestChampionship(screen, 4, y);
-  renderTitle(screen, "Standings");
-  env->getMenu()->render(env->getRenderContext());
-}
-
-void GameEngine::renderChampionshipPodium(Game::Surface* screen) {
-  screen->clear(0);
-  BitmapFont* font = env->font;
-  const int h = static_cast<int>(font->getHeight());
-  const int W = screen->width;
-  const unsigned short emphasis = getEmphasisColor(screen);
-  const std::vector<std::string> names = championshipNames();
-  const std::vector<int> order = championship.standings();
-  char text[96];
-
-  // Three steps, the winner's in the middle and highest, each driver's name
-  // above and points on the step.
-  const Game::PixelFormat& f = screen->format;
-  const Game::Surface::Pixel stepColour = static_cast<Game::Surface::Pixel>(
-      (((1u << f.rsize) - 1) >> 2) << f.rshift | (((1u << f.gsize) - 1) >> 2) << f.gshift |
-      (((1u << f.bsize) - 1) >> 1) << f.bshift);
-  const int base = screen->height * 2 / 3;
-  const int stepW = W / 3 - 4;
-  const struct {
-    int place, x, height;
-  } steps[] = {{2, 2, 4 * h}, {1, W / 3 + 2, 6 * h}, {3, 2 * W / 3 + 2, 3 * h}};
-  for (const auto& s : steps) {
-    if (s.place > int(order.size())) continue;
-    const int d = order[size_t(s.place - 1)];
-    const int top = base - s.height;
-    for (int row = top; row < base; row++) {
-      if (row < 0 || row >= screen->height) continue;
-      for (int col = s.x; col < s.x + stepW && col < W; col++) screen->pixels[row * W + col] = stepColour;
-    }
-    const unsigned short colour = d == 0 ? emphasis : 0xffff;
-    const char* name = size_t(d) < names.size() ? names[size_t(d)].c_str() : "?";
-    font->renderText(screen, name, s.x + stepW / 2 - font->getTextWidth(name) / 2, top - h - 2, colour);
-    snprintf(text, sizeof text, "%d", s.place);
-    font->renderText(screen, text, s.x + stepW / 2 - font->getTextWidth(text) / 2, top + 2, 0xffff);
-    snprintf(text, sizeof text, "%d pts", championship.drivers[size_t(d)].points);
-    font->renderText(screen, text, s.x + stepW / 2 - font->getTextWidth(text) / 2, top + h + 4, 0xffff);
-  }
-
-  int y = base + 4;
-  const int place = championship.standingOf(0);
-  snprintf(text, sizeof text, "You: %s of %d, %d points", ordinal(place), int(order.size()),
-           championship.drivers.empty() ? 0 : championship.drivers[0].points);
-  font->renderText(screen, text, 4, y, emphasis);
-  y += h + 2;
-  renderBestChampionship(screen, 4, y);
-  if (!order.empty()) {
-    const int champion = order[0];
-    snprintf(text, sizeof text, "Champion: %s",
-             size_t(champion) < names.size() ? names[size_t(champion)].c_str() : "?");
-    font->renderText(screen, text, 4, static_cast<int>(env->bigFont->getHeight()) + 6,
-                     champion == 0 ? emphasis : 0xffff);
-  }
-  renderTitle(screen, "Podium");
-}
-
-void GameEngine::renderBestChampionship(Game::Surface* screen, int x, int y) {
-  char text[96];
-  const int diff = championship.difficulty >= 0 && championship.difficulty < Championship::DifficultyCount
-                       ? championship.difficulty
-                       : 0;
-  const Championship::Best& best = championshipBest.byDifficulty[diff];
-  if (best.place > 0) {
-    snprintf(text, sizeof text, "Best (%s): %s, %d points", Car::difficultyName(diff), ordinal(best.place),
-             best.points);
-  } else {
-    snprintf(text, sizeof text, "Best (%s): none yet", Car::difficultyName(diff));
-  }
-  env->font->renderText(screen, text, x, y, 0xffff);
 }

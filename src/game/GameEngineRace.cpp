@@ -32,6 +32,7 @@ void GameEngine::spawnCars() {
   // A championship races the same field every time: its seed, its number
   // of computer cars and its difficulty.
   const bool championshipRace = mode == ChampionshipMode;
+  const Championship& championship = championshipPlay.current();
   unsigned int seed = championshipRace ? championship.seed : framework->getTickCount();
   const int fieldDifficulty = championshipRace ? championship.difficulty : difficulty;
 
@@ -235,7 +236,7 @@ void GameEngine::stepRace() {
       // result stays the one taken at the line.
       if (!raceResult.finished) {
         takeRaceResult(env->carPool.getItem(0));
-        if (mode == ChampionshipMode) finishChampionshipRace();
+        if (mode == ChampionshipMode) championshipPlay.finishRace();
       }
       setState(RaceOutroState);
     }
@@ -243,9 +244,11 @@ void GameEngine::stepRace() {
   stepRaceOutro();
 }
 
-void GameEngine::recordRaceStep() {
-  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, env->carPool.getItem(0)->packInputs());
+uint32_t GameEngine::recordRaceStep() {
+  const uint32_t inputs = env->carPool.getCount() > 0 ? env->carPool.getItem(0)->packInputs() : 0;
+  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, inputs);
   recordRaceClock();
+  return inputs;
 }
 
 void GameEngine::noteOwnLapsBefore() {
@@ -269,12 +272,11 @@ void GameEngine::noteOwnLapsAfter() {
 }
 
 void GameEngine::stepRaceOutro() {
-  recordRaceStep();
+  const uint32_t inputs = recordRaceStep();
   noteOwnLapsBefore();
   if (mode == TimeTrialMode) timeTrial.stepBefore(raceStep);
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->update(env->track);
-  }
+  // The step a replay of this race runs too, with the controls just recorded.
+  Field::step(env->carPool, env->track, inputs);
   if (mode == TimeTrialMode) timeTrial.stepAfter(raceStep, ownLaps.lapSelfDriven);
   noteOwnLapsAfter();
   raceStep++;

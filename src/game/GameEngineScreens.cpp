@@ -51,7 +51,7 @@ void GameEngine::renderControls(Game::Surface* screen) {
 void GameEngine::renderRaceMenu(Game::Surface* screen) {
   renderRace(screen);
   env->getMenu()->render(env->getRenderContext());
-  renderReplayNotice(screen);
+  replayViewer.renderNotice(screen);
 }
 
 Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {

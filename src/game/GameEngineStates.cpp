@@ -182,7 +182,7 @@ void GameEngine::enterLoadingState() {
     allTracks.add(track);
   }
 
-  setState(firstScreen());
+  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
 }
 
 void GameEngine::enterMainMenuState() {
@@ -233,7 +233,7 @@ void GameEngine::handleMainMenuAction(Menu::Action action, MenuItem* item) {
     setState(ChooseCarState);
   } else if (item == &menuItems.championship) {
     mode = ChampionshipMode;
-    openChampionship();
+    championshipPlay.open();
   } else if (item == &menuItems.settings) {
     setState(SettingsMenuState);
   } else if (item == &menuItems.help) {
@@ -337,7 +337,7 @@ void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
     copySelectedMenuItem(env->getMenu(), selectedCar, sizeof(selectedCar));
     if (mode == ChampionshipMode) {
-      startChampionship();
+      championshipPlay.start();
     } else {
       setState(ChooseTrackState);
     }
@@ -434,7 +434,7 @@ void GameEngine::enterRaceMenuState() {
   menu->addItem(&menuItems.restart);
   menu->addItem(&menuItems.settings);
   menu->addItem(&menuItems.mainMenu);
-  addReplayMenuItems(menu);
+  replayViewer.addMenuItems(menu);
 }
 
 void GameEngine::leaveRaceMenuState() {
@@ -461,7 +461,7 @@ void GameEngine::handleRaceMenuAction(Menu::Action action, MenuItem* item) {
     } else if (item == &menuItems.mainMenu) {
       setState(MainMenuState);
     } else {
-      handleReplayMenuItem(item);
+      replayViewer.handleMenuItem(item);
     }
   } else if (action == Menu::GoBack) {
     setState(raceMenuReturnState);

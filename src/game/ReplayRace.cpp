@@ -147,8 +147,7 @@ void ReplayRace::step() {
     at.pauseTotal = shift;
   }
   env->holdClock(replay.clockBase + at.clock.value(at.stepCount));
-  if (cars.getCount() > 0) cars.getItem(0)->applyInputs(at.inputs.value(at.stepCount));
-  for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->update(env->track);
+  Field::step(cars, env->track, at.inputs.value(at.stepCount));
   at.stepCount++;
 }
 

@@ -21,4 +21,9 @@ void seatDrivers(Set<Car*>& cars, int first, uint32_t seed, int difficulty) {
   }
 }
 
+void step(Set<Car*>& cars, Track* track, uint32_t playerInputs) {
+  if (cars.getCount() > 0) cars.getItem(0)->applyInputs(playerInputs);
+  for (int i = 0; i < cars.getCount(); i++) cars.getItem(i)->update(track);
+}
+
 }  // namespace Field

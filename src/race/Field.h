@@ -1,6 +1,8 @@
-// Field: who races. The computer cars drawn from a seed and a driver for each,
-// written once for the game, its replays and the race tool, so that one seed
-// seats the same field everywhere.
+// Field: who races, and one step of their race. The computer cars drawn from a
+// seed and a driver for each, written once for the game, its replays and the
+// race tool, so that one seed seats the same field everywhere; and the step
+// that a live race and its replay both run, so that a record played again
+// moves every car as the race did.
 //
 // A car is drawn from a scrambled copy of the seed, not from the seed itself:
 // the seed's own step leaves only some remainders for small divisors (with six
@@ -17,6 +19,7 @@
 #include "Set.h"
 
 class Car;
+class Track;
 
 namespace Field {
 
@@ -45,5 +48,10 @@ std::vector<size_t> drawCars(uint32_t& seed, int count, size_t catalogue);
 // A driver of `difficulty` for each car from `first` on, drawn from `seed`,
 // one seed step a car.
 void seatDrivers(Set<Car*>& cars, int first, uint32_t seed, int difficulty);
+
+// One race step of the field: the player's car (the first) takes the controls
+// (Car::packInputs bits: the keys' in a live race, the record's in a replay),
+// then every car moves, in field order.
+void step(Set<Car*>& cars, Track* track, uint32_t playerInputs);
 
 }  // namespace Field

@@ -11,8 +11,10 @@
 #include "Car.h"
 #include "CarRatings.h"
 #include "Championship.h"
+#include "ChampionshipPlay.h"
 #include "GameFixture.h"
 #include "ReadOnlyDirectory.h"
+#include "ReplayRace.h"
 #include "TagFile.h"
 #include "TempDirectory.h"
 
@@ -67,7 +69,7 @@ std::vector<std::string> field(GameFixture& g) {
 // The standings screen's names are the cars the race had, slot by slot.
 void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& raced) {
   GameEngineProbe p(g.engine());
-  const std::vector<std::string> names = p.championshipNames();
+  const std::vector<std::string> names = g.engine()->getChampionship().fieldNames();
   ASSERT_EQ(names.size(), raced.size());
   const std::vector<std::string> cars = {"arrow", "blade"};
   for (size_t i = 1; i < names.size(); i++) {
@@ -120,20 +122,20 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
         EXPECT_EQ(field(g), firstField) << "the same cars and drivers in every race";
       }
       // The race's record holds the field's difficulty, which its replay seats.
-      EXPECT_EQ(probe(g.engine()).raceRecord().difficulty, probe(g.engine()).championship().difficulty);
+      EXPECT_EQ(probe(g.engine()).raceRecord().difficulty, g.engine()->getChampionship().current().difficulty);
       // The settings change between races; the championship keeps its own.
       g.env()->setAiCount(race + 3);
       probe(g.engine()).difficulty() = (race + 2) % Car::DifficultyCount;
       raceToStandings(g);
-      EXPECT_EQ(probe(g.engine()).championship().racesRun, race + 1);
-      EXPECT_EQ(probe(g.engine()).championship().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
+      EXPECT_EQ(g.engine()->getChampionship().current().racesRun, race + 1);
+      EXPECT_EQ(g.engine()->getChampionship().current().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
           << "the player scores the place the results showed";
       if (race < 2) {
         g.chooseEntry(0);  // "Next Race"
         g.frames(3);
       }
     }
-    afterThree = probe(g.engine()).championship();
+    afterThree = g.engine()->getChampionship().current();
     int total = 0;
     std::vector<int> places;
     for (const auto& d : afterThree.drivers) {
@@ -152,7 +154,7 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.start();
     g.chooseEntry(GameFixture::Championship);
     ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState) << "the saved championship is offered";
-    const Championship& resumed = probe(g.engine()).championship();
+    const Championship& resumed = g.engine()->getChampionship().current();
     EXPECT_EQ(resumed.racesRun, 3);
     EXPECT_EQ(standings(resumed), standings(afterThree));
     EXPECT_EQ(resumed.standings(), afterThree.standings());
@@ -163,11 +165,11 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     EXPECT_STREQ(probe(g.engine()).selectedCar(), "blade");
     EXPECT_EQ(field(g), firstField) << "the same field after the break";
     raceToStandings(g);
-    EXPECT_TRUE(probe(g.engine()).championship().finished());
+    EXPECT_TRUE(g.engine()->getChampionship().current().finished());
     g.chooseEntry(0);  // "Podium"
     ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
-    const Championship& done = probe(g.engine()).championship();
-    const Championship::Best& best = probe(g.engine()).championshipBest().byDifficulty[done.difficulty];
+    const Championship& done = g.engine()->getChampionship().current();
+    const Championship::Best& best = g.engine()->getChampionship().best().byDifficulty[done.difficulty];
     EXPECT_EQ(best.place, done.standingOf(0)) << "the first result is the best so far";
     EXPECT_EQ(best.points, done.drivers[0].points);
     g.choose(E::KeyReturn);
@@ -191,25 +193,25 @@ TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
     EXPECT_TRUE(probe(g.engine()).raceResult().selfDriven);
     g.choose(E::KeyReturn);
     ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
-    EXPECT_EQ(probe(g.engine()).championship().racesRun, 1);
-    EXPECT_GT(probe(g.engine()).championship().drivers[0].lastPlace, 0) << "the race counts";
-    EXPECT_TRUE(probe(g.engine()).championship().selfDriven);
+    EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 1);
+    EXPECT_GT(g.engine()->getChampionship().current().drivers[0].lastPlace, 0) << "the race counts";
+    EXPECT_TRUE(g.engine()->getChampionship().current().selfDriven);
     g.chooseEntry(1);  // "Main Menu"
   }
   GameFixture g(fourTracks(dir.path()));
   g.start();
   g.chooseEntry(GameFixture::Championship);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
-  EXPECT_TRUE(probe(g.engine()).championship().selfDriven) << "kept over the break";
+  EXPECT_TRUE(g.engine()->getChampionship().current().selfDriven) << "kept over the break";
   g.chooseEntry(0);  // "Continue"
   g.frames(3);
   raceToStandings(g);
   EXPECT_FALSE(probe(g.engine()).raceResult().selfDriven) << "the player drove the last race";
-  ASSERT_TRUE(probe(g.engine()).championship().finished());
+  ASSERT_TRUE(g.engine()->getChampionship().current().finished());
   g.chooseEntry(0);  // "Podium"
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
-  const Championship& done = probe(g.engine()).championship();
-  EXPECT_EQ(probe(g.engine()).championshipBest().byDifficulty[done.difficulty].place, 0);
+  const Championship& done = g.engine()->getChampionship().current();
+  EXPECT_EQ(g.engine()->getChampionship().best().byDifficulty[done.difficulty].place, 0);
   EXPECT_FALSE(g.data.exists(Championship::BestFile));
 }
 
@@ -281,14 +283,14 @@ TEST(GameChampionship, NewChampionshipOverASavedOne) {
   g.start();
   g.chooseEntry(GameFixture::Championship);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
-  EXPECT_EQ(probe(g.engine()).championship().racesRun, 1);
+  EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 1);
   g.chooseEntry(1);  // "New Championship"
   ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   g.chooseEntry(1);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
-  EXPECT_EQ(probe(g.engine()).championship().racesRun, 0);
+  EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   Championship saved;
   ASSERT_TRUE(saved.load(g.data.file("championship.tag").c_str()));
   EXPECT_EQ(saved.racesRun, 0) << "the new one replaced the old on disk";
@@ -299,7 +301,7 @@ TEST(GameChampionship, TheListFileChoosesTheTracks) {
   GameFixture g(fourTracks(""));
   g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'n', 'o', 'n', 'e', '\n', 'e', 'a', 's', 't'});
   startChampionship(g, 0);
-  EXPECT_EQ(probe(g.engine()).championship().tracks, (std::vector<std::string>{"south", "east"}));
+  EXPECT_EQ(g.engine()->getChampionship().current().tracks, (std::vector<std::string>{"south", "east"}));
   EXPECT_STREQ(probe(g.engine()).selectedTrack(), "south");
 }
 
@@ -314,7 +316,7 @@ TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   g.chooseEntry(GameFixture::Championship);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
-  EXPECT_EQ(probe(g.engine()).championship().racesRun, 0);
+  EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   g.chooseEntry(0);  // "Continue": the same race again
   g.frames(3);
   EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
@@ -355,24 +357,24 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   GameFixture g(fourTracks(""));
   startChampionship(g, 1);
   raceToStandings(g);
-  const Championship before = probe(g.engine()).championship();
+  const Championship before = g.engine()->getChampionship().current();
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);
-  EXPECT_EQ(menu->getItem(2), &probe(g.engine()).menuItemWatchReplay());
+  EXPECT_STREQ(menu->getItem(2)->getText(), "Watch Replay");
   const uint32_t steps = probe(g.engine()).raceStep();
 
   g.chooseEntry(2);  // "Watch Replay"
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  ASSERT_NE(probe(g.engine()).replayRace(), nullptr);
-  for (int i = 0; i < 600 * 1000 / 16 && !probe(g.engine()).replayRace()->atEnd(); i++) g.frames(1);
-  ASSERT_TRUE(probe(g.engine()).replayRace()->atEnd());
-  EXPECT_EQ(probe(g.engine()).replayRace()->getStep(), steps);
+  ASSERT_NE(g.engine()->getReplayViewer().race(), nullptr);
+  for (int i = 0; i < 600 * 1000 / 16 && !g.engine()->getReplayViewer().race()->atEnd(); i++) g.frames(1);
+  ASSERT_TRUE(g.engine()->getReplayViewer().race()->atEnd());
+  EXPECT_EQ(g.engine()->getReplayViewer().race()->getStep(), steps);
   // The race's player finished it in the replay too, with the time it had.
   EXPECT_TRUE(g.env()->carPool.getItem(0)->hasFinished());
 
   g.choose(E::KeyEscape);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
-  EXPECT_EQ(probe(g.engine()).championship().standings(), before.standings());
+  EXPECT_EQ(g.engine()->getChampionship().current().standings(), before.standings());
   ASSERT_EQ(menu->getItemCount(), 3);  // and its replay still there
   g.chooseEntry(0);  // "Next Race"
   g.frames(3);
@@ -381,3 +383,12 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
 }
 
 }  // namespace
+
+TEST(GameChampionship, PlacesReadAsOrdinalsAndAnythingElseAsADash) {
+  const struct {
+    int place;
+    const char* text;
+  } cases[] = {{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {16, "16th"},
+               {0, "-"},   {-1, "-"},  {17, "-"},  {1000, "-"}};
+  for (const auto& c : cases) EXPECT_STREQ(ChampionshipPlay::ordinal(c.place), c.text) << c.place;
+}

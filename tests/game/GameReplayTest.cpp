@@ -95,8 +95,8 @@ int runTool(const std::string& arguments, std::string& out) {
 
 // Frames until the viewer has played the whole record.
 void watchToEnd(GameFixture& g) {
-  for (int i = 0; i < 600 * 1000 / 16 && !probe(g.engine()).replayRace()->atEnd(); i++) g.frames(1);
-  ASSERT_TRUE(probe(g.engine()).replayRace()->atEnd());
+  for (int i = 0; i < 600 * 1000 / 16 && !g.engine()->getReplayViewer().race()->atEnd(); i++) g.frames(1);
+  ASSERT_TRUE(g.engine()->getReplayViewer().race()->atEnd());
 }
 
 TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
@@ -114,14 +114,14 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
   // The watched race starts again from the grid.
-  EXPECT_LT(probe(e).replayRace()->getStep(), 64u);
+  EXPECT_LT(e->getReplayViewer().race()->getStep(), 64u);
   EXPECT_EQ(g.env()->carPool.getItem(0)->getLapCount(), 0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
-  EXPECT_EQ(probe(e).replaySpeed(), 4);
+  EXPECT_EQ(e->getReplayViewer().speed(), 4);
   watchToEnd(g);
-  EXPECT_EQ(probe(e).replayRace()->getStep(), steps);
+  EXPECT_EQ(e->getReplayViewer().race()->getStep(), steps);
   EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
   EXPECT_EQ(times(g), raced);
 
@@ -165,7 +165,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   GameEngine* e = g.engine();
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
-  ReplayRace* race = probe(e).replayRace();
+  ReplayRace* race = e->getReplayViewer().race();
 
   // Speeds: each key press one step along 1/4x .. 4x, stopping at the ends.
   struct SpeedCase {
@@ -174,7 +174,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   for (const SpeedCase& c : speeds) {
     for (int i = 0; i < c.presses; i++) g.host.pressAndReleaseKey(c.key);
     g.frames(1);
-    EXPECT_EQ(probe(e).replaySpeed(), c.speed);
+    EXPECT_EQ(e->getReplayViewer().speed(), c.speed);
   }
   // Real time runs two steps a frame at this frame rate; a quarter half a step.
   struct PaceCase {
@@ -182,13 +182,13 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
     uint32_t stepsIn100Frames;
   } paces[] = {{0, 50}, {2, 200}, {4, 800}};
   for (const PaceCase& c : paces) {
-    probe(e).replaySpeed() = c.speed;
+    probe(e).replayViewer().setSpeed(c.speed);
     const uint32_t from = race->getStep();
     g.frames(100);
     EXPECT_NEAR(double(race->getStep() - from), double(c.stepsIn100Frames), c.stepsIn100Frames / 10.0 + 2)
         << "speed " << c.speed;
   }
-  probe(e).replaySpeed() = 2;
+  probe(e).replayViewer().setSpeed(2);
 
   // Return pauses; A steps one step at a time while paused.
   g.host.pressAndReleaseKey(E::KeyReturn);
@@ -205,9 +205,9 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   const uint64_t before = ReplayRace::stateHash(g.env()->carPool, at);
   g.host.pressAndReleaseKey(E::KeyZ);
   g.frames(1);
-  race = probe(e).replayRace();
+  race = e->getReplayViewer().race();
   ASSERT_EQ(race->getStep(), at - 640);
-  EXPECT_TRUE(probe(e).replayPaused());
+  EXPECT_TRUE(e->getReplayViewer().paused());
   for (uint32_t i = 0; i < 640; i++) g.host.pressAndReleaseKey(E::KeyA);
   g.frames(1);
   EXPECT_EQ(race->getStep(), at);
@@ -220,7 +220,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   for (const CameraCase& c : cameras) {
     g.host.pressAndReleaseKey(c.key);
     g.frames(1);
-    EXPECT_EQ(probe(e).replayCamera(), c.camera);
+    EXPECT_EQ(e->getReplayViewer().camera(), c.camera);
   }
   const uint64_t otherCar = g.frameHash();
   g.host.pressAndReleaseKey(E::KeyLeft);
@@ -246,7 +246,7 @@ TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
   const uint32_t steps = probe(e).raceStep();
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
-  ReplayRace* race = probe(e).replayRace();
+  ReplayRace* race = e->getReplayViewer().race();
   Set<Car*>& cars = g.env()->carPool;
 
   // Straight through, step by step, from the grid.
@@ -315,12 +315,12 @@ TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
     SCOPED_TRACE(frameTicks);
     g.chooseEntry(WatchReplay);
     ASSERT_EQ(e->getState(), E::ReplayState);
-    for (int i = 0; i < 600 * 1000 / 7 && !probe(e).replayRace()->atEnd(); i++) {
+    for (int i = 0; i < 600 * 1000 / 7 && !e->getReplayViewer().race()->atEnd(); i++) {
       g.host.advanceTicks(frameTicks);
       if (!g.host.frame()) break;
       g.host.renderDueAudio();
     }
-    ASSERT_TRUE(probe(e).replayRace()->atEnd());
+    ASSERT_TRUE(e->getReplayViewer().race()->atEnd());
     EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
     g.choose(E::KeyEscape);
     ASSERT_EQ(e->getState(), E::RaceMenuState);
@@ -354,7 +354,7 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   const std::vector<CarTimes> raced = times(g);
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  probe(g.engine()).replaySpeed() = 4;
+  probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
   EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
   EXPECT_EQ(times(g), raced);
@@ -521,7 +521,7 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   ASSERT_GT(player->getLapCount(), player->lapsToFinish - 1) << "the car did not drive on past the line";
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  probe(g.engine()).replaySpeed() = 4;
+  probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
   g.frames(1);
   Car* watched = g.env()->carPool.getItem(0);

@@ -1,5 +1,6 @@
 // The field's draw: every car about equally likely in every slot, the same
-// cars from the same seed, and drivers seated from the seed after the cars.
+// cars from the same seed, and drivers seated from the seed after the cars;
+// and the field's step, the one a live race and its replay both run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "Car.h"
 #include "Field.h"
 #include "PseudoRandom.h"
+#include "RaceFixture.h"
 #include "Set.h"
 
 namespace {
@@ -102,6 +104,39 @@ TEST(Field, DriversAreSeatedFromTheSeedInSlotOrder) {
     EXPECT_EQ(cars.getItem(i)->driver.topSpeed, want.topSpeed) << i;
     EXPECT_EQ(cars.getItem(i)->driver.reaction, want.reaction) << i;
     EXPECT_EQ(cars.getItem(i)->driver.brakeReach, want.brakeReach) << i;
+  }
+}
+
+// The controls go to the first car alone, as its bits say (the record's in a
+// replay, the keys' in a race), and every car moves on: here the steering
+// wheels, one notch a step towards their car's steering.
+TEST(Field, AStepGivesTheFirstCarTheControlsAndMovesEveryCar) {
+  racetest::RaceFixture f;
+  f.makeMap(1);
+  Car* player = f.addCar();
+  Car* other = f.addCar();
+  for (Car* car : {player, other}) car->load(nullptr);
+  player->setSteering(-1);
+  other->setSteering(-1);
+  const struct {
+    uint32_t bits;
+    bool thrust, brake;
+    int steering, wheel;
+  } cases[] = {
+      {Car::InputThrust | Car::InputRight, true, false, 1, 1},
+      {Car::InputBrake | Car::InputRight, false, true, 1, 2},
+      {Car::InputLeft, false, false, -1, 1},
+      {0, false, false, 0, 0},
+  };
+  int otherWheel = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("bits " + std::to_string(c.bits));
+    Field::step(f.env.carPool, f.track(), c.bits);
+    EXPECT_EQ(player->getSteering(), c.steering);
+    EXPECT_EQ(player->packInputs(), c.bits);
+    EXPECT_EQ(player->steeringWheelPos, c.wheel);
+    EXPECT_EQ(other->getSteering(), -1) << "the other car keeps its own controls";
+    EXPECT_EQ(other->steeringWheelPos, --otherWheel);
   }
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 
 #include "GameEngine.h"
-#include "ReplayRace.h"
 
 class GameEngineProbe {
 public:
@@ -52,20 +51,11 @@ public:
   std::vector<int> finishingOrder() const { return e->finishingOrder(); }
   std::string seatName(int seat) const { return e->seatName(seat); }
 
-  // The championship.
-  Championship& championship() const { return e->championship; }
-  Championship::BestResults& championshipBest() const { return e->championshipBest; }
-  std::vector<std::string> championshipNames() const { return e->championshipNames(); }
 
-  // Replays.
+  // Replays: the race's record; the viewer's own observers are public, its
+  // speed set here to run a replay fast.
+  ReplayViewer& replayViewer() const { return e->replayViewer; }
   Replay& raceRecord() const { return e->raceRecord; }
-  Replay& watchedRecord() const { return e->watchedRecord; }
-  ReplayRace* replayRace() const { return e->replayRace.get(); }
-  int& replayCamera() const { return e->replayCamera; }
-  int& replaySpeed() const { return e->replaySpeed; }
-  bool& replayPaused() const { return e->replayPaused; }
-  MenuItem& menuItemWatchReplay() const { return e->menuItemWatchReplay; }
-  MenuItem& menuItemSaveReplay() const { return e->menuItemSaveReplay; }
 
   // The race display, drawn piece by piece, and its figures.
   static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
