@@ -84,13 +84,33 @@ std::string TrackBuild::trackName(const std::string& path) {
   return name;
 }
 
+namespace {
+
+TrackBuild::Result tooLarge(const std::string& fileName) {
+  TrackBuild::Result result;
+  result.problems.push_back(fileName + ": a track source has at most " + std::to_string(TrackBuild::MaxSourceBytes) +
+                            " bytes");
+  return result;
+}
+
+}  // namespace
+
 TrackBuild::Result TrackBuild::checkFile(const std::string& fileName, const std::string& data, TrackSource& source,
                                          TrackCompiler& track) {
+  std::error_code unknown;
+  if (std::filesystem::exists(fileName, unknown) && !std::filesystem::is_regular_file(fileName, unknown)) {
+    Result result;
+    result.problems.push_back(fileName + ": cannot read the file (not a regular file)");
+    return result;
+  }
+  const uintmax_t size = std::filesystem::file_size(fileName, unknown);
+  if (!unknown && size > MaxSourceBytes) return tooLarge(fileName);
   return finish(fileName, data, source, track, source.load(fileName));
 }
 
 TrackBuild::Result TrackBuild::checkText(const std::string& fileName, const std::string& text,
                                          const std::string& data, TrackSource& source, TrackCompiler& track) {
+  if (text.size() > MaxSourceBytes) return tooLarge(fileName);
   SourceText lines;
   lines.setText(fileName, text);
   return finish(fileName, data, source, track, source.parse(lines));

@@ -24,6 +24,10 @@ public:
     bool ok() const { return problems.empty(); }
   };
 
+  // The longest source read: a shipped one has 2 KiB at the most, and
+  // nothing larger is read into memory.
+  static constexpr size_t MaxSourceBytes = 64 * 1024;
+
   // The name the menus show: the file name without its folder and ".track".
   static std::string trackName(const std::string& fileName);
 

@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "and punctuation)"},
         BuildCase{"NameTooLong", std::string(64, 'a') + ".track", Loop,
                   std::string(64, 'a') + ".track: the track name \"" + std::string(64, 'a') +
-                      "\" must have 1 to 63 characters"}),
+                      "\" must have 1 to 63 characters"},
+        BuildCase{"SourceTooLarge", "Loop.track", std::string(Loop) + std::string(65536, ';'),
+                  "Loop.track: a track source has at most 65536 bytes"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
 
 }  // namespace
