@@ -86,11 +86,15 @@ std::string TrackBuild::trackName(const std::string& path) {
 
 namespace {
 
-TrackBuild::Result tooLarge(const std::string& fileName) {
+TrackBuild::Result refused(const std::string& problem) {
   TrackBuild::Result result;
-  result.problems.push_back(fileName + ": a track source has at most " + std::to_string(TrackBuild::MaxSourceBytes) +
-                            " bytes");
+  result.problems.push_back(problem);
+  result.cells.resize(1);
   return result;
+}
+
+TrackBuild::Result tooLarge(const std::string& fileName) {
+  return refused(fileName + ": a track source has at most " + std::to_string(TrackBuild::MaxSourceBytes) + " bytes");
 }
 
 }  // namespace
@@ -99,9 +103,7 @@ TrackBuild::Result TrackBuild::checkFile(const std::string& fileName, const std:
                                          TrackCompiler& track) {
   std::error_code unknown;
   if (std::filesystem::exists(fileName, unknown) && !std::filesystem::is_regular_file(fileName, unknown)) {
-    Result result;
-    result.problems.push_back(fileName + ": cannot read the file (not a regular file)");
-    return result;
+    return refused(fileName + ": cannot read the file (not a regular file)");
   }
   const uintmax_t size = std::filesystem::file_size(fileName, unknown);
   if (!unknown && size > MaxSourceBytes) return tooLarge(fileName);
@@ -128,6 +130,7 @@ TrackBuild::Result TrackBuild::finish(const std::string& fileName, const std::st
   Result result;
   if (!parsed) {
     result.problems.push_back(source.getError());
+    result.cells.resize(1);
     return result;
   }
   // The game lists and finds tracks of names up to this length.
@@ -149,9 +152,13 @@ TrackBuild::Result TrackBuild::finish(const std::string& fileName, const std::st
   std::string error;
   if (!track.compile(source, error)) {
     result.problems.push_back(error);
+    result.cells.resize(result.problems.size());
     return result;
   }
-  for (std::string& e : TrackValidator::check(source, track)) result.problems.push_back(std::move(e));
+  result.cells.resize(result.problems.size());
+  std::vector<TrackValidator::Cell> cells;
+  for (std::string& e : TrackValidator::check(source, track, &cells)) result.problems.push_back(std::move(e));
+  result.cells.insert(result.cells.end(), cells.begin(), cells.end());
   result.lapLength = track.length;
   result.turboCells = TrackValidator::longestTurboLine(track);
   return result;
@@ -258,7 +265,9 @@ TrackBuild::Result TrackBuild::buildText(const std::string& fileName, const std:
   std::string error;
   if (!result.ok())
     removeBuilt(directory);
-  else if (!install(source, track, data, directory, error))
+  else if (!install(source, track, data, directory, error)) {
     result.problems.push_back(error);
+    result.cells.resize(result.problems.size());
+  }
   return result;
 }
