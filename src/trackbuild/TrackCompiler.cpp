@@ -68,11 +68,19 @@ void forCellsNear(double ax, double ay, double bx, double by, int margin, F visi
 
 }  // namespace
 
-bool TrackCompiler::compile(const TrackSource& source, std::string& /*error*/) {
+bool TrackCompiler::compile(const TrackSource& source, std::string& error) {
   tiles.assign(Track::MapSize * Track::MapSize, NoTile);
   tileLine.assign(tiles.size(), 0);
   places.assign(tiles.size(), Place());
   sampleCentre(source);
+  // Every check walks the lap; a longer one than the map can sensibly hold
+  // would keep them (and the player) waiting.
+  if (length > MaxLength) {
+    error = source.where(source.points.front().line, "the lap is " + std::to_string(int(length)) +
+                                                         " cells long, more than " + std::to_string(int(MaxLength)));
+    return false;
+  }
+  if (!placeZones(source, error)) return false;
   placeCells(source);
   layTiles(source);
   layLanes(source);
@@ -89,9 +97,11 @@ void TrackCompiler::sampleCentre(const TrackSource& source) {
   }
   const int n = static_cast<int>(xs.size());
   centre.clear();
+  std::vector<size_t> pointSample(source.points.size(), 0);
   sampleCurve(xs, ys, true, [&](double x, double y, int i, double t) {
     const TrackSource::Point& a = source.points[i];
     const TrackSource::Point& b = source.points[(i + 1) % n];
+    if (t == 0) pointSample[i] = centre.size();
     centre.push_back(Sample{x, y, a.width + (b.width - a.width) * t, 0, a.line});
   });
   double s = 0;
@@ -101,12 +111,38 @@ void TrackCompiler::sampleCentre(const TrackSource& source) {
     s += std::hypot(next.x - centre[k].x, next.y - centre[k].y);
   }
   length = s;
+  pointS.clear();
+  for (size_t k : pointSample) pointS.push_back(centre[k].s);
+}
+
+bool TrackCompiler::placeZones(const TrackSource& source, std::string& error) {
+  zones = source.zones;
+  for (TrackSource::Zone& z : zones) {
+    if (!z.fromPoint && !z.toPoint) continue;
+    if (z.fromPoint) z.from = percent(pointS[size_t(z.fromPoint - 1)]);
+    if (z.toPoint) z.to = percent(pointS[size_t(z.toPoint - 1)]);
+    // The author cannot add 100 to a point: a zone from a later point to an
+    // earlier one wraps past the start.
+    if (z.to <= z.from) z.to += 100;
+    if (z.fromPoint && z.fromPoint == z.toPoint) {
+      error = source.where(z.line, "a zone must be shorter than the lap (it starts and ends at point " +
+                                       std::to_string(z.fromPoint) + ")");
+      return false;
+    }
+    if (z.to - z.from >= 100) {
+      error = source.where(z.line, "a zone must be shorter than the lap");
+      return false;
+    }
+  }
+  return true;
 }
 
 void TrackCompiler::centreAt(double s, double& x, double& y, double& dx, double& dy, double& width) const {
   s = std::fmod(std::fmod(s, length) + length, length);
-  size_t k = 0;
-  while (k + 1 < centre.size() && centre[k + 1].s <= s) k++;
+  // The last sample at or before s (the first lies at 0).
+  const auto after = std::upper_bound(centre.begin() + 1, centre.end(), s,
+                                      [](double value, const Sample& sample) { return value < sample.s; });
+  const size_t k = size_t(after - centre.begin()) - 1;
   const Sample& a = centre[k];
   const Sample& b = centre[(k + 1) % centre.size()];
   const double segment = (k + 1 < centre.size() ? b.s : length) - a.s;
@@ -164,7 +200,7 @@ void TrackCompiler::layTiles(const TrackSource& source) {
         int line = place.line;
         if (place.s < 1.0) tile = StartLine;
         const double p = percent(place.s);
-        for (const TrackSource::Zone& z : source.zones) {
+        for (const TrackSource::Zone& z : zones) {
           if (!inZone(z, p, a)) continue;
           switch (z.kind) {
             case TrackSource::Turbo: tile = TurboTile; break;

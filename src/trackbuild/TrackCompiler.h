@@ -18,26 +18,10 @@
 
 #include "Track.h"
 #include "TrackSource.h"
+#include "TrackTiles.h"
 
-class TrackCompiler {
+class TrackCompiler : public TrackTiles {
 public:
-  // Tile ids the compiler writes; the class of each is the game's.
-  enum Tile : unsigned char {
-    NoTile = 0,
-    Asphalt = 1,
-    AsphaltLight = 2,
-    AsphaltDark = 3,
-    DirtTile = 4,
-    DirtDark = 5,
-    TurboTile = 8,
-    RechargeTile = 18,
-    BounceTile = 24,
-    KerbRed = 32,
-    KerbWhite = 33,
-    WallTile = 34,
-    StartLine = 64,
-  };
-
   struct Sample {
     double x, y;   // cells
     double width;  // road width here
@@ -56,6 +40,8 @@ public:
 
   std::vector<Sample> centre;
   double length = 0;
+  std::vector<double> pointS;                // lap position of each control point
+  std::vector<TrackSource::Zone> zones;      // the source's, both ends in percent
   double gateS[Track::GateCount] = {};
   Track::MapHeader header{};
   std::vector<unsigned char> tiles;  // MapSize x MapSize, the game's storage order
@@ -65,10 +51,15 @@ public:
 
   // Distance between AI path nodes, in cells along the lap.
   static constexpr double PathStep = 6;
+  // The longest lap, in cells: three times the longest shipped one.
+  static constexpr double MaxLength = 3000;
 
+  // False with `error` set ("FILE:LINE: message") when a zone anchored to
+  // points has no length or spans the lap.
   bool compile(const TrackSource& source, std::string& error);
 
   unsigned char tileAt(int cx, int cy) const { return tiles[index(cx, cy)]; }
+  const Place& placeAt(int cx, int cy) const { return places[index(cx, cy)]; }
   int lineAt(int cx, int cy) const { return tileLine[index(cx, cy)]; }
   static int index(int cx, int cy) { return ((cy + 128) & 255) * Track::MapSize + ((cx + 128) & 255); }
 
@@ -84,6 +75,7 @@ private:
   std::vector<Place> places;
 
   void sampleCentre(const TrackSource& source);
+  bool placeZones(const TrackSource& source, std::string& error);
   void placeCells(const TrackSource& source);
   void layTiles(const TrackSource& source);
   void layLanes(const TrackSource& source);
