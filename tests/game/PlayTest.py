@@ -64,6 +64,27 @@ def championship_progress(car, tracks, races_run, drivers):
     return b"TAG1" + word(len(body)) + body
 
 
+def copy_content(source, target):
+    """Copies the built data the game reads, while other tests may be writing
+    their own files into it: a player's file (a save, a replay, a ghost, a
+    half-written temporary) is no content, and one that goes while the copy
+    runs is skipped, not an error."""
+    def player_file(name):
+        return name.startswith(".") or ".tmp." in name or name == "difficulty.tag" or \
+            name.startswith(("replay-", "ghost-", "challenge-"))
+    for root, dirs, files in os.walk(source):
+        dirs[:] = [d for d in dirs if not player_file(d)]
+        into = os.path.join(target, os.path.relpath(root, source))
+        os.makedirs(into, exist_ok=True)
+        for name in files:
+            if player_file(name):
+                continue
+            try:
+                shutil.copy2(os.path.join(root, name), os.path.join(into, name))
+            except FileNotFoundError:
+                pass
+
+
 def play(args, env):
     with tempfile.TemporaryDirectory() as top:
         data = os.path.join(top, "data")
@@ -71,7 +92,7 @@ def play(args, env):
         # been built, with the test cars and track added; else all test data.
         real = args.real_data and os.path.exists(os.path.join(args.real_data, "fonts", "default.png"))
         if real:
-            shutil.copytree(args.real_data, data)
+            copy_content(args.real_data, data)
             made = subprocess.run([args.make_data, data, "--race-only"])
         else:
             made = subprocess.run([args.make_data, data])
