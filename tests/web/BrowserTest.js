@@ -484,15 +484,19 @@ async function run(cdp, url) {
   await waitFrames(20);
   await shot('hidden-and-back.png');
   const continueAt = await frames();
+  const continueWall = Date.now();
   await choose('Enter');  // Continue
   await waitFrames(60);
   const resumedRace = await evaluate('Module.skimmerRaceMs');
+  const resumedWall = Date.now() - continueWall;
   const resumedFrames = (await frames()) - continueAt;
-  // The race goes on from where it was hidden: its clock has the frames
-  // since Continue on it (at most about 17 ms each), not the ten seconds.
-  check(raceBefore > 1000 && resumedRace > raceBefore && resumedRace - raceBefore < 1000 + resumedFrames * 20,
+  // The race goes on from where it was hidden: its clock has the time since
+  // Continue on it (measured here, since a loaded machine draws its frames
+  // late), not the ten seconds.
+  check(raceBefore > 1000 && resumedRace > raceBefore && resumedRace - raceBefore < 1000 + resumedWall &&
+      resumedWall < 8000,
     `the race clock stands across ten hidden seconds (${raceBefore} ms before, ${hiddenRace} hidden, ` +
-      `${resumedRace} ms ${resumedFrames} frames after Continue)`);
+      `${resumedRace} ms ${resumedFrames} frames and ${resumedWall} ms after Continue)`);
   await press('A');
   await waitFrames(5);
   check((await evaluate('Module.skimmerAudio.state')) === 'running', 'the sound comes back with the page');
