@@ -11,6 +11,16 @@
 
 namespace {
 
+// What a line may show of a file's name or its build's words: a byte
+// outside printable ASCII (a control character, half of a UTF-8 letter)
+// becomes '?', so a refusal stays one clean line on any terminal.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+  }
+  return text;
+}
+
 // The name of `leaf` without `suffix`.
 std::string stem(const std::string& leaf, const char* suffix) {
   return leaf.substr(0, leaf.size() - std::char_traits<char>::length(suffix));
@@ -51,6 +61,7 @@ void listAddOns(Game::Framework* framework, const char* folder, const char* suff
     } else if (build(name, path, entry.reason)) {
       entry.kind = AddOns::AddOn;
     }
+    entry.reason = printable(entry.reason);
     entries.push_back(entry);
   }
   // A built folder among the player's files is not an add-on, whatever it
@@ -65,7 +76,7 @@ void listAddOns(Game::Framework* framework, const char* folder, const char* suff
     if (!isFile(ownFolder + "/" + name + "/" + compiled, &size)) continue;
     const bool taken = std::find(shipped.begin(), shipped.end(), name) != shipped.end();
     entries.push_back({name, AddOns::Refused,
-                       name + "/: a folder " +
+                       printable(name) + "/: a folder " +
                            (taken ? std::string("cannot replace the shipped ") + what
                                   : std::string("is not an add-on; an add-on ") + what + " is its " + name + suffix +
                                         " source")});
@@ -147,7 +158,7 @@ bool AddOns::prepareTrack(Game::Framework* framework, const std::string& name, s
 void AddOns::print(FILE* out, const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
     const std::string what = entry.kind == Shipped ? "shipped" : entry.kind == AddOn ? AddOnWord : "refused: " + entry.reason;
-    fprintf(out, "%-20s %s\n", entry.name.c_str(), what.c_str());
+    fprintf(out, "%-20s %s\n", printable(entry.name).c_str(), what.c_str());
   }
 }
 
