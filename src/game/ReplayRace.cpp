@@ -85,7 +85,11 @@ bool ReplayRace::matchesInstalled(Game::Framework* framework, const Replay& repl
     const std::vector<std::string> names = DirectoryList::subdirectories(path);
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  if (!listed("tracks", replay.track)) {
+  // A track is installed or an add-on the game has built.
+  const bool trackThere =
+      TrackPlace::isShipped(framework, replay.track) ||
+      DataFile::exists(framework ? framework->findResource(TrackPlace::file(framework, replay.track, "track.trk").c_str(), true) : nullptr);
+  if (!trackThere) {
     error = "the track \"" + replay.track + "\" is not installed";
     return false;
   }
