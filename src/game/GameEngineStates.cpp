@@ -130,7 +130,7 @@ void GameEngine::enterState(State entered) {
   case ChooseCarState: {
     Menu* menu = env->getMenu();
     menu->clear();
-    fillMenuWithDirectories(menu, framework->findResource("cars", true));
+    fillMenuWithNames(menu, AddOns::carMenu(framework, false));
     menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
@@ -218,7 +218,7 @@ void GameEngine::enterState(State entered) {
 void GameEngine::enterLoadingState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  fillMenuWithNames(menu, AddOns::carMenu(framework, true));
   allCars.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Car* car = new Car(env);
@@ -542,9 +542,13 @@ void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSiz
 }
 
 void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
+  fillMenuWithNames(menu, DirectoryList::subdirectories(path));
+}
+
+void GameEngine::fillMenuWithNames(Menu* menu, const std::vector<std::string>& names) {
   menu->clear();
   menuItemList.clear();
-  for (const std::string& name : DirectoryList::subdirectories(path)) {
+  for (const std::string& name : names) {
     MenuItem* item = new MenuItem(name.c_str());
     menuItemList.add(item);
     menu->addItem(item);
