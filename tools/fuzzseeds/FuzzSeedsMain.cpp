@@ -287,6 +287,11 @@ int main(int argc, char** argv) {
   ok &= put(out / "AddOnTrackFuzz/loop.track", loop);
   ok &= put(out / "AddOnTrackFuzz/short.track", "theme snow ; a comment\nmusic snow\npoint 1 2\npoint 3 4\n");
 
+  // An add-on car's source: every statement once.
+  ok &= put(out / "AddOnCarFuzz/rocket.car",
+            "about A rocket.\nlength 0.13\nwidth 0.06\nheight 0.03\nnose 0.3\nfins 2\npaint #30c040\n"
+            "trim #f0f0f0\ncanopy #203050\nlivery flames\nprofile 2400 63 78\nprofile 2147483647 20 54\n");
+
   // Acceleration profiles: the defaults' shape, a full table, comments and
   // blank lines.
   ok &= put(out / "ProfileFuzz/four.dat", "0 3000 900\n40000 2000 800\n160000 1000 700\n400000 200 600\n");
