@@ -287,10 +287,13 @@ private:
   void handleStateEvent(Game::Event* event);
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
+  void fillMenuWithNames(Menu* menu, const std::vector<std::string>& names);
   // The tracks, gentlest first, with their difficulties: the track menu's
   // entries and allTracks in the same order.
   std::vector<TrackOrder::Entry> trackMenu;
   void fillMenuWithTracks(Menu* menu);
+  // allTracks anew, each track of the menu's with its records and map.
+  void loadAllTracks(Menu* menu);
 
   // The results and who drove (GameEngineResults.cpp).
   // The seat's driver: the player's name at seat 0, a name of its own at

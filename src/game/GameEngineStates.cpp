@@ -11,11 +11,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "AddOns.h"
 #include "Car.h"
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
+#include "TrackPlace.h"
 #include "World.h"
 
 namespace {
@@ -164,7 +166,7 @@ void GameEngine::handleIdleEvent(Game::Event* event) {
 void GameEngine::enterLoadingState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  fillMenuWithNames(menu, AddOns::carMenu(framework, true));
   allCars.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Car* car = new Car(env);
@@ -173,16 +175,20 @@ void GameEngine::enterLoadingState() {
   }
 
   menu->clear();
-  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  trackMenu = AddOns::trackMenu(framework, true);
   fillMenuWithTracks(menu);
+  loadAllTracks(menu);
+
+  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
+}
+
+void GameEngine::loadAllTracks(Menu* menu) {
   allTracks.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Track* track = new Track(this, env);
     track->load(menu->getItem(i)->getText(), 1, true);
     allTracks.add(track);
   }
-
-  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
 }
 
 void GameEngine::enterMainMenuState() {
@@ -329,7 +335,7 @@ void GameEngine::handleSettingsAction(Menu::Action action, MenuItem* item) {
 void GameEngine::enterChooseCarState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  fillMenuWithNames(menu, AddOns::carMenu(framework, false));
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
 
@@ -349,8 +355,10 @@ void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
 void GameEngine::enterChooseTrackState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  trackMenu = AddOns::trackMenu(framework, false);
   fillMenuWithTracks(menu);
+  // An add-on may have come, gone or changed since the last listing.
+  loadAllTracks(menu);
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
 
@@ -381,6 +389,13 @@ void GameEngine::frameRaceLoading() {
 }
 
 void GameEngine::enterRaceIntroState() {
+  // An add-on is built again if its source changed since it was listed.
+  std::string refusal;
+  if (!AddOns::prepareTrack(framework, selectedTrack, refusal)) {
+    fprintf(stderr, "Add-on track refused: %s\n", refusal.c_str());
+    setState(MainMenuState);
+    return;
+  }
   if (!env->track->load(selectedTrack, 4, false)) {
     setState(MainMenuState);
     return;
@@ -398,9 +413,7 @@ void GameEngine::handleRaceIntroEvent(Game::Event* event) {
 }
 
 void GameEngine::requestTrackMusic() {
-  char path[256];
-  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
-  env->scheduleMusicChange(framework->findResource(path, true));
+  env->scheduleMusicChange(framework->findResource(TrackPlace::file(framework, selectedTrack, "music.mod.tag").c_str(), true));
 }
 
 void GameEngine::enterRaceCountDownState() {
@@ -521,9 +534,13 @@ void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSiz
 }
 
 void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
+  fillMenuWithNames(menu, DirectoryList::subdirectories(path));
+}
+
+void GameEngine::fillMenuWithNames(Menu* menu, const std::vector<std::string>& names) {
   menu->clear();
   menuItemList.clear();
-  for (const std::string& name : DirectoryList::subdirectories(path)) {
+  for (const std::string& name : names) {
     MenuItem* item = new MenuItem(name.c_str());
     menuItemList.add(item);
     menu->addItem(item);

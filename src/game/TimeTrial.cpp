@@ -21,6 +21,8 @@
 #include "TagFile.h"
 #include "TimeFormat.h"
 #include "Track.h"
+#include "TrackPlace.h"
+#include "DataFile.h"
 
 void TimeTrial::prepare(OwningSet<Car*>& owner, const char* trackName, const char* carName) {
   track = trackName;
@@ -182,16 +184,12 @@ void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surf
 }
 
 std::string TimeTrial::ghostFilePath() const {
-  char path[2 * ContentName::BufferSize + 32];
-  std::snprintf(path, sizeof path, "tracks/%.*s/ghost-%.*s.tag", ContentName::MaxLength, track.c_str(),
-                ContentName::MaxLength, car.c_str());
-  return path;
+  return TrackPlace::ghostFile(track.c_str(), env->track->getFileCheck(), car.c_str());
 }
 
 uint32_t TimeTrial::ghostDataCheck() const {
-  char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, track.c_str());
-  const char* resolved = framework->findResource(path, true);
+  const std::string path = TrackPlace::file(framework, track.c_str(), "track.trk");
+  const char* resolved = framework->findResource(path.c_str(), true);
   const std::string trackFile = resolved ? resolved : "";
   return ghostCar ? GhostLap::dataCheck(*ghostCar, trackFile.empty() ? nullptr : trackFile.c_str()) : 0;
 }
@@ -199,7 +197,14 @@ uint32_t TimeTrial::ghostDataCheck() const {
 void TimeTrial::loadGhost() {
   const uint32_t check = ghostDataCheck();
   const char* resolved = framework->findResource(ghostFilePath().c_str(), true);
-  const std::string file = resolved ? resolved : "";
+  std::string file = resolved ? resolved : "";
+  // A ghost set before ghosts were kept by the track's version: its own
+  // check says whether it was driven on this one.
+  if (!DataFile::exists(file.c_str()) && TrackPlace::isShipped(framework, track.c_str())) {
+    if (!file.empty()) WriteTagFile::removeStaleTemporaries(file.c_str());
+    resolved = framework->findResource(TrackPlace::oldGhostFile(track.c_str(), car.c_str()).c_str(), true);
+    file = resolved ? resolved : "";
+  }
   ghostLap.read(file.empty() ? nullptr : file.c_str(), track, car, check);
   ghostInputs.rewind();
 }
@@ -207,6 +212,7 @@ void TimeTrial::loadGhost() {
 void TimeTrial::saveGhost() {
   const uint32_t check = ghostDataCheck();
   const std::string path = ghostFilePath();
+  TrackPlace::makePlayerFolder(framework, TrackPlace::RecordsFolder);
   env->saveFile(path.c_str(), "Ghost", [this, check](WriteTagFile& file) {
     return ghostLap.write(file, track, car, check);
   });

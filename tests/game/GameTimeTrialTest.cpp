@@ -66,7 +66,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_NE(t.ghost(), nullptr);
   EXPECT_FALSE(t.ghostBest().valid());
-  EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
 
   g.choose(E::KeyReturn);  // the countdown
   Car* player = g.env()->carPool.getItem(0);
@@ -102,10 +102,10 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   ASSERT_TRUE(t.ghostBest().valid());
   EXPECT_EQ(t.ghostBest().lapTime, result.bestLap);
   EXPECT_TRUE(t.improved());
-  ASSERT_TRUE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  ASSERT_TRUE(g.data.exists(GameTestData::OvalArrowGhost));
   std::printf("five-lap time trial: best lap %d ms, %u steps, %zu input changes; ghost file %zu bytes\n",
               t.ghostBest().lapTime, t.ghostBest().steps, t.ghostBest().inputs.getChanges().size(),
-              g.data.read("tracks/oval/ghost-arrow.tag").size());
+              g.data.read(GameTestData::OvalArrowGhost).size());
   ghosts[t.ghostBest().lapTime] = t.ghostBest();
 
   // A ghost ran from lap 2 on, and the gap showed at the gates: three gates
@@ -204,7 +204,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   chooseTimeTrial(g);
   const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_TRUE(g.driveToFinish());
-  const std::vector<unsigned char> file = g.data.read("tracks/oval/ghost-arrow.tag");
+  const std::vector<unsigned char> file = g.data.read(GameTestData::OvalArrowGhost);
   ASSERT_FALSE(file.empty());
   g.choose(E::KeyReturn);
   g.chooseEntry(3);
@@ -218,7 +218,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   EXPECT_NE(err.find("ghost-arrow.tag ignored: made with another version of the car or the track"), std::string::npos)
       << err;
   // The file itself is left for the car it was made with.
-  EXPECT_EQ(g.data.read("tracks/oval/ghost-arrow.tag"), file);
+  EXPECT_EQ(g.data.read(GameTestData::OvalArrowGhost), file);
 }
 
 // The gap: green and negative ahead of the ghost, red and positive behind,

@@ -25,6 +25,7 @@
 #include "TagFile.h"
 #include "Track.h"
 #include "TrackBuilder.h"
+#include "TrackPlace.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace fs = std::filesystem;
@@ -180,12 +181,14 @@ int main(int argc, char** argv) {
     HeadlessFramework host(o);
     Game::PixelFormat format(16);
     Game::Surface screen(&format, 176, 208);
+    std::string recordsFile;
     {
       Environment env(nullptr, &host, &screen);
       Track* track = env.track;
       track->setBestLapTime(31250, "Ada");
       track->setBestTotalTime(160500, "Grace Hopper");
       ok &= track->saveTimes("specials");
+      recordsFile = TrackPlace::recordsFile("specials", track->getFileCheck());
       env.setSfxVolume(40);
       env.setMusicVolume(12);
       env.setAiCount(5);
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
       ok &= lap.write(file, "fuzz", "arrow", 0x600d1a9) && file.commit();
       ok &= put(out / "GhostFuzz/ghost-arrow.tag", readAll(work / "ghost.tag"));
     }
-    ok &= put(out / "RecordFuzz/times.tag", readAll(work / "tracks/specials/times.tag"));
+    ok &= put(out / "RecordFuzz/times.tag", readAll(work / recordsFile));
     ok &= put(out / "SettingsFuzz/settings.tag", readAll(work / "settings.tag"));
     fs::remove_all(work);
   }
@@ -276,6 +279,18 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(out / dir))
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);
+
+  // An add-on track's source: a small loop that builds, and one that does
+  // not (two points).
+  const std::string loop = "theme meadow\nmusic meadow\nwidth 16\nborder 3\npoint 100 80\npoint 140 78\n"
+                           "point 170 100\npoint 172 140\npoint 146 170\npoint 106 172\npoint 80 146\npoint 78 106\n";
+  ok &= put(out / "AddOnTrackFuzz/loop.track", loop);
+  ok &= put(out / "AddOnTrackFuzz/short.track", "theme snow ; a comment\nmusic snow\npoint 1 2\npoint 3 4\n");
+
+  // An add-on car's source: every statement once.
+  ok &= put(out / "AddOnCarFuzz/rocket.car",
+            "about A rocket.\nlength 0.13\nwidth 0.06\nheight 0.03\nnose 0.3\nfins 2\npaint #30c040\n"
+            "trim #f0f0f0\ncanopy #203050\nlivery flames\nprofile 2400 63 78\nprofile 2147483647 20 54\n");
 
   // Acceleration profiles: the defaults' shape, a full table, comments and
   // blank lines.
