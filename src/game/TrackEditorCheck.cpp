@@ -1,0 +1,135 @@
+#include "TrackEditorCheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "SourceText.h"
+#include "TrackValidator.h"
+
+std::vector<double> TrackEditorCheck::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
+  std::vector<double> s(source.points.size(), 0);
+  size_t point = 0;
+  for (const TrackCompiler::Sample& c : compiled.centre) {
+    // The samples follow the points in order, each marked with the line of
+    // the point it follows.
+    while (point < source.points.size() && source.points[point].line != c.line) point++;
+    if (point == source.points.size()) break;
+    if (point > 0 && s[point] == 0) s[point] = c.s;
+  }
+  return s;
+}
+
+bool TrackEditorCheck::compile(const std::string& text, const std::string& fileName) {
+  SourceText lines;
+  lines.setText(fileName, text);
+  source = TrackSource();
+  std::string error;
+  if (!source.parse(lines)) {
+    problems.push_back(Problem{source.getError()});
+    return false;
+  }
+  if (!compiled.compile(source, error)) {
+    problems.push_back(Problem{error});
+    return false;
+  }
+  return true;
+}
+
+void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name) {
+  problems.clear();
+  turboCells = 0;
+  const std::string fileName = name + ".track";
+  if (!compile(model.source(name), fileName)) return;
+  std::vector<double> s = pointPositions(source, compiled);
+  // The zones' percentages hang on the lap: when it has changed, they are
+  // written again for the new one and the track compiled once more.
+  bool moved = std::fabs(compiled.length - model.lapLength()) > 1e-6;
+  for (size_t i = 0; i < s.size() && !moved; i++) moved = std::fabs(s[i] - model.pointLap(static_cast<int>(i))) > 1e-6;
+  model.setLap(s, compiled.length);
+  if (moved && model.zoneCount() > 0 && !compile(model.source(name), fileName)) return;
+
+  const std::string prefix = fileName + ":";
+  bool crossing = false;
+  for (const std::string& error : TrackValidator::check(source, compiled)) {
+    Problem p;
+    int line = 0;
+    p.message = error;
+    if (error.compare(0, prefix.size(), prefix) == 0) {
+      const char* rest = error.c_str() + prefix.size();
+      char* end = nullptr;
+      line = static_cast<int>(std::strtol(rest, &end, 10));
+      if (end && end[0] == ':' && end[1] == ' ') p.message = end + 2;
+    }
+    crossing = crossing || p.message.find("crosses itself") != std::string::npos;
+    place(p, line);
+    problems.push_back(p);
+  }
+  if (!crossing) tooClose();
+  turboCells = TrackValidator::longestTurboLine(compiled);
+}
+
+void TrackEditorCheck::place(Problem& p, int line) const {
+  int x = 0, y = 0;
+  const size_t at = p.message.find("cell ");
+  if (at != std::string::npos && std::sscanf(p.message.c_str() + at, "cell %d,%d", &x, &y) == 2) {
+    p.placed = true;
+    p.cx = x;
+    p.cy = y;
+    return;
+  }
+  auto onCentre = [&](double s) {
+    double cx, cy, dx, dy, w;
+    compiled.centreAt(s, cx, cy, dx, dy, w);
+    p.placed = true;
+    p.cx = static_cast<int>(std::floor(cx));
+    p.cy = static_cast<int>(std::floor(cy));
+  };
+  int gate = -1;
+  if (std::sscanf(p.message.c_str(), "gate %d", &gate) == 1 && gate >= 0 && gate < Track::GateCount) {
+    onCentre(compiled.gateS[gate]);
+    return;
+  }
+  for (const TrackSource::Point& point : source.points)
+    if (point.line == line) {
+      p.placed = true;
+      p.cx = static_cast<int>(point.x);
+      p.cy = static_cast<int>(point.y);
+      return;
+    }
+  for (const TrackSource::Zone& z : source.zones)
+    if (z.line == line) {
+      onCentre((z.from + z.to) / 2 * compiled.length / 100);
+      return;
+    }
+}
+
+bool TrackEditorCheck::tooClose() {
+  const std::vector<TrackCompiler::Sample>& c = compiled.centre;
+  const double length = compiled.length;
+  const double border = source.border;
+  for (size_t i = 0; i < c.size(); i += 2) {
+    for (size_t j = i + 2; j < c.size(); j += 2) {
+      // Borders touching the other part's road, one cell to spare.
+      const double limit = (c[i].width + c[j].width) / 2 + 2 * border + 1;
+      const double along = std::min(c[j].s - c[i].s, length - (c[j].s - c[i].s));
+      // Neighbours along the lap (a hairpin's two sides among them) are
+      // one road, not two parts of it.
+      if (along < 3 * limit) continue;
+      const double dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
+      if (dx * dx + dy * dy >= limit * limit) continue;
+      Problem p;
+      p.placed = true;
+      p.cx = static_cast<int>(std::floor((c[i].x + c[j].x) / 2));
+      p.cy = static_cast<int>(std::floor((c[i].y + c[j].y) / 2));
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the road comes too close to itself at cell %d,%d: keep its parts %.0f cells apart", p.cx,
+                    p.cy, limit);
+      p.message = text;
+      problems.push_back(p);
+      return true;
+    }
+  }
+  return false;
+}

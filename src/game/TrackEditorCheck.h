@@ -1,0 +1,44 @@
+// TrackEditorCheck: the editor's track compiled and checked as the track
+// tool would check its source, after every change. The problems are the
+// validator's own sentences (without the file and line, which the player
+// does not see), each placed at the cell it is about: the cell a message
+// names, or the point, zone or gate its source line holds. The road coming
+// so close to itself that its borders touch another part of it is found here
+// too, at the cell where it does, since the compiler would silently merge the
+// two into one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TrackCompiler.h"
+#include "TrackEditorModel.h"
+#include "TrackSource.h"
+
+class TrackEditorCheck {
+public:
+  struct Problem {
+    std::string message;
+    bool placed = false;  // false: about the whole track
+    int cx = 0, cy = 0;
+  };
+
+  std::vector<Problem> problems;
+  TrackCompiler compiled;  // the tiles and gates, for drawing
+  double turboCells = 0;   // the most a line along the lap meets
+
+  // Checks the model's track under `name` (the file name without
+  // ".track") and hands the model the compiled lap.
+  void run(TrackEditorModel& model, const std::string& name);
+  bool ok() const { return problems.empty(); }
+  double lapLength() const { return compiled.length; }
+
+  // Each control point's position along the compiled lap, in cells.
+  static std::vector<double> pointPositions(const TrackSource& source, const TrackCompiler& compiled);
+
+private:
+  TrackSource source;
+  bool compile(const std::string& text, const std::string& fileName);
+  void place(Problem& problem, int line) const;
+  bool tooClose();
+};
