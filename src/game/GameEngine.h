@@ -52,6 +52,7 @@ class BitmapFont;
 class Car;
 class Environment;
 class ReplayRace;
+class TrackEditor;
 class Track;
 class View;
 
@@ -80,8 +81,10 @@ public:
     ChampionshipPodiumState = 17,
     // A race watched again from its record.
     ReplayState = 18,
+    // The track editor (TrackEditor), reached from the main menu.
+    TrackEditorState = 19,
   };
-  static constexpr int StateCount = 19;
+  static constexpr int StateCount = 20;
 
   // What the player chose from the main menu. A single race is the game's
   // first mode; the others build on its screens and its race.
@@ -507,4 +510,13 @@ private:
   void renderReplayNotice(Game::Surface* screen);
   // The car the race display follows: the player's, or the replay camera's.
   Car* viewedCar();
+
+  // The track editor: a screen of its own, made when first opened.
+  std::unique_ptr<TrackEditor> trackEditor;
+  MenuItem menuItemTrackEditor{"Track Editor"};
+  void enterTrackEditor();
+  void handleTrackEditorEvent(Game::Event* event);
+  void handleTrackEditorAction(Menu::Action action);
+  // What the editor asked for after an event or a menu choice.
+  void followTrackEditor();
 };

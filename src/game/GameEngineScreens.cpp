@@ -19,6 +19,7 @@
 #include "Rasterizer.h"
 #include "ScreenText.h"
 #include "Track.h"
+#include "TrackEditor.h"
 #include "View.h"
 #include "World.h"
 
@@ -50,6 +51,9 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     break;
   case ReplayState:
     renderReplay(screen);
+    break;
+  case TrackEditorState:
+    trackEditor->render(screen);
     break;
   case ChampionshipStandingsState:
     renderChampionshipStandings(screen);

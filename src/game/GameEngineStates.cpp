@@ -17,6 +17,7 @@
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
+#include "TrackEditor.h"
 #include "World.h"
 
 namespace {
@@ -86,6 +87,8 @@ void GameEngine::leaveState(State leaving) {
     break;
   case ReplayState:
     leaveReplayState();
+    break;
+  case TrackEditorState:
     break;
   }
 }
@@ -208,6 +211,9 @@ void GameEngine::enterState(State entered) {
   case ReplayState:
     enterReplayState();
     break;
+  case TrackEditorState:
+    enterTrackEditor();
+    break;
   }
 }
 
@@ -241,6 +247,7 @@ void GameEngine::enterMainMenuState() {
   menu->addItem(&menuItemPractice);
   menu->addItem(&menuItemTimeTrial);
   menu->addItem(&menuItemChampionship);
+  menu->addItem(&menuItemTrackEditor);
   menu->addItem(&menuItemSettings);
   menu->addItem(&menuItemHelp);
   menu->addItem(&menuItemCredits);
@@ -248,7 +255,7 @@ void GameEngine::enterMainMenuState() {
   menu->setTopLevelMenu(true);
   menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
-      oldState == ChooseCarState) {
+      oldState == ChooseCarState || oldState == TrackEditorState) {
     menu->select(mainMenuSelection);
   }
 
@@ -257,7 +264,7 @@ void GameEngine::enterMainMenuState() {
   env->stopSoundEffects();
   // The menu music plays on through the screens reached from the main menu.
   if (oldState != CreditsState && oldState != HelpState && oldState != SettingsMenuState &&
-      oldState != ChooseCarState) {
+      oldState != ChooseCarState && oldState != TrackEditorState) {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
   dropRaceCars();
@@ -317,6 +324,8 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     } else if (item == &menuItemChampionship) {
       mode = ChampionshipMode;
       openChampionship();
+    } else if (item == &menuItemTrackEditor) {
+      setState(TrackEditorState);
     } else if (item == &menuItemSettings) {
       setState(SettingsMenuState);
     } else if (item == &menuItemHelp) {
@@ -411,6 +420,9 @@ void GameEngine::handleMenuAction(Menu::Action action) {
   case ChampionshipPodiumState:
   case ReplayState:
     break;
+  case TrackEditorState:
+    handleTrackEditorAction(action);
+    break;
   }
 }
 
@@ -458,6 +470,9 @@ void GameEngine::handleStateEvent(Game::Event* event) {
     break;
   case ReplayState:
     handleReplayEvent(event);
+    break;
+  case TrackEditorState:
+    handleTrackEditorEvent(event);
     break;
   }
 }
@@ -514,6 +529,9 @@ void GameEngine::atomicStep() {
     break;
   case ReplayState:
     stepReplay();
+    break;
+  case TrackEditorState:
+    trackEditor->step();
     break;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "SourceText.h"
+#include "Track.h"
 #include "TrackValidator.h"
 
 std::vector<double> TrackEditorCheck::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
@@ -38,6 +39,7 @@ bool TrackEditorCheck::compile(const std::string& text, const std::string& fileN
 
 void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name) {
   problems.clear();
+  grid.clear();
   turboCells = 0;
   const std::string fileName = name + ".track";
   if (!compile(model.source(name), fileName)) return;
@@ -67,6 +69,22 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name) {
   }
   if (!crossing) tooClose();
   turboCells = TrackValidator::longestTurboLine(compiled);
+  placeGrid();
+}
+
+void TrackEditorCheck::placeGrid() {
+  // Where the race puts the cars behind the start line's gate.
+  Track probe(nullptr, nullptr);
+  const Track::GateEnds& e = compiled.header.gate[0];
+  probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
+                    probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
+  grid.clear();
+  for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
+    unsigned char col, row;
+    probe.project(probe.getStartingPosition(slot), col, row);
+    // project gives the storage column and row, half the map away.
+    grid.push_back(Cell{(col + 128) & 255, (row + 128) & 255});
+  }
 }
 
 void TrackEditorCheck::place(Problem& p, int line) const {

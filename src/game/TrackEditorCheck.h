@@ -26,6 +26,10 @@ public:
   std::vector<Problem> problems;
   TrackCompiler compiled;  // the tiles and gates, for drawing
   double turboCells = 0;   // the most a line along the lap meets
+  struct Cell {
+    int x, y;
+  };
+  std::vector<Cell> grid;  // the starting grid's slots, pole first
 
   // Checks the model's track under `name` (the file name without
   // ".track") and hands the model the compiled lap.
@@ -41,4 +45,5 @@ private:
   bool compile(const std::string& text, const std::string& fileName);
   void place(Problem& problem, int line) const;
   bool tooClose();
+  void placeGrid();
 };

@@ -75,7 +75,6 @@ bool TrackEditorModel::setPoint(int i, int x, int y) {
 }
 
 bool TrackEditorModel::insertAfter(int i) {
-  dragging = false;
   const int n = pointCount();
   if (i < 0 || i >= n) return false;
   const Point& a = current.points[i];
@@ -93,7 +92,6 @@ bool TrackEditorModel::insertAfter(int i) {
 }
 
 bool TrackEditorModel::deletePoint(int i) {
-  dragging = false;
   const int n = pointCount();
   if (i < 0 || i >= n || n <= MinPoints) return false;
   keep();
@@ -125,7 +123,6 @@ void TrackEditorModel::reanchor(int fromPoint, int shift) {
 }
 
 bool TrackEditorModel::changeWidth(int i, int delta) {
-  dragging = false;
   if (i < 0 || i >= pointCount()) return false;
   const int w = std::clamp(current.points[i].width + delta, MinWidth, MaxWidth);
   if (w == current.points[i].width) return false;
@@ -135,7 +132,6 @@ bool TrackEditorModel::changeWidth(int i, int delta) {
 }
 
 int TrackEditorModel::addZone(ZoneKind kind, int anchor) {
-  dragging = false;
   if (anchor < 0 || anchor >= pointCount()) return -1;
   keep();
   Zone z{kind, anchor, 2, 8, true, -4, 4};
@@ -149,7 +145,6 @@ int TrackEditorModel::addZone(ZoneKind kind, int anchor) {
 }
 
 bool TrackEditorModel::deleteZone(int z) {
-  dragging = false;
   if (z < 0 || z >= zoneCount()) return false;
   keep();
   current.zones.erase(current.zones.begin() + z);
@@ -171,7 +166,6 @@ void TrackEditorModel::settleZone(Zone& z) const {
 }
 
 bool TrackEditorModel::moveZone(int z, int cells) {
-  dragging = false;
   if (z < 0 || z >= zoneCount() || cells == 0) return false;
   keep();
   current.zones[z].offset += cells;
@@ -180,7 +174,6 @@ bool TrackEditorModel::moveZone(int z, int cells) {
 }
 
 bool TrackEditorModel::resizeZone(int z, int cells) {
-  dragging = false;
   if (z < 0 || z >= zoneCount()) return false;
   const double length = std::clamp(current.zones[z].length + cells, 1.0, 200.0);
   if (length == current.zones[z].length) return false;
@@ -190,7 +183,6 @@ bool TrackEditorModel::resizeZone(int z, int cells) {
 }
 
 bool TrackEditorModel::setZoneKind(int z, ZoneKind kind) {
-  dragging = false;
   if (z < 0 || z >= zoneCount() || current.zones[z].kind == kind) return false;
   keep();
   current.zones[z].kind = kind;
@@ -198,7 +190,6 @@ bool TrackEditorModel::setZoneKind(int z, ZoneKind kind) {
 }
 
 bool TrackEditorModel::setTheme(const std::string& theme) {
-  dragging = false;
   if (theme == current.theme) return false;
   keep();
   current.theme = theme;
@@ -206,7 +197,6 @@ bool TrackEditorModel::setTheme(const std::string& theme) {
 }
 
 bool TrackEditorModel::setMusic(const std::string& music) {
-  dragging = false;
   if (music == current.music) return false;
   keep();
   current.music = music;
@@ -214,7 +204,6 @@ bool TrackEditorModel::setMusic(const std::string& music) {
 }
 
 bool TrackEditorModel::moveGate(int g, int delta) {
-  dragging = false;
   if (g < 0 || g > 2) return false;
   const int lo = g == 0 ? 1 : current.gates[g - 1] + 1;
   const int hi = g == 2 ? 99 : current.gates[g + 1] - 1;

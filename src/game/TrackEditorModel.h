@@ -67,8 +67,10 @@ public:
   int pointCount() const { return static_cast<int>(current.points.size()); }
   const Point& point(int i) const { return current.points[i]; }
   bool movePoint(int i, int dx, int dy);
-  bool setPoint(int i, int x, int y);  // a drag: one undo step per drag (beginDrag)
+  bool setPoint(int i, int x, int y);
+  // Between these every edit is one undo step: a drag, a held key.
   void beginDrag();
+  void endDrag() { dragging = false; }
   // A new point halfway to the next one, which becomes point i + 1.
   bool insertAfter(int i);
   bool deletePoint(int i);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GameEngine.h"
+#include "MainMenuEntries.h"
 #include "TempDirectory.h"
 #include "framework/headless/HeadlessFramework.h"
 
@@ -63,7 +64,7 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   shot(host.screen, "content-mainmenu");
   EXPECT_EQ(frameHash(host.screen), 0x6d1055d602111dc1ull) << std::hex << frameHash(host.screen);
 
-  for (int i = 0; i < 4; i++) {  // "Help", the fifth entry
+  for (int i = 0; i < MainMenuEntries::Help; i++) {
     host.pressAndReleaseKey(GameEngine::KeyDown);
     host.runFrames(1, 16);
   }

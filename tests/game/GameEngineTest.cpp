@@ -165,10 +165,11 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   EXPECT_EQ(probe(e).stateChangeTime(), 1000);
 
   Menu* m = menu();
-  ASSERT_EQ(m->getItemCount(), 7);
+  ASSERT_EQ(m->getItemCount(), 8);
   const GameEngineProbe inside = probe(e);
   const MenuItem* expected[] = {&inside.menuItemPractice(), &inside.menuItemTimeTrial(),
-                                &inside.menuItemChampionship(), &inside.menuItemSettings(),
+                                &inside.menuItemChampionship(), &inside.menuItemTrackEditor(),
+                                &inside.menuItemSettings(),
                                 &inside.menuItemHelp(), &inside.menuItemCredits(), &inside.menuItemQuit()};
   for (int i = 0; i < 7; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
   EXPECT_TRUE(m->topLevelMenu);

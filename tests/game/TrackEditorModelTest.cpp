@@ -92,7 +92,9 @@ TEST(TrackEditorModelTest, ADragIsOneUndoStep) {
   const Model::Layout start = m.layout();
   m.beginDrag();
   for (int x = 130; x < 140; x++) m.setPoint(0, x, 170);
-  m.insertAfter(0);  // ends the drag
+  m.movePoint(0, 0, 1);
+  m.endDrag();
+  m.insertAfter(0);
   EXPECT_TRUE(m.undo());
   EXPECT_TRUE(m.undo());
   EXPECT_EQ(m.layout(), start);

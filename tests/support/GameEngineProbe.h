@@ -31,6 +31,7 @@ public:
   MenuItem& menuItemPractice() const { return e->menuItemPractice; }
   MenuItem& menuItemTimeTrial() const { return e->menuItemTimeTrial; }
   MenuItem& menuItemChampionship() const { return e->menuItemChampionship; }
+  MenuItem& menuItemTrackEditor() const { return e->menuItemTrackEditor; }
   MenuItem& menuItemSettings() const { return e->menuItemSettings; }
   MenuItem& menuItemQuit() const { return e->menuItemQuit; }
   MenuItem& menuItemHelp() const { return e->menuItemHelp; }
