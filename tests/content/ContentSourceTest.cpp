@@ -2,6 +2,7 @@
 // message that a broken source gets instead of an output.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +227,64 @@ TEST(ContentSource, FailedWriteLeavesNoFile) {
   EXPECT_NE(error.find("missing/a.bin"), std::string::npos);
   EXPECT_EQ(access(bad.c_str(), F_OK), -1);
 }
+
+// The PNG writer against libpng's reader: a palette packs 1, 2, 4 or 8 bits
+// an index by its size, from the top bit of each byte, and rows of a width
+// that leaves part of a byte must not bleed into the next; more than 256
+// colours and RGBA go as filtered true colour.
+struct PngCase {
+  int colours;  // distinct colours in the picture; 0: RGBA with alpha
+  int width, height;
+};
+
+class PngWriter : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngWriter, LibpngReadsBackEveryPixel) {
+  const PngCase c = GetParam();
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  const std::string name = dir.file("p.png");
+  std::vector<uint8_t> expected(size_t(c.width) * size_t(c.height) * 4);
+  std::string error;
+  if (c.colours > 0) {
+    RgbImage image(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t k = uint32_t((y * c.width + x) * 7 % c.colours);
+        image.set(x, y, 0x102030u + (k << 8));
+      }
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+      expected[i * 4] = uint8_t(image.pixels[i] >> 16);
+      expected[i * 4 + 1] = uint8_t(image.pixels[i] >> 8);
+      expected[i * 4 + 2] = uint8_t(image.pixels[i]);
+      expected[i * 4 + 3] = 255;
+    }
+    ASSERT_TRUE(ContentFiles::writePng(name, image, error)) << error;
+  } else {
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = uint8_t(i * 37 + i / 5);
+    ASSERT_TRUE(ContentFiles::writePngBytes(name, c.width, c.height, 4, expected, error)) << error;
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&png, name.c_str())) << png.message;
+  EXPECT_EQ(int(png.width), c.width);
+  EXPECT_EQ(int(png.height), c.height);
+  EXPECT_EQ((png.format & PNG_FORMAT_FLAG_COLORMAP) != 0, c.colours > 0 && c.colours <= 256);
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> read(PNG_IMAGE_SIZE(png));
+  ASSERT_TRUE(png_image_finish_read(&png, nullptr, read.data(), 0, nullptr)) << png.message;
+  EXPECT_EQ(read, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngWriter,
+                         ::testing::Values(PngCase{1, 3, 3}, PngCase{2, 13, 5}, PngCase{4, 13, 5}, PngCase{5, 11, 4},
+                                           PngCase{16, 9, 9}, PngCase{17, 9, 9}, PngCase{256, 32, 32},
+                                           PngCase{257, 40, 30}, PngCase{0, 7, 6}),
+                         [](const ::testing::TestParamInfo<PngCase>& info) {
+                           const PngCase& c = info.param;
+                           return (c.colours ? std::to_string(c.colours) + "Colours" : std::string("Rgba")) +
+                                  std::to_string(c.width) + "x" + std::to_string(c.height);
+                         });
 
 TEST(ContentSource, WavHeaderIsThePlain44ByteLayout) {
   const std::vector<uint8_t> wav = ContentFiles::makeWav({0, 256, -256, 32767}, 8192, 8);

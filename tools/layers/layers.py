@@ -25,7 +25,12 @@ ALLOWED = {
     "render": {"core", "engine"},
     "sound": {"core", "engine"},
     "race": {"render", "sound", "core", "engine"},
-    "game": {"race", "render", "sound", "core", "engine"},
+    # What builds a track from its source: the source reader and file
+    # writers, the texture noise the themes paint with, the compiler.
+    "sourcetext": {"engine"},
+    "texture": set(),
+    "trackbuild": {"sourcetext", "texture", "race", "render", "sound", "core", "engine"},
+    "game": {"trackbuild", "sourcetext", "texture", "race", "render", "sound", "core", "engine"},
     "framework/common": {"core", "engine"},
     "framework/headless": {"framework/common", "core", "engine"},
     "framework/sdl": {"framework/common", "core", "engine"},

@@ -6,7 +6,7 @@
 
 #include "ContentFiles.h"
 #include "TextureNoise.h"
-#include "TrackCompiler.h"
+#include "TrackTiles.h"
 
 namespace {
 
@@ -233,39 +233,39 @@ bool TrackTheme::exists(const std::string& theme) {
 RgbImage TrackTheme::tile(const Look& look, int id) {
   const Palette p = paletteOf(look);
   switch (id) {
-    case TrackCompiler::AsphaltLight:
+    case TrackTiles::AsphaltLight:
       return paint(32, 32, [&](int x, int y) { return grain(shade(p.asphalt, 8), x, y, 4, 24); });
-    case TrackCompiler::AsphaltDark:
+    case TrackTiles::AsphaltDark:
       return paint(32, 32, [&](int x, int y) { return grain(shade(p.asphalt, -8), x, y, 5, 24); });
-    case TrackCompiler::DirtTile:
-    case TrackCompiler::DirtDark:
+    case TrackTiles::DirtTile:
+    case TrackTiles::DirtDark:
       return paint(32, 32, [&, id](int x, int y) {
         const int n = noise(x * 8, y * 8, 64, 6 + id) / 4;
-        return grain(shade(p.dirt, n - 32 - (id == TrackCompiler::DirtDark ? 14 : 0)), x, y, 7, 30);
+        return grain(shade(p.dirt, n - 32 - (id == TrackTiles::DirtDark ? 14 : 0)), x, y, 7, 30);
       });
-    case TrackCompiler::TurboTile:
+    case TrackTiles::TurboTile:
       // Chevrons along both axes read as "go" from any direction.
       return paint(32, 32, [&](int x, int y) {
         const int dy = y < 16 ? 15 - y : y - 16;
         return ((x + dy) / 4) & 1 ? p.turboA : p.turboB;
       });
-    case TrackCompiler::RechargeTile:
+    case TrackTiles::RechargeTile:
       return paint(32, 32, [&](int x, int y) {
         const bool mark = (x >= 13 && x < 19 && y >= 6 && y < 26) || (y >= 13 && y < 19 && x >= 6 && x < 26);
         return mark ? p.rechargeMark : grain(p.recharge, x, y, 8, 16);
       });
-    case TrackCompiler::BounceTile:
+    case TrackTiles::BounceTile:
       return paint(32, 32, [&](int x, int y) { return ((x + y) / 6) & 1 ? p.bounceA : p.bounceB; });
-    case TrackCompiler::KerbRed:
+    case TrackTiles::KerbRed:
       return paint(32, 32, [&](int x, int y) { return grain(p.kerbA, x, y, 9, 12); });
-    case TrackCompiler::KerbWhite:
+    case TrackTiles::KerbWhite:
       return paint(32, 32, [&](int x, int y) { return grain(p.kerbB, x, y, 10, 12); });
-    case TrackCompiler::WallTile:
+    case TrackTiles::WallTile:
       return paint(32, 32, [&](int x, int y) {
         const bool joint = y % 16 == 0 || (x + (y / 16) * 8) % 16 == 0;
         return joint ? shade(p.wall, -50) : grain(p.wall, x, y, 11, 20);
       });
-    case TrackCompiler::StartLine:
+    case TrackTiles::StartLine:
       return paint(32, 32, [&](int x, int y) {
         return ((x / 8) + (y / 8)) & 1 ? Rgb{240, 240, 240} : Rgb{24, 24, 28};
       });

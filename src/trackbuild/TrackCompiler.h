@@ -18,26 +18,10 @@
 
 #include "Track.h"
 #include "TrackSource.h"
+#include "TrackTiles.h"
 
-class TrackCompiler {
+class TrackCompiler : public TrackTiles {
 public:
-  // Tile ids the compiler writes; the class of each is the game's.
-  enum Tile : unsigned char {
-    NoTile = 0,
-    Asphalt = 1,
-    AsphaltLight = 2,
-    AsphaltDark = 3,
-    DirtTile = 4,
-    DirtDark = 5,
-    TurboTile = 8,
-    RechargeTile = 18,
-    BounceTile = 24,
-    KerbRed = 32,
-    KerbWhite = 33,
-    WallTile = 34,
-    StartLine = 64,
-  };
-
   struct Sample {
     double x, y;   // cells
     double width;  // road width here

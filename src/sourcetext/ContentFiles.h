@@ -13,7 +13,8 @@ namespace ContentFiles {
 
 // Writes bytes to fileName through "fileName.part" and a rename.
 bool writeAtomically(const std::string& fileName, const std::vector<uint8_t>& bytes, std::string& error);
-// PNG, 8-bit RGB, through the same temporary name. The one PNG writer of the
+// PNG, 8-bit RGB (or a palette when it has 256 colours or fewer), through the
+// same temporary name, on zlib alone. The one PNG writer of the game, the
 // tools and the tests: pictures of the screen go through SurfaceImage.
 bool writePng(const std::string& fileName, const RgbImage& image, std::string& error);
 // PNG from packed 8-bit rows, channels 3 (RGB) or 4 (RGBA, for pictures that
