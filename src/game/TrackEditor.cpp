@@ -166,7 +166,10 @@ void TrackEditor::say(const std::string& text) {
 }
 
 void TrackEditor::runCheck() {
-  check.run(model, name.empty() ? "Untitled" : name);
+  // The songs are looked for where the game plays them from.
+  std::string data = framework->findResource("music", true);
+  if (data.size() >= 6) data.resize(data.size() - 6);
+  check.run(model, name.empty() ? "Untitled" : name, data);
   checkDue = false;
   if (selectedProblem >= static_cast<int>(check.problems.size())) selectedProblem = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "SourceText.h"
 #include "Track.h"
+#include "TrackBuild.h"
 #include "TrackValidator.h"
 
 std::vector<double> TrackEditorCheck::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
@@ -21,39 +22,34 @@ std::vector<double> TrackEditorCheck::pointPositions(const TrackSource& source, 
   return s;
 }
 
-bool TrackEditorCheck::compile(const std::string& text, const std::string& fileName) {
-  SourceText lines;
-  lines.setText(fileName, text);
+bool TrackEditorCheck::compile(const std::string& text, const std::string& fileName, const std::string& data) {
   source = TrackSource();
-  std::string error;
-  if (!source.parse(lines)) {
-    problems.push_back(Problem{source.getError()});
-    return false;
-  }
-  if (!compiled.compile(source, error)) {
-    problems.push_back(Problem{error});
-    return false;
-  }
-  return true;
+  compiled = TrackCompiler();
+  result = TrackBuild::checkText(fileName, text, data, source, compiled);
+  // A source the parser refused, or one the compiler could not lay, has no
+  // lap to measure.
+  return compiled.length > 0;
 }
 
-void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name) {
+void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, const std::string& data) {
   problems.clear();
   grid.clear();
   turboCells = 0;
   const std::string fileName = name + ".track";
-  if (!compile(model.source(name), fileName)) return;
-  std::vector<double> s = pointPositions(source, compiled);
-  // The zones' percentages hang on the lap: when it has changed, they are
-  // written again for the new one and the track compiled once more.
-  bool moved = std::fabs(compiled.length - model.lapLength()) > 1e-6;
-  for (size_t i = 0; i < s.size() && !moved; i++) moved = std::fabs(s[i] - model.pointLap(static_cast<int>(i))) > 1e-6;
-  model.setLap(s, compiled.length);
-  if (moved && model.zoneCount() > 0 && !compile(model.source(name), fileName)) return;
+  if (compile(model.source(name), fileName, data)) {
+    const std::vector<double> s = pointPositions(source, compiled);
+    // The zones' percentages hang on the lap: when it has changed, they are
+    // written again for the new one and the track compiled once more.
+    bool moved = std::fabs(compiled.length - model.lapLength()) > 1e-6;
+    for (size_t i = 0; i < s.size() && !moved; i++)
+      moved = std::fabs(s[i] - model.pointLap(static_cast<int>(i))) > 1e-6;
+    model.setLap(s, compiled.length);
+    if (moved && model.zoneCount() > 0) compile(model.source(name), fileName, data);
+  }
 
   const std::string prefix = fileName + ":";
   bool crossing = false;
-  for (const std::string& error : TrackValidator::check(source, compiled)) {
+  for (const std::string& error : result.problems) {
     Problem p;
     int line = 0;
     p.message = error;
@@ -62,29 +58,16 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name) {
       char* end = nullptr;
       line = static_cast<int>(std::strtol(rest, &end, 10));
       if (end && end[0] == ':' && end[1] == ' ') p.message = end + 2;
+      else if (rest[0] == ' ') p.message = rest + 1;
     }
     crossing = crossing || p.message.find("crosses itself") != std::string::npos;
-    place(p, line);
+    if (compiled.length > 0) place(p, line);
     problems.push_back(p);
   }
+  if (compiled.length <= 0) return;
   if (!crossing) tooClose();
-  turboCells = TrackValidator::longestTurboLine(compiled);
+  turboCells = result.turboCells;
   placeGrid();
-}
-
-void TrackEditorCheck::placeGrid() {
-  // Where the race puts the cars behind the start line's gate.
-  Track probe(nullptr, nullptr);
-  const Track::GateEnds& e = compiled.header.gate[0];
-  probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
-                    probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
-  grid.clear();
-  for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
-    unsigned char col, row;
-    probe.project(probe.getStartingPosition(slot), col, row);
-    // project gives the storage column and row, half the map away.
-    grid.push_back(Cell{(col + 128) & 255, (row + 128) & 255});
-  }
 }
 
 void TrackEditorCheck::place(Problem& p, int line) const {
@@ -150,4 +133,18 @@ bool TrackEditorCheck::tooClose() {
     }
   }
   return false;
+}
+
+void TrackEditorCheck::placeGrid() {
+  // Where the race puts the cars, behind the start line's gate.
+  Track probe(nullptr, nullptr);
+  const Track::GateEnds& e = compiled.header.gate[0];
+  probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
+                    probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
+  for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
+    unsigned char col, row;
+    probe.project(probe.getStartingPosition(slot), col, row);
+    // project gives the storage column and row, half the map away.
+    grid.push_back(Cell{(col + 128) & 255, (row + 128) & 255});
+  }
 }

@@ -1,5 +1,5 @@
 // TrackEditorCheck: the editor's track compiled and checked as the track
-// tool would check its source, after every change. The problems are the
+// tool checks its source (TrackBuild), after every change. The problems are the
 // validator's own sentences (without the file and line, which the player
 // does not see), each placed at the cell it is about: the cell a message
 // names, or the point, zone or gate its source line holds. The road coming
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TrackBuild.h"
 #include "TrackCompiler.h"
 #include "TrackEditorModel.h"
 #include "TrackSource.h"
@@ -32,8 +33,9 @@ public:
   std::vector<Cell> grid;  // the starting grid's slots, pole first
 
   // Checks the model's track under `name` (the file name without
-  // ".track") and hands the model the compiled lap.
-  void run(TrackEditorModel& model, const std::string& name);
+  // ".track"), its song looked for in the data directory `data`, and hands
+  // the model the compiled lap.
+  void run(TrackEditorModel& model, const std::string& name, const std::string& data);
   bool ok() const { return problems.empty(); }
   double lapLength() const { return compiled.length; }
 
@@ -42,7 +44,8 @@ public:
 
 private:
   TrackSource source;
-  bool compile(const std::string& text, const std::string& fileName);
+  TrackBuild::Result result;
+  bool compile(const std::string& text, const std::string& fileName, const std::string& data);
   void place(Problem& problem, int line) const;
   bool tooClose();
   void placeGrid();

@@ -3,23 +3,37 @@
 // validator finds placed at their cells.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TrackEditorCheck.h"
 #include "TrackEditorModel.h"
+#include "TempDirectory.h"
 
 namespace {
 
 using Model = TrackEditorModel;
 
+// A data directory with the songs the tracks name (their files need only be
+// there to be found).
+struct Songs {
+  TempDirectory data;
+  Songs() {
+    std::filesystem::create_directories(data.file("music"));
+    for (const char* song : {"meadow", "night"}) std::ofstream(data.file("music/") + song + ".mod.tag") << "song";
+  }
+};
+
 // The model checked, as the editor does after every change.
 struct Checked {
+  Songs songs;
   Model model;
   TrackEditorCheck check;
   Checked() { run(); }
-  void run() { check.run(model, "Test"); }
+  void run() { check.run(model, "Test", songs.data.path()); }
   bool has(const std::string& words) const {
     for (const TrackEditorCheck::Problem& p : check.problems)
       if (p.message.find(words) != std::string::npos) return true;
@@ -52,6 +66,15 @@ TEST(TrackEditorModelTest, TheNewTrackPassesEveryCheck) {
   EXPECT_LT(c.check.lapLength(), 400);
   EXPECT_EQ(c.check.turboCells, 0);
   EXPECT_FALSE(c.model.canUndo());
+}
+
+TEST(TrackEditorModelTest, ASongThatIsNotThereIsAProblemOfTheWholeTrack) {
+  Checked c;
+  c.model.setMusic("snow");
+  c.run();
+  ASSERT_EQ(c.check.problems.size(), 1u) << c.problems();
+  EXPECT_EQ(c.check.problems[0].message.substr(0, 15), "no song \"snow\" ");
+  EXPECT_FALSE(c.check.problems[0].placed);
 }
 
 TEST(TrackEditorModelTest, MovesStayOnTheMapAndEachIsOneUndoStep) {
