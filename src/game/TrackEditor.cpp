@@ -84,8 +84,9 @@ void TrackEditor::fillOpenMenu() {
   entries.clear();
   entries.push_back(Entry{"New Track", "", "", false});
   // The player's own tracks: the sources in the add-on folder.
+  // The folder, with its slash: the path of a name less that name.
   const std::string probe = savePath("x");
-  const std::string folder = probe.size() > 8 ? probe.substr(0, probe.size() - 8) : "";
+  const std::string folder = probe.size() > 7 ? probe.substr(0, probe.size() - 7) : "";
   std::vector<std::string> own;
   std::error_code ec;
   if (!folder.empty())
@@ -402,10 +403,13 @@ void TrackEditor::save() {
 }
 
 void TrackEditor::pointer(const Game::Event& event) {
+  // The host gives the frame's pixels; the editor draws in the layout's.
+  const int scale = env->getOverlay().scale();
+  const int x = event.pointer.x / scale, y = event.pointer.y / scale;
   int cx, cy;
-  const bool onMap = view->cellAt(event.pointer.x, event.pointer.y, cx, cy);
+  const bool onMap = view->cellAt(x, y, cx, cy);
   if (event.type == E::PointerButtonPressedEvent) {
-    const int near = view->pointNear(*this, event.pointer.x, event.pointer.y, PointerReach);
+    const int near = view->pointNear(*this, x, y, PointerReach);
     if (near < 0) return;
     selectedPoint = near;
     mode = PointMode;

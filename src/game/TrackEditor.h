@@ -64,7 +64,9 @@ public:
   int getSelectedGate() const { return selectedGate; }
   int getLookRow() const { return lookRow; }
   int getZoom() const { return zoom; }
+  const TrackEditorView& getView() const { return *view; }
   bool isChanged() const { return changed; }
+  bool isDragging() const { return dragging; }
   const std::string& getNotice() const { return notice; }
   // The path a track of this name is saved to.
   std::string savePath(const std::string& trackName) const;

@@ -140,6 +140,8 @@ void TrackEditorView::layOut(const TrackEditor& editor, Game::Surface* screen, i
   } else if (editor.getMode() == TrackEditor::GateMode && c.lapLength() > 0) {
     c.compiled.centreAt(c.compiled.gateS[editor.getSelectedGate() + 1], fx, fy, dx, dy, w);
   }
+  // Under a dragging pointer the map holds still.
+  if (editor.isDragging()) return;
   auto place = [&](int areaStart, int areaSize, double focus) {
     if (mapPixels <= areaSize) return areaStart + (areaSize - mapPixels) / 2;
     const int o = areaStart + areaSize / 2 - static_cast<int>(focus * num / den);

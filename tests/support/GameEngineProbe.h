@@ -11,6 +11,7 @@
 
 #include "GameEngine.h"
 #include "ReplayRace.h"
+#include "TrackEditor.h"
 
 class GameEngineProbe {
 public:
@@ -111,6 +112,9 @@ public:
                              unsigned int selectedIndex) const {
     e->renderTextEntryDialog(screen, text, len, selectedIndex);
   }
+
+  // The track editor, once opened.
+  TrackEditor* trackEditor() const { return e->trackEditor.get(); }
 
   // The time trial and its ghost.
   Car*& ghostCar() const { return e->ghostCar; }
