@@ -12,7 +12,6 @@
 
 #include "DirectoryList.h"
 #include "Environment.h"
-#include "TrackEditorView.h"
 #include "TrackOrder.h"
 
 namespace {
@@ -409,7 +408,7 @@ void TrackEditor::pointer(const Game::Event& event) {
   int cx, cy;
   const bool onMap = view->cellAt(x, y, cx, cy);
   if (event.type == E::PointerButtonPressedEvent) {
-    const int near = view->pointNear(*this, x, y, PointerReach);
+    const int near = view->pointNear(scene(), x, y, PointerReach);
     if (near < 0) return;
     selectedPoint = near;
     mode = PointMode;
@@ -423,11 +422,17 @@ void TrackEditor::pointer(const Game::Event& event) {
   }
 }
 
+TrackEditorView::Scene TrackEditor::scene() const {
+  return TrackEditorView::Scene{model,        check,       mode,  selectedPoint, selectedZone, selectedGate,
+                                lookRow,      selectedProblem, zoom, changed,     dragging,     notice,
+                                typed};
+}
+
 void TrackEditor::render(Game::Surface* screen) {
   if (page == OpenPage) {
-    view->renderOpenPage(*this, env, screen);
+    view->renderOpenPage(scene(), env, screen);
     return;
   }
-  view->render(*this, env, screen, selectedProblem);
-  if (page == NamePage) view->renderNamePage(*this, env, screen);
+  view->render(scene(), env, screen);
+  if (page == NamePage) view->renderNamePage(scene(), env, screen);
 }

@@ -20,22 +20,24 @@
 #include "Menu.h"
 #include "TrackEditorCheck.h"
 #include "TrackEditorModel.h"
+#include "TrackEditorView.h"
 #include "engine/Engine.h"
 
 class Environment;
-class TrackEditorView;
 
 class TrackEditor {
 public:
   enum Page { OpenPage, EditPage, NamePage };
-  enum Mode { PointMode, ZoneMode, GateMode, LookMode };
-  static constexpr int ModeCount = 4;
+  using Mode = TrackEditorView::Mode;
+  static constexpr Mode PointMode = TrackEditorView::PointMode, ZoneMode = TrackEditorView::ZoneMode,
+                        GateMode = TrackEditorView::GateMode, LookMode = TrackEditorView::LookMode;
+  static constexpr int ModeCount = TrackEditorView::ModeCount;
   // What the editor asks of the engine.
   enum Request { NoRequest, LeaveRequest };
   static constexpr int MaxNameLength = 24;
   // A held arrow moves once, then after HoldDelay steps every HoldRepeat
   // steps, by HoldFastCells after HoldFastAfter steps.
-  static constexpr int HoldDelay = 32, HoldRepeat = 4, HoldFastAfter = 128, HoldFastCells = 4;
+  static constexpr int HoldDelay = 32, HoldRepeat = 4, HoldFastAfter = 128, HoldFastCells = 2;
   // A pointer press this near a point (in screen pixels) takes it.
   static constexpr int PointerReach = 6;
 
@@ -113,5 +115,6 @@ private:
   void pointer(const Game::Event& event);
   void save();
   void say(const std::string& text);
+  TrackEditorView::Scene scene() const;
   static bool isShippedName(Game::Framework* framework, const std::string& trackName);
 };

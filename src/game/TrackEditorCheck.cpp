@@ -9,19 +9,6 @@
 #include "TrackBuild.h"
 #include "TrackValidator.h"
 
-std::vector<double> TrackEditorCheck::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
-  std::vector<double> s(source.points.size(), 0);
-  size_t point = 0;
-  for (const TrackCompiler::Sample& c : compiled.centre) {
-    // The samples follow the points in order, each marked with the line of
-    // the point it follows.
-    while (point < source.points.size() && source.points[point].line != c.line) point++;
-    if (point == source.points.size()) break;
-    if (point > 0 && s[point] == 0) s[point] = c.s;
-  }
-  return s;
-}
-
 bool TrackEditorCheck::compile(const std::string& text, const std::string& fileName, const std::string& data) {
   source = TrackSource();
   compiled = TrackCompiler();
@@ -37,7 +24,7 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
   turboCells = 0;
   const std::string fileName = name + ".track";
   if (compile(model.source(name), fileName, data)) {
-    const std::vector<double> s = pointPositions(source, compiled);
+    const std::vector<double> s = TrackEditorModel::pointPositions(source, compiled);
     // The zones' percentages hang on the lap: when it has changed, they are
     // written again for the new one and the track compiled once more.
     bool moved = std::fabs(compiled.length - model.lapLength()) > 1e-6;

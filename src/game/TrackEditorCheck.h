@@ -39,9 +39,6 @@ public:
   bool ok() const { return problems.empty(); }
   double lapLength() const { return compiled.length; }
 
-  // Each control point's position along the compiled lap, in cells.
-  static std::vector<double> pointPositions(const TrackSource& source, const TrackCompiler& compiled);
-
 private:
   TrackSource source;
   TrackBuild::Result result;

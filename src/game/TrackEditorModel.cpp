@@ -6,7 +6,6 @@
 
 #include "SourceText.h"
 #include "TrackCompiler.h"
-#include "TrackEditorCheck.h"
 #include "TrackSource.h"
 
 namespace {
@@ -23,6 +22,19 @@ std::string percentText(double p) {
 }
 
 }  // namespace
+
+std::vector<double> TrackEditorModel::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
+  std::vector<double> s(source.points.size(), 0);
+  size_t point = 0;
+  for (const TrackCompiler::Sample& c : compiled.centre) {
+    // The samples follow the points in order, each marked with the line of
+    // the point it follows.
+    while (point < source.points.size() && source.points[point].line != c.line) point++;
+    if (point == source.points.size()) break;
+    if (point > 0 && s[point] == 0) s[point] = c.s;
+  }
+  return s;
+}
 
 const char* TrackEditorModel::zoneKindName(ZoneKind kind) { return ZoneNames[kind]; }
 
@@ -304,7 +316,7 @@ bool TrackEditorModel::read(const std::string& fileName, const std::string& text
   for (const TrackSource::Point& p : source.points)
     t.points.push_back(Point{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)),
                              std::clamp(static_cast<int>(std::lround(p.width)), MinWidth, MaxWidth)});
-  const std::vector<double> s = TrackEditorCheck::pointPositions(source, compiled);
+  const std::vector<double> s = TrackEditorModel::pointPositions(source, compiled);
   for (const TrackSource::Zone& from : source.zones) {
     const double at = from.from * compiled.length / 100;
     int anchor = 0;

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+class TrackCompiler;
+class TrackSource;
+
 class TrackEditorModel {
 public:
   enum ZoneKind { Turbo, Recharge, Dirt, Bounce, Wall };
@@ -102,6 +105,8 @@ public:
   void setLap(const std::vector<double>& pointS, double length);
   double lapLength() const { return lapCells; }
   double pointLap(int i) const;
+  // Each control point's position along a compiled lap, in cells.
+  static std::vector<double> pointPositions(const TrackSource& source, const TrackCompiler& compiled);
   // A zone's start and end in percent of the lap (end may pass 100).
   void zonePercent(const Zone& z, double& from, double& to) const;
 

@@ -9,7 +9,6 @@
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
-#include "TrackEditor.h"
 #include "TrackValidator.h"
 
 namespace {
@@ -82,11 +81,11 @@ const char* const ModeNames[] = {"Points", "Zones", "Gates", "Look"};
 // Every control of each mode, and those of every mode.
 const char* const ModeKeys[][2] = {
     {"Arrows move point   N/B next/previous", "I insert after   X delete   +/- width"},
-    {"Left/Right move   Up/Down longer/shorter", "I add at point  K kind  X delete  N/B"},
+    {"Left/Right move   Up/Down length", "I add at point  K kind  X delete  N/B"},
     {"Arrows move the gate", "N/B next/previous gate"},
     {"Up/Down theme or song", "Left/Right change it"},
 };
-const char* const CommonKeys = "M mode V zoom U/Y undo/redo S save Esc";
+const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo", "S save  E next problem  Esc leave"};
 
 }  // namespace
 
@@ -100,7 +99,7 @@ bool TrackEditorView::cellAt(int x, int y, int& cx, int& cy) const {
   return cx >= 0 && cy >= 0 && cx < TrackEditorModel::MapCells && cy < TrackEditorModel::MapCells;
 }
 
-int TrackEditorView::pointNear(const TrackEditor& editor, int x, int y, int reach) const {
+int TrackEditorView::pointNear(const Scene& editor, int x, int y, int reach) const {
   const TrackEditorModel& m = editor.getModel();
   int best = -1, bestD = reach * reach + 1;
   for (int i = 0; i < m.pointCount(); i++) {
@@ -110,7 +109,7 @@ int TrackEditorView::pointNear(const TrackEditor& editor, int x, int y, int reac
   return best;
 }
 
-void TrackEditorView::layOut(const TrackEditor& editor, Game::Surface* screen, int lineHeight) {
+void TrackEditorView::layOut(const Scene& editor, Game::Surface* screen, int lineHeight) {
   areaX = 0;
   areaY = TopRows;
   areaW = screen->width;
@@ -128,16 +127,16 @@ void TrackEditorView::layOut(const TrackEditor& editor, Game::Surface* screen, i
   const TrackEditorModel& m = editor.getModel();
   const TrackEditorCheck& c = editor.getCheck();
   double fx = size / 2.0, fy = size / 2.0;
-  if (editor.getMode() == TrackEditor::PointMode || editor.getMode() == TrackEditor::ZoneMode || c.lapLength() <= 0) {
+  if (editor.getMode() == PointMode || editor.getMode() == ZoneMode || c.lapLength() <= 0) {
     fx = m.point(editor.getSelectedPoint()).x;
     fy = m.point(editor.getSelectedPoint()).y;
   }
   double dx, dy, w;
-  if (editor.getMode() == TrackEditor::ZoneMode && editor.getSelectedZone() >= 0 && c.lapLength() > 0) {
+  if (editor.getMode() == ZoneMode && editor.getSelectedZone() >= 0 && c.lapLength() > 0) {
     double from, to;
     m.zonePercent(m.zone(editor.getSelectedZone()), from, to);
     c.compiled.centreAt((from + to) / 2 * c.lapLength() / 100, fx, fy, dx, dy, w);
-  } else if (editor.getMode() == TrackEditor::GateMode && c.lapLength() > 0) {
+  } else if (editor.getMode() == GateMode && c.lapLength() > 0) {
     c.compiled.centreAt(c.compiled.gateS[editor.getSelectedGate() + 1], fx, fy, dx, dy, w);
   }
   // Under a dragging pointer the map holds still.
@@ -151,7 +150,7 @@ void TrackEditorView::layOut(const TrackEditor& editor, Game::Surface* screen, i
   originY = place(areaY, areaH, fy);
 }
 
-void TrackEditorView::renderMap(const TrackEditor& editor, Game::Surface* screen) {
+void TrackEditorView::renderMap(const Scene& editor, Game::Surface* screen) {
   const TrackEditorCheck& c = editor.getCheck();
   const Rgb ground = groundColor(editor.getModel().layout().theme);
   const Pixel outside = pixel(screen, {12, 12, 16});
@@ -173,7 +172,8 @@ void TrackEditorView::renderMap(const TrackEditor& editor, Game::Surface* screen
   }
 }
 
-void TrackEditorView::renderMarks(const TrackEditor& editor, Game::Surface* screen, int selectedProblem, bool blink) {
+void TrackEditorView::renderMarks(const Scene& editor, Game::Surface* screen, bool blink) {
+  const int selectedProblem = editor.selectedProblem;
   const TrackEditorModel& m = editor.getModel();
   const TrackEditorCheck& c = editor.getCheck();
   const Pixel white = pixel(screen, {255, 255, 255}), black = pixel(screen, {0, 0, 0});
@@ -185,7 +185,7 @@ void TrackEditorView::renderMarks(const TrackEditor& editor, Game::Surface* scre
     dot(screen, toScreenX(c.compiled.centre[k].x), toScreenY(c.compiled.centre[k].y), pale);
   // The gates: a line across the road each, the selected one blinking.
   for (int g = 1; g < Track::GateCount; g++) {
-    if (editor.getMode() == TrackEditor::GateMode && editor.getSelectedGate() == g - 1 && blink) continue;
+    if (editor.getMode() == GateMode && editor.getSelectedGate() == g - 1 && blink) continue;
     const Track::GateEnds& e = c.compiled.header.gate[g];
     line(screen, toScreenX(e.leftX), toScreenY(e.leftY), toScreenX(e.rightX), toScreenY(e.rightY), cyan);
   }
@@ -193,7 +193,7 @@ void TrackEditorView::renderMarks(const TrackEditor& editor, Game::Surface* scre
   for (const TrackEditorCheck::Cell& slot : c.grid)
     fill(screen, toScreenX(slot.x + 0.5) - big / 2, toScreenY(slot.y + 0.5) - big / 2, big, big, white);
   // The selected zone's two ends.
-  if (editor.getMode() == TrackEditor::ZoneMode && editor.getSelectedZone() >= 0 && c.lapLength() > 0 && !blink) {
+  if (editor.getMode() == ZoneMode && editor.getSelectedZone() >= 0 && c.lapLength() > 0 && !blink) {
     double from, to, x, y, dx, dy, w;
     m.zonePercent(m.zone(editor.getSelectedZone()), from, to);
     for (double p : {from, to}) {
@@ -208,7 +208,7 @@ void TrackEditorView::renderMarks(const TrackEditor& editor, Game::Surface* scre
     const int x = toScreenX(m.point(i).x + 0.5), y = toScreenY(m.point(i).y + 0.5);
     fill(screen, x - 1 - big / 2, y - 1 - big / 2, 3 + big, 3 + big, black);
     fill(screen, x - big / 2, y - big / 2, 1 + big, 1 + big, i == 0 ? yellow : white);
-    if (i == editor.getSelectedPoint() && editor.getMode() == TrackEditor::PointMode && !blink)
+    if (i == editor.getSelectedPoint() && editor.getMode() == PointMode && !blink)
       frame(screen, x - 3 - big, y - 3 - big, 7 + 2 * big, 7 + 2 * big, yellow);
   }
   // The problems, each a cross at its cell.
@@ -239,8 +239,8 @@ void TrackEditorView::renderTicker(Environment* env, Game::Surface* screen, cons
   env->font->renderText(screen, text.c_str(), x, y, color);
 }
 
-void TrackEditorView::renderText(const TrackEditor& editor, Environment* env, Game::Surface* screen,
-                                 int selectedProblem) {
+void TrackEditorView::renderText(const Scene& editor, Environment* env, Game::Surface* screen) {
+  const int selectedProblem = editor.selectedProblem;
   const TrackEditorModel& m = editor.getModel();
   const TrackEditorCheck& c = editor.getCheck();
   BitmapFont* font = env->font;
@@ -249,11 +249,11 @@ void TrackEditorView::renderText(const TrackEditor& editor, Environment* env, Ga
   const Pixel green = pixel(screen, {120, 255, 120}), grey = pixel(screen, {200, 200, 200});
   char status[96];
   switch (editor.getMode()) {
-  case TrackEditor::PointMode:
+  case PointMode:
     std::snprintf(status, sizeof status, "Point %d/%d width %d", editor.getSelectedPoint() + 1, m.pointCount(),
                   m.point(editor.getSelectedPoint()).width);
     break;
-  case TrackEditor::ZoneMode:
+  case ZoneMode:
     if (editor.getSelectedZone() < 0) {
       std::snprintf(status, sizeof status, "Zones: none (I adds)");
     } else {
@@ -261,11 +261,11 @@ void TrackEditorView::renderText(const TrackEditor& editor, Environment* env, Ga
                     TrackEditorModel::zoneKindName(m.zone(editor.getSelectedZone()).kind));
     }
     break;
-  case TrackEditor::GateMode:
+  case GateMode:
     std::snprintf(status, sizeof status, "Gate %d at %d%%", editor.getSelectedGate() + 1,
                   m.layout().gates[editor.getSelectedGate()]);
     break;
-  case TrackEditor::LookMode:
+  case LookMode:
     std::snprintf(status, sizeof status, "%stheme %s %ssong %s", editor.getLookRow() == 0 ? ">" : "",
                   m.layout().theme.c_str(), editor.getLookRow() == 1 ? ">" : "", m.layout().music.c_str());
     break;
@@ -292,25 +292,27 @@ void TrackEditorView::renderText(const TrackEditor& editor, Environment* env, Ga
   y += h;
   font->renderText(screen, ModeKeys[editor.getMode()][0], 2, y, grey);
   font->renderText(screen, ModeKeys[editor.getMode()][1], 2, y + h, grey);
-  font->renderText(screen, CommonKeys, 2, y + 2 * h, 0xffff);
+  font->renderText(screen, CommonKeys[0], 2, y + 2 * h, 0xffff);
+  font->renderText(screen, CommonKeys[1], 2, y + 3 * h, 0xffff);
   // The mode's name at the map's top right, over the map.
   const char* mode = ModeNames[editor.getMode()];
   font->renderText(screen, mode, screen->width - 2 - font->getTextWidth(mode), TopRows + 1, yellow);
 }
 
-void TrackEditorView::render(const TrackEditor& editor, Environment* env, Game::Surface* screen, int selectedProblem) {
+void TrackEditorView::render(const Scene& editor, Environment* env, Game::Surface* screen) {
   layOut(editor, screen, static_cast<int>(env->font->getHeight()));
   renderMap(editor, screen);
   const bool blink = (static_cast<unsigned>(env->getTimeInMs()) / 250) % 4 == 3;
-  renderMarks(editor, screen, selectedProblem, blink);
-  renderText(editor, env, screen, selectedProblem);
+  renderMarks(editor, screen, blink);
+  renderText(editor, env, screen);
 }
 
-void TrackEditorView::renderNamePage(const TrackEditor& editor, Environment* env, Game::Surface* screen) {
+void TrackEditorView::renderNamePage(const Scene& editor, Environment* env, Game::Surface* screen) {
   BitmapFont* font = env->font;
   const int h = static_cast<int>(font->getHeight());
   const int top = screen->height / 2 - 2 * h;
-  env->getMenu()->dimScreen(screen, top - 4, top + 4 * h + 4);
+  fill(screen, 2, top - 4, screen->width - 4, 4 * h + 8, pixel(screen, {0, 0, 0}));
+  frame(screen, 2, top - 4, screen->width - 4, 4 * h + 8, pixel(screen, {255, 232, 0}));
   font->renderText(screen, "Save as:", 8, top, 0xffff);
   const bool cursor = (static_cast<unsigned>(env->getTimeInMs()) / 250) % 2 == 0;
   const std::string text = editor.getTypedName() + (cursor ? "_" : "");
@@ -321,13 +323,13 @@ void TrackEditorView::renderNamePage(const TrackEditor& editor, Environment* env
     renderTicker(env, screen, editor.getNotice(), top + 3 * h + 2, pixel(screen, {255, 232, 0}));
 }
 
-void TrackEditorView::renderOpenPage(const TrackEditor& editor, Environment* env, Game::Surface* screen) {
+void TrackEditorView::renderOpenPage(const Scene& editor, Environment* env, Game::Surface* screen) {
   screen->clear(0);
   env->getMenu()->render(env->getRenderContext());
   env->bigFont->renderText(screen, "Track Editor", 4, 2, 0xffff);
   const int h = static_cast<int>(env->font->getHeight());
   if (!editor.getNotice().empty())
     renderTicker(env, screen, editor.getNotice(), screen->height - 2 * h - 1, pixel(screen, {255, 232, 0}));
-  env->font->renderText(screen, "Up/Down choose  Return opens  Esc back", 2, screen->height - h - 1,
+  env->font->renderText(screen, "Up/Down  Return opens  Esc back", 2, screen->height - h - 1,
                         pixel(screen, {200, 200, 200}));
 }

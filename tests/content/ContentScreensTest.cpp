@@ -62,7 +62,7 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   host.start();
   host.runFrames(120, 16);  // the menu's glide and swoosh come to rest
   shot(host.screen, "content-mainmenu");
-  EXPECT_EQ(frameHash(host.screen), 0x6d1055d602111dc1ull) << std::hex << frameHash(host.screen);
+  EXPECT_EQ(frameHash(host.screen), 0x502af4c87b4593a3ull) << std::hex << frameHash(host.screen);
 
   for (int i = 0; i < MainMenuEntries::Help; i++) {
     host.pressAndReleaseKey(GameEngine::KeyDown);
