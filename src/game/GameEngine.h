@@ -142,6 +142,7 @@ public:
   void configureVideo(Game::Surface* screen) override;
   void configureAudio(Game::SampleChunk* sample) override;
   int playerRaceTime() override;
+  bool wantsPointer() override;
 
   // The clock: 16.16 seconds to 1/256 second. The tick product is formed in
   // 64 bits, so the clock wraps at 2^32 (about 18 hours) instead of running

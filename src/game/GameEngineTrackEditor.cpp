@@ -24,3 +24,8 @@ void GameEngine::handleTrackEditorAction(Menu::Action action) {
 void GameEngine::followTrackEditor() {
   if (trackEditor->takeRequest() == TrackEditor::LeaveRequest) setState(MainMenuState);
 }
+
+bool GameEngine::wantsPointer() {
+  // The map being edited: a finger drags its points.
+  return state == TrackEditorState && trackEditor && trackEditor->getPage() == TrackEditor::EditPage;
+}

@@ -241,6 +241,12 @@ void WebFramework::queueKey(int code, bool down, int character) {
 void WebFramework::key(int code, bool down, int character) { queueKey(code, down, character); }
 
 void WebFramework::touch(int id, double x, double y, double width, double height, bool down) {
+  if (engine && screen && engine->wantsPointer()) {
+    Event e(Event::NullEvent);
+    if (pointer.translate(id, x, y, width, height, down, screen->width, screen->height, e)) events.push_back(e);
+    return;
+  }
+  pointer.reset();
   size_t held = 0;
   while (held < touches.size() && touches[held].id != id) held++;
   int newKey = 0;
