@@ -1,5 +1,6 @@
 #include "TrackBuild.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,48 @@ bool songExists(const std::string& fileName, const std::string& data, const Trac
   if (!data.empty()) return std::filesystem::is_regular_file(songPath(data, source), ignored);
   const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
   return std::filesystem::is_regular_file(folder / ".." / "music" / (source.music + ".song"), ignored);
+}
+
+// The songs a track may name, for the message that refuses another: the
+// packed songs of the data directory, or the sources beside the track's
+// folder.
+std::string songList(const std::string& fileName, const std::string& data) {
+  const std::filesystem::path folder =
+      data.empty() ? std::filesystem::path(fileName).parent_path() / ".." / "music" : std::filesystem::path(data) / "music";
+  const std::string suffix = data.empty() ? ".song" : ".mod.tag";
+  std::vector<std::string> names;
+  std::error_code failed;
+  for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name.substr(0, name.size() - suffix.size()));
+  }
+  if (names.empty()) return "there are none";
+  std::sort(names.begin(), names.end());
+  std::string list = "the songs are ";
+  for (size_t i = 0; i < names.size(); i++) list += (i ? ", " : "") + names[i];
+  return list;
+}
+
+bool printableName(const std::string& name) {
+  for (char c : name)
+    if (c < ' ' || c > '~') return false;
+  return true;
+}
+
+// The name as the message shows it: what is not printable ASCII as \xNN.
+std::string escapedName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c >= ' ' && c <= '~') {
+      out += c;
+      continue;
+    }
+    static const char hex[] = "0123456789abcdef";
+    const unsigned char byte = static_cast<unsigned char>(c);
+    out += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+  }
+  return out;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -72,10 +115,16 @@ TrackBuild::Result TrackBuild::finish(const std::string& fileName, const std::st
   if (name.empty() || name.size() > size_t(ContentName::MaxLength) || name[0] == '.')
     result.problems.push_back(fileName + ": the track name \"" + name + "\" must have 1 to " +
                               std::to_string(ContentName::MaxLength) + " characters");
+  else if (!printableName(name))
+    // The menus' fonts draw printable ASCII only, and a name is part of
+    // every path the track has.
+    result.problems.push_back(fileName + ": the track name \"" + escapedName(name) +
+                              "\" may hold only printable ASCII (letters, digits, spaces and punctuation)");
   if (!songExists(fileName, data, source)) {
     const std::string where =
         data.empty() ? "music/" + source.music + ".song beside the track's folder" : songPath(data, source);
-    result.problems.push_back(source.where(source.musicLine, "no song \"" + source.music + "\" (" + where + ")"));
+    result.problems.push_back(source.where(source.musicLine, "no song \"" + source.music + "\" (" + where +
+                                                                 "); " + songList(fileName, data)));
   }
   std::string error;
   if (!track.compile(source, error)) {
@@ -114,12 +163,82 @@ bool TrackBuild::write(const TrackSource& source, const TrackCompiler& track, co
   return ok;
 }
 
+bool TrackBuild::isBuiltFile(const std::string& name) {
+  if (name == "track.trk" || name == "ground.png" || name == "sky.png" || name == "music.mod.tag") return true;
+  // tileN.png, and what a write cut short left (".part").
+  const std::string base = name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0
+                               ? name.substr(0, name.size() - 5)
+                               : name;
+  if (base != name) return isBuiltFile(base);
+  if (base.size() < 9 || base.compare(0, 4, "tile") != 0 || base.compare(base.size() - 4, 4, ".png") != 0)
+    return false;
+  for (size_t i = 4; i < base.size() - 4; i++)
+    if (base[i] < '0' || base[i] > '9') return false;
+  return true;
+}
+
+void TrackBuild::removeBuilt(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  // The map first: without it the folder is no track to race.
+  fs::remove(fs::path(directory) / "track.trk", ignored);
+  std::vector<fs::path> built;
+  std::error_code failed;
+  for (fs::directory_iterator it(directory, failed), end; !failed && it != end; it.increment(failed))
+    if (isBuiltFile(it->path().filename().string())) built.push_back(it->path());
+  for (const fs::path& file : built) fs::remove(file, ignored);
+  fs::remove(directory, ignored);  // only when empty
+}
+
+bool TrackBuild::install(const TrackSource& source, const TrackCompiler& track, const std::string& data,
+                         const std::string& directory, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path target(directory);
+  const fs::path staging = target.parent_path() / ("." + target.filename().string() + ".build");
+  std::error_code failed;
+  fs::remove_all(staging, failed);
+  if (!write(source, track, data, staging.string(), error)) {
+    fs::remove_all(staging, failed);
+    removeBuilt(directory);
+    return false;
+  }
+  fs::create_directories(target, failed);
+  fs::remove(target / "track.trk", failed);
+  std::vector<std::string> made;
+  for (fs::directory_iterator it(staging, failed), end; !failed && it != end; it.increment(failed))
+    made.push_back(it->path().filename().string());
+  // What the old build made and this one does not (a tile no longer used).
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(target, failed), end; !failed && it != end; it.increment(failed)) {
+    const std::string name = it->path().filename().string();
+    if (isBuiltFile(name) && std::find(made.begin(), made.end(), name) == made.end()) stale.push_back(it->path());
+  }
+  for (const fs::path& file : stale) fs::remove(file, failed);
+  std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
+    return (a == "track.trk") < (b == "track.trk") || ((a == "track.trk") == (b == "track.trk") && a < b);
+  });
+  for (const std::string& name : made) {
+    fs::rename(staging / name, target / name, failed);
+    if (failed) {
+      error = (target / name).string() + ": cannot replace the file";
+      fs::remove_all(staging, failed);
+      removeBuilt(directory);
+      return false;
+    }
+  }
+  fs::remove_all(staging, failed);
+  return true;
+}
+
 TrackBuild::Result TrackBuild::buildText(const std::string& fileName, const std::string& text,
                                          const std::string& data, const std::string& directory) {
   TrackSource source;
   TrackCompiler track;
   Result result = checkText(fileName, text, data, source, track);
   std::string error;
-  if (result.ok() && !write(source, track, data, directory, error)) result.problems.push_back(error);
+  if (!result.ok())
+    removeBuilt(directory);
+  else if (!install(source, track, data, directory, error))
+    result.problems.push_back(error);
   return result;
 }

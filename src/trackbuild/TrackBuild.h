@@ -43,8 +43,23 @@ public:
   static bool write(const TrackSource& source, const TrackCompiler& track, const std::string& data,
                     const std::string& directory, std::string& error);
 
-  // Checks a source held in memory and, when it passes, writes it into
-  // `directory`.
+  // Puts a checked track in `directory` in place of what an earlier build
+  // left there: every file is written into a folder beside it first
+  // (".NAME.build"), and only when all are made do they replace the old
+  // ones, track.trk last, so that the folder never holds a mix to race. The
+  // files a build does not make (the player's records and ghosts) stay.
+  // When a file cannot be made, the old build is removed all the same
+  // (`removeBuilt`): a failed build never leaves the old track to race.
+  static bool install(const TrackSource& source, const TrackCompiler& track, const std::string& data,
+                      const std::string& directory, std::string& error);
+  // Removes from `directory` the files a build makes, and the folder when
+  // nothing else is left in it.
+  static void removeBuilt(const std::string& directory);
+  // Whether a build makes a file of this name.
+  static bool isBuiltFile(const std::string& name);
+
+  // Checks a source held in memory and installs it in `directory` when it
+  // passes; when it does not, removes the old build there.
   static Result buildText(const std::string& fileName, const std::string& text, const std::string& data,
                           const std::string& directory);
 

@@ -68,11 +68,12 @@ void forCellsNear(double ax, double ay, double bx, double by, int margin, F visi
 
 }  // namespace
 
-bool TrackCompiler::compile(const TrackSource& source, std::string& /*error*/) {
+bool TrackCompiler::compile(const TrackSource& source, std::string& error) {
   tiles.assign(Track::MapSize * Track::MapSize, NoTile);
   tileLine.assign(tiles.size(), 0);
   places.assign(tiles.size(), Place());
   sampleCentre(source);
+  if (!placeZones(source, error)) return false;
   placeCells(source);
   layTiles(source);
   layLanes(source);
@@ -89,9 +90,11 @@ void TrackCompiler::sampleCentre(const TrackSource& source) {
   }
   const int n = static_cast<int>(xs.size());
   centre.clear();
+  std::vector<size_t> pointSample(source.points.size(), 0);
   sampleCurve(xs, ys, true, [&](double x, double y, int i, double t) {
     const TrackSource::Point& a = source.points[i];
     const TrackSource::Point& b = source.points[(i + 1) % n];
+    if (t == 0) pointSample[i] = centre.size();
     centre.push_back(Sample{x, y, a.width + (b.width - a.width) * t, 0, a.line});
   });
   double s = 0;
@@ -101,6 +104,30 @@ void TrackCompiler::sampleCentre(const TrackSource& source) {
     s += std::hypot(next.x - centre[k].x, next.y - centre[k].y);
   }
   length = s;
+  pointS.clear();
+  for (size_t k : pointSample) pointS.push_back(centre[k].s);
+}
+
+bool TrackCompiler::placeZones(const TrackSource& source, std::string& error) {
+  zones = source.zones;
+  for (TrackSource::Zone& z : zones) {
+    if (!z.fromPoint && !z.toPoint) continue;
+    if (z.fromPoint) z.from = percent(pointS[size_t(z.fromPoint - 1)]);
+    if (z.toPoint) z.to = percent(pointS[size_t(z.toPoint - 1)]);
+    // The author cannot add 100 to a point: a zone from a later point to an
+    // earlier one wraps past the start.
+    if (z.to <= z.from) z.to += 100;
+    if (z.fromPoint && z.fromPoint == z.toPoint) {
+      error = source.where(z.line, "a zone must be shorter than the lap (it starts and ends at point " +
+                                       std::to_string(z.fromPoint) + ")");
+      return false;
+    }
+    if (z.to - z.from >= 100) {
+      error = source.where(z.line, "a zone must be shorter than the lap");
+      return false;
+    }
+  }
+  return true;
 }
 
 void TrackCompiler::centreAt(double s, double& x, double& y, double& dx, double& dy, double& width) const {
@@ -164,7 +191,7 @@ void TrackCompiler::layTiles(const TrackSource& source) {
         int line = place.line;
         if (place.s < 1.0) tile = StartLine;
         const double p = percent(place.s);
-        for (const TrackSource::Zone& z : source.zones) {
+        for (const TrackSource::Zone& z : zones) {
           if (!inZone(z, p, a)) continue;
           switch (z.kind) {
             case TrackSource::Turbo: tile = TurboTile; break;

@@ -40,6 +40,8 @@ public:
 
   std::vector<Sample> centre;
   double length = 0;
+  std::vector<double> pointS;                // lap position of each control point
+  std::vector<TrackSource::Zone> zones;      // the source's, both ends in percent
   double gateS[Track::GateCount] = {};
   Track::MapHeader header{};
   std::vector<unsigned char> tiles;  // MapSize x MapSize, the game's storage order
@@ -50,9 +52,12 @@ public:
   // Distance between AI path nodes, in cells along the lap.
   static constexpr double PathStep = 6;
 
+  // False with `error` set ("FILE:LINE: message") when a zone anchored to
+  // points has no length or spans the lap.
   bool compile(const TrackSource& source, std::string& error);
 
   unsigned char tileAt(int cx, int cy) const { return tiles[index(cx, cy)]; }
+  const Place& placeAt(int cx, int cy) const { return places[index(cx, cy)]; }
   int lineAt(int cx, int cy) const { return tileLine[index(cx, cy)]; }
   static int index(int cx, int cy) { return ((cy + 128) & 255) * Track::MapSize + ((cx + 128) & 255); }
 
@@ -68,6 +73,7 @@ private:
   std::vector<Place> places;
 
   void sampleCentre(const TrackSource& source);
+  bool placeZones(const TrackSource& source, std::string& error);
   void placeCells(const TrackSource& source);
   void layTiles(const TrackSource& source);
   void layLanes(const TrackSource& source);

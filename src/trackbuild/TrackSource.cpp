@@ -29,7 +29,17 @@ bool TrackSource::parse(SourceText& source) {
 bool TrackSource::parseLines(SourceText& source) {
   double width = 14;
   for (const SourceText::Line& line : source.getLines()) {
-    const std::vector<std::string>& w = line.words;
+    // ';' ends the statement wherever it stands.
+    std::vector<std::string> w;
+    for (const std::string& word : line.words) {
+      const size_t comment = word.find(';');
+      if (comment != std::string::npos) {
+        if (comment > 0) w.push_back(word.substr(0, comment));
+        break;
+      }
+      w.push_back(word);
+    }
+    if (w.empty()) continue;
     const std::string& key = w[0];
     auto fail = [&](const std::string& message) {
       return source.fail(line.number, message);
@@ -86,15 +96,31 @@ bool TrackSource::parseLines(SourceText& source) {
       Zone z{};
       z.kind = key == "turbo" ? Turbo : key == "recharge" ? Recharge : key == "dirt" ? Dirt : key == "bounce" ? Bounce : Wall;
       z.line = line.number;
-      if (!real(1, 0, 100, z.from, "start") || !real(2, 0, 200, z.to, "end")) return false;
-      if (z.to <= z.from) return fail("a zone ends after it starts (add 100 to wrap past the start)");
-      if (z.to - z.from >= 100) return fail("a zone is shorter than the lap");
-      if (w.size() == 6 && w[3] == "across") {
-        if (!real(4, -60, 60, z.acrossFrom, "across start") || !real(5, -60, 60, z.acrossTo, "across end")) return false;
+      // An end is a percent or "point N"; i moves past what it took.
+      size_t i = 1;
+      auto end = [&](double lo, double hi, double& percent, int& point, const char* what) {
+        if (i < w.size() && w[i] == "point") {
+          double n = 0;
+          if (!real(i + 1, 1, 999, n, "point number")) return false;
+          if (n != double(int(n))) return fail("a zone's point is a whole number");
+          point = int(n);
+          i += 2;
+          return true;
+        }
+        return real(i++, lo, hi, percent, what);
+      };
+      if (!end(0, 100, z.from, z.fromPoint, "start") || !end(0, 200, z.to, z.toPoint, "end")) return false;
+      if (!z.fromPoint && !z.toPoint) {
+        if (z.to <= z.from) return fail("a zone ends after it starts (add 100 to wrap past the start)");
+        if (z.to - z.from >= 100) return fail("a zone must be shorter than the lap");
+      }
+      if (w.size() == i + 3 && w[i] == "across") {
+        if (!real(i + 1, -60, 60, z.acrossFrom, "across start") || !real(i + 2, -60, 60, z.acrossTo, "across end"))
+          return false;
         if (z.acrossTo <= z.acrossFrom) return fail("across runs from left to right");
         z.across = true;
-      } else if (w.size() != 3) {
-        return fail(key + " takes FROM TO [across A B]");
+      } else if (w.size() != i) {
+        return fail(key + " takes FROM TO [across A B], FROM and TO in percent or as point N");
       }
       zones.push_back(z);
     } else if (key == "lane") {
@@ -119,6 +145,11 @@ bool TrackSource::parseLines(SourceText& source) {
     }
   }
   if (points.size() < 3) return source.fail(0, "a track needs at least three points");
+  for (const Zone& z : zones)
+    for (int point : {z.fromPoint, z.toPoint})
+      if (point > int(points.size()))
+        return source.fail(z.line, "no point " + std::to_string(point) + " (the track has " +
+                                       std::to_string(points.size()) + ")");
   if (music.empty()) return source.fail(0, "no music given");
   return true;
 }

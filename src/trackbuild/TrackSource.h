@@ -1,5 +1,5 @@
 // A track as its author writes it (".track", plain text, one statement a
-// line, ';' starting a comment). Distances are map cells; positions along the
+// line, ';' starting a comment to the end of the line). Distances are map cells; positions along the
 // lap are percent of its length, measured from the start line in driving
 // order; positions across the road are cells from the centre line, negative
 // to the driver's left.
@@ -19,7 +19,11 @@
 //   turbo|recharge|dirt|bounce|wall FROM TO [across A B]
 //                               a zone of the road from FROM to TO percent of
 //                               the lap (it may wrap past 100), over the whole
-//                               width or from A to B cells across; wall is border
+//                               width or from A to B cells across; wall is border.
+//                               FROM and TO may each be "point N" instead: where
+//                               the centre line passes the Nth point (from 1),
+//                               so that the zone moves with its points (a zone
+//                               from a later point to an earlier one wraps)
 //   lane road|dirt|recharge W X1 Y1 X2 Y2 ...
 //                               a side road W cells wide along a curve through
 //                               the points: shortcuts, detours, pit lanes
@@ -42,6 +46,7 @@ public:
   struct Zone {
     ZoneKind kind;
     double from, to;                  // percent of the lap
+    int fromPoint, toPoint;           // 1-based point anchoring that end, 0: percent
     double acrossFrom, acrossTo;      // cells, negative left
     bool across;                      // false: the whole width
     int line;

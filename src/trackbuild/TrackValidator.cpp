@@ -41,6 +41,46 @@ struct Checker {
 
   int gateLine(int g) const { return g == 0 ? firstLine : gatesLine; }
 
+  // "after point N (line L)": the stretch of road a sample or cell follows.
+  std::string afterPoint(int line) const {
+    for (size_t k = 0; k < source.points.size(); k++)
+      if (source.points[k].line == line)
+        return "after point " + std::to_string(k + 1) + " (line " + std::to_string(line) + ")";
+    return "after line " + std::to_string(line);
+  }
+
+  std::string meeting(const char* how, int cx, int cy, int line1, double s1, int line2, double s2) const {
+    if (s2 < s1) {
+      std::swap(s1, s2);
+      std::swap(line1, line2);
+    }
+    return std::string("the road ") + how + " itself at cell " + std::to_string(cx) + "," + std::to_string(cy) +
+           ": the stretch " + afterPoint(line1) + " at " + at(track.percent(s1)) + " of the lap meets the one " +
+           afterPoint(line2) + " at " + at(track.percent(s2)) + "; a lap must not cross or touch its own road";
+  }
+
+  // A zone across the road must lie on it all along: a band beyond the edge
+  // would lay no tiles there, and the track raced would not be the one
+  // written.
+  void checkZones() {
+    for (const TrackSource::Zone& z : track.zones) {
+      if (!z.across) continue;
+      const double from = z.from * track.length / 100, to = z.to * track.length / 100;
+      for (double s = from; s < to; s += 0.25) {
+        double x, y, dx, dy, w;
+        track.centreAt(s, x, y, dx, dy, w);
+        if (z.acrossFrom >= -w / 2 && z.acrossTo <= w / 2) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "a zone must lie on the road: across %g to %g at %s, where the road's edges are %g cells either "
+                      "side of its centre",
+                      z.acrossFrom, z.acrossTo, at(track.percent(s)).c_str(), std::floor(w / 2 * 10) / 10);
+        error(z.line, text);
+        break;
+      }
+    }
+  }
+
   void checkMap() {
     for (const TrackSource::Point& p : source.points) {
       const double reach = p.width / 2 + source.border;
@@ -213,14 +253,52 @@ struct Checker {
             const double d = std::hypot(point.x - p.x, point.y - p.y);
             if (d < nearest) nearest = d, line = point.line;
           }
-          error(line, "the road crosses itself at cell " + std::to_string(cellOf(p.x)) + "," +
-                            std::to_string(cellOf(p.y)) + " (" + at(track.percent(a.s)) + " and " +
-                            at(track.percent(p.s)) + " of the lap): a lap must not cross its own road");
+          error(line, meeting("crosses", cellOf(p.x), cellOf(p.y), a.line, a.s, p.line, p.s));
           return true;
         }
       }
     }
     return false;
+  }
+
+  // Whether two stretches of road that are not neighbours along the lap lie
+  // side by side with less than their two borders between them: cells of
+  // road or border next to each other whose nearest points on the centre
+  // line lie further apart along it than a bend of the road's width can take
+  // them. A car would cross from one stretch onto the other over a kerb.
+  // Reported once, like a crossing.
+  bool checkTouch() {
+    double widest = 0;
+    for (const TrackCompiler::Sample& c : track.centre) widest = std::max(widest, c.width);
+    const double apart = 3.1416 * (widest / 2 + source.border) + 2;
+    auto onRoad = [&](const TrackCompiler::Place& p) {
+      return p.distance2 < 1e29 && std::fabs(p.across) <= p.width / 2 + source.border;
+    };
+    // Named where the two stretches lie furthest apart along the lap: the
+    // middle of a run of cells that touch rather than its end by a bend.
+    double furthest = apart;
+    int where[2] = {-1, -1};
+    const TrackCompiler::Place* pair[2] = {};
+    for (int cy = 0; cy < 256; cy++)
+      for (int cx = 0; cx < 256; cx++) {
+        const TrackCompiler::Place& here = track.placeAt(cx, cy);
+        if (!onRoad(here)) continue;
+        for (const auto& n : {std::pair{cx + 1, cy}, std::pair{cx, cy + 1}}) {
+          if (n.first > 255 || n.second > 255) continue;
+          const TrackCompiler::Place& there = track.placeAt(n.first, n.second);
+          if (!onRoad(there)) continue;
+          const double d = std::fabs(here.s - there.s);
+          if (std::min(d, track.length - d) <= furthest) continue;
+          furthest = std::min(d, track.length - d);
+          where[0] = cx;
+          where[1] = cy;
+          pair[0] = &here;
+          pair[1] = &there;
+        }
+      }
+    if (!pair[0]) return false;
+    error(pair[0]->line, meeting("touches", where[0], where[1], pair[0]->line, pair[0]->s, pair[1]->line, pair[1]->s));
+    return true;
   }
 
   void checkPath() {
@@ -299,8 +377,9 @@ std::vector<std::string> TrackValidator::check(const TrackSource& source, const 
   Checker c(source, track);
   c.checkMap();
   if (!c.errors.empty()) return c.errors;
+  c.checkZones();
   c.checkGates();
-  if (!c.checkCrossing()) c.checkSections();
+  if (!c.checkCrossing() && !c.checkTouch()) c.checkSections();
   c.checkPath();
   c.checkGrid();
   c.checkTurbo();

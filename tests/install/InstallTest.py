@@ -16,6 +16,8 @@
 Prints one line per check and exits 1 when any fails.
 """
 import argparse
+import contextlib
+import fnmatch
 import gzip
 import os
 import re
@@ -33,7 +35,8 @@ ICON_SIZES = [16, 32, 48, 64, 128, 256]
 # The data files every install must hold (the content build makes more).
 DATA_FILES = ["fonts/default.png", "fonts/big.png", "logo.png", "reddot.png", "bluedot.png", "sound/damage.wav",
               "sound/recharge.wav", "music/menu.mod.tag", "tracks/championship.txt"]
-PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag", "championship.tag", "championship-best.tag"]
+PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag", "championship.tag", "championship-best.tag",
+                "difficulty.tag", "replay-*.tag", "ghost-*.tag"]
 # The main menu has started once its music is looked up; the host takes
 # SIGINT as a closed window once its window is open, which it reports after
 # the engine (and its menu) has started.
@@ -190,6 +193,30 @@ def check_read_only(binary, data_dir, work):
         os.chmod(dirpath, 0o755)
 
 
+@contextlib.contextmanager
+def player_files_in(build, label):
+    """What a game run from the build tree leaves among its data (a replay, a
+    ghost, the difficulty), there only while the install or package is made,
+    which must leave them out. Named by the mode, so that the two install tests
+    running at once remove only their own."""
+    data = os.path.join(build, "data")
+    tracks = sorted(d for d in os.listdir(os.path.join(data, "tracks"))
+                    if os.path.isdir(os.path.join(data, "tracks", d)) and not d.startswith("."))
+    planted = [os.path.join(data, "replay-InstallTest%s-001.tag" % label),
+               os.path.join(data, "tracks", tracks[0], "ghost-InstallTest%s.tag" % label)]
+    if not os.path.exists(os.path.join(data, "difficulty.tag")):
+        planted.append(os.path.join(data, "difficulty.tag"))
+    for f in planted:
+        with open(f, "wb") as out:
+            out.write(b"a player's file")
+    try:
+        yield
+    finally:
+        for f in planted:
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(f)
+
+
 def check_tree(root, prefix_dir, binary_rel, build):
     """The install tree under root/prefix_dir."""
     prefix = os.path.join(root, prefix_dir)
@@ -207,7 +234,8 @@ def check_tree(root, prefix_dir, binary_rel, build):
               "data: every %s of the build (%s)" % (kind[:-1], ", ".join(names)))
     installed_data = files_under(data)
     strays = sorted(f for f in installed_data
-                    if os.path.basename(f) in PLAYER_FILES or f.endswith(".part") or ".tmp" in f)
+                    if any(fnmatch.fnmatch(os.path.basename(f), p) for p in PLAYER_FILES) or f.endswith(".part") or
+                    ".tmp" in f)
     check(not strays, "data: no player's file or half-written file (%s)" % ", ".join(strays))
 
     desktop = os.path.join(prefix, "share", "applications", "skimmer.desktop")
@@ -260,15 +288,17 @@ def main():
     try:
         if args.mode == "tree":
             root = os.path.join(work, "prefix")
-            r = subprocess.run(["cmake", "--install", build, "--prefix", root], capture_output=True, text=True)
+            with player_files_in(build, "Tree"):
+                r = subprocess.run(["cmake", "--install", build, "--prefix", root], capture_output=True, text=True)
             if check(r.returncode == 0, "cmake --install succeeds\n" + r.stdout[-2000:] + r.stderr[-2000:]):
                 binary, data, _ = check_tree(work, "prefix", "games/skimmer", build)
                 check_runs(binary, data, work, "install tree")
                 check_read_only(binary, data, work)
         else:
             out = os.path.join(work, "out")
-            r = subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config", os.path.join(build, "CPackConfig.cmake")],
-                               cwd=build, capture_output=True, text=True)
+            with player_files_in(build, "Package"):
+                r = subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config",
+                                    os.path.join(build, "CPackConfig.cmake")], cwd=build, capture_output=True, text=True)
             debs = [f for f in os.listdir(out) if f.endswith(".deb")] if os.path.isdir(out) else []
             if check(r.returncode == 0 and len(debs) == 1, "cpack -G DEB makes one package\n" + r.stdout[-3000:] +
                      r.stderr[-3000:]):

@@ -54,12 +54,76 @@ TEST_F(TrackBuildTest, CheckGivesTheLapAndItsTurbo) {
   EXPECT_LT(turbo.turboCells, 12);
 }
 
-TEST_F(TrackBuildTest, AFailedBuildWritesNothing) {
+// A build replaces what an earlier one made (a tile no longer used goes),
+// keeps what it does not make (the player's records), and leaves nothing
+// beside the folder; a failed one removes the old track, so that the game
+// does not race a version of the source that no longer builds.
+TEST_F(TrackBuildTest, ABuildReplacesTheOldOneAndAFailedOneRemovesIt) {
   const std::string folder = dir.file("out/Loop");
-  const TrackBuild::Result result =
+  ASSERT_TRUE(TrackBuild::buildText("Loop.track", std::string(Loop) + "turbo 10 12\n", data(), folder).ok());
+  ASSERT_TRUE(std::filesystem::exists(folder + "/tile8.png"));
+  std::ofstream(folder + "/times.tag") << "records";
+  std::ofstream(folder + "/ghost-Hornet.tag") << "ghost";
+
+  const TrackBuild::Result plain = TrackBuild::buildText("Loop.track", Loop, data(), folder);
+  ASSERT_TRUE(plain.ok()) << plain.problems[0];
+  EXPECT_FALSE(std::filesystem::exists(folder + "/tile8.png")) << "the old turbo tile is stale";
+  EXPECT_TRUE(std::filesystem::exists(folder + "/track.trk"));
+  EXPECT_EQ(readAll(folder + "/times.tag"), "records");
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_EQ(beside, std::vector<std::string>{"Loop"});
+
+  const TrackBuild::Result failed =
       TrackBuild::buildText("Loop.track", std::string(Loop) + "bridge 1 2\n", data(), folder);
-  EXPECT_EQ(result.problems, std::vector<std::string>{"Loop.track:12: unknown statement \"bridge\""});
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(failed.problems, std::vector<std::string>{"Loop.track:12: unknown statement \"bridge\""});
+  for (const char* file : {"track.trk", "ground.png", "sky.png", "tile1.png", "music.mod.tag"})
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + file)) << file;
+  EXPECT_EQ(readAll(folder + "/times.tag"), "records");
+  EXPECT_EQ(readAll(folder + "/ghost-Hornet.tag"), "ghost");
+
+  // With nothing of the player's in it, the folder goes too.
+  const std::string other = dir.file("out/Other");
+  ASSERT_TRUE(TrackBuild::buildText("Other.track", Loop, data(), other).ok());
+  EXPECT_FALSE(TrackBuild::buildText("Other.track", "theme moon\n", data(), other).ok());
+  EXPECT_FALSE(std::filesystem::exists(other));
 }
+
+// What a source is refused for beyond its own lines: its name and its song.
+struct BuildCase {
+  const char* name;
+  std::string fileName;
+  std::string text;
+  std::string problem;  // the first, in full; DATA stands for the data directory
+};
+
+class TrackBuildProblems : public TrackBuildTest, public testing::WithParamInterface<BuildCase> {};
+
+TEST_P(TrackBuildProblems, AreSentencesNamingTheFile) {
+  std::ofstream(data() + "/music/desert.mod.tag") << "another song";
+  const BuildCase& c = GetParam();
+  const TrackBuild::Result result = TrackBuild::checkText(c.fileName, c.text, data());
+  ASSERT_FALSE(result.ok());
+  std::string expected = c.problem;
+  for (size_t at; (at = expected.find("DATA")) != std::string::npos;) expected.replace(at, 4, data());
+  EXPECT_EQ(result.problems[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, TrackBuildProblems,
+    testing::Values(
+        BuildCase{"UnknownSong", "Loop.track", std::string(Loop).replace(13, 11, "music absent\n"),
+                  "Loop.track:2: no song \"absent\" (DATA/music/absent.mod.tag); the songs are desert, song"},
+        BuildCase{"NameNotAscii", "tracks/Caf\xc3\xa9.track", Loop,
+                  "tracks/Caf\xc3\xa9.track: the track name \"Caf\\xc3\\xa9\" may hold only printable ASCII (letters, "
+                  "digits, spaces and punctuation)"},
+        BuildCase{"NameWithAControlCharacter", "Lo\top.track", Loop,
+                  "Lo\top.track: the track name \"Lo\\x09op\" may hold only printable ASCII (letters, digits, spaces "
+                  "and punctuation)"},
+        BuildCase{"NameTooLong", std::string(64, 'a') + ".track", Loop,
+                  std::string(64, 'a') + ".track: the track name \"" + std::string(64, 'a') +
+                      "\" must have 1 to 63 characters"}),
+    [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -21,7 +21,7 @@ std::vector<std::string> compileAndCheck(const std::string& text, TrackCompiler&
   TrackSource source;
   if (!parse(text, source)) return {source.getError()};
   std::string error;
-  track.compile(source, error);
+  if (!track.compile(source, error)) return {error};
   return TrackValidator::check(source, track);
 }
 
@@ -99,6 +99,40 @@ TEST(TrackCompiler, ZonesAndLanesLayTheirTiles) {
   // The lane reaches into the loop from the top straight.
   EXPECT_TRUE(Track::tileIsDirt(track.tileAt(128, 150)));
   EXPECT_EQ(track.tileAt(128, 100), TrackCompiler::NoTile);
+}
+
+// A zone anchored to points stays between them when a point before them
+// moves and every percent along the lap shifts; one from a later point to an
+// earlier wraps past the start line. A ';' comment may close a line.
+TEST(TrackCompiler, ZonesAnchoredToPointsMoveWithThem) {
+  std::string moved = Loop;
+  moved.replace(moved.find("point 176 180"), 13, "point 182 186");
+  double firstFrom = 0;
+  for (const std::string& loop : {std::string(Loop), moved}) {
+    TrackCompiler track;
+    ASSERT_EQ(
+        compileAndCheck(loop + "recharge point 4 point 5 across -4 4 ; the top straight\nrecharge point 7 point 1\n",
+                        track),
+        std::vector<std::string>());
+    ASSERT_EQ(track.zones.size(), 2u);
+    EXPECT_EQ(track.zones[0].from, track.percent(track.pointS[3]));
+    EXPECT_EQ(track.zones[0].to, track.percent(track.pointS[4]));
+    EXPECT_EQ(track.zones[1].from, track.percent(track.pointS[6]));
+    EXPECT_EQ(track.zones[1].to, 100);
+    double x, y, dx, dy, w;
+    auto tileAlong = [&](double s) {
+      track.centreAt(s, x, y, dx, dy, w);
+      return track.tileAt(int(x), int(y));
+    };
+    EXPECT_EQ(tileAlong((track.pointS[3] + track.pointS[4]) / 2), TrackCompiler::RechargeTile);
+    EXPECT_NE(tileAlong(track.pointS[3] - 2), TrackCompiler::RechargeTile);
+    EXPECT_NE(tileAlong(track.pointS[4] + 2), TrackCompiler::RechargeTile);
+    EXPECT_EQ(tileAlong(track.length - 2), TrackCompiler::RechargeTile);
+    if (firstFrom == 0)
+      firstFrom = track.zones[0].from;
+    else
+      EXPECT_NE(track.zones[0].from, firstFrom) << "the point moved the zone's percent";
+  }
 }
 
 struct BadSource {
@@ -184,8 +218,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"FigureOfEight",
                   "music a\nwidth 10\npoint 60 100\npoint 128 128\npoint 196 156\npoint 220 128\npoint 196 100\n"
                   "point 128 128\npoint 60 156\npoint 36 128\n",
-                  "t.track:4: the road crosses itself at cell 128,127 (16% and 66% of the lap): a lap must not cross "
-                  "its own road"}),
+                  "t.track:4: the road crosses itself at cell 128,127: the stretch after point 1 (line 3) at 16% of "
+                  "the lap meets the one after point 5 (line 7) at 66%; a lap must not cross or touch its own road"},
+        // Two straights 13 cells apart on a road 12 wide: a cell of kerb
+        // between them, no crossing.
+        BadSource{"RoadTouchesItself",
+                  "music a\nwidth 12\ngates 12 50 88\npoint 125 100\npoint 190 100\npoint 197 106\npoint 190 113\n"
+                  "point 60 113\npoint 53 106\npoint 60 100\n",
+                  "t.track:4: the road touches itself at cell 125,106: the stretch after point 1 (line 4) at 0% of "
+                  "the lap meets the one after point 4 (line 7) at 50%; a lap must not cross or touch its own road"},
+        BadSource{"ZoneSpansTheLap", std::string(Loop) + "turbo 10 110\n",
+                  "t.track:12: a zone must be shorter than the lap"},
+        BadSource{"ZoneFromAPointToItself", std::string(Loop) + "turbo point 2 point 2\n",
+                  "t.track:12: a zone must be shorter than the lap (it starts and ends at point 2)"},
+        BadSource{"ZoneAtAMissingPoint", std::string(Loop) + "turbo point 2 point 8\n",
+                  "t.track:12: no point 8 (the track has 7)"},
+        BadSource{"ZoneAtAPointFraction", std::string(Loop) + "turbo point 2.5 point 3\n",
+                  "t.track:12: a zone's point is a whole number"},
+        BadSource{"ZoneWithoutItsPoint", std::string(Loop) + "turbo 10 point\n", "t.track:12: missing point number"},
+        BadSource{"ZoneWithExtraWords", std::string(Loop) + "dirt 10 12 14\n",
+                  "t.track:12: dirt takes FROM TO [across A B], FROM and TO in percent or as point N"},
+        BadSource{"ZoneOffTheRoad", std::string(Loop) + "recharge 10 12 across 7 9\n",
+                  "t.track:12: a zone must lie on the road: across 7 to 9 at 10%, where the road's edges are 6 cells "
+                  "either side of its centre"},
+        BadSource{"ZonePartlyOffTheRoad", std::string(Loop) + "recharge 10 12 across -8 2\n",
+                  "t.track:12: a zone must lie on the road: across -8 to 2 at 10%, where the road's edges are 6 "
+                  "cells either side of its centre"},
+        BadSource{"CommentEndsTheStatement", std::string(Loop) + "seed 5;6\nseed 5 ; 6\nseed 5 6 ; 7\n",
+                  "t.track:14: seed takes one number"}),
     [](const testing::TestParamInfo<BadSource>& info) { return info.param.name; });
 
 }  // namespace
