@@ -16,7 +16,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=(TagFileFuzz MeshFuzz ClassicModuleFuzz PackedModuleFuzz WaveFuzz ImageConversionFuzz PngFuzz
-           SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz)
+           SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz
+           AddOnTrackFuzz)
 [ $# -gt 0 ] && harnesses=("$@")
 
 bash scripts/install-deps.sh || exit 1
@@ -42,6 +43,8 @@ shopt -s nullglob
 for f in "$dir"/data/*.png "$dir"/data/fonts/*.png; do cp "$f" "$dir/seeds/PngFuzz/"; done
 for f in "$dir"/data/sound/*.wav; do cp "$f" "$dir/seeds/WaveFuzz/"; done
 for f in "$dir"/data/music/*.mod.tag; do cp "$f" "$dir/seeds/PackedModuleFuzz/"; done
+mkdir -p "$dir/seeds/AddOnTrackFuzz"
+for f in content/tracks/*.track; do cp "$f" "$dir/seeds/AddOnTrackFuzz/"; done
 
 # The harnesses write each input to a file for the game's loaders to read:
 # memory-backed when the machine has it.

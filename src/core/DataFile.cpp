@@ -58,4 +58,9 @@ bool read(const char* path, uint64_t maxBytes, std::vector<unsigned char>& bytes
   return whole;
 }
 
+bool exists(const char* path) {
+  struct stat info;
+  return path && path[0] && lstat(path, &info) == 0;
+}
+
 }  // namespace DataFile

@@ -24,4 +24,7 @@ FILE* open(const char* path, uint64_t maxBytes);
 // it or it cannot be read whole.
 bool read(const char* path, uint64_t maxBytes, std::vector<unsigned char>& bytes);
 
+// Whether anything at all is at path (a file, a directory, a dangling link).
+bool exists(const char* path);
+
 }  // namespace DataFile

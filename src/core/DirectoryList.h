@@ -19,4 +19,8 @@ public:
   // longer than MaxNameLength are skipped. A missing or unreadable path gives
   // an empty list.
   static std::vector<std::string> subdirectories(const char* path);
+  // The regular files of path whose names end in `suffix`, sorted, whatever
+  // their length (the caller judges the names); names starting with '.' are
+  // skipped. A missing or unreadable path gives an empty list.
+  static std::vector<std::string> files(const char* path, const char* suffix);
 };

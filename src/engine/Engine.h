@@ -106,3 +106,8 @@ public:
 // Defined by the game and exported under its plain symbol name; the host calls
 // it once, with its whole command line.
 extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int argc, char** argv);
+// Defined by the game too: answers a request of the command line that needs
+// no screen and no game (the listings of --list-tracks and --list-cars) on
+// standard output. Returns the exit status, or -1 when there is none to
+// answer and the host goes on to CreateEngine.
+extern "C" int AnswerCommandLine(Game::Framework* framework, int argc, char** argv);

@@ -236,6 +236,8 @@ private:
   // entries and allTracks in the same order.
   std::vector<TrackOrder::Entry> trackMenu;
   void fillMenuWithTracks(Menu* menu);
+  // allTracks anew, each track of the menu's with its records and map.
+  void loadAllTracks(Menu* menu);
 
   // The results and who drove (GameEngineResults.cpp).
   // The seat's driver: the player's name at seat 0, a name of its own at

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AddOns.h"
 #include "Car.h"
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
 #include "TrackEditor.h"
+#include "TrackPlace.h"
 #include "World.h"
 
 namespace {
@@ -138,8 +140,10 @@ void GameEngine::enterState(State entered) {
   case ChooseTrackState: {
     Menu* menu = env->getMenu();
     menu->clear();
-    trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+    trackMenu = AddOns::trackMenu(framework, false);
     fillMenuWithTracks(menu);
+    // An add-on may have come, gone or changed since the last listing.
+    loadAllTracks(menu);
     menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
@@ -229,16 +233,20 @@ void GameEngine::enterLoadingState() {
   }
 
   menu->clear();
-  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  trackMenu = AddOns::trackMenu(framework, true);
   fillMenuWithTracks(menu);
+  loadAllTracks(menu);
+
+  setState(firstScreen());
+}
+
+void GameEngine::loadAllTracks(Menu* menu) {
   allTracks.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Track* track = new Track(this, env);
     track->load(menu->getItem(i)->getText(), 1, true);
     allTracks.add(track);
   }
-
-  setState(firstScreen());
 }
 
 void GameEngine::enterMainMenuState() {
@@ -285,6 +293,13 @@ void GameEngine::enterCreditsState() {
 }
 
 void GameEngine::enterRaceIntroState() {
+  // An add-on is built again if its source changed since it was listed.
+  std::string refusal;
+  if (!AddOns::prepareTrack(framework, selectedTrack, refusal)) {
+    fprintf(stderr, "Add-on track refused: %s\n", refusal.c_str());
+    setState(MainMenuState);
+    return;
+  }
   if (!env->track->load(selectedTrack, 4, false)) {
     setState(MainMenuState);
     return;
@@ -298,9 +313,7 @@ void GameEngine::enterRaceIntroState() {
 }
 
 void GameEngine::requestTrackMusic() {
-  char path[256];
-  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
-  env->scheduleMusicChange(framework->findResource(path, true));
+  env->scheduleMusicChange(framework->findResource(TrackPlace::file(framework, selectedTrack, "music.mod.tag").c_str(), true));
 }
 
 void GameEngine::handleMenuAction(Menu::Action action) {

@@ -19,6 +19,8 @@
 #include "Rasterizer.h"
 #include "TagFile.h"
 #include "Track.h"
+#include "TrackPlace.h"
+#include "DataFile.h"
 
 void GameEngine::prepareTimeTrial() {
   makeGhostCar();
@@ -185,16 +187,12 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
 }
 
 std::string GameEngine::ghostFilePath() const {
-  char path[2 * ContentName::BufferSize + 32];
-  std::snprintf(path, sizeof path, "tracks/%.*s/ghost-%.*s.tag", ContentName::MaxLength, selectedTrack,
-                ContentName::MaxLength, selectedCar);
-  return path;
+  return TrackPlace::ghostFile(selectedTrack, env->track->getFileCheck(), selectedCar);
 }
 
 uint32_t GameEngine::ghostDataCheck() const {
-  char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, selectedTrack);
-  const char* resolved = framework->findResource(path, true);
+  const std::string path = TrackPlace::file(framework, selectedTrack, "track.trk");
+  const char* resolved = framework->findResource(path.c_str(), true);
   const std::string trackFile = resolved ? resolved : "";
   return ghostCar ? GhostLap::dataCheck(*ghostCar, trackFile.empty() ? nullptr : trackFile.c_str()) : 0;
 }
@@ -202,7 +200,14 @@ uint32_t GameEngine::ghostDataCheck() const {
 void GameEngine::loadGhost() {
   const uint32_t check = ghostDataCheck();
   const char* resolved = framework->findResource(ghostFilePath().c_str(), true);
-  const std::string file = resolved ? resolved : "";
+  std::string file = resolved ? resolved : "";
+  // A ghost set before ghosts were kept by the track's version: its own
+  // check says whether it was driven on this one.
+  if (!DataFile::exists(file.c_str()) && TrackPlace::isShipped(framework, selectedTrack)) {
+    if (!file.empty()) WriteTagFile::removeStaleTemporaries(file.c_str());
+    resolved = framework->findResource(TrackPlace::oldGhostFile(selectedTrack, selectedCar).c_str(), true);
+    file = resolved ? resolved : "";
+  }
   ghostLap.read(file.empty() ? nullptr : file.c_str(), selectedTrack, selectedCar, check);
   ghostInputs.rewind();
 }
@@ -211,6 +216,7 @@ void GameEngine::saveGhost() {
   const uint32_t check = ghostDataCheck();
   const std::string path = ghostFilePath();
   const std::string track = selectedTrack, car = selectedCar;
+  TrackPlace::makePlayerFolder(framework, TrackPlace::RecordsFolder);
   env->saveFile(path.c_str(), "Ghost", [this, &track, &car, check](WriteTagFile& file) {
     return ghostLap.write(file, track, car, check);
   });

@@ -14,6 +14,7 @@
 #include "Environment.h"
 #include "Field.h"
 #include "Track.h"
+#include "TrackPlace.h"
 
 #ifndef SKIMMER_GAME_VERSION
 #define SKIMMER_GAME_VERSION "unknown"
@@ -56,9 +57,7 @@ struct Hash {
 const char* ReplayRace::gameVersion() { return SKIMMER_GAME_VERSION; }
 
 uint32_t ReplayRace::trackCheck(Game::Framework* framework, const std::string& track) {
-  char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, track.c_str());
-  return fileCheck(framework, path);
+  return fileCheck(framework, TrackPlace::file(framework, track, "track.trk").c_str());
 }
 
 uint32_t ReplayRace::carCheck(Game::Framework* framework, const std::string& car) {

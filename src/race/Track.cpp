@@ -130,6 +130,7 @@ void Track::unload() {
   groundTexture = nullptr;
   delete map;
   map = nullptr;
+  fileCheck = 0;
   setAiPath({});
 }
 

@@ -200,6 +200,10 @@ public:
     return tile == 0 || (tile >= DirtStart && tile <= DirtEnd) || (tile >= BorderStart && tile <= BorderEnd);
   }
 
+  // The CRC-32 of the track file last loaded (0 before one): the track's
+  // version, which its records and ghosts are kept under.
+  uint32_t getFileCheck() const { return fileCheck; }
+
   int getBestLapTime(char* name, unsigned int size) const;
   int getBestTotalTime(char* name, unsigned int size) const;
   void setBestLapTime(int time, const char* name);
@@ -258,6 +262,7 @@ private:
   // search needs to pass over segments by their boxes.
   GroundBox pathExtent{};
   bool pathBoxesBound = false;
+  uint32_t fileCheck = 0;
   mutable GatePathPosition gatePathPosition[GateCount];
 
   // The nearest foot or segment start on the path by Distance's measure
@@ -268,6 +273,9 @@ private:
   void initializeMap(int scale);
   bool readTrackFile(const char* path);
   void readTimes(const char* path);
+  // The records of the loaded version, or once, for a shipped track with
+  // none kept yet, those from the old place inside its folder.
+  void readTimesOf(const char* name);
   void loadImages(const char* name);
   Game::Surface* loadImageWithFallback(const char* own, const char* shared);
 };

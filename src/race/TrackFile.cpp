@@ -8,10 +8,12 @@
 #include "ByteOrder.h"
 #include "ContentName.h"
 #include "DamagedFile.h"
+#include "DataFile.h"
 #include "Land.h"
 #include "RaceEnvironment.h"
 #include "TagFile.h"
 #include "Track.h"
+#include "TrackPlace.h"
 
 namespace {
 
@@ -53,12 +55,15 @@ void Track::MapHeader::encode(unsigned char* bytes) const {
 bool Track::load(const char* name, int mapScale, bool loadOnlyMetadata) {
   unload();
   if (!name) return false;
-  char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/track.trk", ContentName::MaxLength, name);
-  if (!readTrackFile(path)) {
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  const std::string trackFile = TrackPlace::file(framework, name, "track.trk");
+  if (!readTrackFile(trackFile.c_str())) {
     unload();
     return false;
   }
+  // A file without a tile map has no version worth keeping records under
+  // (and was refused already, in one line).
+  fileCheck = texture ? TrackPlace::check(framework, name) : 0;
   if (!loadOnlyMetadata) {
     if (!texture) return false;
     loadImages(name);
@@ -70,9 +75,25 @@ bool Track::load(const char* name, int mapScale, bool loadOnlyMetadata) {
     delete texture;
     texture = nullptr;
   }
-  std::snprintf(path, sizeof path, "tracks/%.*s/times.tag", ContentName::MaxLength, name);
-  readTimes(path);
+  readTimesOf(name);
   return true;
+}
+
+void Track::readTimesOf(const char* name) {
+  Game::Framework* framework = env ? env->getFramework() : nullptr;
+  const std::string kept = TrackPlace::recordsFile(name, fileCheck);
+  const char* resolved = framework ? framework->findResource(kept.c_str(), true) : kept.c_str();
+  // A save cut short by a killed game left its temporary beside the file,
+  // whether or not the file itself is there.
+  if (resolved && resolved[0]) WriteTagFile::removeStaleTemporaries(resolved);
+  if (!DataFile::exists(resolved) && TrackPlace::isShipped(framework, name) && !TrackPlace::hasRecordsOfAnyVersion(framework, name)) {
+    // The records a player set before they were kept by version: read from
+    // where they were, and kept under this version with the next record.
+    readTimes(TrackPlace::oldRecordsFile(name).c_str());
+    if (bestLapTime != -1 || bestTotalTime != -1) saveTimes(name);
+    return;
+  }
+  readTimes(kept.c_str());
 }
 
 // Reads the tags of the track file; false when the file is damaged in a way
@@ -180,8 +201,8 @@ void Track::readTimes(const char* path) {
 
 bool Track::saveTimes(const char* name) {
   if (!name) return false;
-  char path[128];
-  std::snprintf(path, sizeof path, "tracks/%.*s/times.tag", ContentName::MaxLength, name);
+  const std::string kept = TrackPlace::recordsFile(name, fileCheck);
+  const char* path = kept.c_str();
   auto write = [this](WriteTagFile& file) {
     unsigned char entry[TimeEntrySize];
     std::memcpy(entry, bestLapName, NameSize);
@@ -192,7 +213,10 @@ bool Track::saveTimes(const char* name) {
     return file.writeTag(TagBestTotal, entry, sizeof entry, 0) && ok;
   };
   // In the game the environment saves it, and says so when that fails.
-  if (env) return env->saveFile(path, "Records", write);
+  if (env) {
+    TrackPlace::makePlayerFolder(env->getFramework(), TrackPlace::RecordsFolder);
+    return env->saveFile(path, "Records", write);
+  }
   WriteTagFile file(path);
   return write(file) && file.commit();
 }
@@ -221,20 +245,21 @@ Game::Surface* Track::loadImageWithFallback(const char* own, const char* shared)
 }
 
 void Track::loadImages(const char* name) {
-  char own[128], shared[64];
+  const std::string folder = TrackPlace::folder(env ? env->getFramework() : nullptr, name);
+  char own[ContentName::BufferSize + 64], shared[64];
   unsigned char* tiles = reinterpret_cast<unsigned char*>(texture->pixels);
   for (int cell = 0; cell < MapSize * MapSize; cell++) {
     const unsigned char tile = tiles[cell];
     if (tile == 0 || textureTileList[tile]) continue;
-    std::snprintf(own, sizeof own, "tracks/%.*s/tile%d.png", ContentName::MaxLength, name, tile);
+    std::snprintf(own, sizeof own, "%s/tile%d.png", folder.c_str(), tile);
     std::snprintf(shared, sizeof shared, "tracks/tile%d.png", tile);
     textureTileList[tile] = loadImageWithFallback(own, shared);
     // Without an image the cell cannot be drawn: it becomes off-track.
     if (!textureTileList[tile]) tiles[cell] = 0;
   }
-  std::snprintf(own, sizeof own, "tracks/%.*s/ground.png", ContentName::MaxLength, name);
+  std::snprintf(own, sizeof own, "%s/ground.png", folder.c_str());
   groundTexture = loadImageWithFallback(own, "tracks/ground.png");
-  std::snprintf(own, sizeof own, "tracks/%.*s/sky.png", ContentName::MaxLength, name);
+  std::snprintf(own, sizeof own, "%s/sky.png", folder.c_str());
   skyTexture = loadImageWithFallback(own, "tracks/sky.png");
   ground = new Land(groundTexture, skyTexture, 1, 2, 0x60000);
 }

@@ -1,4 +1,4 @@
-// The record file of a track: read with the track's metadata as the track
+// The record file of a track (of its version, in the records folder): read with the track's metadata as the track
 // menu reads it; a record that loads must be one a race can show.
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "Track.h"
 #include "TrackBuilder.h"
+#include "TrackPlace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Game16& g = fuzz::game();
@@ -14,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return builder.write(fuzz::scratchDirectory(), "fuzz");
   }();
   if (!trackWritten) abort();
-  fuzz::writeFile("tracks/fuzz/times.tag", data, size);
+  // Where the records of this version of the track are kept.
+  static const std::string records = TrackPlace::recordsFile("fuzz", TrackPlace::check(&g.host, "fuzz"));
+  fuzz::writeFile(records, data, size);
   Track* track = g.env.track;
   if (track->load("fuzz", 1, true)) {
     char name[32];

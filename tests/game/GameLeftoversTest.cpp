@@ -24,7 +24,7 @@ TEST(GameLeftovers, StaleTemporariesGoWhenTheirFilesAreRead) {
   } cases[] = {
       {"settings.tag.tmp." + gone + ".0", true},
       {"controls.tag.tmp." + gone + ".2", true},
-      {"tracks/oval/times.tag.tmp." + gone + ".1", true},
+      {std::string(GameTestData::OvalRecords) + ".tmp." + gone + ".1", true},
       {"settings.tag.tmp." + alive + ".0", false},
       {"cars/arrow/mesh.mesh.tmp." + gone + ".0", false},
       {"music.tmp." + gone + ".0", false},

@@ -53,6 +53,9 @@ const FileRow everyPlayerFile[] = {
     {"championship-best.tag", nullptr},
     {"replay-oval-001.tag", nullptr},
     {"replay-oval-017.tag", nullptr},
+    {GameTestData::OvalRecords, [](GameFixture& g) { g.startRace(); }},
+    {GameTestData::OvalArrowGhost, toTimeTrial},
+    // Where records and ghosts were kept before; read while nothing newer is.
     {"tracks/oval/times.tag", [](GameFixture& g) { g.startRace(); }},
     {"tracks/oval/ghost-arrow.tag", toTimeTrial},
 };
@@ -85,6 +88,7 @@ const DamagedRow damagedFiles[] = {
     {"settings.tag", "Settings", nullptr},
     {"controls.tag", "Controls", nullptr},
     {"difficulty.tag", "Difficulty", nullptr},
+    {GameTestData::OvalRecords, "Records", [](GameFixture& g) { g.startRace(); }},
     {"tracks/oval/times.tag", "Records", [](GameFixture& g) { g.startRace(); }},
 };
 

@@ -382,10 +382,10 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   g.frames(2);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   EXPECT_FALSE(probe(g.engine()).madeRecord());
-  ASSERT_FALSE(g.data.exists("tracks/oval/times.tag"));
+  ASSERT_FALSE(g.data.exists(GameTestData::OvalRecords));
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->getState(), E::RaceMenuState);
-  EXPECT_TRUE(g.data.exists("tracks/oval/times.tag"));
+  EXPECT_TRUE(g.data.exists(GameTestData::OvalRecords));
 }
 
 TEST(GameRace, ClosingTheGameInAnyRaceStateFreesEverything) {

@@ -49,7 +49,7 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   // disk, whatever the last track held.
   g.startRace(0, 0);
   ASSERT_STREQ(probe(g.engine()).selectedTrack(), "dust");
-  ASSERT_FALSE(g.data.exists("tracks/dust/times.tag"));
+  ASSERT_FALSE(g.data.exists(g.data.recordsName("dust")));
   EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), -1);
   EXPECT_EQ(g.env()->track->getBestTotalTime(nullptr, 0), -1);
   EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
@@ -200,7 +200,7 @@ TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
   ASSERT_TRUE(g.selfDriveToFinish());
   GameEngineProbe p = probe(g.engine());
   EXPECT_FALSE(p.ghostLap().valid());
-  EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
   EXPECT_TRUE(p.raceResult().selfDriven);
   EXPECT_EQ(p.raceResult().bestLap, -1);
   EXPECT_FALSE(p.madeRecord());

@@ -105,11 +105,11 @@ const SaveRow saveRows[] = {
        g.frames(1);
      },
      {'T', 'A', 'G', '1', 4, 0, 0, 0, 1, 0, 0, 0}},  // Normal
-    {"Records", "tracks/oval/times.tag", "Records not saved:", toResults,
+    {"Records", GameTestData::OvalRecords, "Records not saved:", toResults,
      [](GameFixture& g) { g.choose(E::KeyReturn); }},
     // A time trial's first lap, driven by the keys, up to its last gate;
     // the ghost is saved as the lap ends.
-    {"Ghost", "tracks/oval/ghost-arrow.tag", "Ghost not saved:",
+    {"Ghost", GameTestData::OvalArrowGhost, "Ghost not saved:",
      [](GameFixture& g) {
        g.startTimeTrial();
        g.choose(E::KeyReturn);
@@ -224,7 +224,7 @@ TEST(GameSaves, ASaveThatWorksSaysNothing) {
   EXPECT_EQ(errors.find("not saved"), std::string::npos) << errors;
   EXPECT_EQ(g.env()->getSaveFailure(), nullptr);
   EXPECT_TRUE(g.data.exists("settings.tag"));
-  EXPECT_TRUE(g.data.exists("tracks/oval/times.tag"));
+  EXPECT_TRUE(g.data.exists(GameTestData::OvalRecords));
 }
 
 }  // namespace

@@ -119,11 +119,13 @@ TEST(GameScreens, TrackRecordsPlacement) {
     const bool record = records & 1, total = records & 2;
     GameFixture g;
     g.start();
-    if (record) probe(g.engine()).allTracks().getItem(0)->setBestLapTime(83450, "ACE");
-    if (total) probe(g.engine()).allTracks().getItem(0)->setBestTotalTime(401230, "PRO");
     g.chooseEntry(0);
     g.chooseEntry(0);
     ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+    // The menu reads the tracks as it opens; these stand for records read.
+    if (record) probe(g.engine()).allTracks().getItem(0)->setBestLapTime(83450, "ACE");
+    if (total) probe(g.engine()).allTracks().getItem(0)->setBestTotalTime(401230, "PRO");
+    g.frames(1);
     int h = fontHeight(g);
     Game::Surface* s = g.screen();
     BitmapFont* font = g.env()->font;
@@ -400,12 +402,15 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   }
   g.chooseEntry(0);
   ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  // The track list is made again whenever the menu opens (an add-on may
+  // have come or changed): the late track is in it, and its preview drawn.
   g.data.addTrack("zz-late");
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(4);
-  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), probe(g.engine()).allTracks().getCount());
+  EXPECT_EQ(g.env()->getMenu()->getItemCount(), probe(g.engine()).allTracks().getCount());
+  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), probe(g.engine()).allTracks().getCount() - 1);
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
 }
 

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +17,7 @@
 #include "TagFile.h"
 #include "TestFont.h"
 #include "TrackBuilder.h"
+#include "TrackPlace.h"
 
 namespace {
 
@@ -117,6 +121,8 @@ std::vector<unsigned char> GameTestData::read(const std::string& name) const {
 }
 
 void GameTestData::write(const std::string& name, const std::vector<unsigned char>& bytes) const {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path(), ignored);
   std::ofstream out(file(name), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
@@ -175,7 +181,7 @@ void GameTestData::addTrack(const std::string& name, const TrackBuilder& builder
 
 std::vector<GameTestData::Record> GameTestData::records(const std::string& track) const {
   std::vector<Record> entries;
-  TagFile tags(file("tracks/" + track + "/times.tag").c_str());
+  TagFile tags(file(recordsName(track)).c_str());
   int id;
   while ((id = tags.readTag()) == 0 || id == 1) {
     unsigned char bytes[20] = {};
@@ -186,4 +192,21 @@ std::vector<GameTestData::Record> GameTestData::records(const std::string& track
     entries.push_back({id, time, std::string(reinterpret_cast<char*>(bytes), strnlen(reinterpret_cast<char*>(bytes), 16))});
   }
   return entries;
+}
+
+namespace {
+
+uint32_t trackCheck(const GameTestData& data, const std::string& track) {
+  const std::vector<unsigned char> bytes = data.read("tracks/" + track + "/track.trk");
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+}  // namespace
+
+std::string GameTestData::recordsName(const std::string& track) const {
+  return TrackPlace::recordsFile(track, trackCheck(*this, track));
+}
+
+std::string GameTestData::ghostName(const std::string& track, const std::string& car) const {
+  return TrackPlace::ghostFile(track, trackCheck(*this, track), car);
 }

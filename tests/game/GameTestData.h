@@ -44,8 +44,16 @@ public:
     int time;
     std::string name;
   };
-  // The entries of tracks/TRACK/times.tag in file order; none when missing.
+  // The entries of the track's record file in file order; none when missing.
   std::vector<Record> records(const std::string& track) const;
+  // The data-relative names of the track's record file and of a car's ghost
+  // on it, kept under the version of tracks/TRACK/track.trk as it is now.
+  std::string recordsName(const std::string& track) const;
+  std::string ghostName(const std::string& track, const std::string& car) const;
+  // The same for the default track and car, for tables of files (a test of
+  // the records checks that they are what the two above give).
+  static constexpr const char* OvalRecords = "records/oval-0daadce8.tag";
+  static constexpr const char* OvalArrowGhost = "records/oval-0daadce8-ghost-arrow.tag";
 
   // RGBA rows as a PNG file.
   static bool writePng(const std::string& file, int width, int height, const std::vector<unsigned char>& rgba);

@@ -65,7 +65,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   GameEngineProbe p = probe(g.engine());
   ASSERT_NE(p.ghostCar(), nullptr);
   EXPECT_FALSE(p.ghostLap().valid());
-  EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
 
   g.choose(E::KeyReturn);  // the countdown
   Car* player = g.env()->carPool.getItem(0);
@@ -101,10 +101,10 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   ASSERT_TRUE(p.ghostLap().valid());
   EXPECT_EQ(p.ghostLap().lapTime, result.bestLap);
   EXPECT_TRUE(p.ghostImproved());
-  ASSERT_TRUE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+  ASSERT_TRUE(g.data.exists(GameTestData::OvalArrowGhost));
   std::printf("five-lap time trial: best lap %d ms, %u steps, %zu input changes; ghost file %zu bytes\n",
               p.ghostLap().lapTime, p.ghostLap().steps, p.ghostLap().inputs.getChanges().size(),
-              g.data.read("tracks/oval/ghost-arrow.tag").size());
+              g.data.read(GameTestData::OvalArrowGhost).size());
   ghosts[p.ghostLap().lapTime] = p.ghostLap();
 
   // A ghost ran from lap 2 on, and the gap showed at the gates: three gates
@@ -203,7 +203,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   chooseTimeTrial(g);
   GameEngineProbe p = probe(g.engine());
   ASSERT_TRUE(g.driveToFinish());
-  const std::vector<unsigned char> file = g.data.read("tracks/oval/ghost-arrow.tag");
+  const std::vector<unsigned char> file = g.data.read(GameTestData::OvalArrowGhost);
   ASSERT_FALSE(file.empty());
   g.choose(E::KeyReturn);
   g.chooseEntry(3);
@@ -217,7 +217,7 @@ TEST(GameTimeTrialTest, AGhostOfChangedDataIsRefused) {
   EXPECT_NE(err.find("ghost-arrow.tag ignored: made with another version of the car or the track"), std::string::npos)
       << err;
   // The file itself is left for the car it was made with.
-  EXPECT_EQ(g.data.read("tracks/oval/ghost-arrow.tag"), file);
+  EXPECT_EQ(g.data.read(GameTestData::OvalArrowGhost), file);
 }
 
 // The gap: green and negative ahead of the ghost, red and positive behind,

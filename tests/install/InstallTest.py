@@ -118,7 +118,9 @@ def run_until_menu(binary, args, env_extra, cwd="/", wrap=None):
 def usage_options(binary):
     """The options of the game's own usage text."""
     text = subprocess.run([binary, "--help"], capture_output=True, text=True).stdout
-    return re.findall(r"(--?[a-z]+)", text)
+    # An option starts a word and may have dashes inside ("--list-tracks");
+    # the dash of a word such as "add-on" starts none.
+    return re.findall(r"(?<![\w-])(--?[a-z](?:[a-z-]*[a-z])?)", text)
 
 
 def check_runs(binary, data_dir, work, label):

@@ -13,6 +13,7 @@
 #include "TagFile.h"
 #include "Track.h"
 #include "TrackBuilder.h"
+#include "TrackPlace.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ std::vector<unsigned char> readFile(const std::string& path) {
 
 struct TrackFiles : RaceFixture {
   std::string trackDirectory(const std::string& name) { return dataDirectory + "/tracks/" + name; }
+  // The records of the version of the track `t` has loaded.
+  std::string recordsFile(const Track* t, const std::string& name) {
+    return dataDirectory + "/" + TrackPlace::recordsFile(name, t->getFileCheck());
+  }
 
   // A track file of raw tags, for damage the writer would not produce.
   struct Tag {
@@ -257,7 +262,7 @@ TEST(TrackFileTest, RecordsRoundTrip) {
   ASSERT_TRUE(t->saveTimes("ring"));
   {
     // Tag 0 then tag 1, each a 20-byte entry: the name zero-padded, then the time.
-    TagFile file((f.trackDirectory("ring") + "/times.tag").c_str());
+    TagFile file(f.recordsFile(t, "ring").c_str());
     unsigned char bytes[20];
     ASSERT_EQ(file.readTag(), 0);
     ASSERT_NE(file.readData(bytes, sizeof bytes), 0u);
@@ -325,10 +330,11 @@ TEST(TrackFileTest, AFailedSaveKeepsTheOldRecords) {
   TrackFiles f;
   TrackBuilder().write(f.dataDirectory, "ring");
   f.writeTimes("ring", {{0, TrackFiles::entry("Ann", 20000)}, {1, TrackFiles::entry("Bob", 100000)}});
-  const std::string path = f.trackDirectory("ring") + "/times.tag";
-  const std::vector<unsigned char> before = readFile(path);
   Track* t = f.track();
   ASSERT_TRUE(t->load("ring", 4, true));
+  const std::string path = f.recordsFile(t, "ring");
+  const std::vector<unsigned char> before = readFile(path);
+  ASSERT_FALSE(before.empty()) << "the records of the old place are kept under the track's version";
   t->setBestLapTime(15000, "Cy");
 
   // Files may not grow past 16 bytes: the new file cannot be written.
@@ -348,6 +354,59 @@ TEST(TrackFileTest, AFailedSaveKeepsTheOldRecords) {
   EXPECT_EQ(readFile(path), before);
   ASSERT_TRUE(t->saveTimes("ring"));
   EXPECT_NE(readFile(path), before);
+}
+
+// Records belong to the track's exact version, and live apart from the
+// track's folder: a changed track starts without them, and the old ones come
+// back with the old track.
+TEST(TrackFileTest, RecordsBelongToTheTracksVersion) {
+  TrackFiles f;
+  TrackBuilder ring;
+  ASSERT_TRUE(ring.write(f.dataDirectory, "ring"));
+  Track* t = f.track();
+  ASSERT_TRUE(t->load("ring", 4, true));
+  const uint32_t first = t->getFileCheck();
+  EXPECT_NE(first, 0u);
+  t->setBestLapTime(19000, "Ann");
+  ASSERT_TRUE(t->saveTimes("ring"));
+  EXPECT_FALSE(std::ifstream(f.trackDirectory("ring") + "/times.tag").good()) << "nothing in the track's folder";
+
+  TrackBuilder::Options wider;
+  wider.halfWidth = 8;
+  ASSERT_TRUE(TrackBuilder(wider).write(f.dataDirectory, "ring"));
+  ASSERT_TRUE(t->load("ring", 4, true));
+  EXPECT_NE(t->getFileCheck(), first);
+  EXPECT_EQ(t->getBestLapTime(nullptr, 0), -1) << "another version of the track has no records yet";
+  t->setBestLapTime(21000, "Bob");
+  ASSERT_TRUE(t->saveTimes("ring"));
+
+  ASSERT_TRUE(ring.write(f.dataDirectory, "ring"));
+  ASSERT_TRUE(t->load("ring", 4, true));
+  EXPECT_EQ(t->getFileCheck(), first);
+  char name[17];
+  EXPECT_EQ(t->getBestLapTime(name, sizeof name), 19000);
+  EXPECT_STREQ(name, "Ann");
+}
+
+// Records from before they were kept by version are taken over once, by the
+// version the player meets first; a later version does not inherit them.
+TEST(TrackFileTest, OldRecordsAreTakenOverOnce) {
+  TrackFiles f;
+  ASSERT_TRUE(TrackBuilder().write(f.dataDirectory, "ring"));
+  f.writeTimes("ring", {{0, TrackFiles::entry("Ann", 20000)}, {1, TrackFiles::entry("Bob", 100000)}});
+  const std::vector<unsigned char> old = readFile(f.trackDirectory("ring") + "/times.tag");
+  Track* t = f.track();
+  ASSERT_TRUE(t->load("ring", 4, true));
+  EXPECT_EQ(t->getBestLapTime(nullptr, 0), 20000);
+  EXPECT_FALSE(readFile(f.recordsFile(t, "ring")).empty());
+  EXPECT_EQ(readFile(f.trackDirectory("ring") + "/times.tag"), old) << "the old file stays as it was";
+
+  TrackBuilder::Options wider;
+  wider.halfWidth = 8;
+  ASSERT_TRUE(TrackBuilder(wider).write(f.dataDirectory, "ring"));
+  ASSERT_TRUE(t->load("ring", 4, true));
+  EXPECT_EQ(t->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(t->getBestTotalTime(nullptr, 0), -1);
 }
 
 TEST(TrackFileTest, WriterRefusesWhatItCannotWrite) {

@@ -25,6 +25,7 @@
 #include "TagFile.h"
 #include "Track.h"
 #include "TrackBuilder.h"
+#include "TrackPlace.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace fs = std::filesystem;
@@ -180,12 +181,14 @@ int main(int argc, char** argv) {
     HeadlessFramework host(o);
     Game::PixelFormat format(16);
     Game::Surface screen(&format, 176, 208);
+    std::string recordsFile;
     {
       Environment env(nullptr, &host, &screen);
       Track* track = env.track;
       track->setBestLapTime(31250, "Ada");
       track->setBestTotalTime(160500, "Grace Hopper");
       ok &= track->saveTimes("specials");
+      recordsFile = TrackPlace::recordsFile("specials", track->getFileCheck());
       env.setSfxVolume(40);
       env.setMusicVolume(12);
       env.setAiCount(5);
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
       ok &= lap.write(file, "fuzz", "arrow", 0x600d1a9) && file.commit();
       ok &= put(out / "GhostFuzz/ghost-arrow.tag", readAll(work / "ghost.tag"));
     }
-    ok &= put(out / "RecordFuzz/times.tag", readAll(work / "tracks/specials/times.tag"));
+    ok &= put(out / "RecordFuzz/times.tag", readAll(work / recordsFile));
     ok &= put(out / "SettingsFuzz/settings.tag", readAll(work / "settings.tag"));
     fs::remove_all(work);
   }

@@ -96,5 +96,11 @@ std::string GameDirectories::pathFor(const char* name, bool forWriting) const {
     makeParents(saveDir, name);
     return saved;
   }
-  return isRegularFile(saved) ? saved : joined(dataDir, name);
+  // The installed tracks' and cars' own files come from the data directory
+  // whatever the player's directory holds: a folder there under a shipped
+  // name does not replace the shipped one.
+  const std::string shipped = joined(dataDir, name);
+  const std::string n = name;
+  if ((n.rfind("tracks/", 0) == 0 || n.rfind("cars/", 0) == 0) && isRegularFile(shipped)) return shipped;
+  return isRegularFile(saved) ? saved : shipped;
 }

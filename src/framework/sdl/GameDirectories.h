@@ -48,6 +48,8 @@ public:
   // The path to open for a data-relative name. Reading, a player's file
   // already in the save directory wins over the data directory's; writing,
   // it goes to the save directory, whose subdirectories are made on the way.
+  // A file of a shipped track or car (under "tracks/" or "cars/") that the
+  // data directory has is always the data directory's.
   std::string pathFor(const char* name, bool forWriting) const;
 
   const std::string& data() const { return dataDir; }

@@ -81,6 +81,14 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       o->verbose = true;
       continue;
     }
+    if (!strcmp(a, "--list-tracks")) {
+      o->listTracks = true;
+      continue;
+    }
+    if (!strcmp(a, "--list-cars")) {
+      o->listCars = true;
+      continue;
+    }
     if (!strcmp(a, "--fullscreen")) {
       o->fullscreen = true;
       continue;
@@ -135,6 +143,8 @@ const char* const SDLHost::UsageText =
     "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
     "--threads n             Draw with n threads (1 to 4)\n"
     "--replay FILE           Watch a saved replay\n"
+    "--list-tracks           List the tracks: shipped, add-on, or refused and why\n"
+    "--list-cars             List the cars the same way\n"
     "--verbose               Print every file looked up and every device opened\n";
 
 void SDLHost::printUsage() { say("%s", UsageText); }

@@ -26,6 +26,9 @@ struct Options {
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
   const char* replay = nullptr;  // --replay: a saved replay to watch at start
   bool verbose = false;  // --verbose: the progress lines (see tell)
+  // --list-tracks, --list-cars: print what the menus would list and stop.
+  bool listTracks = false;
+  bool listCars = false;
 };
 
 // Frames smaller than this are drawn on the main thread alone unless the

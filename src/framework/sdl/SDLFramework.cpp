@@ -107,8 +107,8 @@ int SDLFramework::run(int argc, char** argv) {
   if (!directories.choose(options.data, installed, userSaveDirectory(getenv("XDG_DATA_HOME"), getenv("HOME")))) {
     // A directory the player named is a typing error to point out; no data
     // anywhere is a game not yet built or installed.
-    if (options.data) {
-      complain("Data directory not found: %s\n", options.data);
+    if (options.data || options.listTracks || options.listCars) {
+      complain("Data directory not found: %s\n", options.data ? options.data : "none installed");
       return 1;
     }
     return showNoData(dataDirectoryCandidates(nullptr, installed), options.video, options.xres, options.yres,
@@ -117,6 +117,9 @@ int SDLFramework::run(int argc, char** argv) {
   if (options.scale < 0) options.scale = !options.data && directories.data() == installed ? 0 : 1;
   if (directories.data() != GameDirectories().data()) tell("SDLFramework: data in %s\n", directories.data().c_str());
   if (!directories.saves().empty()) tell("SDLFramework: the player's files in %s\n", directories.saves().c_str());
+
+  // The listings need no window, no sound and no game.
+  if (options.listTracks || options.listCars) return AnswerCommandLine(this, argc, argv);
 
   engine = CreateEngine(this, argc, argv);
   if (!engine) return 1;

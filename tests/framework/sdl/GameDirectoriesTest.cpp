@@ -157,23 +157,33 @@ TEST_F(GameDirectoriesTest, NothingFoundIsRefused) {
 TEST_F(GameDirectoriesTest, InstalledGameKeepsThePlayersFilesApart) {
   mkdir((installed + "/tracks").c_str(), 0755);
   mkdir((installed + "/tracks/ring").c_str(), 0755);
-  spit(installed + "/tracks/ring/times.tag", "shipped");
+  mkdir((installed + "/records").c_str(), 0755);
+  spit(installed + "/records/ring.tag", "shipped");
+  spit(installed + "/tracks/ring/track.trk", "shipped track");
   GameDirectories d;
   ASSERT_TRUE(d.choose(nullptr, installed, saves));
   EXPECT_EQ(d.data(), installed);
   EXPECT_EQ(d.saves(), saves);
 
-  // Before the player has written anything the shipped records are read.
-  EXPECT_EQ(d.pathFor("tracks/ring/times.tag", false), installed + "/tracks/ring/times.tag");
+  // Before the player has written anything the shipped file is read.
+  EXPECT_EQ(d.pathFor("records/ring.tag", false), installed + "/records/ring.tag");
   // Writing makes the save directory and its subdirectories on the way.
-  const std::string written = d.pathFor("tracks/ring/times.tag", true);
-  EXPECT_EQ(written, saves + "/tracks/ring/times.tag");
+  const std::string written = d.pathFor("records/ring.tag", true);
+  EXPECT_EQ(written, saves + "/records/ring.tag");
   spit(written, "mine");
-  EXPECT_EQ(d.pathFor("tracks/ring/times.tag", false), written) << "the player's copy is read first";
-  EXPECT_EQ(slurp(installed + "/tracks/ring/times.tag"), "shipped") << "the install is never written";
+  EXPECT_EQ(d.pathFor("records/ring.tag", false), written) << "the player's copy is read first";
+  EXPECT_EQ(slurp(installed + "/records/ring.tag"), "shipped") << "the install is never written";
   // A directory of the save tree never hides the data's: menus list the data.
   EXPECT_EQ(d.pathFor("tracks", false), installed + "/tracks");
   EXPECT_EQ(d.pathFor("tracks/ring/track.trk", false), installed + "/tracks/ring/track.trk");
+  // Nor does a folder of the player's under a shipped track's name replace
+  // that track's files; a file the track does not ship is still the player's.
+  const std::string own = d.pathFor("tracks/ring/track.trk", true);
+  EXPECT_EQ(own, saves + "/tracks/ring/track.trk");
+  spit(own, "a stand-in");
+  spit(saves + "/tracks/ring/times.tag", "old records");
+  EXPECT_EQ(d.pathFor("tracks/ring/track.trk", false), installed + "/tracks/ring/track.trk");
+  EXPECT_EQ(d.pathFor("tracks/ring/times.tag", false), saves + "/tracks/ring/times.tag");
 }
 
 TEST_F(GameDirectoriesTest, InstalledGameWithoutSaveDirectoryWritesBesideItsData) {

@@ -220,3 +220,41 @@ TEST(StartUpTest, AnEmptyDataDirectoryRuns) {
   EXPECT_EQ(play.finish(HangGuard), 0);
   EXPECT_TRUE(wholeSettings(top.file("data/settings.tag")));
 }
+
+namespace {
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+}  // namespace
+
+// What the menus would list, with no display and no sound device at all:
+// every track and car, shipped or add-on, and each refusal with its reason;
+// status 0, and nothing of the player's written but the build of the add-on.
+TEST(StartUpTest, ListingsNeedNoWindowAndGiveEveryRefusalItsReason) {
+  Install install;
+  ASSERT_TRUE(install.ready);
+  ASSERT_TRUE(run("mkdir -p " + install.file("music")));
+  write(install.file("music/meadow.mod.tag"), "not a song");
+  const std::string loop =
+      "theme meadow\nmusic meadow\nwidth 16\nborder 3\npoint 100 80\npoint 140 78\npoint 170 100\n"
+      "point 172 140\npoint 146 170\npoint 106 172\npoint 80 146\npoint 78 106\n";
+  write(install.file("tracks/Loop.track"), loop);
+  write(install.file("tracks/oval.track"), loop);
+  write(install.file("cars/Rocket.car"), "length 0.13\n");
+  GameProcess game(SKIMMER_BINARY, install.game, {"--list-tracks", "--list-cars"},
+                   {"-DISPLAY", "SDL_VIDEODRIVER=none", "SDL_AUDIODRIVER=none"});
+  ASSERT_TRUE(game.started());
+  EXPECT_EQ(game.finish(HangGuard), 0) << game.err();
+  const std::string out = game.out();
+  for (const char* line : {"oval                 shipped\n", "Loop                 add-on\n",
+                           "oval                 refused: oval.track: a shipped track has this name",
+                           "arrow                shipped\n", "Rocket               refused: Rocket.car: "}) {
+    EXPECT_EQ(count(out, line), 1) << line << "\n" << out;
+  }
+  EXPECT_LT(out.find("Loop "), out.find("arrow ")) << "the tracks, then the cars";
+  EXPECT_FALSE(std::ifstream(install.file("settings.tag")).good()) << "no game was started";
+  EXPECT_TRUE(std::ifstream(install.file("cache/tracks/Loop/track.trk")).good());
+}
