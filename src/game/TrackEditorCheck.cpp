@@ -24,7 +24,7 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
   turboCells = 0;
   const std::string fileName = name + ".track";
   if (compile(model.source(name), fileName, data)) {
-    const std::vector<double> s = TrackEditorModel::pointPositions(source, compiled);
+    const std::vector<double>& s = compiled.pointS;
     // The zones' percentages hang on the lap: when it has changed, they are
     // written again for the new one and the track compiled once more.
     bool moved = std::fabs(compiled.length - model.lapLength()) > 1e-6;
@@ -35,7 +35,6 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
   }
 
   const std::string prefix = fileName + ":";
-  bool crossing = false;
   for (const std::string& error : result.problems) {
     Problem p;
     int line = 0;
@@ -47,12 +46,10 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
       if (end && end[0] == ':' && end[1] == ' ') p.message = end + 2;
       else if (rest[0] == ' ') p.message = rest + 1;
     }
-    crossing = crossing || p.message.find("crosses itself") != std::string::npos;
     if (compiled.length > 0) place(p, line);
     problems.push_back(p);
   }
   if (compiled.length <= 0) return;
-  if (!crossing) tooClose();
   turboCells = result.turboCells;
   placeGrid();
 }
@@ -85,41 +82,11 @@ void TrackEditorCheck::place(Problem& p, int line) const {
       p.cy = static_cast<int>(point.y);
       return;
     }
-  for (const TrackSource::Zone& z : source.zones)
+  for (const TrackSource::Zone& z : compiled.zones)
     if (z.line == line) {
       onCentre((z.from + z.to) / 2 * compiled.length / 100);
       return;
     }
-}
-
-bool TrackEditorCheck::tooClose() {
-  const std::vector<TrackCompiler::Sample>& c = compiled.centre;
-  const double length = compiled.length;
-  const double border = source.border;
-  for (size_t i = 0; i < c.size(); i += 2) {
-    for (size_t j = i + 2; j < c.size(); j += 2) {
-      // Borders touching the other part's road, one cell to spare.
-      const double limit = (c[i].width + c[j].width) / 2 + 2 * border + 1;
-      const double along = std::min(c[j].s - c[i].s, length - (c[j].s - c[i].s));
-      // Neighbours along the lap (a hairpin's two sides among them) are
-      // one road, not two parts of it.
-      if (along < 3 * limit) continue;
-      const double dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
-      if (dx * dx + dy * dy >= limit * limit) continue;
-      Problem p;
-      p.placed = true;
-      p.cx = static_cast<int>(std::floor((c[i].x + c[j].x) / 2));
-      p.cy = static_cast<int>(std::floor((c[i].y + c[j].y) / 2));
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "the road comes too close to itself at cell %d,%d: keep its parts %.0f cells apart", p.cx,
-                    p.cy, limit);
-      p.message = text;
-      problems.push_back(p);
-      return true;
-    }
-  }
-  return false;
 }
 
 void TrackEditorCheck::placeGrid() {

@@ -2,10 +2,7 @@
 // tool checks its source (TrackBuild), after every change. The problems are the
 // validator's own sentences (without the file and line, which the player
 // does not see), each placed at the cell it is about: the cell a message
-// names, or the point, zone or gate its source line holds. The road coming
-// so close to itself that its borders touch another part of it is found here
-// too, at the cell where it does, since the compiler would silently merge the
-// two into one.
+// names, or the point, zone or gate its source line holds.
 #pragma once
 
 #include <string>
@@ -44,6 +41,5 @@ private:
   TrackBuild::Result result;
   bool compile(const std::string& text, const std::string& fileName, const std::string& data);
   void place(Problem& problem, int line) const;
-  bool tooClose();
   void placeGrid();
 };

@@ -23,19 +23,6 @@ std::string percentText(double p) {
 
 }  // namespace
 
-std::vector<double> TrackEditorModel::pointPositions(const TrackSource& source, const TrackCompiler& compiled) {
-  std::vector<double> s(source.points.size(), 0);
-  size_t point = 0;
-  for (const TrackCompiler::Sample& c : compiled.centre) {
-    // The samples follow the points in order, each marked with the line of
-    // the point it follows.
-    while (point < source.points.size() && source.points[point].line != c.line) point++;
-    if (point == source.points.size()) break;
-    if (point > 0 && s[point] == 0) s[point] = c.s;
-  }
-  return s;
-}
-
 const char* TrackEditorModel::zoneKindName(ZoneKind kind) { return ZoneNames[kind]; }
 
 TrackEditorModel::TrackEditorModel() { newTrack(); }
@@ -112,14 +99,17 @@ bool TrackEditorModel::deletePoint(int i) {
   const int before = (i + n - 1) % n;
   const bool lapKnown = lapS.size() == static_cast<size_t>(n);
   for (Zone& z : current.zones) {
+    if (z.endAnchor == i) measureZone(z);
     if (z.anchor != i) continue;
     z.anchor = before;
     if (lapKnown) z.offset += std::fmod(lapS[i] - lapS[before] + lapCells, lapCells);
   }
   current.points.erase(current.points.begin() + i);
   if (lapKnown) lapS.erase(lapS.begin() + i);
-  for (Zone& z : current.zones)
+  for (Zone& z : current.zones) {
     if (z.anchor > i) z.anchor--;
+    if (z.endAnchor > i) z.endAnchor--;
+  }
   if (i == 0) {
     // The first point goes: the lap starts at the next one.
     for (Zone& z : current.zones)
@@ -129,9 +119,25 @@ bool TrackEditorModel::deletePoint(int i) {
 }
 
 void TrackEditorModel::reanchor(int fromPoint, int shift) {
-  for (Zone& z : current.zones)
+  for (Zone& z : current.zones) {
     if (z.anchor >= fromPoint) z.anchor += shift;
+    if (z.endAnchor >= fromPoint) z.endAnchor += shift;
+  }
   for (Zone& z : current.zones) settleZone(z);
+}
+
+double TrackEditorModel::segment(int i) const {
+  const int n = pointCount();
+  return i + 1 < n ? lapS[i + 1] - lapS[i] : lapCells - lapS[i];
+}
+
+void TrackEditorModel::measureZone(Zone& z) const {
+  if (z.endAnchor < 0) return;
+  if (lapS.size() == static_cast<size_t>(pointCount()) && lapCells > 0) {
+    const double start = pointLap(z.anchor) + z.offset;
+    z.length = std::fmod(pointLap(z.endAnchor) - start + 2 * lapCells, lapCells);
+  }
+  z.endAnchor = -1;
 }
 
 bool TrackEditorModel::changeWidth(int i, int delta) {
@@ -146,11 +152,12 @@ bool TrackEditorModel::changeWidth(int i, int delta) {
 int TrackEditorModel::addZone(ZoneKind kind, int anchor) {
   if (anchor < 0 || anchor >= pointCount()) return -1;
   keep();
-  Zone z{kind, anchor, 2, 8, true, -4, 4};
+  Zone z{kind, anchor, 0, 8, true, -4, 4};
   if (kind == Dirt || kind == Wall) {
-    // Beside the centre line, where the computer drivers do not go.
+    // Beside the centre line, where the computer drivers do not go, and on
+    // the road all along.
     z.acrossFrom = 2;
-    z.acrossTo = current.points[anchor].width / 2;
+    z.acrossTo = std::max(3, current.points[anchor].width / 2 - 1);
   }
   current.zones.push_back(z);
   return zoneCount() - 1;
@@ -166,7 +173,6 @@ bool TrackEditorModel::deleteZone(int z) {
 void TrackEditorModel::settleZone(Zone& z) const {
   const int n = pointCount();
   if (lapS.size() != static_cast<size_t>(n) || lapCells <= 0) return;
-  auto segment = [&](int i) { return i + 1 < n ? lapS[i + 1] - lapS[i] : lapCells - lapS[i]; };
   for (int guard = 0; guard < 2 * n && z.offset < 0; guard++) {
     z.anchor = (z.anchor + n - 1) % n;
     z.offset += segment(z.anchor);
@@ -180,6 +186,7 @@ void TrackEditorModel::settleZone(Zone& z) const {
 bool TrackEditorModel::moveZone(int z, int cells) {
   if (z < 0 || z >= zoneCount() || cells == 0) return false;
   keep();
+  measureZone(current.zones[z]);
   current.zones[z].offset += cells;
   settleZone(current.zones[z]);
   return true;
@@ -187,9 +194,12 @@ bool TrackEditorModel::moveZone(int z, int cells) {
 
 bool TrackEditorModel::resizeZone(int z, int cells) {
   if (z < 0 || z >= zoneCount()) return false;
-  const double length = std::clamp(current.zones[z].length + cells, 1.0, 200.0);
-  if (length == current.zones[z].length) return false;
+  Zone measured = current.zones[z];
+  measureZone(measured);
+  const double length = std::clamp(measured.length + cells, 1.0, 200.0);
+  if (length == measured.length) return false;
   keep();
+  current.zones[z] = measured;
   current.zones[z].length = length;
   return true;
 }
@@ -262,7 +272,9 @@ void TrackEditorModel::zonePercent(const Zone& z, double& from, double& to) cons
   }
   const double start = std::fmod(pointLap(z.anchor) + z.offset + lapCells, lapCells);
   from = start * 100 / lapCells;
-  to = from + std::min(z.length * 100 / lapCells, 99.0);
+  double length = z.length;
+  if (z.endAnchor >= 0) length = std::fmod(pointLap(z.endAnchor) - start + 2 * lapCells, lapCells);
+  to = from + std::min(length * 100 / lapCells, 99.0);
 }
 
 std::string TrackEditorModel::source(const std::string& name) const {
@@ -288,6 +300,9 @@ std::string TrackEditorModel::source(const std::string& name) const {
     std::string fromText = percentText(from), toText = percentText(to);
     if (fromText == toText) toText = percentText(to + 0.1);
     if (fromText == "100") fromText = "0", toText = percentText(to - 100);
+    // Ends at points are written as the points, which keep them there.
+    if (z.offset == 0) fromText = "point " + std::to_string(z.anchor + 1);
+    if (z.endAnchor >= 0) toText = "point " + std::to_string(z.endAnchor + 1);
     out += std::string(zoneKindName(z.kind)) + " " + fromText + " " + toText;
     if (z.across) out += " across " + std::to_string(z.acrossFrom) + " " + std::to_string(z.acrossTo);
     out += "\n";
@@ -316,14 +331,22 @@ bool TrackEditorModel::read(const std::string& fileName, const std::string& text
   for (const TrackSource::Point& p : source.points)
     t.points.push_back(Point{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)),
                              std::clamp(static_cast<int>(std::lround(p.width)), MinWidth, MaxWidth)});
-  const std::vector<double> s = TrackEditorModel::pointPositions(source, compiled);
-  for (const TrackSource::Zone& from : source.zones) {
+  const std::vector<double>& s = compiled.pointS;
+  // The compiled zones hold both ends in percent, whatever the source named.
+  for (size_t k = 0; k < source.zones.size() && k < compiled.zones.size(); k++) {
+    const TrackSource::Zone& written = source.zones[k];
+    const TrackSource::Zone& from = compiled.zones[k];
     const double at = from.from * compiled.length / 100;
     int anchor = 0;
     for (size_t i = 0; i < s.size(); i++)
       if (s[i] <= at) anchor = static_cast<int>(i);
     Zone z{static_cast<ZoneKind>(from.kind), anchor, at - s[anchor], (from.to - from.from) * compiled.length / 100,
            from.across, static_cast<int>(std::lround(from.acrossFrom)), static_cast<int>(std::lround(from.acrossTo))};
+    if (written.fromPoint) {
+      z.anchor = written.fromPoint - 1;
+      z.offset = 0;
+    }
+    if (written.toPoint) z.endAnchor = written.toPoint - 1;
     t.zones.push_back(z);
   }
   for (const SourceText::Line& line : lines.getLines())

@@ -5,8 +5,10 @@
 // road width, the zones, the three gates (percent of the lap), the theme,
 // the song, the seed, the light and the border. A zone is anchored to a
 // point: it starts `offset` cells along the lap after that point and runs
-// `length` cells, so that moving, inserting or deleting points carries it
-// with the road instead of leaving it where a percentage of a new lap falls.
+// `length` cells (or to a point of its own), so that moving, inserting or
+// deleting points carries it with the road instead of leaving it where a
+// percentage of a new lap falls. An end that lies at a point is written as
+// that point ("turbo point 3 12.5"), so the file keeps the anchor too.
 // Lanes are not edited; a track read with lanes keeps their lines as they
 // were.
 //
@@ -35,11 +37,12 @@ public:
   };
   struct Zone {
     ZoneKind kind;
-    int anchor;   // the point it is measured from
+    int anchor;     // the point it is measured from
     double offset;  // cells along the lap after the anchor
-    double length;  // cells
-    bool across;  // false: the whole width
+    double length;  // cells, unless it ends at a point
+    bool across;    // false: the whole width
     int acrossFrom, acrossTo;
+    int endAnchor = -1;  // the point it ends at; -1: `length` cells on
     bool operator==(const Zone&) const = default;
   };
   struct Layout {
@@ -105,8 +108,6 @@ public:
   void setLap(const std::vector<double>& pointS, double length);
   double lapLength() const { return lapCells; }
   double pointLap(int i) const;
-  // Each control point's position along a compiled lap, in cells.
-  static std::vector<double> pointPositions(const TrackSource& source, const TrackCompiler& compiled);
   // A zone's start and end in percent of the lap (end may pass 100).
   void zonePercent(const Zone& z, double& from, double& to) const;
 
@@ -130,4 +131,7 @@ private:
   void reanchor(int fromPoint, int shift);
   // The anchor moved to the point before the zone's start.
   void settleZone(Zone& z) const;
+  // A zone that ends at a point made one of a length, for moving it.
+  void measureZone(Zone& z) const;
+  double segment(int i) const;
 };

@@ -227,11 +227,13 @@ const char* const HandWritten =
     "\n"
     "gates 25 50 75\n"
     "turbo 2 4 across -4 4\n"
-    "recharge 47.5 51 across -4 4\n";
+    "recharge 47.5 51 across -4 4\n"
+    "dirt point 6 point 7 across 2 7\n";
 
 TEST(TrackEditorModelTest, TheSourceIsTheOneAnAuthorWouldWrite) {
   const std::string hand = HandWritten;
   const std::string handPoints = hand.substr(0, hand.find("turbo"));
+  ASSERT_NE(handPoints.size(), hand.size());
   Checked c;
   c.model.setTheme("snow");
   c.model.setMusic("night");
@@ -239,9 +241,12 @@ TEST(TrackEditorModelTest, TheSourceIsTheOneAnAuthorWouldWrite) {
   c.model.changeWidth(2, 4);
   c.run();
   EXPECT_EQ(c.model.source("Loop"), handPoints);
-  // A zone added at a point is written in percent of the compiled lap.
+  // A zone added at a point starts there, and is written so; moved off it,
+  // in percent of the compiled lap.
   const int turbo = c.model.addZone(Model::Turbo, 0);
-  c.model.moveZone(turbo, 5);
+  c.run();
+  EXPECT_EQ(c.model.source("Loop"), handPoints + "turbo point 1 2.3 across -4 4\n");
+  c.model.moveZone(turbo, 7);
   c.run();
   double from, to;
   c.model.zonePercent(c.model.zone(turbo), from, to);
@@ -257,9 +262,17 @@ TEST(TrackEditorModelTest, TheSourceIsTheOneAnAuthorWouldWrite) {
   ASSERT_TRUE(read.read("Loop.track", HandWritten, error)) << error;
   EXPECT_EQ(read.source("Loop"), hand);
   EXPECT_EQ(read.layout().points, c.model.layout().points);
-  ASSERT_EQ(read.zoneCount(), 2);
+  ASSERT_EQ(read.zoneCount(), 3);
   EXPECT_EQ(read.zone(0).anchor, 0);
   EXPECT_EQ(read.zone(1).anchor, 3);
+  EXPECT_EQ(read.zone(2), (Model::Zone{Model::Dirt, 5, 0, read.zone(2).length, true, 2, 7, 6}));
+  // Its ends stay at their points when the points move, and in the file;
+  // stretched, it has a length of its own.
+  read.movePoint(5, 0, -10);
+  EXPECT_NE(read.source("Loop").find("\ndirt point 6 point 7 across 2 7\n"), std::string::npos);
+  read.resizeZone(2, 1);
+  EXPECT_EQ(read.zone(2).endAnchor, -1);
+  EXPECT_EQ(read.source("Loop").find("point 7 across 2 7"), std::string::npos);
 }
 
 TEST(TrackEditorModelTest, ReadingKeepsLanesAndRefusesABadSource) {
@@ -310,7 +323,7 @@ TEST(TrackEditorModelTest, ProblemsArePlacedAtTheirCells) {
   Checked close;
   close.model.setPoint(4, 128, 150);
   close.run();
-  p = close.find("the road comes too close to itself at cell ");
+  p = close.find("the road touches itself at cell ");
   ASSERT_NE(p, nullptr) << close.problems();
   EXPECT_NEAR(p->cx, 128, 12);
   EXPECT_NEAR(p->cy, 160, 12);
