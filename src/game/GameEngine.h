@@ -522,4 +522,10 @@ private:
   void handleTrackEditorAction(Menu::Action action);
   // What the editor asked for after an event or a menu choice.
   void followTrackEditor();
+  // A time trial on the editor's track; the way back to the main menu
+  // leads to the editor instead while it runs.
+  bool testDriving = false;
+  void startTestDrive();
+  // Into the editor instead of the main menu after a test drive.
+  void returnToTrackEditor();
 };

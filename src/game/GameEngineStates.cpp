@@ -104,6 +104,7 @@ void GameEngine::enterState(State entered) {
     break;
   case MainMenuState:
     enterMainMenuState();
+    returnToTrackEditor();
     break;
   case CreditsState:
     enterCreditsState();

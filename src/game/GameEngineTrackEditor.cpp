@@ -3,8 +3,24 @@
 // choices, steps and frames, and leaves it when it asks.
 #include "GameEngine.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AddOns.h"
+#include "DirectoryList.h"
 #include "Environment.h"
 #include "TrackEditor.h"
+
+void GameEngine::returnToTrackEditor() {
+  if (!testDriving) return;
+  testDriving = false;
+  // The main menu was set up (the race put away, its music) and is passed
+  // through; the entry it keeps is still the editor's.
+  const int selection = mainMenuSelection;
+  setState(TrackEditorState);
+  mainMenuSelection = selection;
+}
 
 void GameEngine::enterTrackEditor() {
   if (!trackEditor) trackEditor = std::make_unique<TrackEditor>(framework, env);
@@ -22,7 +38,39 @@ void GameEngine::handleTrackEditorAction(Menu::Action action) {
 }
 
 void GameEngine::followTrackEditor() {
-  if (trackEditor->takeRequest() == TrackEditor::LeaveRequest) setState(MainMenuState);
+  switch (trackEditor->takeRequest()) {
+  case TrackEditor::NoRequest:
+    break;
+  case TrackEditor::LeaveRequest:
+    setState(MainMenuState);
+    break;
+  case TrackEditor::TestDriveRequest:
+    startTestDrive();
+    break;
+  }
+}
+
+void GameEngine::startTestDrive() {
+  std::string refusal;
+  if (!AddOns::prepareTrack(framework, trackEditor->getName(), refusal)) {
+    fprintf(stderr, "Add-on track refused: %s\n", refusal.c_str());
+    trackEditor->refuseTestDrive(refusal);
+    return;
+  }
+  // The car last chosen, or the first there is.
+  if (!selectedCar[0]) {
+    const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
+    if (cars.empty()) {
+      trackEditor->refuseTestDrive("No car to drive");
+      return;
+    }
+    snprintf(selectedCar, sizeof selectedCar, "%s", cars.front().c_str());
+  }
+  snprintf(selectedTrack, sizeof selectedTrack, "%s", trackEditor->getName().c_str());
+  selectedTrackIndex = -1;
+  mode = TimeTrialMode;
+  testDriving = true;
+  setState(RaceLoadingState);
 }
 
 bool GameEngine::wantsPointer() {

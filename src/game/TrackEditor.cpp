@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "DirectoryList.h"
+#include "TrackPlace.h"
 #include "Environment.h"
 #include "TrackOrder.h"
 
@@ -63,16 +64,45 @@ std::string TrackEditor::savePath(const std::string& trackName) const {
   return path ? path : "";
 }
 
-bool TrackEditor::isShippedName(Game::Framework* framework, const std::string& trackName) {
-  const char* tracks = framework->findResource("tracks", true);
-  for (const std::string& shipped : DirectoryList::subdirectories(tracks))
-    if (shipped == trackName) return true;
-  return false;
-}
-
 void TrackEditor::enter() {
+  if (testDriving) {
+    testDriving = false;
+    env->getMenu()->clear();
+    page = EditPage;
+    heldKey = 0;
+    dragging = false;
+    return;
+  }
   page = OpenPage;
   fillOpenMenu();
+}
+
+void TrackEditor::refuseTestDrive(const std::string& why) {
+  testDriving = false;
+  say(why);
+}
+
+void TrackEditor::testDrive() {
+  if (!check.ok()) {
+    say("Mend the track's problems first");
+    return;
+  }
+  // The track is raced from its saved source, as every add-on is.
+  if (name.empty()) {
+    page = NamePage;
+    typed.clear();
+    confirmReplace = false;
+    driveAfterSave = true;
+    return;
+  }
+  if (changed) {
+    typed = name;
+    driveAfterSave = true;
+    save();
+    return;
+  }
+  testDriving = true;
+  request = TestDriveRequest;
 }
 
 void TrackEditor::fillOpenMenu() {
@@ -282,6 +312,10 @@ void TrackEditor::editKey(const Game::Event& event) {
     page = NamePage;
     typed = name;
     confirmReplace = false;
+    driveAfterSave = false;
+    break;
+  case 'd':
+    testDrive();
     break;
   case 'n':
   case 'b': {
@@ -335,6 +369,7 @@ void TrackEditor::nameKey(const Game::Event& event) {
   const int c = event.key.character;
   if (code == E::KeyEscape) {
     page = EditPage;
+    driveAfterSave = false;
     return;
   }
   if (code == E::KeyReturn) {
@@ -357,7 +392,7 @@ void TrackEditor::save() {
     say("Type a name first");
     return;
   }
-  if (isShippedName(framework, typed)) {
+  if (TrackPlace::isShipped(framework, typed)) {
     say("A shipped track has that name");
     return;
   }
@@ -399,6 +434,11 @@ void TrackEditor::save() {
   page = EditPage;
   checkDue = true;
   say("Saved as " + name);
+  if (driveAfterSave) {
+    driveAfterSave = false;
+    runCheck();
+    testDrive();
+  }
 }
 
 void TrackEditor::pointer(const Game::Event& event) {

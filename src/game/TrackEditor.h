@@ -11,7 +11,10 @@
 //
 // Saving writes NAME.track into the player's add-on folder ("tracks/" for
 // writing), through a temporary that replaces the file only once it is
-// whole, so that a failed save leaves the old one as it was.
+// whole, so that a failed save leaves the old one as it was. Test Drive
+// saves the track and asks the engine for a time trial on it (the add-on
+// built as any other); the engine comes back here after it, to the map as
+// the player left it.
 #pragma once
 
 #include <string>
@@ -33,7 +36,7 @@ public:
                         GateMode = TrackEditorView::GateMode, LookMode = TrackEditorView::LookMode;
   static constexpr int ModeCount = TrackEditorView::ModeCount;
   // What the editor asks of the engine.
-  enum Request { NoRequest, LeaveRequest };
+  enum Request { NoRequest, LeaveRequest, TestDriveRequest };
   static constexpr int MaxNameLength = 24;
   // A held arrow moves once, then after HoldDelay steps every HoldRepeat
   // steps, by HoldFastCells after HoldFastAfter steps.
@@ -46,8 +49,11 @@ public:
   TrackEditor(const TrackEditor&) = delete;
   TrackEditor& operator=(const TrackEditor&) = delete;
 
-  // The opening list, on the engine's menu.
+  // The opening list, on the engine's menu; back from a test drive, the
+  // map as it was left.
   void enter();
+  // The engine could not start the test drive asked for: why, on screen.
+  void refuseTestDrive(const std::string& why);
   void menuAction(Menu::Action action);
   void handleEvent(const Game::Event& event);
   void step();
@@ -90,6 +96,8 @@ private:
   bool checkDue = true;      // the model changed since the last check
   bool confirmLeave = false;  // Escape once more leaves without saving
   bool confirmReplace = false;
+  bool driveAfterSave = false;  // the name entry was opened by Test Drive
+  bool testDriving = false;     // the engine is racing the track
   int selectedPoint = 0, selectedZone = -1, selectedGate = 0, lookRow = 0, selectedProblem = 0;
   int zoom = 0;
   // The arrow held down, and for how many steps.
@@ -114,7 +122,7 @@ private:
   void nameKey(const Game::Event& event);
   void pointer(const Game::Event& event);
   void save();
+  void testDrive();
   void say(const std::string& text);
   TrackEditorView::Scene scene() const;
-  static bool isShippedName(Game::Framework* framework, const std::string& trackName);
 };

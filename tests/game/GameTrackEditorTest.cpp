@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameFixture.h"
 #include "TrackEditor.h"
@@ -15,10 +16,11 @@ namespace {
 
 using E = GameEngine;
 
-// The songs the editor's tracks name, which the test data has none of.
-GameFixture* withSongs(GameFixture& g) {
-  for (const char* song : {"meadow", "desert"}) g.data.write(std::string("music/") + song + ".mod.tag", {1, 2, 3});
-  return &g;
+// The songs the editor's tracks name, which the test data has none of: the
+// menu's placeholder under their names.
+void withSongs(GameFixture& g) {
+  const std::vector<unsigned char> song = g.data.read("music/menu.mod.tag");
+  for (const char* name : {"meadow", "desert"}) g.data.write(std::string("music/") + name + ".mod.tag", song);
 }
 
 TrackEditor* openNewTrack(GameFixture& g) {
@@ -144,6 +146,22 @@ TEST(GameTrackEditor, AWholeEditByKeys) {
   EXPECT_EQ(readText(g.data.file("tracks/Loop.track")), Drawn);
   EXPECT_FALSE(g.data.exists("tracks/Loop.track.tmp"));
 
+  // Test Drive: a time trial on it, driven by its keys to the end, and from
+  // the race menu's "Main Menu" back to the map as it was.
+  key(g, 'd', 3);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
+  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "Loop");
+  ASSERT_TRUE(g.driveToFinish());
+  EXPECT_FALSE(probe(g.engine()).trialLaps().empty());
+  g.choose(E::KeyReturn);  // the results: the race menu
+  g.chooseEntry(3);        // "Main Menu"
+  ASSERT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_EQ(editor->getPage(), TrackEditor::EditPage);
+  EXPECT_EQ(editor->getModel().source("Loop"), Drawn);
+  EXPECT_EQ(editor->getSelectedPoint(), 4);
+  EXPECT_EQ(g.music(), "music/menu.mod.tag");
+
   // Saved, Escape leaves at once; the list then offers the track.
   key(g, E::KeyEscape, 20);
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
@@ -156,6 +174,18 @@ TEST(GameTrackEditor, AWholeEditByKeys) {
   ASSERT_EQ(editor->getPage(), TrackEditor::EditPage);
   EXPECT_EQ(editor->getName(), "Loop");
   EXPECT_EQ(editor->getModel().source("Loop"), Drawn);
+
+  // And the track menu offers it beside the shipped one.
+  key(g, E::KeyEscape, 20);
+  ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::SingleRace);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  bool listed = false;
+  for (int i = 0; i < g.env()->getMenu()->getItemCount(); i++)
+    listed = listed || std::string(g.env()->getMenu()->getItem(i)->getText()) == "Loop";
+  EXPECT_TRUE(listed);
 }
 
 TEST(GameTrackEditor, UnsavedEditsAskBeforeLeavingAndNamesAreChecked) {
