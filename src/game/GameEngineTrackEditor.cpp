@@ -18,6 +18,7 @@ void GameEngine::returnToTrackEditor() {
   // The main menu was set up (the race put away, its music) and is passed
   // through; the entry it keeps is still the editor's.
   const int selection = mainMenuSelection;
+  menuItemMainMenu.setText("Main Menu");
   setState(TrackEditorState);
   mainMenuSelection = selection;
 }
@@ -70,6 +71,8 @@ void GameEngine::startTestDrive() {
   selectedTrackIndex = -1;
   mode = TimeTrialMode;
   testDriving = true;
+  // The race menu's way out leads back to the editor, and says so.
+  menuItemMainMenu.setText("Track Editor");
   setState(RaceLoadingState);
 }
 

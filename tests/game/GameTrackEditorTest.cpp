@@ -147,7 +147,7 @@ TEST(GameTrackEditor, AWholeEditByKeys) {
   EXPECT_FALSE(g.data.exists("tracks/Loop.track.tmp"));
 
   // Test Drive: a time trial on it, driven by its keys to the end, and from
-  // the race menu's "Main Menu" back to the map as it was.
+  // the race menu back to the map as it was.
   key(g, 'd', 3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
@@ -155,8 +155,10 @@ TEST(GameTrackEditor, AWholeEditByKeys) {
   ASSERT_TRUE(g.driveToFinish());
   EXPECT_FALSE(probe(g.engine()).trialLaps().empty());
   g.choose(E::KeyReturn);  // the results: the race menu
-  g.chooseEntry(3);        // "Main Menu"
+  EXPECT_STREQ(g.env()->getMenu()->getItem(3)->getText(), "Track Editor");
+  g.chooseEntry(3);  // where "Main Menu" stands in other races
   ASSERT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_STREQ(probe(g.engine()).menuItemMainMenu().getText(), "Main Menu");
   EXPECT_EQ(editor->getPage(), TrackEditor::EditPage);
   EXPECT_EQ(editor->getModel().source("Loop"), Drawn);
   EXPECT_EQ(editor->getSelectedPoint(), 4);

@@ -38,6 +38,7 @@ public:
   MenuItem& menuItemHelp() const { return e->menuItemHelp; }
   MenuItem& menuItemCredits() const { return e->menuItemCredits; }
   MenuItem& menuItemRestart() const { return e->menuItemRestart; }
+  MenuItem& menuItemMainMenu() const { return e->menuItemMainMenu; }
   MenuItem& menuItemSfxVolume() const { return e->menuItemSfxVolume; }
   MenuItem& menuItemMusicVolume() const { return e->menuItemMusicVolume; }
   MenuItem& menuItemAiCount() const { return e->menuItemAiCount; }
