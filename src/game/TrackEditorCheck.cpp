@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "SourceText.h"
 #include "Track.h"
 #include "TrackBuild.h"
 #include "TrackValidator.h"
@@ -90,15 +89,10 @@ void TrackEditorCheck::place(Problem& p, int line) const {
 }
 
 void TrackEditorCheck::placeGrid() {
-  // Where the race puts the cars, behind the start line's gate.
-  Track probe(nullptr, nullptr);
-  const Track::GateEnds& e = compiled.header.gate[0];
-  probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
-                    probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
   for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
-    unsigned char col, row;
-    probe.project(probe.getStartingPosition(slot), col, row);
-    // project gives the storage column and row, half the map away.
-    grid.push_back(Cell{(col + 128) & 255, (row + 128) & 255});
+    Cell c;
+    unsigned char column, row;
+    TrackValidator::gridSlot(compiled, slot, c.x, c.y, column, row);
+    grid.push_back(c);
   }
 }

@@ -236,22 +236,17 @@ bool TrackEditorModel::moveGate(int g, int delta) {
   return true;
 }
 
-bool TrackEditorModel::undo() {
-  dragging = false;
-  if (undoStack.empty()) return false;
-  redoStack.push_back(current);
-  current = undoStack.back();
-  undoStack.pop_back();
-  lapS.clear();
-  return true;
-}
+bool TrackEditorModel::undo() { return travel(undoStack, redoStack); }
 
-bool TrackEditorModel::redo() {
+bool TrackEditorModel::redo() { return travel(redoStack, undoStack); }
+
+bool TrackEditorModel::travel(std::vector<Layout>& from, std::vector<Layout>& to) {
   dragging = false;
-  if (redoStack.empty()) return false;
-  undoStack.push_back(current);
-  current = redoStack.back();
-  redoStack.pop_back();
+  if (from.empty()) return false;
+  to.push_back(current);
+  current = from.back();
+  from.pop_back();
+  // The lap is measured again for the track as it was.
   lapS.clear();
   return true;
 }

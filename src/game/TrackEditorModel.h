@@ -126,6 +126,8 @@ private:
   double lapCells = 0;
 
   void keep();
+  // Undo and redo: the track back from one stack, the present onto the other.
+  bool travel(std::vector<Layout>& from, std::vector<Layout>& to);
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < MapCells && y < MapCells; }
   // After points are inserted or deleted, the zones keep their anchors.
   void reanchor(int fromPoint, int shift);
