@@ -132,8 +132,11 @@ bool TrackCompiler::placeZones(const TrackSource& source, std::string& error) {
 
 void TrackCompiler::centreAt(double s, double& x, double& y, double& dx, double& dy, double& width) const {
   s = std::fmod(std::fmod(s, length) + length, length);
-  size_t k = 0;
-  while (k + 1 < centre.size() && centre[k + 1].s <= s) k++;
+  // The last sample at or before s: the samples' positions only grow, and
+  // the checks ask for thousands of positions round the lap.
+  const auto after = std::upper_bound(centre.begin() + 1, centre.end(), s,
+                                      [](double at, const Sample& sample) { return at < sample.s; });
+  const size_t k = static_cast<size_t>(after - centre.begin()) - 1;
   const Sample& a = centre[k];
   const Sample& b = centre[(k + 1) % centre.size()];
   const double segment = (k + 1 < centre.size() ? b.s : length) - a.s;
