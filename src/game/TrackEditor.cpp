@@ -454,11 +454,14 @@ void TrackEditor::pointer(const Game::Event& event) {
     mode = PointMode;
     model.beginDrag();
     dragging = true;
-  } else if (event.type == E::PointerMoveEvent) {
-    if (dragging && onMap) edited(model.setPoint(selectedPoint, cx, cy));
   } else if (dragging) {
-    dragging = false;
-    model.endDrag();
+    // The release counts as the last move: a host may send no motion for
+    // the last stretch before it.
+    if (onMap) edited(model.setPoint(selectedPoint, cx, cy));
+    if (event.type == E::PointerButtonReleasedEvent) {
+      dragging = false;
+      model.endDrag();
+    }
   }
 }
 

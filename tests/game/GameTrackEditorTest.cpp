@@ -239,7 +239,8 @@ TEST(GameTrackEditor, APointIsDraggedWithThePointer) {
   };
   const int x = view.originX + start.x * 2 + 1, y = view.originY + start.y * 2 + 1;
   at(Game::Event::PointerButtonPressedEvent, x + 2, y - 1);
-  for (int i = 1; i <= 5; i++) at(Game::Event::PointerMoveEvent, x, y - 4 * i);
+  for (int i = 1; i <= 4; i++) at(Game::Event::PointerMoveEvent, x, y - 4 * i);
+  // Released further on than the last move: where it is released counts.
   at(Game::Event::PointerButtonReleasedEvent, x, y - 20);
   g.frames(10);
   EXPECT_EQ(editor->getModel().point(0).x, start.x);

@@ -163,7 +163,7 @@ def play_through(args, env, data, program):
     time.sleep(0.4)
     # The track editor: a new track, its first point dragged up with the
     # mouse, saved by name, then Escape back to the main menu.
-    keys(env, window, "Down", "Return")  # "Track Editor"
+    keys(env, window, "Down", "Down", "Down", "Return")  # "Track Editor", below the top
     time.sleep(0.5)
     keys(env, window, "Return")  # "New Track"
     time.sleep(0.5)
