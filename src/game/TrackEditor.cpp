@@ -5,15 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
-#include "DirectoryList.h"
-#include "TrackPlace.h"
 #include "Environment.h"
 #include "TrackOrder.h"
+#include "TrackPlace.h"
 
 namespace {
 
@@ -35,12 +32,15 @@ bool readFile(const std::string& path, std::string& text) {
   std::error_code ec;
   // A source is a few kilobytes; anything far larger is not one.
   if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > 256 * 1024) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return !in.bad();
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char buffer[4096];
+  text.clear();
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() <= 256 * 1024) text.append(buffer, got);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
 }
 
 }  // namespace
