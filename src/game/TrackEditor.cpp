@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "AddOns.h"
 #include "Environment.h"
 #include "TrackOrder.h"
 #include "TrackPlace.h"
@@ -125,8 +126,10 @@ void TrackEditor::fillOpenMenu() {
         own.push_back(file.substr(0, file.size() - 6));
     }
   std::sort(own.begin(), own.end());
+  // Those the game would refuse by their names are not offered either.
   for (const std::string& n : own)
-    if (n.size() <= static_cast<size_t>(MaxNameLength)) entries.push_back(Entry{n, folder + n + ".track", n, false});
+    if (!AddOns::nameProblem(n) && !TrackPlace::isShipped(framework, n))
+      entries.push_back(Entry{n, folder + n + ".track", n, false});
   // The shipped tracks open as copies: their sources lie beside their data.
   const char* tracks = framework->findResource("tracks", true);
   for (const TrackOrder::Entry& t : TrackOrder::read(tracks)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameFixture.h"
+#include "ReadOnlyDirectory.h"
 #include "TrackEditor.h"
 #include "TrackEditorView.h"
 
@@ -218,6 +219,56 @@ TEST(GameTrackEditor, UnsavedEditsAskBeforeLeavingAndNamesAreChecked) {
   key(g, E::KeyEscape);
   key(g, E::KeyEscape, 20);
   EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
+}
+
+TEST(GameTrackEditor, ADamagedSourceIsRefusedWithItsReasonAndTheListStays) {
+  GameFixture g;
+  withSongs(g);
+  const std::string bad = "theme meadow\nmusic meadow\npoint 10 10\npoint 20 20\npoint 30 x\n";
+  g.data.write("tracks/Broken.track", std::vector<unsigned char>(bad.begin(), bad.end()));
+  g.start();
+  g.frames(60);
+  g.chooseEntry(GameFixture::Editor);
+  TrackEditor* editor = probe(g.engine()).trackEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(g.env()->getMenu()->getItemCount(), 2);
+  EXPECT_STREQ(g.env()->getMenu()->getItem(1)->getText(), "Broken");
+  testing::internal::CaptureStderr();
+  g.chooseEntry(1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(editor->getPage(), TrackEditor::OpenPage);
+  EXPECT_NE(editor->getNotice().find("Broken.track:5: bad y \"x\""), std::string::npos) << editor->getNotice();
+  EXPECT_NE(said.find("Broken.track:5: bad y"), std::string::npos) << said;
+  // The list is still there to choose from.
+  g.chooseEntry(0);
+  EXPECT_EQ(editor->getPage(), TrackEditor::EditPage);
+}
+
+TEST(GameTrackEditor, AFailedSaveSaysSoAndKeepsTheEdits) {
+  GameFixture g;
+  withSongs(g);
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  key(g, E::KeyUp);
+  {
+    ReadOnlyDirectory readOnly(g.data.file("tracks"));
+    ASSERT_TRUE(readOnly.active());
+    key(g, 's');
+    g.host.typeText("Stuck");
+    g.frames(2);
+    key(g, E::KeyReturn);
+  }
+  EXPECT_EQ(editor->getNotice(), "Not saved");
+  ASSERT_NE(g.env()->getSaveFailure(), nullptr);
+  EXPECT_NE(std::string(g.env()->getSaveFailure()).find("track"), std::string::npos) << g.env()->getSaveFailure();
+  EXPECT_FALSE(g.data.exists("tracks/Stuck.track"));
+  EXPECT_FALSE(g.data.exists("tracks/Stuck.track.tmp"));
+  EXPECT_TRUE(editor->isChanged());
+  EXPECT_EQ(editor->getPage(), TrackEditor::NamePage);
+  // Writable again, the same Return saves.
+  key(g, E::KeyReturn);
+  EXPECT_TRUE(g.data.exists("tracks/Stuck.track"));
+  EXPECT_FALSE(editor->isChanged());
 }
 
 TEST(GameTrackEditor, APointIsDraggedWithThePointer) {
