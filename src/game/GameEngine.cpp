@@ -10,7 +10,6 @@
 #include "ReplayRace.h"
 #include "TagFile.h"
 #include "Track.h"
-#include "TrackEditor.h"
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),

@@ -514,12 +514,20 @@ private:
   // The car the race display follows: the player's, or the replay camera's.
   Car* viewedCar();
 
-  // The track editor: a screen of its own, made when first opened.
-  std::unique_ptr<TrackEditor> trackEditor;
+  // The track editor: a screen of its own, made when first opened
+  // (GameEngineTrackEditor.cpp). The browser's game has none: it builds no
+  // tracks, and the compiler would more than double its code; its entry
+  // says so.
+  struct TrackEditorDeleter {
+    void operator()(TrackEditor* editor) const;
+  };
+  std::unique_ptr<TrackEditor, TrackEditorDeleter> trackEditor;
   MenuItem menuItemTrackEditor{"Track Editor"};
   void enterTrackEditor();
   void handleTrackEditorEvent(Game::Event* event);
   void handleTrackEditorAction(Menu::Action action);
+  void stepTrackEditor();
+  void renderTrackEditor(Game::Surface* screen);
   // What the editor asked for after an event or a menu choice.
   void followTrackEditor();
   // A time trial on the editor's track; the way back to the main menu

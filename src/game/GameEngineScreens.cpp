@@ -19,7 +19,6 @@
 #include "Rasterizer.h"
 #include "ScreenText.h"
 #include "Track.h"
-#include "TrackEditor.h"
 #include "View.h"
 #include "World.h"
 
@@ -53,7 +52,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     renderReplay(screen);
     break;
   case TrackEditorState:
-    trackEditor->render(screen);
+    renderTrackEditor(screen);
     break;
   case ChampionshipStandingsState:
     renderChampionshipStandings(screen);

@@ -18,7 +18,6 @@
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
-#include "TrackEditor.h"
 #include "TrackPlace.h"
 #include "World.h"
 
@@ -545,7 +544,7 @@ void GameEngine::atomicStep() {
     stepReplay();
     break;
   case TrackEditorState:
-    trackEditor->step();
+    stepTrackEditor();
     break;
   }
 }

@@ -1,16 +1,23 @@
 // The hand-over to the track editor: it owns its pages and their state; the
 // engine makes it when first opened, passes it the state's events, menu
-// choices, steps and frames, and leaves it when it asks.
+// choices, steps and frames, and leaves it when it asks. The browser's game
+// builds no tracks (AddOns), so it has no editor to hand over to: its entry
+// says where the editor is, and none of the editor's code (nor the track
+// compiler it checks with) is linked into the page.
 #include "GameEngine.h"
 
+#include "BitmapFont.h"
+#include "Environment.h"
+
+#ifndef __EMSCRIPTEN__
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "AddOns.h"
 #include "DirectoryList.h"
-#include "Environment.h"
 #include "TrackEditor.h"
+#endif
 
 void GameEngine::returnToTrackEditor() {
   if (!testDriving) return;
@@ -23,8 +30,38 @@ void GameEngine::returnToTrackEditor() {
   mainMenuSelection = selection;
 }
 
+#ifdef __EMSCRIPTEN__
+
+void GameEngine::enterTrackEditor() { env->getMenu()->clear(); }
+
+void GameEngine::handleTrackEditorEvent(Game::Event* event) {
+  if (event->type == Game::Event::KeyPressEvent &&
+      (event->key.code == KeyEscape || event->key.code == KeyReturn || event->key.code == KeyA ||
+       event->key.code == KeyZ))
+    setState(MainMenuState);
+}
+
+void GameEngine::handleTrackEditorAction(Menu::Action) {}
+
+void GameEngine::stepTrackEditor() {}
+
+void GameEngine::renderTrackEditor(Game::Surface* screen) {
+  screen->clear(0);
+  renderTitle(screen, "Track Editor");
+  const int h = static_cast<int>(env->font->getHeight());
+  env->font->renderText(screen, "The track editor is in the", 8, 64, 0xffff);
+  env->font->renderText(screen, "game for the desktop.", 8, 64 + h, 0xffff);
+  env->font->renderText(screen, "Return or Escape: back", 8, 64 + 3 * h, emphasisColor);
+}
+
+void GameEngine::TrackEditorDeleter::operator()(TrackEditor*) const {}
+
+bool GameEngine::wantsPointer() { return false; }
+
+#else
+
 void GameEngine::enterTrackEditor() {
-  if (!trackEditor) trackEditor = std::make_unique<TrackEditor>(framework, env);
+  if (!trackEditor) trackEditor.reset(new TrackEditor(framework, env));
   trackEditor->enter();
 }
 
@@ -37,6 +74,12 @@ void GameEngine::handleTrackEditorAction(Menu::Action action) {
   trackEditor->menuAction(action);
   followTrackEditor();
 }
+
+void GameEngine::stepTrackEditor() { trackEditor->step(); }
+
+void GameEngine::renderTrackEditor(Game::Surface* screen) { trackEditor->render(screen); }
+
+void GameEngine::TrackEditorDeleter::operator()(TrackEditor* editor) const { delete editor; }
 
 void GameEngine::followTrackEditor() {
   switch (trackEditor->takeRequest()) {
@@ -80,3 +123,5 @@ bool GameEngine::wantsPointer() {
   // The map being edited: a finger drags its points.
   return state == TrackEditorState && trackEditor && trackEditor->getPage() == TrackEditor::EditPage;
 }
+
+#endif

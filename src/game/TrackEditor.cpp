@@ -114,9 +114,8 @@ void TrackEditor::fillOpenMenu() {
   entries.clear();
   entries.push_back(Entry{"New Track", "", "", false});
   // The player's own tracks: the sources in the add-on folder.
-  // The folder, with its slash: the path of a name less that name.
-  const std::string probe = savePath("x");
-  const std::string folder = probe.size() > 7 ? probe.substr(0, probe.size() - 7) : "";
+  // Looked at, not made: the first save makes it.
+  const std::string folder = TrackPlace::playerFolder(framework, "tracks") + "/";
   std::vector<std::string> own;
   std::error_code ec;
   if (!folder.empty())

@@ -30,9 +30,9 @@ HeadlessFramework::Options loaderOptions() {
   return o;
 }
 
-bool exists(const std::string& path) {
+bool isRegularFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Makes every directory on the way to the file at path.
@@ -97,7 +97,10 @@ const char* WebFramework::findResource(const char* name, bool mustExist) {
     saveAsked = true;
     resourcePath = saved;
   } else {
-    resourcePath = exists(saved) ? saved : std::string(DataDirectory) + "/" + name;
+    // A player's file wins over the data's, as on the desktop; a folder of
+    // the player's does not hide the data's (their "tracks" beside the
+    // shipped ones).
+    resourcePath = isRegularFile(saved) ? saved : std::string(DataDirectory) + "/" + name;
   }
   return resourcePath.c_str();
 }
