@@ -7,7 +7,8 @@
 # Each harness starts from its seed corpus (valid files made by
 # skimmer_fuzzseeds and the content build, in build-fuzz/seeds/NAME) and keeps
 # what it finds in build-fuzz/corpus/NAME, so later runs go on from there. A
-# run fails on a crash, a sanitizer report, an input taking over a second, an
+# run fails on a crash, a sanitizer report, an input taking over a second (ten
+# for a track source, which is built whole), an
 # allocation above 256 MB or a process above 1 GB; the input that did it is kept in
 # build-fuzz/artifacts/NAME. Ends with one line per harness (executions, peak
 # memory, result) and a non-zero status if any failed.
@@ -17,7 +18,7 @@ seconds=${1:-60}
 shift || true
 harnesses=(TagFileFuzz MeshFuzz ClassicModuleFuzz PackedModuleFuzz WaveFuzz ImageConversionFuzz PngFuzz
            SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz
-           AddOnTrackFuzz)
+           AddOnTrackFuzz AddOnCarFuzz)
 [ $# -gt 0 ] && harnesses=("$@")
 
 bash scripts/install-deps.sh || exit 1
@@ -43,8 +44,6 @@ shopt -s nullglob
 for f in "$dir"/data/*.png "$dir"/data/fonts/*.png; do cp "$f" "$dir/seeds/PngFuzz/"; done
 for f in "$dir"/data/sound/*.wav; do cp "$f" "$dir/seeds/WaveFuzz/"; done
 for f in "$dir"/data/music/*.mod.tag; do cp "$f" "$dir/seeds/PackedModuleFuzz/"; done
-mkdir -p "$dir/seeds/AddOnTrackFuzz"
-for f in content/tracks/*.track; do cp "$f" "$dir/seeds/AddOnTrackFuzz/"; done
 
 # The harnesses write each input to a file for the game's loaders to read:
 # memory-backed when the machine has it.
@@ -59,7 +58,12 @@ for name in "${harnesses[@]}"; do
   # No single allocation may pass 256 MB. The process as a whole gets more:
   # AddressSanitizer holds up to 256 MB of freed blocks back to catch uses
   # after free, so a sound harness's resident size passes 256 MB by itself.
-  "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout=1 -malloc_limit_mb=256 -rss_limit_mb=1024 \
+  # A track source that builds is compiled, checked and painted whole: under
+  # the fuzzing instrumentation that takes about a second for a small track,
+  # where the plain build takes a tenth.
+  limit=1
+  [ "$name" = AddOnTrackFuzz ] && limit=10
+  "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout="$limit" -malloc_limit_mb=256 -rss_limit_mb=1024 \
       -print_final_stats=1 -close_fd_mask=3 -artifact_prefix="$dir/artifacts/$name/" \
       "$dir/corpus/$name" "$dir/seeds/$name" >"$log" 2>&1
   rc=$?

@@ -1,4 +1,23 @@
 // Building an add-on track from its source into the player's cache.
+#include "AddOns.h"
+
+#ifdef __EMSCRIPTEN__
+
+// The page has no folder of the player's to drop a track into, and the
+// compiler with its painted themes would more than double the game's code: the
+// browser's game builds no add-ons.
+bool AddOns::buildTrack(Game::Framework*, const std::string& name, const std::string&, std::string& error) {
+  error = name + TrackSuffix + ": the game in the browser builds no add-ons";
+  return false;
+}
+
+bool AddOns::buildCar(Game::Framework*, const std::string& name, const std::string&, std::string& error) {
+  error = name + CarSuffix + ": the game in the browser builds no add-ons";
+  return false;
+}
+
+#else
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -6,8 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "AddOns.h"
+#include "CarDesign.h"
+#include "ContentFiles.h"
 #include "DataFile.h"
+#include "DirectoryList.h"
+#include "SourceText.h"
 #include "TrackBuild.h"
 #include "TrackPlace.h"
 
@@ -48,17 +70,25 @@ bool writeStamp(const std::string& path, const std::string& stamp) {
   return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
+// The data directory: where the songs a track names and the shipped cars are.
+std::string dataDirectory(Game::Framework* framework) {
+  const char* tracks = framework ? framework->findResource("tracks", true) : nullptr;
+  return std::filesystem::path(tracks ? tracks : "").parent_path().string();
+}
 
-bool AddOns::buildTrack(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
-                        std::string& error) {
-  const std::string leaf = name + TrackSuffix;
+// Builds the source at `sourcePath` (of `leaf`, "NAME.track") into
+// CACHE/NAME with `build` unless the folder holds the build of these very
+// bytes already (its `made` file there and the stamp matching).
+template <typename Build>
+bool buildCached(Game::Framework* framework, const std::string& name, const std::string& leaf,
+                 const std::string& sourcePath, const char* cacheFolder, const char* made, std::string& error,
+                 Build build) {
   std::vector<unsigned char> source;
-  if (!DataFile::read(sourcePath.c_str(), MaxSourceBytes, source)) {
+  if (!DataFile::read(sourcePath.c_str(), AddOns::MaxSourceBytes, source)) {
     error = leaf + ": cannot be read whole";
     return false;
   }
-  const std::string cache = TrackPlace::playerFolder(framework, TrackPlace::CacheFolder);
+  const std::string cache = TrackPlace::playerFolder(framework, cacheFolder);
   if (cache.empty()) {
     error = leaf + ": no place to build it in";
     return false;
@@ -67,19 +97,13 @@ bool AddOns::buildTrack(Game::Framework* framework, const std::string& name, con
   const std::string stampPath = folder + "/" + StampFile;
   const std::string stamp = stampFor(source);
   std::error_code ignored;
-  if (readStamp(stampPath) == stamp && std::filesystem::is_regular_file(folder + "/track.trk", ignored)) return true;
-  // Whatever was built before goes first: a build that fails leaves no
-  // track to race.
+  if (readStamp(stampPath) == stamp && std::filesystem::is_regular_file(folder + "/" + made, ignored)) return true;
+  // Whatever was built before goes first: a build that fails leaves nothing
+  // to race.
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder, ignored);
-  const char* tracks = framework ? framework->findResource("tracks", true) : nullptr;
-  const std::string data = std::filesystem::path(tracks ? tracks : "").parent_path().string();
-  const TrackBuild::Result result =
-      TrackBuild::buildText(leaf, std::string(source.begin(), source.end()), data, folder);
-  if (!result.ok()) {
+  if (!build(std::string(source.begin(), source.end()), folder, error)) {
     std::filesystem::remove_all(folder, ignored);
-    error = result.problems.front();
-    if (result.problems.size() > 1) error += " (and " + std::to_string(result.problems.size() - 1) + " more)";
     return false;
   }
   if (!writeStamp(stampPath, stamp)) {
@@ -88,3 +112,53 @@ bool AddOns::buildTrack(Game::Framework* framework, const std::string& name, con
   }
   return true;
 }
+
+bool writeText(const std::string& path, const std::string& text, std::string& error) {
+  return ContentFiles::writeAtomically(path, std::vector<uint8_t>(text.begin(), text.end()), error);
+}
+
+}  // namespace
+
+bool AddOns::buildTrack(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
+                        std::string& error) {
+  const std::string leaf = name + TrackSuffix;
+  return buildCached(framework, name, leaf, sourcePath, TrackPlace::CacheFolder, "track.trk", error,
+                     [&](const std::string& text, const std::string& folder, std::string& why) {
+                       const TrackBuild::Result result = TrackBuild::buildText(leaf, text, dataDirectory(framework), folder);
+                       if (result.ok()) return true;
+                       why = result.problems.front();
+                       if (result.problems.size() > 1) why += " (and " + std::to_string(result.problems.size() - 1) + " more)";
+                       return false;
+                     });
+}
+
+bool AddOns::buildCar(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
+                      std::string& error) {
+  const std::string leaf = name + CarSuffix;
+  return buildCached(framework, name, leaf, sourcePath, TrackPlace::CarCacheFolder, "acceleration.dat", error,
+                     [&](const std::string& text, const std::string& folder, std::string& why) {
+                       SourceText lines;
+                       lines.setText(leaf, text);
+                       CarDesign car;
+                       if (!car.parse(lines)) {
+                         why = car.getError();
+                         return false;
+                       }
+                       // The engine's sound is the first shipped car's: a
+                       // source names no recipe of its own.
+                       const std::string data = dataDirectory(framework);
+                       const std::vector<std::string> shipped = DirectoryList::subdirectories((data + "/cars").c_str());
+                       std::vector<unsigned char> engine;
+                       if (!shipped.empty()) DataFile::read((data + "/cars/" + shipped[0] + "/engine.wav").c_str(), MaxEngineBytes, engine);
+                       if (!car.makeMesh().write((folder + "/mesh.mesh").c_str())) {
+                         why = leaf + ": cannot write its mesh in " + folder;
+                         return false;
+                       }
+                       return ContentFiles::writePng(folder + "/texture.png", car.makeTexture(), why) &&
+                              writeText(folder + "/about.txt", car.aboutText(), why) &&
+                              (engine.empty() || ContentFiles::writeAtomically(folder + "/engine.wav", engine, why)) &&
+                              writeText(folder + "/acceleration.dat", car.profileText(), why);
+                     });
+}
+
+#endif

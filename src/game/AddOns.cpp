@@ -128,9 +128,8 @@ std::vector<AddOns::Entry> AddOns::cars(Game::Framework* framework) {
   const std::vector<std::string> shipped = DirectoryList::subdirectories(shippedFolder(framework, "cars").c_str());
   for (const std::string& name : shipped) entries.push_back({name, Shipped, ""});
   listAddOns(framework, "cars", CarSuffix, "car", shipped, entries,
-             [](const std::string& name, const std::string&, std::string& error) {
-               error = name + CarSuffix + ": this game does not build cars from their sources yet";
-               return false;
+             [framework](const std::string& name, const std::string& path, std::string& error) {
+               return buildCar(framework, name, path, error);
              });
   return entries;
 }
@@ -142,6 +141,15 @@ std::vector<TrackOrder::Entry> AddOns::trackMenu(Game::Framework* framework, boo
     if (entry.kind == Refused && report) fprintf(stderr, "Add-on track refused: %s\n", entry.reason.c_str());
   }
   return menu;
+}
+
+std::vector<std::string> AddOns::carMenu(Game::Framework* framework, bool report) {
+  std::vector<std::string> names;
+  for (const Entry& entry : cars(framework)) {
+    if (entry.kind != Refused) names.push_back(entry.name);
+    if (entry.kind == Refused && report) fprintf(stderr, "Add-on car refused: %s\n", entry.reason.c_str());
+  }
+  return names;
 }
 
 bool AddOns::prepareTrack(Game::Framework* framework, const std::string& name, std::string& error) {

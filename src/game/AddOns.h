@@ -1,10 +1,12 @@
 // AddOns: the tracks and cars the menus offer, the installed ones and the
 // player's own. An add-on is one source file in the player's directory (the
 // directory the settings and records are kept in): "tracks/NAME.track", a
-// track the game builds itself, and "cars/NAME.car". A track is built when
-// it is listed, into "cache/tracks/NAME" beside it, and built again only
-// when the source's bytes (or the game that builds them) change; a build
-// that fails leaves nothing behind to race.
+// track the game builds itself, and "cars/NAME.car", likewise. Each is built
+// when it is listed, into "cache/tracks/NAME" or "cache/cars/NAME" beside
+// it, and built again only when the source's bytes (or the game that builds
+// them) change; a build that fails leaves nothing behind to race. Computer
+// drivers drive the shipped cars only, so that a race's field stays the
+// same whatever the player has added.
 //
 // An add-on is refused, with one line saying why, when it would take a
 // shipped name, when its name is not 1 to ContentName::MaxLength printable
@@ -33,6 +35,9 @@ public:
 
   // A track source is a few hundred bytes; a car's about as much.
   static constexpr uint64_t MaxSourceBytes = 64u << 10;
+  // The engine sound an add-on car borrows; a shipped one is a few hundred
+  // kilobytes.
+  static constexpr uint64_t MaxEngineBytes = 16u << 20;
   static constexpr const char* TrackSuffix = ".track";
   static constexpr const char* CarSuffix = ".car";
   // The word the track menu shows for an add-on, where a shipped track shows
@@ -52,6 +57,14 @@ public:
   static void print(FILE* out, const std::vector<Entry>& entries);
   // What is wrong with a name, or null when it can be one.
   static const char* nameProblem(const std::string& name);
+
+  // The same for a car: its mesh, texture, profile and line about it from
+  // the source, the engine's sound the first shipped car's.
+  static bool buildCar(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
+                       std::string& error);
+  // The car menu: the installed cars, then every add-on that is not
+  // refused, each refusal a line on standard error with `report`.
+  static std::vector<std::string> carMenu(Game::Framework* framework, bool report);
 
   // Before a race on track `name`: true for a shipped track, and for an
   // add-on that builds (from its source as it is now); else false with the

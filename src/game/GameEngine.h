@@ -232,6 +232,7 @@ private:
   void handleStateEvent(Game::Event* event);
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
+  void fillMenuWithNames(Menu* menu, const std::vector<std::string>& names);
   // The tracks, gentlest first, with their difficulties: the track menu's
   // entries and allTracks in the same order.
   std::vector<TrackOrder::Entry> trackMenu;

@@ -11,6 +11,7 @@
 
 #include "BitmapFont.h"
 #include "ByteOrder.h"
+#include "AddOns.h"
 #include "Car.h"
 #include "DirectoryList.h"
 #include "Environment.h"
@@ -37,7 +38,7 @@ const char* GameEngine::ordinal(int place) {
 
 bool GameEngine::isInstalled(const Championship& saved, const std::string& path) {
   // A championship whose car or tracks have gone since could never go on.
-  const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
+  const std::vector<std::string> cars = AddOns::carMenu(framework, false);
   const std::vector<std::string> tracks = DirectoryList::subdirectories(framework->findResource("tracks", true));
   const char* missing = nullptr;
   if (std::find(cars.begin(), cars.end(), saved.car) == cars.end()) missing = saved.car.c_str();

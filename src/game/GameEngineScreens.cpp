@@ -19,6 +19,7 @@
 #include "Rasterizer.h"
 #include "ScreenText.h"
 #include "Track.h"
+#include "TrackPlace.h"
 #include "View.h"
 #include "World.h"
 
@@ -336,7 +337,10 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
       mesh->render(env->getRenderContext());
     }
     MenuItem* item = menu->getSelection();
-    renderCarFacts(screen, car, item ? item->getText() : nullptr);
+    // A car of the player's own says so after its name.
+    std::string label = item ? item->getText() : "";
+    if (item && !TrackPlace::isShippedCar(framework, label)) label += ", add-on";
+    renderCarFacts(screen, car, item ? label.c_str() : nullptr);
   }
   renderTitle(screen, "Choose Car");
   menu->render(env->getRenderContext());

@@ -133,7 +133,7 @@ void GameEngine::enterState(State entered) {
   case ChooseCarState: {
     Menu* menu = env->getMenu();
     menu->clear();
-    fillMenuWithDirectories(menu, framework->findResource("cars", true));
+    fillMenuWithNames(menu, AddOns::carMenu(framework, false));
     menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
@@ -224,7 +224,7 @@ void GameEngine::enterState(State entered) {
 void GameEngine::enterLoadingState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  fillMenuWithNames(menu, AddOns::carMenu(framework, true));
   allCars.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
     Car* car = new Car(env);
@@ -560,9 +560,13 @@ void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSiz
 }
 
 void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
+  fillMenuWithNames(menu, DirectoryList::subdirectories(path));
+}
+
+void GameEngine::fillMenuWithNames(Menu* menu, const std::vector<std::string>& names) {
   menu->clear();
   menuItemList.clear();
-  for (const std::string& name : DirectoryList::subdirectories(path)) {
+  for (const std::string& name : names) {
     MenuItem* item = new MenuItem(name.c_str());
     menuItemList.add(item);
     menu->addItem(item);

@@ -61,9 +61,7 @@ uint32_t ReplayRace::trackCheck(Game::Framework* framework, const std::string& t
 }
 
 uint32_t ReplayRace::carCheck(Game::Framework* framework, const std::string& car) {
-  char path[128];
-  std::snprintf(path, sizeof path, "cars/%.*s/acceleration.dat", ContentName::MaxLength, car.c_str());
-  return fileCheck(framework, path);
+  return fileCheck(framework, TrackPlace::carFile(framework, car, "acceleration.dat").c_str());
 }
 
 void ReplayRace::sign(Game::Framework* framework, Replay& replay) {
@@ -85,7 +83,11 @@ bool ReplayRace::matchesInstalled(Game::Framework* framework, const Replay& repl
     const std::vector<std::string> names = DirectoryList::subdirectories(path);
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  if (!listed("tracks", replay.track)) {
+  // Or an add-on the game has built.
+  auto built = [framework](const std::string& file) {
+    return DataFile::exists(framework ? framework->findResource(file.c_str(), true) : nullptr);
+  };
+  if (!TrackPlace::isShipped(framework, replay.track) && !built(TrackPlace::file(framework, replay.track, "track.trk"))) {
     error = "the track \"" + replay.track + "\" is not installed";
     return false;
   }
@@ -95,7 +97,7 @@ bool ReplayRace::matchesInstalled(Game::Framework* framework, const Replay& repl
   }
   for (size_t i = 0; i < replay.cars.size(); i++) {
     const std::string& car = replay.cars[i];
-    if (!listed("cars", car)) {
+    if (!listed("cars", car) && !built(TrackPlace::carFile(framework, car, "acceleration.dat"))) {
       error = "the car \"" + car + "\" is not installed";
       return false;
     }

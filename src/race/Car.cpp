@@ -13,6 +13,7 @@
 #include "Mixer.h"
 #include "RaceEnvironment.h"
 #include "Track.h"
+#include "TrackPlace.h"
 #include "World.h"
 
 namespace {
@@ -86,30 +87,29 @@ bool Car::load(const char* name) {
   unload();
   RaceEnvironment* env = getEnvironment();
   Game::Framework* framework = env ? env->getFramework() : nullptr;
-  char path[128];
+  // A shipped car's folder, or an add-on's build.
+  auto file = [framework, name](const char* leaf) { return TrackPlace::carFile(framework, name, leaf); };
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.*s/engine.wav", ContentName::MaxLength, name);
-    const char* resolved = framework->findResource(path, true);
+    const char* resolved = framework->findResource(file("engine.wav").c_str(), true);
     if (resolved) engineSound = framework->loadSample(resolved, nullptr);
-    std::snprintf(path, sizeof path, "cars/%.*s/texture.png", ContentName::MaxLength, name);
-    texture = env->loadImage(path);
+    texture = env->loadImage(file("texture.png").c_str());
   }
   const char* meshFile = nullptr;
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.*s/mesh.mesh", ContentName::MaxLength, name);
-    meshFile = framework->findResource(path, true);
+    const std::string path = file("mesh.mesh");
+    meshFile = framework->findResource(path.c_str(), true);
   }
   mesh = new Mesh(this, meshFile, texture, 0);
   resetProfile();
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.*s/acceleration.dat", ContentName::MaxLength, name);
-    const char* resolved = framework->findResource(path, true);
+    const std::string path = file("acceleration.dat");
+    const char* resolved = framework->findResource(path.c_str(), true);
     if (resolved) loadProfile(resolved);
   }
   about[0] = 0;
   if (framework && name) {
-    std::snprintf(path, sizeof path, "cars/%.*s/about.txt", ContentName::MaxLength, name);
-    const char* resolved = framework->findResource(path, true);
+    const std::string path = file("about.txt");
+    const char* resolved = framework->findResource(path.c_str(), true);
     if (resolved) loadAbout(resolved);
   }
   return true;

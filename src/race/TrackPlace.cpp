@@ -26,17 +26,31 @@ std::string hex(uint32_t value) {
 
 }  // namespace
 
-bool isShipped(Game::Framework* framework, const std::string& name) {
+namespace {
+
+// Whether `name` is a folder of the data directory's `kind` ("tracks", "cars").
+bool shippedIn(Game::Framework* framework, const char* kind, const std::string& name) {
   if (!framework || name.empty() || name.size() > ContentName::MaxLength) return false;
-  const char* tracks = framework->findResource("tracks", true);
-  if (!tracks || !tracks[0]) return false;
+  const char* folder = framework->findResource(kind, true);
+  if (!folder || !folder[0]) return false;
   struct stat info;
-  return stat((std::string(tracks) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat((std::string(folder) + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+}  // namespace
+
+bool isShipped(Game::Framework* framework, const std::string& name) { return shippedIn(framework, "tracks", name); }
 
 std::string folder(Game::Framework* framework, const std::string& name) {
   if (!framework || isShipped(framework, name)) return "tracks/" + bounded(name);
   return std::string(CacheFolder) + "/" + bounded(name);
+}
+
+bool isShippedCar(Game::Framework* framework, const std::string& name) { return shippedIn(framework, "cars", name); }
+
+std::string carFile(Game::Framework* framework, const std::string& name, const char* leaf) {
+  const bool shipped = !framework || isShippedCar(framework, name);
+  return std::string(shipped ? "cars" : CarCacheFolder) + "/" + bounded(name) + "/" + leaf;
 }
 
 std::string file(Game::Framework* framework, const std::string& name, const char* leaf) {

@@ -1,4 +1,4 @@
-// Where a track's files are, as the data-relative names the game opens them
+// Where a track's (and a car's) files are, as the data-relative names the game opens them
 // by. A shipped track is a folder of the data directory's "tracks"; an add-on
 // is a NAME.track source in the player's own "tracks" folder, which the game
 // builds into "cache/tracks/NAME" in the player's directory. Neither folder
@@ -19,6 +19,9 @@ namespace TrackPlace {
 constexpr const char* CacheFolder = "cache/tracks";
 constexpr const char* RecordsFolder = "records";
 
+// The folder an add-on car is built into.
+constexpr const char* CarCacheFolder = "cache/cars";
+
 // Whether `name` is a folder of the data directory's "tracks".
 bool isShipped(Game::Framework* framework, const std::string& name);
 // "tracks/NAME" for a shipped track (and without a framework), else the
@@ -26,6 +29,11 @@ bool isShipped(Game::Framework* framework, const std::string& name);
 std::string folder(Game::Framework* framework, const std::string& name);
 // A file of the track's folder.
 std::string file(Game::Framework* framework, const std::string& name, const char* leaf);
+
+// The same for cars: a shipped car's file is "cars/NAME/LEAF", an add-on's
+// is in its cache folder.
+bool isShippedCar(Game::Framework* framework, const std::string& name);
+std::string carFile(Game::Framework* framework, const std::string& name, const char* leaf);
 
 // The CRC-32 of the track's compiled file; 0 when it cannot be read.
 uint32_t check(Game::Framework* framework, const std::string& name);

@@ -33,6 +33,9 @@ void SourceText::setText(const std::string& name, const std::string& text) {
     std::istringstream words(line.text);
     std::string w;
     while (words >> w) line.words.push_back(w);
+    // Blanks of other kinds (a vertical tab, a form feed) make no word
+    // either: such a line is blank, and every line kept has a first word.
+    if (line.words.empty()) continue;
     lines.push_back(std::move(line));
   }
 }

@@ -198,4 +198,44 @@ TEST(GameAddOns, AnEditedTrackStartsWithoutTheOldRecords) {
   EXPECT_EQ(g.data.read(records), kept) << "the old version's records stay on disk";
 }
 
+// A car of the player's own: built from its source, chosen by keys, raced.
+TEST(GameAddOns, ACarSourceIsBuiltChosenAndDriven) {
+  const std::string rocket =
+      "about A test rocket.\nlength 0.13\nwidth 0.06\nheight 0.03\nnose 0.3\nfins 2\npaint #30c040\n"
+      "livery flames\nprofile 2400 63 78\nprofile 6000 54 60\nprofile 2147483647 20 54\n";
+  AddOnGame g("", "");
+  g.data.write("cars/Rocket.car", bytes(rocket));
+  g.data.write("cars/arrow.car", bytes(rocket));
+  testing::internal::CaptureStderr();
+  g.start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Add-on car refused: arrow.car: a shipped car has this name"), std::string::npos) << err;
+  for (const char* leaf : {"mesh.mesh", "texture.png", "acceleration.dat", "about.txt"})
+    EXPECT_TRUE(g.data.exists(std::string(TrackPlace::CarCacheFolder) + "/Rocket/" + leaf)) << leaf;
+  g.env()->setAiCount(1);
+  g.toFirstEntry();
+  g.chooseEntry(0);  // "Single Race"
+  ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
+  // The installed cars, then the player's.
+  const int last = g.env()->getMenu()->getItemCount() - 1;
+  ASSERT_EQ(last, probe(g.engine()).allCars().getCount() - 1);
+  ASSERT_STREQ(g.env()->getMenu()->getItem(last)->getText(), "Rocket");
+  for (int i = 0; i < last; i++) EXPECT_TRUE(TrackPlace::isShippedCar(&g.host, g.env()->getMenu()->getItem(i)->getText()));
+  g.chooseEntry(last);
+  g.chooseEntry(0);
+  g.frames(3);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  Car* player = g.env()->carPool.getItem(0);
+  ASSERT_STREQ(probe(g.engine()).selectedCar(), "Rocket");
+  // The source's profile, over the defaults' first entries.
+  EXPECT_EQ(player->accProfile[1].threshold, 6000);
+  EXPECT_EQ(player->accProfile[2].acc, 20);
+  EXPECT_EQ(std::string(player->about), "A test rocket.");
+  ASSERT_NE(player->getMesh(), nullptr);
+  // The computer drives a shipped car: the field's draw is the same with or
+  // without the player's cars.
+  EXPECT_STRNE(g.env()->carPool.getItem(1)->about, "A test rocket.");
+  ASSERT_TRUE(g.driveToFinish());
+}
+
 }  // namespace

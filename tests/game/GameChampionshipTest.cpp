@@ -253,10 +253,14 @@ TEST(GameChampionship, ProgressOverCarsOrTracksNoLongerInstalledStartsANewChampi
       {"all there", "arrow", {"east", "west"}, true},
       {"a track gone", "arrow", {"east", "gone"}, false},
       {"the car gone", "rocket", {"east", "west"}, false},
+      // A car of the player's own, from its source, is there as long as that is.
+      {"an add-on car", "Rocket", {"east", "west"}, true},
   };
+  const std::string rocket = "length 0.13\npaint #30c040\nprofile 2147483647 20 54\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     GameFixture g(fourTracks(""));
+    g.data.write("cars/Rocket.car", std::vector<unsigned char>(rocket.begin(), rocket.end()));
     Championship saved;
     saved.begin(7u, 1, 1, c.car, c.tracks);
     {

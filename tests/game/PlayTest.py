@@ -46,10 +46,12 @@ def shot(env, window, what, shots, keep):
 
 
 def ghost_files(data):
-    """The time trial's ghost files under the data directory's tracks."""
+    """The time trial's ghost files: in the records folder, or where they were kept before, in the tracks' folders."""
     tracks = os.path.join(data, "tracks")
-    return [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
-            for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
+    records = os.path.join(data, "records")
+    kept = [f for f in os.listdir(records) if "-ghost-" in f and f.endswith(".tag")] if os.path.isdir(records) else []
+    return kept + [f for d in os.listdir(tracks) if os.path.isdir(os.path.join(tracks, d))
+                   for f in os.listdir(os.path.join(tracks, d)) if f.startswith("ghost-") and f.endswith(".tag")]
 
 
 def championship_progress(car, tracks, races_run, drivers):

@@ -5,6 +5,7 @@
 
 #include "CarDesign.h"
 #include "SourceText.h"
+#include "TrackSource.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ TEST(CarDesign, AboutLine) {
     } else {
       EXPECT_EQ(car.getError(), c.about) << c.name;
     }
+  }
+}
+
+// A player's source may hold any bytes: a line of blanks the reader does not
+// split on (a vertical tab, a form feed) is a blank line to both readers,
+// not a line without a first word.
+TEST(CarDesign, ALineOfOtherBlanksIsBlank) {
+  for (const std::string& text : {std::string("\v\n"), std::string(" \f \n"), std::string("\v\f\t\n;\n")}) {
+    SourceText source;
+    source.setText("own", text + profile);
+    EXPECT_EQ(source.getLines().size(), 1u);
+    CarDesign car;
+    EXPECT_TRUE(car.parse(source)) << car.getError();
+    SourceText lines;
+    lines.setText("own.track", text);
+    EXPECT_TRUE(lines.getLines().empty());
+    TrackSource track;
+    EXPECT_FALSE(track.parse(lines)) << "no points";
   }
 }
 

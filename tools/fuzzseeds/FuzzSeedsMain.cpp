@@ -280,6 +280,18 @@ int main(int argc, char** argv) {
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);
 
+  // An add-on track's source: a small loop that builds, and one that does
+  // not (two points).
+  const std::string loop = "theme meadow\nmusic meadow\nwidth 16\nborder 3\npoint 100 80\npoint 140 78\n"
+                           "point 170 100\npoint 172 140\npoint 146 170\npoint 106 172\npoint 80 146\npoint 78 106\n";
+  ok &= put(out / "AddOnTrackFuzz/loop.track", loop);
+  ok &= put(out / "AddOnTrackFuzz/short.track", "theme snow ; a comment\nmusic snow\npoint 1 2\npoint 3 4\n");
+
+  // An add-on car's source: every statement once.
+  ok &= put(out / "AddOnCarFuzz/rocket.car",
+            "about A rocket.\nlength 0.13\nwidth 0.06\nheight 0.03\nnose 0.3\nfins 2\npaint #30c040\n"
+            "trim #f0f0f0\ncanopy #203050\nlivery flames\nprofile 2400 63 78\nprofile 2147483647 20 54\n");
+
   // Acceleration profiles: the defaults' shape, a full table, comments and
   // blank lines.
   ok &= put(out / "ProfileFuzz/four.dat", "0 3000 900\n40000 2000 800\n160000 1000 700\n400000 200 600\n");
