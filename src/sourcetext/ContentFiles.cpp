@@ -104,7 +104,7 @@ bool encodePng(const std::string& fileName, int width, int height, int bitDepth,
       filterRows(rows, rowBytes, height, size_t(std::max(1, channels * bitDepth / 8)), colorType != 3);
   uLongf packedSize = compressBound(uLong(raw.size()));
   std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
     error = fileName + ": cannot encode the image";
     return false;
   }

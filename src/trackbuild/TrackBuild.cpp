@@ -84,13 +84,35 @@ std::string TrackBuild::trackName(const std::string& path) {
   return name;
 }
 
+namespace {
+
+TrackBuild::Result refused(const std::string& problem) {
+  TrackBuild::Result result;
+  result.problems.push_back(problem);
+  result.cells.resize(1);
+  return result;
+}
+
+TrackBuild::Result tooLarge(const std::string& fileName) {
+  return refused(fileName + ": a track source has at most " + std::to_string(TrackBuild::MaxSourceBytes) + " bytes");
+}
+
+}  // namespace
+
 TrackBuild::Result TrackBuild::checkFile(const std::string& fileName, const std::string& data, TrackSource& source,
                                          TrackCompiler& track) {
+  std::error_code unknown;
+  if (std::filesystem::exists(fileName, unknown) && !std::filesystem::is_regular_file(fileName, unknown)) {
+    return refused(fileName + ": cannot read the file (not a regular file)");
+  }
+  const uintmax_t size = std::filesystem::file_size(fileName, unknown);
+  if (!unknown && size > MaxSourceBytes) return tooLarge(fileName);
   return finish(fileName, data, source, track, source.load(fileName));
 }
 
 TrackBuild::Result TrackBuild::checkText(const std::string& fileName, const std::string& text,
                                          const std::string& data, TrackSource& source, TrackCompiler& track) {
+  if (text.size() > MaxSourceBytes) return tooLarge(fileName);
   SourceText lines;
   lines.setText(fileName, text);
   return finish(fileName, data, source, track, source.parse(lines));
@@ -108,6 +130,7 @@ TrackBuild::Result TrackBuild::finish(const std::string& fileName, const std::st
   Result result;
   if (!parsed) {
     result.problems.push_back(source.getError());
+    result.cells.resize(1);
     return result;
   }
   // The game lists and finds tracks of names up to this length.
@@ -129,9 +152,13 @@ TrackBuild::Result TrackBuild::finish(const std::string& fileName, const std::st
   std::string error;
   if (!track.compile(source, error)) {
     result.problems.push_back(error);
+    result.cells.resize(result.problems.size());
     return result;
   }
-  for (std::string& e : TrackValidator::check(source, track)) result.problems.push_back(std::move(e));
+  result.cells.resize(result.problems.size());
+  std::vector<TrackValidator::Cell> cells;
+  for (std::string& e : TrackValidator::check(source, track, &cells)) result.problems.push_back(std::move(e));
+  result.cells.insert(result.cells.end(), cells.begin(), cells.end());
   result.lapLength = track.length;
   result.turboCells = TrackValidator::longestTurboLine(track);
   return result;
@@ -238,7 +265,9 @@ TrackBuild::Result TrackBuild::buildText(const std::string& fileName, const std:
   std::string error;
   if (!result.ok())
     removeBuilt(directory);
-  else if (!install(source, track, data, directory, error))
+  else if (!install(source, track, data, directory, error)) {
     result.problems.push_back(error);
+    result.cells.resize(result.problems.size());
+  }
   return result;
 }

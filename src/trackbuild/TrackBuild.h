@@ -14,15 +14,23 @@
 
 #include "TrackCompiler.h"
 #include "TrackSource.h"
+#include "TrackValidator.h"
 
 class TrackBuild {
 public:
   struct Result {
     std::vector<std::string> problems;  // empty when the track passed
+    // Beside each problem, the map cell it lies at (an editor marks it
+    // there), or none (x < 0) for one of the source's lines as a whole.
+    std::vector<TrackValidator::Cell> cells;
     double lapLength = 0;               // cells along the centre line
     double turboCells = 0;              // the most turbo cells one line along the lap crosses
     bool ok() const { return problems.empty(); }
   };
+
+  // The longest source read: a shipped one has 2 KiB at the most, and
+  // nothing larger is read into memory.
+  static constexpr size_t MaxSourceBytes = 64 * 1024;
 
   // The name the menus show: the file name without its folder and ".track".
   static std::string trackName(const std::string& fileName);

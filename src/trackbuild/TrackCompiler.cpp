@@ -73,6 +73,13 @@ bool TrackCompiler::compile(const TrackSource& source, std::string& error) {
   tileLine.assign(tiles.size(), 0);
   places.assign(tiles.size(), Place());
   sampleCentre(source);
+  // Every check walks the lap; a longer one than the map can sensibly hold
+  // would keep them (and the player) waiting.
+  if (length > MaxLength) {
+    error = source.where(source.points.front().line, "the lap is " + std::to_string(int(length)) +
+                                                         " cells long, more than " + std::to_string(int(MaxLength)));
+    return false;
+  }
   if (!placeZones(source, error)) return false;
   placeCells(source);
   layTiles(source);
@@ -132,11 +139,10 @@ bool TrackCompiler::placeZones(const TrackSource& source, std::string& error) {
 
 void TrackCompiler::centreAt(double s, double& x, double& y, double& dx, double& dy, double& width) const {
   s = std::fmod(std::fmod(s, length) + length, length);
-  // The last sample at or before s: the samples' positions only grow, and
-  // the checks ask for thousands of positions round the lap.
+  // The last sample at or before s (the first lies at 0).
   const auto after = std::upper_bound(centre.begin() + 1, centre.end(), s,
-                                      [](double at, const Sample& sample) { return at < sample.s; });
-  const size_t k = static_cast<size_t>(after - centre.begin()) - 1;
+                                      [](double value, const Sample& sample) { return value < sample.s; });
+  const size_t k = size_t(after - centre.begin()) - 1;
   const Sample& a = centre[k];
   const Sample& b = centre[(k + 1) % centre.size()];
   const double segment = (k + 1 < centre.size() ? b.s : length) - a.s;

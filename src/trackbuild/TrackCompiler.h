@@ -51,6 +51,8 @@ public:
 
   // Distance between AI path nodes, in cells along the lap.
   static constexpr double PathStep = 6;
+  // The longest lap, in cells: three times the longest shipped one.
+  static constexpr double MaxLength = 3000;
 
   // False with `error` set ("FILE:LINE: message") when a zone anchored to
   // points has no length or spans the lap.

@@ -85,6 +85,7 @@ bool TrackSource::parseLines(SourceText& source) {
       } else if (w.size() != 3) {
         return fail("point takes X Y [width W]");
       }
+      if (points.size() == MaxPoints) return fail("a track has at most " + std::to_string(MaxPoints) + " points");
       points.push_back(p);
     } else if (key == "gates") {
       if (w.size() != 4) return fail("gates takes three positions");
@@ -122,6 +123,7 @@ bool TrackSource::parseLines(SourceText& source) {
       } else if (w.size() != i) {
         return fail(key + " takes FROM TO [across A B], FROM and TO in percent or as point N");
       }
+      if (zones.size() == MaxZones) return fail("a track has at most " + std::to_string(MaxZones) + " zones");
       zones.push_back(z);
     } else if (key == "lane") {
       Lane l{};
@@ -133,6 +135,9 @@ bool TrackSource::parseLines(SourceText& source) {
       else return fail("unknown lane kind \"" + w[1] + "\" (road, dirt or recharge)");
       if (!real(2, 2, 60, l.width, "lane width")) return false;
       if (w.size() % 2 != 1 || w.size() < 7) return fail("a lane needs at least two X Y points");
+      if (w.size() > 3 + 2 * MaxLanePoints)
+        return fail("a lane has at most " + std::to_string(MaxLanePoints) + " points");
+      if (lanes.size() == MaxLanes) return fail("a track has at most " + std::to_string(MaxLanes) + " lanes");
       for (size_t i = 3; i < w.size(); i += 2) {
         double x, y;
         if (!real(i, 0, 255, x, "x") || !real(i + 1, 0, 255, y, "y")) return false;

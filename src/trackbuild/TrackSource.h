@@ -69,6 +69,10 @@ public:
   std::vector<Lane> lanes;
   int themeLine = 0, musicLine = 0, gatesLine = 0, borderLine = 0;
 
+  // The most of each a track may have: far more than a track needs, few
+  // enough that every check on them ends at once.
+  static constexpr size_t MaxPoints = 100, MaxZones = 64, MaxLanes = 8, MaxLanePoints = 32;
+
   bool load(const std::string& fileName);
   bool parse(SourceText& source);
   const std::string& getError() const { return error; }

@@ -29,6 +29,7 @@ struct Checker {
   const TrackSource& source;
   const TrackCompiler& track;
   std::vector<std::string> errors;
+  std::vector<TrackValidator::Cell> cells;  // beside errors
   std::vector<char> gateCell;  // by storage index: part of some gate's line
   int firstLine;
   int gatesLine;
@@ -37,7 +38,10 @@ struct Checker {
       : source(s), track(t), gateCell(Track::MapSize * Track::MapSize, 0),
         firstLine(s.points.front().line), gatesLine(s.gatesLine ? s.gatesLine : s.points.front().line) {}
 
-  void error(int line, const std::string& message) { errors.push_back(source.where(line, message)); }
+  void error(int line, const std::string& message, double x = -1, double y = -1) {
+    errors.push_back(source.where(line, message));
+    cells.push_back(x < 0 ? TrackValidator::Cell{} : TrackValidator::Cell{cellOf(x), cellOf(y)});
+  }
 
   int gateLine(int g) const { return g == 0 ? firstLine : gatesLine; }
 
@@ -75,7 +79,7 @@ struct Checker {
                       "a zone must lie on the road: across %g to %g at %s, where the road's edges are %g cells either "
                       "side of its centre",
                       z.acrossFrom, z.acrossTo, at(track.percent(s)).c_str(), std::floor(w / 2 * 10) / 10);
-        error(z.line, text);
+        error(z.line, text, x, y);
         break;
       }
     }
@@ -85,20 +89,23 @@ struct Checker {
     for (const TrackSource::Point& p : source.points) {
       const double reach = p.width / 2 + source.border;
       if (!insideMap(p.x - reach, p.y - reach) || !insideMap(p.x + reach, p.y + reach))
-        error(p.line, "the road runs off the map here (keep road and border within cells 1 to 254)");
+        error(p.line, "the road runs off the map here (keep road and border within cells 1 to 254)",
+              std::clamp(p.x, 0.0, 255.0), std::clamp(p.y, 0.0, 255.0));
     }
     for (const TrackSource::Lane& lane : source.lanes) {
       const double reach = lane.width / 2 + source.border;
       for (size_t i = 0; i < lane.xs.size(); i++)
         if (!insideMap(lane.xs[i] - reach, lane.ys[i] - reach) || !insideMap(lane.xs[i] + reach, lane.ys[i] + reach)) {
-          error(lane.line, "the lane runs off the map");
+          error(lane.line, "the lane runs off the map", std::clamp(lane.xs[i], 0.0, 255.0),
+                std::clamp(lane.ys[i], 0.0, 255.0));
           break;
         }
     }
     for (const TrackCompiler::Sample& c : track.centre) {
       const double reach = c.width / 2 + source.border;
       if (!insideMap(c.x - reach, c.y - reach) || !insideMap(c.x + reach, c.y + reach)) {
-        error(c.line, "the curve after this point swings off the map");
+        error(c.line, "the curve after this point swings off the map", std::clamp(c.x, 0.0, 255.0),
+              std::clamp(c.y, 0.0, 255.0));
         break;
       }
     }
@@ -139,13 +146,16 @@ struct Checker {
         const double fromEnd = std::min(t, 1 - t) * len;
         if (fromEnd > 1.5 && !TrackCompiler::isDrivable(track.tileAt(cx, cy)) && !leaves) {
           leaves = true;
-          error(gateLine(g), name + " leaves the road at cell " + std::to_string(cx) + "," + std::to_string(cy));
+          error(gateLine(g), name + " leaves the road at cell " + std::to_string(cx) + "," + std::to_string(cy), cx,
+                cy);
         }
       }
       if (TrackCompiler::isDrivable(track.tileAt(cellOf(lx), cellOf(ly))))
-        error(gateLine(g), name + " does not reach the road's left edge");
+        error(gateLine(g), name + " does not reach the road's left edge", std::clamp(lx, 0.0, 255.0),
+              std::clamp(ly, 0.0, 255.0));
       if (TrackCompiler::isDrivable(track.tileAt(cellOf(rx), cellOf(ry))))
-        error(gateLine(g), name + " does not reach the road's right edge");
+        error(gateLine(g), name + " does not reach the road's right edge", std::clamp(rx, 0.0, 255.0),
+              std::clamp(ry, 0.0, 255.0));
     }
   }
 
@@ -253,7 +263,7 @@ struct Checker {
             const double d = std::hypot(point.x - p.x, point.y - p.y);
             if (d < nearest) nearest = d, line = point.line;
           }
-          error(line, meeting("crosses", cellOf(p.x), cellOf(p.y), a.line, a.s, p.line, p.s));
+          error(line, meeting("crosses", cellOf(p.x), cellOf(p.y), a.line, a.s, p.line, p.s), p.x, p.y);
           return true;
         }
       }
@@ -297,7 +307,8 @@ struct Checker {
         }
       }
     if (!pair[0]) return false;
-    error(pair[0]->line, meeting("touches", where[0], where[1], pair[0]->line, pair[0]->s, pair[1]->line, pair[1]->s));
+    error(pair[0]->line, meeting("touches", where[0], where[1], pair[0]->line, pair[0]->s, pair[1]->line, pair[1]->s),
+          where[0], where[1]);
     return true;
   }
 
@@ -321,7 +332,8 @@ struct Checker {
         if (Track::shouldAiAvoidTile(tile)) {
           reported = true;
           error(track.lineAt(cellOf(x), cellOf(y)) ? track.lineAt(cellOf(x), cellOf(y)) : firstLine,
-                std::string("the AI path runs ") + tileName(tile) + " at " + at(track.percent(track.pathS[k])));
+                std::string("the AI path runs ") + tileName(tile) + " at " + at(track.percent(track.pathS[k])),
+                std::clamp(x, 0.0, 255.0), std::clamp(y, 0.0, 255.0));
         }
       }
       for (int g = 0; g < Track::GateCount; g++) {
@@ -362,16 +374,19 @@ struct Checker {
       TrackValidator::gridSlot(track, slot, cx, cy, x, y);
       const unsigned char tile = track.tiles[y * 256 + x];
       if (!TrackCompiler::isDrivable(tile) || Track::tileIsDirt(tile))
-        error(firstLine, "grid slot " + std::to_string(slot) + " behind the start line lies " + tileName(tile));
+        error(firstLine, "grid slot " + std::to_string(slot) + " behind the start line lies " + tileName(tile),
+              (x - 128) & 255, (y - 128) & 255);
     }
   }
 };
 
 }  // namespace
 
-std::vector<std::string> TrackValidator::check(const TrackSource& source, const TrackCompiler& track) {
+std::vector<std::string> TrackValidator::check(const TrackSource& source, const TrackCompiler& track,
+                                               std::vector<Cell>* cells) {
   Checker c(source, track);
   c.checkMap();
+  if (cells) *cells = c.cells;
   if (!c.errors.empty()) return c.errors;
   c.checkZones();
   c.checkGates();
@@ -379,6 +394,7 @@ std::vector<std::string> TrackValidator::check(const TrackSource& source, const 
   c.checkPath();
   c.checkGrid();
   c.checkTurbo();
+  if (cells) *cells = c.cells;
   return c.errors;
 }
 

@@ -17,8 +17,17 @@
 
 class TrackValidator {
 public:
-  // Every check runs; errors come in the order above.
-  static std::vector<std::string> check(const TrackSource& source, const TrackCompiler& track);
+  // A map cell in the track file's coordinates; x < 0 for none.
+  struct Cell {
+    int x = -1, y = -1;
+    bool known() const { return x >= 0; }
+  };
+
+  // Every check runs; errors come in the order above. With `cells`, it gets
+  // the cell each error lies at (for an editor to mark), or none for one that
+  // lies nowhere in particular (the turbo over a whole lap).
+  static std::vector<std::string> check(const TrackSource& source, const TrackCompiler& track,
+                                        std::vector<Cell>* cells = nullptr);
 
   static constexpr int GridSlots = 8;
   // Where the race puts grid slot `slot` behind the start line: the map

@@ -54,6 +54,27 @@ TEST_F(TrackBuildTest, CheckGivesTheLapAndItsTurbo) {
   EXPECT_LT(turbo.turboCells, 12);
 }
 
+// Each problem comes with the cell it lies at, for an editor to mark; one
+// about the source as a whole (its name) with none.
+TEST_F(TrackBuildTest, ProblemsNameTheirCells) {
+  const TrackBuild::Result result = TrackBuild::checkText(
+      std::string(70, 'e') + ".track",
+      "music song\nwidth 10\npoint 60 100\npoint 128 128\npoint 196 156\npoint 220 128\npoint 196 100\n"
+      "point 128 128\npoint 60 156\npoint 36 128\n",
+      data());
+  ASSERT_EQ(result.cells.size(), result.problems.size());
+  ASSERT_GE(result.problems.size(), 2u);
+  EXPECT_FALSE(result.cells[0].known()) << result.problems[0];
+  EXPECT_NE(result.problems[1].find("crosses itself at cell 128,127"), std::string::npos) << result.problems[1];
+  EXPECT_EQ(result.cells[1].x, 128);
+  EXPECT_EQ(result.cells[1].y, 127);
+  for (size_t i = 2; i < result.problems.size(); i++)
+    EXPECT_TRUE(result.cells[i].known()) << result.problems[i];
+
+  const TrackBuild::Result unparsed = TrackBuild::checkText("Loop.track", "bridge\n", data());
+  EXPECT_EQ(unparsed.cells.size(), 1u);
+}
+
 // A build replaces what an earlier one made (a tile no longer used goes),
 // keeps what it does not make (the player's records), and leaves nothing
 // beside the folder; a failed one removes the old track, so that the game
@@ -123,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "and punctuation)"},
         BuildCase{"NameTooLong", std::string(64, 'a') + ".track", Loop,
                   std::string(64, 'a') + ".track: the track name \"" + std::string(64, 'a') +
-                      "\" must have 1 to 63 characters"}),
+                      "\" must have 1 to 63 characters"},
+        BuildCase{"SourceTooLarge", "Loop.track", std::string(Loop) + std::string(65536, ';'),
+                  "Loop.track: a track source has at most 65536 bytes"}),
     [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -244,6 +244,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"ZonePartlyOffTheRoad", std::string(Loop) + "recharge 10 12 across -8 2\n",
                   "t.track:12: a zone must lie on the road: across -8 to 2 at 10%, where the road's edges are 6 "
                   "cells either side of its centre"},
+        BadSource{"TooManyPoints", [] {
+                    std::string text = "music a\n";
+                    for (int i = 0; i < 101; i++) text += "point " + std::to_string(20 + i * 2) + " 100\n";
+                    return text;
+                  }(),
+                  "t.track:102: a track has at most 100 points"},
+        BadSource{"LapTooLong", [] {
+                    std::string text = "music a\n";
+                    for (int i = 0; i < 17; i++) text += "point " + std::string(i % 2 ? "226 " : "30 ") +
+                                                         std::to_string(30 + i * 10) + "\n";
+                    return text;
+                  }(),
+                  "t.track:2: the lap is 3321 cells long, more than 3000"},
+        BadSource{"LaneTooLong", std::string(Loop) + "lane road 6" + [] {
+                    std::string points;
+                    for (int i = 0; i < 33; i++) points += " 100 " + std::to_string(100 + i);
+                    return points;
+                  }() + "\n",
+                  "t.track:12: a lane has at most 32 points"},
         BadSource{"CommentEndsTheStatement", std::string(Loop) + "seed 5;6\nseed 5 ; 6\nseed 5 6 ; 7\n",
                   "t.track:14: seed takes one number"}),
     [](const testing::TestParamInfo<BadSource>& info) { return info.param.name; });

@@ -16,6 +16,19 @@ out=$("$tool" check "$src/content/tracks/Meadowlands.track" "$data")
 [ "$out" = "$src/content/tracks/Meadowlands.track: passes: a lap of 543.6 cells, 11.5 turbo cells on the line with the most (at most 32)" ] ||
   fail "check printed: $out"
 
+# Sources that cannot be one: a folder, a missing file, a huge file.
+mkdir -p "$work/folder.track"
+head -c 70000 /dev/zero | tr '\0' ';' >"$work/big.track"
+for bad in "folder.track: cannot read the file (not a regular file)" "missing.track: cannot read the file" \
+           "big.track: a track source has at most 65536 bytes"; do
+  file=${bad%%:*}
+  set +e
+  said=$("$tool" check "$work/$file" 2>&1)
+  status=$?
+  set -e
+  [ $status -eq 1 ] && [ "$said" = "$work/$bad" ] || fail "check $file: status $status, said: $said"
+done
+
 # A data directory of its own: the songs, no cars (the default car races).
 mkdir -p "$work/data/music" "$work/src"
 cp "$data"/music/*.mod.tag "$work/data/music/"
