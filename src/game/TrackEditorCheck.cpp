@@ -34,7 +34,8 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
   }
 
   const std::string prefix = fileName + ":";
-  for (const std::string& error : result.problems) {
+  for (size_t k = 0; k < result.problems.size(); k++) {
+    const std::string& error = result.problems[k];
     Problem p;
     int line = 0;
     p.message = error;
@@ -45,7 +46,14 @@ void TrackEditorCheck::run(TrackEditorModel& model, const std::string& name, con
       if (end && end[0] == ':' && end[1] == ' ') p.message = end + 2;
       else if (rest[0] == ' ') p.message = rest + 1;
     }
-    if (compiled.length > 0) place(p, line);
+    // The cell the build names; else the one its line or its words point to.
+    if (k < result.cells.size() && result.cells[k].known()) {
+      p.placed = true;
+      p.cx = result.cells[k].x;
+      p.cy = result.cells[k].y;
+    } else if (compiled.length > 0) {
+      place(p, line);
+    }
     problems.push_back(p);
   }
   if (compiled.length <= 0) return;
