@@ -49,6 +49,13 @@ std::string readText(const std::string& path) {
   return all.str();
 }
 
+// The game on test data with the songs the editor's tracks name.
+class GameTrackEditor : public ::testing::Test {
+protected:
+  GameFixture g;
+  void SetUp() override { withSongs(g); }
+};
+
 // What an author would write by hand for the track the test draws.
 const char* const Drawn =
     "; Loop: drawn in the track editor.\n"
@@ -66,9 +73,7 @@ const char* const Drawn =
     "\n"
     "gates 25 50 75\n";
 
-TEST(GameTrackEditor, AWholeEditByKeys) {
-  GameFixture g;
-  withSongs(g);
+TEST_F(GameTrackEditor, AWholeEditByKeys) {
   TrackEditor* editor = openNewTrack(g);
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->getCheck().ok()) << editor->getCheck().problems[0].message;
@@ -191,9 +196,7 @@ TEST(GameTrackEditor, AWholeEditByKeys) {
   EXPECT_TRUE(listed);
 }
 
-TEST(GameTrackEditor, UnsavedEditsAskBeforeLeavingAndNamesAreChecked) {
-  GameFixture g;
-  withSongs(g);
+TEST_F(GameTrackEditor, UnsavedEditsAskBeforeLeavingAndNamesAreChecked) {
   TrackEditor* editor = openNewTrack(g);
   ASSERT_NE(editor, nullptr);
   key(g, E::KeyUp);
@@ -221,9 +224,7 @@ TEST(GameTrackEditor, UnsavedEditsAskBeforeLeavingAndNamesAreChecked) {
   EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
 }
 
-TEST(GameTrackEditor, ADamagedSourceIsRefusedWithItsReasonAndTheListStays) {
-  GameFixture g;
-  withSongs(g);
+TEST_F(GameTrackEditor, ADamagedSourceIsRefusedWithItsReasonAndTheListStays) {
   const std::string bad = "theme meadow\nmusic meadow\npoint 10 10\npoint 20 20\npoint 30 x\n";
   g.data.write("tracks/Broken.track", std::vector<unsigned char>(bad.begin(), bad.end()));
   g.start();
@@ -244,9 +245,7 @@ TEST(GameTrackEditor, ADamagedSourceIsRefusedWithItsReasonAndTheListStays) {
   EXPECT_EQ(editor->getPage(), TrackEditor::EditPage);
 }
 
-TEST(GameTrackEditor, AFailedSaveSaysSoAndKeepsTheEdits) {
-  GameFixture g;
-  withSongs(g);
+TEST_F(GameTrackEditor, AFailedSaveSaysSoAndKeepsTheEdits) {
   TrackEditor* editor = openNewTrack(g);
   ASSERT_NE(editor, nullptr);
   key(g, E::KeyUp);
@@ -271,9 +270,7 @@ TEST(GameTrackEditor, AFailedSaveSaysSoAndKeepsTheEdits) {
   EXPECT_FALSE(editor->isChanged());
 }
 
-TEST(GameTrackEditor, APointIsDraggedWithThePointer) {
-  GameFixture g;
-  withSongs(g);
+TEST_F(GameTrackEditor, APointIsDraggedWithThePointer) {
   TrackEditor* editor = openNewTrack(g);
   ASSERT_NE(editor, nullptr);
   key(g, 'v');  // the close view, two pixels a cell
