@@ -12,6 +12,8 @@ foreach(src ${TRACK_SOURCES})
   set(out ${CONTENT_DATA}/tracks/${name})
   add_custom_command(OUTPUT ${out}/track.trk
     COMMAND skimmer_track build ${src} ${CONTENT_DATA}
+    # The track editor opens a shipped track as a copy of its source.
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out}/source.track
     DEPENDS skimmer_track ${src} ${CONTENT_DATA}/music/${song}.mod.tag ${CAR_OUTPUTS}
     COMMENT "content: tracks/${name}"
     VERBATIM)

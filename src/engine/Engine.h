@@ -96,6 +96,9 @@ public:
   // The player's race time so far in ms, -1 when no race runs: for a host's
   // own checks (the page's test of a paused race).
   virtual int playerRaceTime() { return -1; }
+  // Whether the screen showing takes a finger on the picture as a pointer
+  // (dragging what it touches) rather than as the touch controls' keys.
+  virtual bool wantsPointer() { return false; }
 };
 
 }  // namespace Game

@@ -26,6 +26,7 @@
 //   HelpScreen            the help's pages: the keys and the ground
 //   ChampionshipPlay      the championship mode, its standings and podium
 //   ReplayViewer          the replay viewer, saved replays
+//   TrackEditor           the track editor (GameEngineTrackEditor.cpp hands over)
 //
 // Time: the engine clock `time` counts seconds in 16.16 (65536 is one second)
 // to 1/256 second; game logic runs only in fixed steps of 1/128 second
@@ -66,6 +67,7 @@
 class BitmapFont;
 class Car;
 class Environment;
+class TrackEditor;
 class Track;
 class View;
 
@@ -97,8 +99,10 @@ public:
     ChampionshipPodiumState = 17,
     // A race watched again from its record.
     ReplayState = 18,
+    // The track editor (TrackEditor), reached from the main menu.
+    TrackEditorState = 19,
   };
-  static constexpr int StateCount = 19;
+  static constexpr int StateCount = 20;
 
   // What the player chose from the main menu. A single race is the game's
   // first mode; the others build on its screens and its race.
@@ -156,6 +160,7 @@ public:
   void configureVideo(Game::Surface* screen) override;
   void configureAudio(Game::SampleChunk* sample) override;
   int playerRaceTime() override;
+  bool wantsPointer() override;
 
   // The clock: 16.16 seconds to 1/256 second. The tick product is formed in
   // 64 bits, so the clock wraps at 2^32 (about 18 hours) instead of running
@@ -171,6 +176,8 @@ public:
   const Controls& getControls() const { return controls; }
   const ControlsScreen& getControlsScreen() const { return controlsScreen; }
   const MenuEntries& getMenuItems() const { return menuItems; }
+  // The track editor, once opened (null before, and in the browser).
+  TrackEditor* getTrackEditor() const { return trackEditor.get(); }
   const ChampionshipPlay& getChampionship() const { return championshipPlay; }
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
 
@@ -480,4 +487,26 @@ private:
   void renderReplayView(Game::Surface* screen, Car* car) override;
   // The car the race display follows: the player's, or the replay camera's.
   Car* viewedCar();
+
+  // The track editor: a screen of its own, made when first opened
+  // (GameEngineTrackEditor.cpp). The browser's game has none: it builds no
+  // tracks, and the compiler would more than double its code; its entry
+  // says so.
+  struct TrackEditorDeleter {
+    void operator()(TrackEditor* editor) const;
+  };
+  std::unique_ptr<TrackEditor, TrackEditorDeleter> trackEditor;
+  void enterTrackEditor();
+  void handleTrackEditorEvent(Game::Event* event);
+  void handleTrackEditorAction(Menu::Action action, MenuItem* item);
+  void stepTrackEditor();
+  void renderTrackEditor(Game::Surface* screen);
+  // What the editor asked for after an event or a menu choice.
+  void followTrackEditor();
+  // A time trial on the editor's track; the way back to the main menu
+  // leads to the editor instead while it runs.
+  bool testDriving = false;
+  void startTestDrive();
+  // Into the editor instead of the main menu after a test drive.
+  void returnToTrackEditor();
 };

@@ -116,6 +116,12 @@ const GameEngine::StateRow& GameEngine::stateRow(State s) {
        .step = &E::stepReplay,
        .event = &E::handleReplayEvent,
        .render = &E::renderReplay},
+      {.state = TrackEditorState,
+       .enter = &E::enterTrackEditor,
+       .step = &E::stepTrackEditor,
+       .event = &E::handleTrackEditorEvent,
+       .menuAction = &E::handleTrackEditorAction,
+       .render = &E::renderTrackEditor},
   };
   static_assert(std::size(rows) == StateCount, "one row for every state");
   static_assert(
@@ -197,6 +203,7 @@ void GameEngine::enterMainMenuState() {
   menu->addItem(&menuItems.practice);
   menu->addItem(&menuItems.timeTrial);
   menu->addItem(&menuItems.championship);
+  menu->addItem(&menuItems.trackEditor);
   menu->addItem(&menuItems.settings);
   menu->addItem(&menuItems.help);
   menu->addItem(&menuItems.credits);
@@ -204,7 +211,7 @@ void GameEngine::enterMainMenuState() {
   menu->setTopLevelMenu(true);
   menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
-      oldState == ChooseCarState) {
+      oldState == ChooseCarState || oldState == TrackEditorState) {
     menu->select(mainMenuSelection);
   }
 
@@ -213,12 +220,14 @@ void GameEngine::enterMainMenuState() {
   env->stopSoundEffects();
   // The menu music plays on through the screens reached from the main menu.
   if (oldState != CreditsState && oldState != HelpState && oldState != SettingsMenuState &&
-      oldState != ChooseCarState) {
+      oldState != ChooseCarState && oldState != TrackEditorState) {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
   dropRaceCars();
   delete logo;
   logo = env->loadImage("logo.png");
+  // Back from a test drive the way out leads to the editor.
+  returnToTrackEditor();
 }
 
 void GameEngine::leaveMainMenuState() {
@@ -240,6 +249,8 @@ void GameEngine::handleMainMenuAction(Menu::Action action, MenuItem* item) {
   } else if (item == &menuItems.championship) {
     mode = ChampionshipMode;
     championshipPlay.open();
+  } else if (item == &menuItems.trackEditor) {
+    setState(TrackEditorState);
   } else if (item == &menuItems.settings) {
     setState(SettingsMenuState);
   } else if (item == &menuItems.help) {

@@ -8,8 +8,8 @@
 
 struct MenuEntries {
   // The main menu.
-  MenuItem practice{"Single Race"}, timeTrial{"Time Trial"}, championship{"Championship"}, settings{"Settings"},
-      quit{"Quit"}, help{"Help"}, credits{"Credits"};
+  MenuItem practice{"Single Race"}, timeTrial{"Time Trial"}, championship{"Championship"},
+      trackEditor{"Track Editor"}, settings{"Settings"}, quit{"Quit"}, help{"Help"}, credits{"Credits"};
   // The race menu (the championship's standings offer the first and the
   // last too); it offers the settings as well.
   MenuItem continueRace{"Continue"}, restart{"Restart Race"}, mainMenu{"Main Menu"};

@@ -368,14 +368,10 @@ struct Checker {
   }
 
   void checkGrid() {
-    Track probe(nullptr, nullptr);
-    const Track::GateEnds& e = track.header.gate[0];
-    probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
-                      probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
     for (int slot = 0; slot < TrackValidator::GridSlots; slot++) {
+      int cx, cy;
       unsigned char x, y;
-      probe.project(probe.getStartingPosition(slot), x, y);
-      // project gives the storage column and row.
+      TrackValidator::gridSlot(track, slot, cx, cy, x, y);
       const unsigned char tile = track.tiles[y * 256 + x];
       if (!TrackCompiler::isDrivable(tile) || Track::tileIsDirt(tile))
         error(firstLine, "grid slot " + std::to_string(slot) + " behind the start line lies " + tileName(tile),
@@ -400,6 +396,18 @@ std::vector<std::string> TrackValidator::check(const TrackSource& source, const 
   c.checkTurbo();
   if (cells) *cells = c.cells;
   return c.errors;
+}
+
+void TrackValidator::gridSlot(const TrackCompiler& track, int slot, int& cx, int& cy, unsigned char& column,
+                              unsigned char& row) {
+  Track probe(nullptr, nullptr);
+  const Track::GateEnds& e = track.header.gate[0];
+  probe.gate[0].set(probe.unproject(static_cast<unsigned char>(e.leftX), static_cast<unsigned char>(e.leftY)),
+                    probe.unproject(static_cast<unsigned char>(e.rightX), static_cast<unsigned char>(e.rightY)));
+  // project gives the storage column and row.
+  probe.project(probe.getStartingPosition(slot), column, row);
+  cx = (column + 128) & 255;
+  cy = (row + 128) & 255;
 }
 
 double TrackValidator::longestTurboLine(const TrackCompiler& track) {

@@ -30,6 +30,10 @@ public:
                                         std::vector<Cell>* cells = nullptr);
 
   static constexpr int GridSlots = 8;
+  // Where the race puts grid slot `slot` behind the start line: the map
+  // cell, and its storage column and row (half the map away).
+  static void gridSlot(const TrackCompiler& track, int slot, int& cx, int& cy, unsigned char& column,
+                       unsigned char& row);
 
   // A turbo tile adds 1/16 of a car's velocity to it each step while the car
   // moves on by that velocity, so every cell of turbo driven adds 1/16 cell

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "GameEngine.h"
+#include "MainMenuEntries.h"
 #include "TempDirectory.h"
 #include "framework/headless/HeadlessFramework.h"
 
@@ -61,9 +62,9 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   host.start();
   host.runFrames(120, 16);  // the menu's glide and swoosh come to rest
   shot(host.screen, "content-mainmenu");
-  EXPECT_EQ(frameHash(host.screen), 0x6d1055d602111dc1ull) << std::hex << frameHash(host.screen);
+  EXPECT_EQ(frameHash(host.screen), 0x502af4c87b4593a3ull) << std::hex << frameHash(host.screen);
 
-  for (int i = 0; i < 4; i++) {  // "Help", the fifth entry
+  for (int i = 0; i < MainMenuEntries::Help; i++) {
     host.pressAndReleaseKey(GameEngine::KeyDown);
     host.runFrames(1, 16);
   }

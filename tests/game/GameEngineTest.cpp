@@ -165,10 +165,10 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   EXPECT_EQ(probe(e).stateChangeTime(), 1000);
 
   Menu* m = menu();
-  ASSERT_EQ(m->getItemCount(), 7);
+  ASSERT_EQ(m->getItemCount(), 8);
   const MenuEntries& items = e->getMenuItems();
-  const MenuItem* expected[] = {&items.practice, &items.timeTrial, &items.championship, &items.settings,
-                                &items.help,     &items.credits,   &items.quit};
+  const MenuItem* expected[] = {&items.practice, &items.timeTrial, &items.championship, &items.trackEditor,
+                                &items.settings, &items.help,      &items.credits,      &items.quit};
   for (int i = 0; i < 7; i++) EXPECT_EQ(m->getItem(unsigned(i)), expected[i]);
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);

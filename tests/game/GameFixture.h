@@ -13,10 +13,11 @@
 #include "GameEngine.h"
 #include "GameEngineProbe.h"
 #include "GameTestData.h"
+#include "MainMenuEntries.h"
 #include "ScriptedPilot.h"
 #include "framework/headless/HeadlessFramework.h"
 
-class GameFixture {
+class GameFixture : public MainMenuEntries {
 public:
   static constexpr unsigned int FrameTicks = 16;
   static constexpr int AudioFrames = 2048;  // the SDL host's audio buffer
@@ -44,8 +45,6 @@ public:
   void choose(int code);
   // Moves the menu selection down n entries, then Return.
   void chooseEntry(int downs);
-  // The main menu's entries, in their order.
-  enum MainMenuEntry { SingleRace = 0, TimeTrial, Championship, Settings, Help, Credits, Quit };
   // Up to the menu's first entry, by keys.
   void toFirstEntry();
   // From the main menu through car and track choice to the race intro.

@@ -6,7 +6,8 @@ start, main menu, "Single Race", a car, a track, the intro, the countdown, a
 few seconds of racing with A held, Escape, "Watch Replay" (the camera moved to
 another car), Escape, "Save Replay", "Main Menu", then "Time Trial", a car, the
 track, the intro, the countdown with R, a first lap driven by the computer
-(which leaves no ghost: the lap is not the player's), Escape, "Main Menu", a saved championship's standings, "Quit". The program
+(which leaves no ghost: the lap is not the player's), Escape, "Main Menu", a saved championship's standings, the
+track editor (a point dragged with the mouse, the track saved by name), "Quit". The program
 must end by itself with status 0, the screenshots taken along the way must not
 be blank and must differ from one screen to the next, and settings.tag must be
 written. Uses the window test's Xvfb and X client helpers.
@@ -183,7 +184,39 @@ def play_through(args, env, data, program):
     shot(env, window, "championship standings", shots, args.shots)
     keys(env, window, "Escape")
     time.sleep(0.4)
-    keys(env, window, "Up", "Return")  # "Quit": the menu wraps from the top
+    # The track editor: a new track, its first point dragged up with the
+    # mouse, saved by name, then Escape back to the main menu.
+    keys(env, window, "Down", "Down", "Down", "Return")  # "Track Editor", below the top
+    time.sleep(0.5)
+    keys(env, window, "Return")  # "New Track"
+    time.sleep(0.5)
+    shot(env, window, "track editor", shots, args.shots)
+    # The whole map, two cells a pixel, centred under the status line: the
+    # first point (128, 168) near (88, 108) of the window.
+    wt.run(["xdotool", "mousemove", "--window", window, "88", "108", "mousedown", "1"], env)
+    for y in (105, 102, 99, 96):
+        time.sleep(0.1)
+        wt.run(["xdotool", "mousemove", "--window", window, "88", str(y)], env)
+    time.sleep(0.1)
+    wt.run(["xdotool", "mouseup", "1"], env)
+    time.sleep(0.3)
+    shot(env, window, "track editor after the drag", shots, args.shots)
+    keys(env, window, "s")
+    wt.run(["xdotool", "type", "--delay", "60", "Dragged"], env)
+    keys(env, window, "Return")
+    time.sleep(0.3)
+    keys(env, window, "Escape")
+    time.sleep(0.5)
+    saved = os.path.join(data, "tracks", "Dragged.track")
+    first = ""
+    if os.path.exists(saved):
+        with open(saved) as f:
+            first = next((l.strip() for l in f if l.startswith("point ")), "")
+    words = first.split()
+    wt.check(len(words) >= 3 and words[1] == "128" and int(words[2]) < 160,
+             "the first point dragged up with the mouse and saved (%r)" % first)
+    # Back from the editor the main menu keeps its entry, four below "Quit".
+    keys(env, window, "Up", "Up", "Up", "Up", "Return")  # "Quit": the menu wraps from the top
     status = program.finish(30)
     if status is None:
         wt.run([args.close], env)

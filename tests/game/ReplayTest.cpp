@@ -65,7 +65,7 @@ const uint64_t GoldenRaceHash = 0xb9ae0199058ea48full;
 const uint64_t GoldenStateHash = 0xe3a73713a0c93e01ull;
 const uint64_t GoldenChaseFrameHash = 0xb24f7a574c4d27b4ull;
 const uint64_t GoldenRaceFrameHash = 0x4fbdc6dd0a7189d9ull;
-const uint64_t GoldenFrameHash = 0x705de2ddf2c3537dull;
+const uint64_t GoldenFrameHash = 0x7291f8d7c51e630full;
 
 struct Hash {
   uint64_t h = 1469598103934665603ull;

@@ -82,7 +82,7 @@ bool HeadlessListener::entry(const char* text) {
 }
 
 void HeadlessListener::setVolumes(int sfx, int music) {
-  entry(3);  // Settings: the effects volume, then the music's
+  entry(Settings);  // the effects volume, then the music's
   for (int item = 0; item < 2; item++) {
     const int want = item == 0 ? sfx : music;
     for (int i = 0; want >= 0 && i < 8; i++) {

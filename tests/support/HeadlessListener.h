@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "MainMenuEntries.h"
 #include "framework/headless/HeadlessFramework.h"
 
 class GameEngine;
 class Environment;
 
-class HeadlessListener {
+class HeadlessListener : public MainMenuEntries {
 public:
   static constexpr unsigned int FrameTicks = 16;
   static constexpr int Rate = 22050;

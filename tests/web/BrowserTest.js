@@ -250,8 +250,8 @@ async function run(cdp, url) {
   check((await evaluate('Module.canvas.style.width')) === '528px', 'the canvas is at the largest whole scale (3)');
   await shot('menu.png');
 
-  // A setting changed by keys: Settings (the main menu's fourth entry), its fourth entry (Difficulty), to Hard.
-  for (let i = 0; i < 3; i++) await press('Down');
+  // A setting changed by keys: Settings (the main menu's fifth entry), its fourth entry (Difficulty), to Hard.
+  for (let i = 0; i < 4; i++) await press('Down');
   await choose('Enter');
   for (let i = 0; i < 3; i++) await press('Down');
   const syncsBefore = await evaluate('Module.skimmerSyncs || 0');
@@ -263,9 +263,9 @@ async function run(cdp, url) {
   check(savedSetting.length > 0, 'the difficulty is saved in /saves');
   await choose('Escape');
 
-  // A race by key presses: Single Race (back from the settings the main menu keeps its cursor on them, three
+  // A race by key presses: Single Race (back from the settings the main menu keeps its cursor on them, four
   // entries below), the first car, the first track, the countdown, then thrust held.
-  for (let i = 0; i < 3; i++) await press('Up');
+  for (let i = 0; i < 4; i++) await press('Up');
   await raceByKeys();
   await waitFrames(240);
   const audioState = await evaluate('Module.skimmerAudio ? Module.skimmerAudio.state : "none"');

@@ -9,6 +9,7 @@
 #include "Controls.h"
 #include "framework/web/GamepadTracker.h"
 #include "framework/web/TouchControls.h"
+#include "framework/web/TouchPointer.h"
 #include "framework/web/WebKeys.h"
 
 namespace {
@@ -239,6 +240,45 @@ TEST(GamepadTrackerTest, APadWithManyControlsIsReadUpToTheLimits) {
     if (e.type == Game::Event::JoystickAxisEvent) EXPECT_EQ(e.joyAxis.value, 0);
     else EXPECT_EQ(e.joyButton.state, 0);
   }
+}
+
+TEST(TouchPointerTest, TheFirstFingerIsThePointerOnTheFrame) {
+  using E = Game::Event;
+  // Touches on a picture shown 528 x 624 (three times 176 x 208).
+  struct Step {
+    int id;
+    double x, y;
+    bool down;
+    bool made;
+    E::Type type;
+    int px, py;
+  } steps[] = {
+      {7, 0, 0, false, false, E::NullEvent, 0, 0},                     // a lift with no finger down
+      {7, 300, 150, true, true, E::PointerButtonPressedEvent, 100, 50},  // the first finger
+      {8, 30, 30, true, false, E::NullEvent, 0, 0},                    // a second one is not the pointer
+      {7, 303, 162, true, true, E::PointerMoveEvent, 101, 54},
+      {7, 9999, -5, true, true, E::PointerMoveEvent, 175, 0},          // held to the picture's edges
+      {8, 30, 30, false, false, E::NullEvent, 0, 0},
+      {7, 303, 162, false, true, E::PointerButtonReleasedEvent, 101, 54},
+      {8, 3, 6, true, true, E::PointerButtonPressedEvent, 1, 2},      // then any finger may be
+  };
+  TouchPointer pointer;
+  for (const Step& s : steps) {
+    E e(E::NullEvent);
+    const bool made = pointer.translate(s.id, s.x, s.y, 528, 624, s.down, 176, 208, e);
+    ASSERT_EQ(made, s.made) << s.id << " at " << s.x << "," << s.y;
+    if (!made) continue;
+    EXPECT_EQ(e.type, s.type);
+    EXPECT_EQ(e.pointer.x, s.px);
+    EXPECT_EQ(e.pointer.y, s.py);
+  }
+  // A picture of no size yet, or a position that is no number, lands in
+  // the corner.
+  TouchPointer fresh;
+  E e(E::NullEvent);
+  ASSERT_TRUE(fresh.translate(1, 50, std::numeric_limits<double>::quiet_NaN(), 0, 624, true, 176, 208, e));
+  EXPECT_EQ(e.pointer.x, 0);
+  EXPECT_EQ(e.pointer.y, 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ using SDLHost::tell;
 namespace {
 
 // The engine's record of an SDL event; false for the kinds the game does
-// not take (mouse, focus, resize and the rest). The record's other fields
+// not take (focus, resize and the rest; the mouse is the host's, below). The record's other fields
 // are left as they were.
 bool translateEvent(const SDL_Event& e, Event* event) {
   switch (e.type) {
@@ -137,6 +137,18 @@ int SDLFramework::mainLoop() {
           exit();
           return 1;
         }
+      } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION) {
+        // The pointer on the game's frame: the window's pixels less the
+        // black border, by the scale the frame is shown at.
+        const int f = scaled ? factor : 1, ox = scaled ? offsetX : 0, oy = scaled ? offsetY : 0;
+        const bool motion = e.type == SDL_MOUSEMOTION;
+        event.type = motion ? Event::PointerMoveEvent
+                     : e.type == SDL_MOUSEBUTTONDOWN ? Event::PointerButtonPressedEvent
+                                                     : Event::PointerButtonReleasedEvent;
+        event.pointer.x = ((motion ? e.motion.x : e.button.x) - ox) / f;
+        event.pointer.y = ((motion ? e.motion.y : e.button.y) - oy) / f;
+        event.pointer.button = motion ? e.motion.state : e.button.button;
+        engine->handleEvent(&event);
       } else if (translateEvent(e, &event)) {
         engine->handleEvent(&event);
         // A closed window ends the program before anything more is drawn.

@@ -30,9 +30,9 @@ HeadlessFramework::Options loaderOptions() {
   return o;
 }
 
-bool exists(const std::string& path) {
+bool isRegularFile(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Makes every directory on the way to the file at path.
@@ -97,7 +97,10 @@ const char* WebFramework::findResource(const char* name, bool mustExist) {
     saveAsked = true;
     resourcePath = saved;
   } else {
-    resourcePath = exists(saved) ? saved : std::string(DataDirectory) + "/" + name;
+    // A player's file wins over the data's, as on the desktop; a folder of
+    // the player's does not hide the data's (their "tracks" beside the
+    // shipped ones).
+    resourcePath = isRegularFile(saved) ? saved : std::string(DataDirectory) + "/" + name;
   }
   return resourcePath.c_str();
 }
@@ -241,6 +244,12 @@ void WebFramework::queueKey(int code, bool down, int character) {
 void WebFramework::key(int code, bool down, int character) { queueKey(code, down, character); }
 
 void WebFramework::touch(int id, double x, double y, double width, double height, bool down) {
+  if (engine && screen && engine->wantsPointer()) {
+    Event e(Event::NullEvent);
+    if (pointer.translate(id, x, y, width, height, down, screen->width, screen->height, e)) events.push_back(e);
+    return;
+  }
+  pointer.reset();
   size_t held = 0;
   while (held < touches.size() && touches[held].id != id) held++;
   int newKey = 0;

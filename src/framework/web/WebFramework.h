@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "framework/headless/HeadlessFramework.h"
 #include "framework/web/GamepadTracker.h"
+#include "framework/web/TouchPointer.h"
 
 class WebFramework : public Game::Framework {
 public:
@@ -86,6 +87,7 @@ private:
     int key;
   };
   std::vector<HeldTouch> touches;
+  TouchPointer pointer;  // a finger on a screen that takes the pointer
 
   void startEngine();
   // After the game's Quit: the engine deleted, its last saves written back.

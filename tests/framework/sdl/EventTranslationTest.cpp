@@ -67,6 +67,11 @@ struct ScriptedEngine : Game::Engine {
       case Event::JoystickAxisEvent:
         events.push_back({e->type, e->joyAxis.which, e->joyAxis.axis, e->joyAxis.value});
         break;
+      case Event::PointerMoveEvent:
+      case Event::PointerButtonPressedEvent:
+      case Event::PointerButtonReleasedEvent:
+        events.push_back({e->type, e->pointer.x, e->pointer.y, e->pointer.button});
+        break;
       default:
         events.push_back({e->type, 0, 0, 0});
         if (e->type == Event::ExitEvent) exited = true;
@@ -89,6 +94,22 @@ void pushKey(Uint8 type, SDLKey sym, SDLMod mod = KMOD_NONE, Uint16 unicode = 0)
   e.key.keysym.sym = sym;
   e.key.keysym.mod = mod;
   e.key.keysym.unicode = unicode;
+  push(e);
+}
+void pushMouse(Uint8 type, int x, int y, int button) {
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = Uint16(x);
+    e.motion.y = Uint16(y);
+    e.motion.state = Uint8(button);
+  } else {
+    e.button.x = Uint16(x);
+    e.button.y = Uint16(y);
+    e.button.button = Uint8(button);
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  }
   push(e);
 }
 void pushJoyButton(Uint8 type, int which, int button) {
@@ -153,11 +174,12 @@ protected:
     ASSERT_NO_FATAL_FAILURE(where.enter());
   }
   void TearDown() override { where.leave(); }
-  int run(SDLFramework& host) {
-    char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"), nullptr};
+  int run(SDLFramework& host, const char* scale = nullptr) {
+    char* argv[] = {const_cast<char*>("skimmer"), const_cast<char*>("-ns"), const_cast<char*>("--scale"),
+                    const_cast<char*>(scale), nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = host.run(2, argv);
+    int status = host.run(scale ? 4 : 2, argv);
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     return status;
@@ -183,9 +205,11 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       pushHat(1, 1, SDL_HAT_LEFTUP);
       pushHat(1, 1, SDL_HAT_CENTERED);
       pushHat(0, 0, SDL_HAT_RIGHTDOWN);
+      // The mouse, on the game's frame.
+      pushMouse(SDL_MOUSEMOTION, 30, 40, 0);
+      pushMouse(SDL_MOUSEBUTTONDOWN, 31, 41, 1);
+      pushMouse(SDL_MOUSEBUTTONUP, 32, 42, 1);
       // Ignored kinds.
-      pushType(SDL_MOUSEMOTION);
-      pushType(SDL_MOUSEBUTTONDOWN);
       pushType(SDL_ACTIVEEVENT);
       pushType(SDL_VIDEOEXPOSE);
       pushType(SDL_USEREVENT);
@@ -207,11 +231,34 @@ TEST_F(EventTranslationTest, KeysAndJoystickBecomeGameEvents) {
       {Event::JoystickAxisEvent, 1, 18, -32767}, {Event::JoystickAxisEvent, 1, 19, -32767},
       {Event::JoystickAxisEvent, 1, 18, 0},      {Event::JoystickAxisEvent, 1, 19, 0},
       {Event::JoystickAxisEvent, 0, 16, 32767},  {Event::JoystickAxisEvent, 0, 17, 32767},
+      {Event::PointerMoveEvent, 30, 40, 0},      {Event::PointerButtonPressedEvent, 31, 41, 1},
+      {Event::PointerButtonReleasedEvent, 32, 42, 1},
       {Event::KeyPressEvent, 13, 0, 0},         {Event::ExitEvent, 0, 0, 0},
   };
   EXPECT_EQ(engine->events, expected);
   EXPECT_EQ(engine->frames, 3);
   EXPECT_EQ(engine->framesAfterExit, 0);
+}
+
+TEST_F(EventTranslationTest, TheMouseIsOnTheFrameAtItsScale) {
+  // A window three times the frame: the window's pixels by three.
+  script = [](int frame, Game::Engine*) {
+    if (frame == 1) {
+      pushMouse(SDL_MOUSEBUTTONDOWN, 300, 150, 1);
+      pushMouse(SDL_MOUSEMOTION, 527, 623, 1);
+      pushMouse(SDL_MOUSEBUTTONUP, 2, 5, 3);
+    }
+    if (frame == 2) pushType(SDL_QUIT);
+  };
+  SDLFramework host;
+  EXPECT_EQ(run(host, "3"), 0);
+  const std::vector<Recorded> expected = {
+      {Event::PointerButtonPressedEvent, 100, 50, 1},
+      {Event::PointerMoveEvent, 175, 207, 1},
+      {Event::PointerButtonReleasedEvent, 0, 1, 3},
+      {Event::ExitEvent, 0, 0, 0},
+  };
+  EXPECT_EQ(engine->events, expected);
 }
 
 // The window losing the input focus or being minimised is one FocusLostEvent
