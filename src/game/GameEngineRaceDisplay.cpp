@@ -4,6 +4,7 @@
 #include "GameEngine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "BitmapFont.h"
 #include "Car.h"
@@ -38,11 +39,22 @@ void shadeBox(Overlay& overlay, Game::Surface* screen, int x, int y, int w, int 
   screen = overlay.effectTarget(screen, x, y, w, h);
   const unsigned int half = halfMask(screen->format);
   const unsigned int quarter = half & (half >> 1);
+  // The columns worked out once; eight pixels at a time, each in a 16-bit
+  // lane of a vector (GCC and Clang vector extension).
+  typedef Pixel EightPixels __attribute__((vector_size(16)));
+  const int first = x < 0 ? 0 : x, end = x + w < screen->width ? x + w : screen->width;
+  const Pixel mask = static_cast<Pixel>(quarter);
+  const EightPixels mask8 = EightPixels{} + mask;
   for (int row = y < 0 ? 0 : y; row < y + h && row < screen->height; row++) {
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x < 0 ? 0 : x; col < x + w && col < screen->width; col++) {
-      line[col] = static_cast<Pixel>((line[col] >> 2) & quarter);
+    int col = first;
+    for (; col + 8 <= end; col += 8) {
+      EightPixels eight;
+      std::memcpy(&eight, line + col, sizeof eight);
+      eight = (eight >> 2) & mask8;
+      std::memcpy(line + col, &eight, sizeof eight);
     }
+    for (; col < end; col++) line[col] = static_cast<Pixel>((line[col] >> 2) & mask);
   }
 }
 
