@@ -184,7 +184,7 @@ public:
     int64_t normalBound = 0;  // the largest |coordinate| of a turned normal
     bound = int64_t(1) << 32;
     for (int i = 0; i < 3; i++) {
-      int64_t products = 0, cells = 0, row = 0;
+      int64_t products = 0, cells = 0;
       for (int j = 0; j < 3; j++) {
         products += magnitude(rotation.shiftedCell(i, j)) * turnedMax[j];
         cells += magnitude(rotation.shiftedCell(i, j));
@@ -202,13 +202,13 @@ public:
       if (missed > 0x10000) return;
       bound += pointMax[i] * (16384 * missed + (int64_t(1) << 20));
       translation[i] = 16384 * t;
+      // Cells up to 2^22 (a rotation's are near 2^20) keep S within 64 bits.
       for (int k = 0; k < 3; k++) {
         int64_t m = 0;
         for (int j = 0; j < 3; j++) m += rotation.shiftedCell(i, j) * toWorld.shiftedCell(j, k);
+        if (magnitude(m) > (int64_t(1) << 22)) return;
         cell[i][k] = m;
-        row += magnitude(m);
       }
-      if (row > (int64_t(1) << 23)) return;
     }
     // The dot's products ((n >> 6) * (v >> 6)) must fit 32 bits, and they
     // drop less than 1/1024 of the normal each (2^20 of S a raw unit).
@@ -220,14 +220,28 @@ public:
 
   bool usable;
 
+  // Each camera-space point's share of S, four values a point, once for all
+  // the faces it starts: S = x . w + c with w = M^T v and c = 2^14 t . v.
+  void turnPoints(const Vertex* points, int n, int64_t* share) const {
+    const int64_t m00 = cell[0][0], m01 = cell[0][1], m02 = cell[0][2];
+    const int64_t m10 = cell[1][0], m11 = cell[1][1], m12 = cell[1][2];
+    const int64_t m20 = cell[2][0], m21 = cell[2][1], m22 = cell[2][2];
+    const bool moved = translation[0] != 0 || translation[1] != 0 || translation[2] != 0;
+    for (int i = 0; i < n; i++, share += 4) {
+      const int64_t x = points[i].pos.x, y = points[i].pos.y, z = points[i].pos.z;
+      share[0] = m00 * x + m10 * y + m20 * z;
+      share[1] = m01 * x + m11 * y + m21 * z;
+      share[2] = m02 * x + m12 * y + m22 * z;
+      share[3] = moved ? translation[0] * x + translation[1] * y + translation[2] * z : 0;
+    }
+  }
+
   // -1 when the exact test finds the face turned toward the eye (dot < 0),
-  // 1 when away, 0 when only the exact test can tell.
-  int facing(const Vector& normal, const Vector& v) const {
-    const int64_t x = normal.x >> FPMulOperandShift, y = normal.y >> FPMulOperandShift,
-                  z = normal.z >> FPMulOperandShift;
-    const int64_t s = (cell[0][0] * x + cell[0][1] * y + cell[0][2] * z + translation[0]) * v.x +
-                      (cell[1][0] * x + cell[1][1] * y + cell[1][2] * z + translation[1]) * v.y +
-                      (cell[2][0] * x + cell[2][1] * y + cell[2][2] * z + translation[2]) * v.z;
+  // 1 when away, 0 when only the exact test can tell; share from turnPoint
+  // for the face's first vertex.
+  int facing(const Vector& normal, const int64_t share[4]) const {
+    const int64_t s = (normal.x >> FPMulOperandShift) * share[0] + (normal.y >> FPMulOperandShift) * share[1] +
+                      (normal.z >> FPMulOperandShift) * share[2] + share[3];
     return s < -bound ? -1 : s > bound ? 1 : 0;
   }
 
@@ -246,7 +260,7 @@ Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
       drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr),
-      normalMax(0) {
+      facingShare(nullptr), normalMax(0) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
@@ -255,7 +269,7 @@ Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _fl
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
       drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr),
-      normalMax(0) {
+      facingShare(nullptr), normalMax(0) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -274,6 +288,7 @@ void Mesh::allocateVertices(int n) {
   vertex = new Vertex[n]();
   transformedVertex = new Vertex[n]();
   projectedVertex = new ProjectedVertex[n]();
+  facingShare = new int64_t[4 * size_t(n)]();
   vertexCount = n;
 }
 
@@ -293,8 +308,10 @@ void Mesh::freeVertices() {
   delete[] vertex;
   delete[] transformedVertex;
   delete[] projectedVertex;
+  delete[] facingShare;
   vertex = transformedVertex = nullptr;
   projectedVertex = nullptr;
+  facingShare = nullptr;
   vertexCount = 0;
 }
 
@@ -550,13 +567,17 @@ void Mesh::transformVertices(const Camera& camera) {
 int Mesh::cullAndSortFaces(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform cameraRotation(camera.rotation);
-  int64_t pointMax[3] = {0, 0, 0};
+  int64_t maxX = 0, maxY = 0, maxZ = 0;
   for (int i = 0; i < vertexCount; i++) {
     projectedVertex[i].used = false;
     const Vector& p = transformedVertex[i].pos;
-    for (int k = 0; k < 3; k++) pointMax[k] = std::max(pointMax[k], magnitude(p[k]));
+    maxX = std::max(maxX, magnitude(p.x));
+    maxY = std::max(maxY, magnitude(p.y));
+    maxZ = std::max(maxZ, magnitude(p.z));
   }
+  const int64_t pointMax[3] = {maxX, maxY, maxZ};
   const FacingTest quick(toWorld, cameraRotation, normalMax, pointMax);
+  if (quick.usable) quick.turnPoints(transformedVertex, vertexCount, facingShare);
   // The drawn faces' depths from the front of faceDepth, the culled faces'
   // slots from the back; then the drawn ones sorted in the second half.
   FaceDepth* order = faceDepth;
@@ -565,14 +586,14 @@ int Mesh::cullAndSortFaces(const Camera& camera) {
     const Face& f = face[i];
     bool drawn = f.vertexCount >= 1;
     if (drawn) {
-      const Vector& v = transformedVertex[f.vertex[0]].pos;
-      const int facing = quick.usable ? quick.facing(f.normal, v) : 0;
+      const int first = f.vertex[0];
+      const int facing = quick.usable ? quick.facing(f.normal, facingShare + 4 * first) : 0;
       if (facing != 0) {
         drawn = facing < 0;
       } else {
         // camera.transformDirection(transformation.mul3x3(normal))
         const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
-        drawn = n.dot(v) < 0;
+        drawn = n.dot(transformedVertex[first].pos) < 0;
       }
     }
     if (drawn) {
