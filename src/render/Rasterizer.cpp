@@ -535,8 +535,10 @@ void Rasterizer::flatRasterizer() {
 // ends' texture coordinates (divided by the inverse depth in perspective
 // mode), a per-pixel step, a prestep to the first pixel boundary right of x1,
 // and the clip to the screen. False when the row draws nothing.
+// Inlined into each filler's row loop: most of the cars' spans are a pixel
+// or two long, and a call's saved registers cost as much as their pixels.
 template <bool Perspective>
-bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
+__attribute__((always_inline)) inline bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
   scalar64 count = pixelsBetween(s.x1, s.x2);
   if (count <= 0) return false;
   const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
