@@ -17,6 +17,15 @@ typedef uint16_t EightPixels __attribute__((vector_size(16)));
 // The 16-bit lane holding the low half of a 32-bit lane's value.
 constexpr int LowHalf = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
 
+// Eight texels by their numbers, four in each vector (each below 65536, so
+// that the low half of its lane holds it), gathered into one vector.
+inline EightPixels gatherEight(const Pixel* texels, FourWords first, FourWords second) {
+  const EightPixels a = EightPixels(first), b = EightPixels(second);
+  constexpr int L = LowHalf;
+  return EightPixels{texels[a[L]], texels[a[2 + L]], texels[a[4 + L]], texels[a[6 + L]],
+                     texels[b[L]], texels[b[2 + L]], texels[b[4 + L]], texels[b[6 + L]]};
+}
+
 // Bytes a texture must hold for each way of reading it: 256x256 pixels of 16
 // bits for the texel fillers, 256x256 bytes for the tile map.
 constexpr int TexelTextureBytes = Rasterizer::TextureSize * Rasterizer::TextureSize * 2;
@@ -174,12 +183,7 @@ __attribute__((always_inline)) inline void copyTileRun(Pixel* d, int run, uint32
     const uint32_t dp8 = dp * 8;
     Pixel* const eightsEnd = d + (run & ~7);
     for (; d != eightsEnd; d += 8) {
-      // A texel number is below 1024: the low half of its lane holds it.
-      const EightPixels ia = EightPixels(((a >> 6) & 0x3e0) + (a >> 27));
-      const EightPixels ib = EightPixels(((b >> 6) & 0x3e0) + (b >> 27));
-      constexpr int L = LowHalf;
-      const EightPixels eight = {tile[ia[L]], tile[ia[2 + L]], tile[ia[4 + L]], tile[ia[6 + L]],
-                                 tile[ib[L]], tile[ib[2 + L]], tile[ib[4 + L]], tile[ib[6 + L]]};
+      const EightPixels eight = gatherEight(tile, ((a >> 6) & 0x3e0) + (a >> 27), ((b >> 6) & 0x3e0) + (b >> 27));
       memcpy(d, &eight, sizeof eight);
       a += dp8;
       b += dp8;
@@ -640,6 +644,18 @@ void Rasterizer::textureRasterizer() {
     uint32_t u = span.u;
     Pixel* d = span.d;
     int n = span.count;
+    if (n >= 8) {
+      // Eight pixels a turn, their texel numbers worked out four at a time.
+      FourWords a = FourWords{0, du, du * 2, du * 3} + u, b = a + du * 4;
+      const uint32_t du8 = du * 8;
+      for (; n >= 8; n -= 8, d += 8) {
+        const EightPixels eight = gatherEight(row, (a >> 16) & 0xff, (b >> 16) & 0xff);
+        memcpy(d, &eight, sizeof eight);
+        a += du8;
+        b += du8;
+      }
+      u += du8 * uint32_t(span.count >> 3);
+    }
     for (; n >= 2; n -= 2, d += 2, u += du * 2) {
       d[0] = row[(u >> 16) & 0xff];
       d[1] = row[((u + du) >> 16) & 0xff];
