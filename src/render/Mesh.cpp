@@ -558,9 +558,11 @@ void Mesh::transformVertices(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform toCamera(camera.transformation);
   for (int i = 0; i < vertexCount; i++) {
-    transformedVertex[i] = vertex[i];
+    Vertex& moved = transformedVertex[i];
     // camera.transform(transformation * position)
-    transformedVertex[i].pos = toCamera.transform(toWorld.transform(vertex[i].pos));
+    moved.pos = toCamera.transform(toWorld.transform(vertex[i].pos));
+    moved.u = vertex[i].u;
+    moved.v = vertex[i].v;
   }
 }
 

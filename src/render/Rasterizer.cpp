@@ -384,9 +384,21 @@ void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
   // Edges in the order the vertex by vertex calls walk them: where two give
   // a row the same end, the first one's texture coordinates stay.
   if (n < 2) return;
-  for (int k = 0; k + 1 < n; k++) addEdge(v[k], v[k + 1]);
-  addEdge(v[n - 1], v[0]);
+  // The filler's attributes chosen once for all the edges (as addEdge does).
+  if (!texture) {
+    walkEdges<EdgeX>(v, n);
+  } else if (!(flags & FlagPerspectiveCorrection)) {
+    walkEdges<EdgeXUV>(v, n);
+  } else {
+    walkEdges<EdgeXZUV>(v, n);
+  }
   fillPolygon();
+}
+
+template <int Attributes>
+void Rasterizer::walkEdges(const ScreenVertex* const* v, int n) {
+  for (int k = 0; k + 1 < n; k++) walkEdge<Attributes>(v[k], v[k + 1]);
+  walkEdge<Attributes>(v[n - 1], v[0]);
 }
 
 void Rasterizer::fillPolygon() {
@@ -433,8 +445,10 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   }
 }
 
+// Inlined into the loops over a polygon's edges: the cars' edges cross a row
+// or two each, and a call's saved registers are a good part of their cost.
 template <int Attributes>
-void Rasterizer::walkEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
+__attribute__((always_inline)) inline void Rasterizer::walkEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   constexpr bool Z = Attributes == EdgeXZUV;
   constexpr bool UV = Attributes != EdgeX;
   if (v1->sy > v2->sy) {
