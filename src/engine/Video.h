@@ -119,6 +119,17 @@ void blitTransparent(const T* src, int srcPitch, int width, int height, const Su
         under = (under & transparent) | (v & mask8 & ~transparent);
         std::memcpy(d + col, &under, sizeof under);
       }
+      // Four at a time for the rest (the glyphs are narrower than eight).
+      typedef uint16_t Four __attribute__((vector_size(8)));
+      if (col + 4 <= clip.width) {
+        Four v, under;
+        std::memcpy(&v, s + col, sizeof v);
+        std::memcpy(&under, d + col, sizeof under);
+        const Four transparent = Four(v == 0);
+        under = (under & transparent) | (v & (Four{} + uint16_t(mask)) & ~transparent);
+        std::memcpy(d + col, &under, sizeof under);
+        col += 4;
+      }
     }
     for (; col < clip.width; col++) {
       const T v = s[col];

@@ -236,10 +236,9 @@ void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y
       continue;
     }
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x + 1; col <= right; col++) {
-      if (col < 0 || col >= screen->width) {
-        continue;
-      }
+    // The columns clipped once, not tested one by one.
+    const int last = right < screen->width - 1 ? right : screen->width - 1;
+    for (int col = x + 1 < 0 ? 0 : x + 1; col <= last; col++) {
       line[col] = static_cast<Pixel>(((line[col] >> 1) & half) + tint);
     }
   }
@@ -282,10 +281,11 @@ void GameEngine::fillEnergyBar(Game::Surface* screen, int energy, int x, int y, 
   for (int row = y + 1; row <= y + h - 1; row++) {
     if (row < 0 || row >= screen->height) continue;
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x + 1; col < x + 50; col++) {
-      if (col < 0 || col >= screen->width) continue;
-      line[col] = col <= right ? full : spent;
-    }
+    // Columns x + 1 .. x + 49 clipped once: full up to right, spent after.
+    const int first = x + 1 < 0 ? 0 : x + 1, end = x + 50 < screen->width ? x + 50 : screen->width;
+    const int split = right + 1 < first ? first : right + 1 > end ? end : right + 1;
+    for (int col = first; col < split; col++) line[col] = full;
+    for (int col = split; col < end; col++) line[col] = spent;
   }
 }
 
