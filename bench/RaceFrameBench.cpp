@@ -1,7 +1,8 @@
 // The real race frame: the whole game on the headless framework, driven
 // through its menus into a race on the shipped Dustbowl with seven computer
 // drivers (eight cars), the player's car driving itself, 10 s after the
-// start. Then only the frame is drawn again and again, the race standing
+// start (RACE_SECONDS in the environment, 1 to 600, sets another moment: at
+// 2 s all eight cars are still in view). Then only the frame is drawn again and again, the race standing
 // still, at 176x208 (the game's size), 640x480 and 1920x1080:
 // - BM_RaceFrame/frame: what the game draws in a race frame (camera, track,
 //   cars, HUD), with 1 to 4 drawing threads (the last argument), also at
@@ -19,6 +20,8 @@
 // the instructions of each part, which do not vary from run to run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Environment.h"
@@ -38,6 +41,20 @@ namespace {
 const int Sizes[][2] = {{176, 208}, {640, 480}, {1920, 1080}};
 
 enum Part { Frame, TrackPart, Far, Tiles, Cars, Hud, PlayerCar, Ghost };
+
+// Seconds of racing before the frame stands still: RACE_SECONDS, else 10.
+int raceSeconds() {
+  const char* text = std::getenv("RACE_SECONDS");
+  if (!text) return 10;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || seconds < 1 || seconds > 600) {
+    std::fprintf(stderr, "RaceFrameBench: RACE_SECONDS must be a whole number of seconds from 1 to 600, not '%s'\n",
+                 text);
+    std::exit(1);
+  }
+  return int(seconds);
+}
 
 // A race 10 s in, at one screen size.
 class RaceUnderWay {
@@ -60,8 +77,8 @@ public:
     host->runFrames(3, 16);  // "Loading...", then the load
     choose();                // the intro, on to the countdown
     host->pressAndReleaseKey(GameEngine::KeyR);  // the car drives itself
-    // The countdown, then 10 s of racing, 32 fixed steps a frame.
-    host->runFrames((2000 + 10000) / 250, 250);
+    // The countdown, then the seconds of racing, 32 fixed steps a frame.
+    host->runFrames((2000 + 1000 * raceSeconds()) / 250, 250);
   }
 
   GameEngine* engine() const { return static_cast<GameEngine*>(host->engine); }

@@ -6,7 +6,10 @@
 # makes, when the frames before have left the cars' faces in the order the
 # game leaves them. One drawing thread. Unlike times, the counts are the same on every run.
 #
-# Usage: [PARTS="car ghost"] bench/callgrind_race.sh [build-dir] [WIDTH HEIGHT]
+# The race stands 10 s after the start; RACE_SECONDS=2 (1 to 600) counts the
+# frame of another moment (2 s in, all eight cars are in view).
+#
+# Usage: [PARTS="car ghost"] [RACE_SECONDS=n] bench/callgrind_race.sh [build-dir] [WIDTH HEIGHT]
 set -euo pipefail
 build=${1:-build}
 w=${2:-176}

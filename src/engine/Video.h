@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace Game {
 
@@ -104,7 +105,33 @@ void blitTransparent(const T* src, int srcPitch, int width, int height, const Su
   const T* s = src + long(clip.srcY) * srcPitch + clip.srcX;
   T* d = reinterpret_cast<T*>(dst->pixels) + long(clip.y) * dst->width + clip.x;
   for (int row = 0; row < clip.height; row++) {
-    for (int col = 0; col < clip.width; col++) {
+    int col = 0;
+    if constexpr (sizeof(T) == 2) {
+      // Eight 16-bit pixels at a time, each in a lane of a vector (GCC and
+      // Clang vector extension): a transparent lane keeps what lay under it.
+      typedef uint16_t Eight __attribute__((vector_size(16)));
+      const Eight mask8 = Eight{} + uint16_t(mask);
+      for (; col + 8 <= clip.width; col += 8) {
+        Eight v, under;
+        std::memcpy(&v, s + col, sizeof v);
+        std::memcpy(&under, d + col, sizeof under);
+        const Eight transparent = Eight(v == 0);
+        under = (under & transparent) | (v & mask8 & ~transparent);
+        std::memcpy(d + col, &under, sizeof under);
+      }
+      // Four at a time for the rest (the glyphs are narrower than eight).
+      typedef uint16_t Four __attribute__((vector_size(8)));
+      if (col + 4 <= clip.width) {
+        Four v, under;
+        std::memcpy(&v, s + col, sizeof v);
+        std::memcpy(&under, d + col, sizeof under);
+        const Four transparent = Four(v == 0);
+        under = (under & transparent) | (v & (Four{} + uint16_t(mask)) & ~transparent);
+        std::memcpy(d + col, &under, sizeof under);
+        col += 4;
+      }
+    }
+    for (; col < clip.width; col++) {
       const T v = s[col];
       if (v != 0) d[col] = T(v & mask);
     }

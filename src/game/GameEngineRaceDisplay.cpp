@@ -4,6 +4,7 @@
 #include "GameEngine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "BitmapFont.h"
 #include "Car.h"
@@ -38,11 +39,22 @@ void shadeBox(Overlay& overlay, Game::Surface* screen, int x, int y, int w, int 
   screen = overlay.effectTarget(screen, x, y, w, h);
   const unsigned int half = halfMask(screen->format);
   const unsigned int quarter = half & (half >> 1);
+  // The columns worked out once; eight pixels at a time, each in a 16-bit
+  // lane of a vector (GCC and Clang vector extension).
+  typedef Pixel EightPixels __attribute__((vector_size(16)));
+  const int first = x < 0 ? 0 : x, end = x + w < screen->width ? x + w : screen->width;
+  const Pixel mask = static_cast<Pixel>(quarter);
+  const EightPixels mask8 = EightPixels{} + mask;
   for (int row = y < 0 ? 0 : y; row < y + h && row < screen->height; row++) {
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x < 0 ? 0 : x; col < x + w && col < screen->width; col++) {
-      line[col] = static_cast<Pixel>((line[col] >> 2) & quarter);
+    int col = first;
+    for (; col + 8 <= end; col += 8) {
+      EightPixels eight;
+      std::memcpy(&eight, line + col, sizeof eight);
+      eight = (eight >> 2) & mask8;
+      std::memcpy(line + col, &eight, sizeof eight);
     }
+    for (; col < end; col++) line[col] = static_cast<Pixel>((line[col] >> 2) & mask);
   }
 }
 
@@ -226,10 +238,9 @@ void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y
       continue;
     }
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x + 1; col <= right; col++) {
-      if (col < 0 || col >= screen->width) {
-        continue;
-      }
+    // The columns clipped once, not tested one by one.
+    const int last = right < screen->width - 1 ? right : screen->width - 1;
+    for (int col = x + 1 < 0 ? 0 : x + 1; col <= last; col++) {
       line[col] = static_cast<Pixel>(((line[col] >> 1) & half) + tint);
     }
   }
@@ -272,10 +283,11 @@ void GameEngine::fillEnergyBar(Game::Surface* screen, int energy, int x, int y, 
   for (int row = y + 1; row <= y + h - 1; row++) {
     if (row < 0 || row >= screen->height) continue;
     Pixel* line = screen->pixels + row * screen->width;
-    for (int col = x + 1; col < x + 50; col++) {
-      if (col < 0 || col >= screen->width) continue;
-      line[col] = col <= right ? full : spent;
-    }
+    // Columns x + 1 .. x + 49 clipped once: full up to right, spent after.
+    const int first = x + 1 < 0 ? 0 : x + 1, end = x + 50 < screen->width ? x + 50 : screen->width;
+    const int split = right + 1 < first ? first : right + 1 > end ? end : right + 1;
+    for (int col = first; col < split; col++) line[col] = full;
+    for (int col = split; col < end; col++) line[col] = spent;
   }
 }
 

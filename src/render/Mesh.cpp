@@ -153,12 +153,114 @@ bool insideAllPlanes(const Camera& camera, const ShiftedTransform& toWorld, cons
   return true;
 }
 
+// The back-face test, n.dot(v) < 0 with n a face's model normal turned by two
+// shifted transforms (model to world, then the camera's rotation) and v its
+// first vertex in camera space, told for most faces without turning the
+// normal twice. The two transforms' cells multiplied once a frame turn the
+// normal's shifted coordinates (normal >> 6) in one go, exactly: S = (M x +
+// 2^14 t) . v is 2^30 times the dot of the exactly turned normal with v. The
+// computed dot lies within bound / 2^30 of that: each of the transforms'
+// products drops less than a raw unit, as do the dot's own shifts. Where S
+// lies beyond the bound the sign is S's; nearer, the normal is turned the
+// exact way. Usable only while no product or sum on either way can wrap, for
+// any face of the mesh and any of its points.
+class FacingTest {
+public:
+  // normalMax: the largest |normal >> 6| of any face; pointMax: the largest
+  // |coordinate| of the camera-space points on each axis.
+  FacingTest(const ShiftedTransform& toWorld, const ShiftedTransform& rotation, int64_t normalMax,
+             const int64_t pointMax[3]) {
+    usable = false;
+    if (normalMax > 2048) return;
+    for (int k = 0; k < 3; k++)
+      if (pointMax[k] >= PointLimit) return;
+    int64_t turnedMax[3];  // the largest |normal >> 6| after the first transform, shifted again
+    for (int j = 0; j < 3; j++) {
+      int64_t sum = 0;
+      for (int k = 0; k < 3; k++) sum += magnitude(toWorld.shiftedCell(j, k));
+      if (sum * normalMax >= NoWrap) return;
+      turnedMax[j] = ((((sum * normalMax) >> FPMulProductShift) + 3) >> FPMulOperandShift) + 1;
+    }
+    int64_t normalBound = 0;  // the largest |coordinate| of a turned normal
+    bound = int64_t(1) << 32;
+    for (int i = 0; i < 3; i++) {
+      int64_t products = 0, cells = 0;
+      for (int j = 0; j < 3; j++) {
+        products += magnitude(rotation.shiftedCell(i, j)) * turnedMax[j];
+        cells += magnitude(rotation.shiftedCell(i, j));
+      }
+      const int64_t t = rotation.translationOf(i);
+      if (products >= NoWrap || magnitude(t) > 0x10000) return;
+      normalBound = std::max(normalBound, (products >> FPMulProductShift) + 3 + magnitude(t));
+      // How far the turned normal's coordinate i lies from its exact value:
+      // less than 3 raw of the first transform's products through the shift
+      // (3/64 raw) and the shift's own raw unit, each through a cell over 16,
+      // and 3 raw of the second transform's products; a raw unit of the
+      // normal is 2^14 of S per raw unit of the point. The dot's shifts drop
+      // less than 1/1024 of the point (2^20 of S a raw unit).
+      const int64_t missed = shiftUp(cells * 67, 10) + 3;
+      if (missed > 0x10000) return;
+      bound += pointMax[i] * (16384 * missed + (int64_t(1) << 20));
+      translation[i] = 16384 * t;
+      // Cells up to 2^22 (a rotation's are near 2^20) keep S within 64 bits.
+      for (int k = 0; k < 3; k++) {
+        int64_t m = 0;
+        for (int j = 0; j < 3; j++) m += rotation.shiftedCell(i, j) * toWorld.shiftedCell(j, k);
+        if (magnitude(m) > (int64_t(1) << 22)) return;
+        cell[i][k] = m;
+      }
+    }
+    // The dot's products ((n >> 6) * (v >> 6)) must fit 32 bits, and they
+    // drop less than 1/1024 of the normal each (2^20 of S a raw unit).
+    const int64_t farthest = std::max(pointMax[0], std::max(pointMax[1], pointMax[2]));
+    if (((normalBound >> FPMulOperandShift) + 1) * ((farthest >> FPMulOperandShift) + 1) >= NoWrap) return;
+    bound += 3 * normalBound * (int64_t(1) << 20);
+    usable = true;
+  }
+
+  bool usable;
+
+  // Each camera-space point's share of S, four values a point, once for all
+  // the faces it starts: S = x . w + c with w = M^T v and c = 2^14 t . v.
+  void turnPoints(const Vertex* points, int n, int64_t* share) const {
+    const int64_t m00 = cell[0][0], m01 = cell[0][1], m02 = cell[0][2];
+    const int64_t m10 = cell[1][0], m11 = cell[1][1], m12 = cell[1][2];
+    const int64_t m20 = cell[2][0], m21 = cell[2][1], m22 = cell[2][2];
+    const bool moved = translation[0] != 0 || translation[1] != 0 || translation[2] != 0;
+    for (int i = 0; i < n; i++, share += 4) {
+      const int64_t x = points[i].pos.x, y = points[i].pos.y, z = points[i].pos.z;
+      share[0] = m00 * x + m10 * y + m20 * z;
+      share[1] = m01 * x + m11 * y + m21 * z;
+      share[2] = m02 * x + m12 * y + m22 * z;
+      share[3] = moved ? translation[0] * x + translation[1] * y + translation[2] * z : 0;
+    }
+  }
+
+  // -1 when the exact test finds the face turned toward the eye (dot < 0),
+  // 1 when away, 0 when only the exact test can tell; share from turnPoint
+  // for the face's first vertex.
+  int facing(const Vector& normal, const int64_t share[4]) const {
+    const int64_t s = (normal.x >> FPMulOperandShift) * share[0] + (normal.y >> FPMulOperandShift) * share[1] +
+                      (normal.z >> FPMulOperandShift) * share[2] + share[3];
+    return s < -bound ? -1 : s > bound ? 1 : 0;
+  }
+
+private:
+  // Points with a coordinate this far out are left to the exact test.
+  static constexpr int64_t PointLimit = int64_t(1) << 26;
+
+  int64_t cell[3][3];      // the two transforms' shifted cells multiplied
+  int64_t translation[3];  // the rotation's translation times 2^14
+  int64_t bound;           // how far S can lie from 2^30 times the computed dot
+};
+
 }  // namespace
 
 Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr) {
+      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr),
+      facingShare(nullptr), normalMax(0) {
   allocateVertices(_vertexCount);
   allocateFaces(_faceCount);
 }
@@ -166,7 +268,8 @@ Mesh::Mesh(Object* parent, int _vertexCount, int _faceCount, int _flags)
 Mesh::Mesh(Object* parent, const char* fileName, Game::Surface* texture, int _flags)
     : Object(parent), transformation(), vertex(nullptr), transformedVertex(nullptr), vertexCount(0),
       face(nullptr), faceCount(0), currentFace(0), currentVertex(0), flags(_flags), faceDepth(nullptr),
-      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr) {
+      drawnFace(nullptr), boundsMin(), boundsMax(), boundsKnown(false), projectedVertex(nullptr),
+      facingShare(nullptr), normalMax(0) {
   if (!load(fileName, texture)) {
     freeVertices();
     freeFaces();
@@ -185,6 +288,7 @@ void Mesh::allocateVertices(int n) {
   vertex = new Vertex[n]();
   transformedVertex = new Vertex[n]();
   projectedVertex = new ProjectedVertex[n]();
+  facingShare = new int64_t[4 * size_t(n)]();
   vertexCount = n;
 }
 
@@ -204,8 +308,10 @@ void Mesh::freeVertices() {
   delete[] vertex;
   delete[] transformedVertex;
   delete[] projectedVertex;
+  delete[] facingShare;
   vertex = transformedVertex = nullptr;
   projectedVertex = nullptr;
+  facingShare = nullptr;
   vertexCount = 0;
 }
 
@@ -344,6 +450,7 @@ void Mesh::endFace() {
     Vector e2 = vertex[f.vertex[2]].pos - v0;
     f.normal = e1.cross(e2);
     f.normal.normalize();
+    for (int k = 0; k < 3; k++) normalMax = std::max(normalMax, magnitude(f.normal[k] >> FPMulOperandShift));
   }
   if (currentFace < faceCount - 1) currentFace++;
 }
@@ -451,16 +558,28 @@ void Mesh::transformVertices(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform toCamera(camera.transformation);
   for (int i = 0; i < vertexCount; i++) {
-    transformedVertex[i] = vertex[i];
+    Vertex& moved = transformedVertex[i];
     // camera.transform(transformation * position)
-    transformedVertex[i].pos = toCamera.transform(toWorld.transform(vertex[i].pos));
+    moved.pos = toCamera.transform(toWorld.transform(vertex[i].pos));
+    moved.u = vertex[i].u;
+    moved.v = vertex[i].v;
   }
 }
 
 int Mesh::cullAndSortFaces(const Camera& camera) {
   const ShiftedTransform toWorld(transformation);
   const ShiftedTransform cameraRotation(camera.rotation);
-  for (int i = 0; i < vertexCount; i++) projectedVertex[i].used = false;
+  int64_t maxX = 0, maxY = 0, maxZ = 0;
+  for (int i = 0; i < vertexCount; i++) {
+    projectedVertex[i].used = false;
+    const Vector& p = transformedVertex[i].pos;
+    maxX = std::max(maxX, magnitude(p.x));
+    maxY = std::max(maxY, magnitude(p.y));
+    maxZ = std::max(maxZ, magnitude(p.z));
+  }
+  const int64_t pointMax[3] = {maxX, maxY, maxZ};
+  const FacingTest quick(toWorld, cameraRotation, normalMax, pointMax);
+  if (quick.usable) quick.turnPoints(transformedVertex, vertexCount, facingShare);
   // The drawn faces' depths from the front of faceDepth, the culled faces'
   // slots from the back; then the drawn ones sorted in the second half.
   FaceDepth* order = faceDepth;
@@ -469,9 +588,15 @@ int Mesh::cullAndSortFaces(const Camera& camera) {
     const Face& f = face[i];
     bool drawn = f.vertexCount >= 1;
     if (drawn) {
-      // camera.transformDirection(transformation.mul3x3(normal))
-      const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
-      drawn = n.dot(transformedVertex[f.vertex[0]].pos) < 0;
+      const int first = f.vertex[0];
+      const int facing = quick.usable ? quick.facing(f.normal, facingShare + 4 * first) : 0;
+      if (facing != 0) {
+        drawn = facing < 0;
+      } else {
+        // camera.transformDirection(transformation.mul3x3(normal))
+        const Vector n = cameraRotation.transform(toWorld.rotate(f.normal));
+        drawn = n.dot(transformedVertex[first].pos) < 0;
+      }
     }
     if (drawn) {
       order[drawnCount++] = FaceDepth{sortDepth(f), f.index, i};

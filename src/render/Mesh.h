@@ -135,6 +135,10 @@ private:
   };
   // One per vertex, made with the vertex arrays.
   ProjectedVertex* projectedVertex;
+  // Four per vertex: its share of this frame's back-face tests (Mesh.cpp).
+  int64_t* facingShare;
+  // The largest |coordinate >> 6| of any face's normal so far (endFace).
+  int64_t normalMax;
 
   // The steps of render, in order. Every vertex to camera space:
   void transformVertices(const Camera& camera);

@@ -10,6 +10,22 @@ namespace {
 
 typedef Rasterizer::Pixel Pixel;
 
+// Four 32-bit and eight 16-bit lanes (GCC and Clang vector extension): one
+// SSE2 register each on x86-64, pairs of 64-bit words where there is none.
+typedef uint32_t FourWords __attribute__((vector_size(16)));
+typedef uint16_t EightPixels __attribute__((vector_size(16)));
+// The 16-bit lane holding the low half of a 32-bit lane's value.
+constexpr int LowHalf = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+
+// Eight texels by their numbers, four in each vector (each below 65536, so
+// that the low half of its lane holds it), gathered into one vector.
+inline EightPixels gatherEight(const Pixel* texels, FourWords first, FourWords second) {
+  const EightPixels a = EightPixels(first), b = EightPixels(second);
+  constexpr int L = LowHalf;
+  return EightPixels{texels[a[L]], texels[a[2 + L]], texels[a[4 + L]], texels[a[6 + L]],
+                     texels[b[L]], texels[b[2 + L]], texels[b[4 + L]], texels[b[6 + L]]};
+}
+
 // Bytes a texture must hold for each way of reading it: 256x256 pixels of 16
 // bits for the texel fillers, 256x256 bytes for the tile map.
 constexpr int TexelTextureBytes = Rasterizer::TextureSize * Rasterizer::TextureSize * 2;
@@ -76,24 +92,24 @@ inline void fillSpan(Pixel* d, Pixel* stop, Pixel c) {
 
 // The pixels from coordinate c (16.16) on, stepping by dc, before its
 // integer part changes: the pixels left in the current map cell along that
-// axis, at most limit. A step of a whole unit or more leaves every pixel its
-// own cell.
-inline int pixelsInCell(uint32_t c, uint32_t dc, int limit) {
+// axis. A step of a whole unit or more leaves every pixel its own cell; a
+// coordinate that does not move never leaves its cell (StaysInCell, more
+// than any span holds).
+constexpr int StaysInCell = INT32_MAX;
+inline int pixelsInCell(uint32_t c, uint32_t dc) {
   const int32_t step = static_cast<int32_t>(dc);
   const uint32_t frac = c & 0xffff;
-  uint32_t n;
   if (step > 0) {
     if (step >= 0x10000) return 1;
     // The first k with frac + k * step >= 1.0.
-    n = (0x10000 - frac + uint32_t(step) - 1) / uint32_t(step);
-  } else if (step < 0) {
+    return int((0x10000 - frac + uint32_t(step) - 1) / uint32_t(step));
+  }
+  if (step < 0) {
     if (step <= -0x10000) return 1;
     // The first k with frac + k * step < 0.
-    n = frac / uint32_t(-step) + 1;
-  } else {
-    return limit;
+    return int(frac / uint32_t(-step) + 1);
   }
-  return n < uint32_t(limit) ? int(n) : limit;
+  return StaysInCell;
 }
 
 // Near the eye one tile texel covers several pixels: at a step of at most an
@@ -149,61 +165,84 @@ __attribute__((noinline)) void fillTexelRuns(Pixel* d, int run, uint32_t u, uint
 // changes, so both fractions step without carrying out of their 16 bits and
 // share one word, u's above v's: one add a pixel moves both, exactly.
 // (A one-pixel run may step by a cell or more; its one texel is still right.)
+// texelRuns: both steps are small enough for fillTexelRuns (smallStep).
 __attribute__((always_inline)) inline void copyTileRun(Pixel* d, int run, uint32_t u, uint32_t v, uint32_t du,
-                                                       uint32_t dv, const Pixel* tile) {
-  if (run >= MinTexelRun && smallStep(du) && smallStep(dv)) {
+                                                       uint32_t dv, bool texelRuns, const Pixel* tile) {
+  if (texelRuns && run >= MinTexelRun) {
     fillTexelRuns(d, run, u, v, du, dv, tile);
     return;
   }
   uint32_t p = (u << 16) | (v & 0xffff);
   const uint32_t dp = (du << 16) + dv;
   auto texel = [tile](uint32_t q) { return tile[((q >> 6) & 0x3e0) + (q >> 27)]; };
-  Pixel* const end = d + run;
-  for (; end - d >= 2; d += 2) {
+  if (run >= 8) {
+    // Eight pixels a turn: their texel numbers worked out four at a time in
+    // the lanes of a vector, the texels gathered into one and stored at once.
+    const FourWords first = FourWords{0, dp, dp * 2, dp * 3} + p;
+    FourWords a = first, b = first + dp * 4;
+    const uint32_t dp8 = dp * 8;
+    Pixel* const eightsEnd = d + (run & ~7);
+    for (; d != eightsEnd; d += 8) {
+      const EightPixels eight = gatherEight(tile, ((a >> 6) & 0x3e0) + (a >> 27), ((b >> 6) & 0x3e0) + (b >> 27));
+      memcpy(d, &eight, sizeof eight);
+      a += dp8;
+      b += dp8;
+    }
+    p += dp8 * uint32_t(run >> 3);
+    run &= 7;
+  }
+  // The loop compares pointers only.
+  Pixel* const pairsEnd = d + (run & ~1);
+  for (; d != pairsEnd; d += 2) {
     d[0] = texel(p);
     d[1] = texel(p + dp);
     p += dp * 2;
   }
-  if (d < end) *d = texel(p);
+  if (run & 1) *d = texel(p);
 }
 
 // A tile-mapped span in runs of pixels within one map cell: the cell's tile
 // is fetched once per run, and the run's pixels are copied from it as the
-// texel filler copies texels. Over a held texel span (Under), an empty cell
-// shows that span's texels; otherwise it leaves the screen as it is.
+// texel filler copies texels. Over a held texel span (Under, the same pixels
+// as t), an empty cell shows that span's texels; otherwise it leaves the
+// screen as it is. Where each coordinate next leaves its cell is worked out
+// only when it has left the last one: a run ends where the first of the two
+// does, and the other's count goes on.
 template <bool Under>
 inline void drawTileRuns(const Rasterizer::Span& t, const Rasterizer::Span& f, const uint8_t* map, const Pixel* const* tiles,
                          const Pixel* texels) {
+  if (t.count <= 0) return;
   Pixel* d = t.d;
-  uint32_t u = t.u, v = t.v, fu = f.u, fv = f.v;
-  const uint32_t du = t.du, dv = t.dv, fdu = f.du, fdv = f.dv;
-  for (int n = t.count; n > 0;) {
-    const int alongU = pixelsInCell(u, du, n);
-    const int run = pixelsInCell(v, dv, alongU);
+  uint32_t u = t.u, v = t.v;
+  const uint32_t du = t.du, dv = t.dv;
+  const bool texelRuns = smallStep(du) && smallStep(dv);
+  int leftU = pixelsInCell(u, du), leftV = pixelsInCell(v, dv);
+  for (int n = t.count;;) {
+    int run = leftU < leftV ? leftU : leftV;
+    if (run > n) run = n;
     const Pixel* tile = tiles[map[((v >> 8) & 0xff00) + ((u >> 16) & 0xff)]];
-    n -= run;
     if (tile) {
-      copyTileRun(d, run, u, v, du, dv, tile);
-      d += run;
-      u += du * uint32_t(run);
-      v += dv * uint32_t(run);
-      if (Under) {
-        fu += fdu * uint32_t(run);
-        fv += fdv * uint32_t(run);
-      }
+      copyTileRun(d, run, u, v, du, dv, texelRuns, tile);
     } else if (Under) {
-      for (int k = run; k > 0; k--) {
-        *d++ = texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
-        fu += fdu;
-        fv += fdv;
+      // The held span's coordinates at this pixel, as its own steps from
+      // its first pixel give them.
+      const uint32_t at = uint32_t(d - t.d);
+      uint32_t fu = f.u + f.du * at, fv = f.v + f.dv * at;
+      for (int k = 0; k < run; k++) {
+        d[k] = texels[((fv >> 8) & 0xff00) + ((fu >> 16) & 0xff)];
+        fu += f.du;
+        fv += f.dv;
       }
-      u += du * uint32_t(run);
-      v += dv * uint32_t(run);
-    } else {
-      d += run;
-      u += du * uint32_t(run);
-      v += dv * uint32_t(run);
     }
+    n -= run;
+    if (n <= 0) return;
+    d += run;
+    u += du * uint32_t(run);
+    v += dv * uint32_t(run);
+    leftU -= run;
+    leftV -= run;
+    if (leftU == 0) leftU = pixelsInCell(u, du);
+    if (leftV == 0) leftV = pixelsInCell(v, dv);
   }
 }
 
@@ -345,9 +384,21 @@ void Rasterizer::drawPolygon(const ScreenVertex* const* v, int n) {
   // Edges in the order the vertex by vertex calls walk them: where two give
   // a row the same end, the first one's texture coordinates stay.
   if (n < 2) return;
-  for (int k = 0; k + 1 < n; k++) addEdge(v[k], v[k + 1]);
-  addEdge(v[n - 1], v[0]);
+  // The filler's attributes chosen once for all the edges (as addEdge does).
+  if (!texture) {
+    walkEdges<EdgeX>(v, n);
+  } else if (!(flags & FlagPerspectiveCorrection)) {
+    walkEdges<EdgeXUV>(v, n);
+  } else {
+    walkEdges<EdgeXZUV>(v, n);
+  }
   fillPolygon();
+}
+
+template <int Attributes>
+void Rasterizer::walkEdges(const ScreenVertex* const* v, int n) {
+  for (int k = 0; k + 1 < n; k++) walkEdge<Attributes>(v[k], v[k + 1]);
+  walkEdge<Attributes>(v[n - 1], v[0]);
 }
 
 void Rasterizer::fillPolygon() {
@@ -394,8 +445,10 @@ void Rasterizer::addEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   }
 }
 
+// Inlined into the loops over a polygon's edges: the cars' edges cross a row
+// or two each, and a call's saved registers are a good part of their cost.
 template <int Attributes>
-void Rasterizer::walkEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
+__attribute__((always_inline)) inline void Rasterizer::walkEdge(const ScreenVertex* v1, const ScreenVertex* v2) {
   constexpr bool Z = Attributes == EdgeXZUV;
   constexpr bool UV = Attributes != EdgeX;
   if (v1->sy > v2->sy) {
@@ -500,8 +553,10 @@ void Rasterizer::flatRasterizer() {
 // ends' texture coordinates (divided by the inverse depth in perspective
 // mode), a per-pixel step, a prestep to the first pixel boundary right of x1,
 // and the clip to the screen. False when the row draws nothing.
+// Inlined into each filler's row loop: most of the cars' spans are a pixel
+// or two long, and a call's saved registers cost as much as their pixels.
 template <bool Perspective>
-bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
+__attribute__((always_inline)) inline bool Rasterizer::setUpSpan(const Scanline& s, Span& span) const {
   scalar64 count = pixelsBetween(s.x1, s.x2);
   if (count <= 0) return false;
   const scalar64 len = static_cast<scalar64>(s.x2) - s.x1;
@@ -603,6 +658,18 @@ void Rasterizer::textureRasterizer() {
     uint32_t u = span.u;
     Pixel* d = span.d;
     int n = span.count;
+    if (n >= 8) {
+      // Eight pixels a turn, their texel numbers worked out four at a time.
+      FourWords a = FourWords{0, du, du * 2, du * 3} + u, b = a + du * 4;
+      const uint32_t du8 = du * 8;
+      for (; n >= 8; n -= 8, d += 8) {
+        const EightPixels eight = gatherEight(row, (a >> 16) & 0xff, (b >> 16) & 0xff);
+        memcpy(d, &eight, sizeof eight);
+        a += du8;
+        b += du8;
+      }
+      u += du8 * uint32_t(span.count >> 3);
+    }
     for (; n >= 2; n -= 2, d += 2, u += du * 2) {
       d[0] = row[(u >> 16) & 0xff];
       d[1] = row[((u + du) >> 16) & 0xff];

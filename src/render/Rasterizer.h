@@ -202,6 +202,9 @@ private:
   enum EdgeAttributes { EdgeX, EdgeXUV, EdgeXZUV };
   template <int Attributes>
   void walkEdge(const ScreenVertex* v1, const ScreenVertex* v2);
+  // Every edge of the closed outline v[0] .. v[n - 1], n >= 2, in order.
+  template <int Attributes>
+  void walkEdges(const ScreenVertex* const* v, int n);
   template <bool Perspective>
   bool setUpSpan(const Scanline& s, Span& span) const;
   template <bool Perspective, class Draw>

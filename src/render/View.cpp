@@ -2,18 +2,6 @@
 
 #include "FixedPointWide.h"
 
-namespace {
-
-// Screen positions saturate here: far beyond any screen, yet with room for a
-// caller to add an offset of a few thousand pixels without wrapping.
-constexpr scalar64 ScreenLimit = 0x3fffffff;
-
-scalar saturate(scalar64 v) {
-  return static_cast<scalar>(v > ScreenLimit ? ScreenLimit : v < -ScreenLimit ? -ScreenLimit : v);
-}
-
-}  // namespace
-
 scalar Plane::intersectRay(const Vector& origin, const Vector& direction) const {
   const scalar div = normal.dot(direction);
   if (div >= -0x1000 && div <= 0x1000) return -0x10000;
@@ -146,26 +134,6 @@ int Camera::clipWithDistances(const scalar* distance, const Vertex* in, int inCo
     cut.v = WrapAdd(in1.v, FPMul(t, WrapSub(out1.v, in1.v)));
   }
   return n;
-}
-
-void Camera::project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar* vz, scalar* invz) const {
-  const scalar z = v->pos.z < 128 ? 128 : v->pos.z;
-  const scalar p = FPDiv(0x10000, z);
-  if (rasterizer && (rasterizer->flags & Rasterizer::FlagPerspectiveCorrection)) {
-    *uz = FPMulWide(p, v->u);
-    *vz = FPMulWide(v->v, p);
-  } else {
-    *uz = v->u;
-    *vz = v->v;
-  }
-  // The projection scale times 1/z passes 2048.0 on screens wider than the
-  // default one; it is kept in 64 bits, which changes nothing where the 32-bit
-  // products were exact.
-  const scalar64 k = FPMulWide64(perspective, p);
-  const scalar64 kAspect = FPMulWide64(k, aspectRatio);
-  *sx = saturate(static_cast<scalar64>(FPInt(screenWidth() >> 1)) + FPMulWide64(v->pos.x, k));
-  *sy = saturate(static_cast<scalar64>(FPInt(screenHeight() >> 1)) + FPMulWide64(v->pos.y, kAspect));
-  *invz = static_cast<scalar>(INT32_MIN / static_cast<scalar64>(z >> 7));
 }
 
 void Camera::unproject(scalar sx, scalar sy, scalar z, Vertex* v) const {

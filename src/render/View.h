@@ -22,6 +22,7 @@
 #include "FixedPointMath.h"
 #include "FixedPointMatrix.h"
 #include "FixedPointVector.h"
+#include "FixedPointWide.h"
 #include "Rasterizer.h"
 
 struct Vertex {
@@ -98,6 +99,39 @@ private:
   int screenWidth() const { return rasterizer ? rasterizer->getWidth() : 0; }
   int screenHeight() const { return rasterizer ? rasterizer->getHeight() : 0; }
 };
+
+namespace ViewDetail {
+
+// Screen positions saturate here: far beyond any screen, yet with room for a
+// caller to add an offset of a few thousand pixels without wrapping.
+constexpr scalar64 ScreenLimit = 0x3fffffff;
+
+inline scalar saturate(scalar64 v) {
+  return static_cast<scalar>(v > ScreenLimit ? ScreenLimit : v < -ScreenLimit ? -ScreenLimit : v);
+}
+
+}  // namespace ViewDetail
+
+// Inline: the cars project every vertex they draw, every frame.
+inline void Camera::project(const Vertex* v, scalar* sx, scalar* sy, scalar* uz, scalar* vz, scalar* invz) const {
+  const scalar z = v->pos.z < 128 ? 128 : v->pos.z;
+  const scalar p = FPDiv(0x10000, z);
+  if (rasterizer && (rasterizer->flags & Rasterizer::FlagPerspectiveCorrection)) {
+    *uz = FPMulWide(p, v->u);
+    *vz = FPMulWide(v->v, p);
+  } else {
+    *uz = v->u;
+    *vz = v->v;
+  }
+  // The projection scale times 1/z passes 2048.0 on screens wider than the
+  // default one; it is kept in 64 bits, which changes nothing where the 32-bit
+  // products were exact.
+  const scalar64 k = FPMulWide64(perspective, p);
+  const scalar64 kAspect = FPMulWide64(k, aspectRatio);
+  *sx = ViewDetail::saturate(static_cast<scalar64>(FPInt(screenWidth() >> 1)) + FPMulWide64(v->pos.x, k));
+  *sy = ViewDetail::saturate(static_cast<scalar64>(FPInt(screenHeight() >> 1)) + FPMulWide64(v->pos.y, kAspect));
+  *invz = static_cast<scalar>(INT32_MIN / static_cast<scalar64>(z >> 7));
+}
 
 class View {
 public:

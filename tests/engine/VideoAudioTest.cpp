@@ -246,18 +246,22 @@ std::vector<T> referenceBlit(std::vector<T> dst, int dw, int dh, const std::vect
   return dst;
 }
 
+// A sw x sh source on a dw x dh destination at many places; a source of
+// eight or more columns is also drawn eight 16-bit pixels at a time.
 template <typename T>
-void checkBlits(int bits, T mask, uint32_t sourceBase) {
+void checkBlits(int bits, T mask, uint32_t sourceBase, int dw = 8, int dh = 6, int sw = 4, int sh = 3) {
   PixelFormat f(bits);
-  const int dw = 8, dh = 6, sw = 4, sh = 3;
   std::vector<T> src(sw * sh);
   for (int i = 0; i < sw * sh; i++) src[i] = T(sourceBase + uint32_t(i) * 0x0101u + 1u);
   src[5] = 0;  // transparent
   src[6] = 1;  // the smallest drawn value
+  if (sw >= 8)
+    for (int i = 11; i < sw * sh; i += 7) src[i] = 0;  // more transparent pixels along the rows
   const struct {
     int x, y;
   } positions[] = {{0, 0}, {2, 1}, {-3, -2}, {-1, 0}, {0, -1}, {5, 4}, {6, 5}, {7, 5}, {4, 3},
-                   {8, 0}, {0, 6}, {-4, 0}, {0, -3}, {100, 100}, {-100, -100}, {-3, 5}, {5, -2}};
+                   {8, 0}, {0, 6}, {-4, 0}, {0, -3}, {100, 100}, {-100, -100}, {-3, 5}, {5, -2},
+                   {-9, 1}, {13, 0}, {dw - sw, dh - sh}, {dw - sw + 1, 0}};
   for (const auto& p : positions) {
     SCOPED_TRACE(testing::Message() << bits << " bits at " << p.x << "," << p.y);
     std::vector<T> dst(dw * dh);
@@ -277,6 +281,10 @@ TEST(SurfaceTest, TransparentBlitClipsOnEverySide) {
   checkBlits<uint16_t>(16, 0xF81F, 0x8000);
   checkBlits<uint8_t>(8, 0xFF, 0x10);
   checkBlits<uint8_t>(8, 0x0F, 0x10);
+  // Rows long enough for eight pixels at a time, and the pixels after them.
+  checkBlits<uint16_t>(16, 0xF81F, 0x8000, 24, 6, 19, 3);
+  checkBlits<uint16_t>(16, 0xFFFF, 0x1000, 16, 4, 16, 2);
+  checkBlits<uint8_t>(8, 0x0F, 0x10, 24, 6, 19, 3);
 }
 
 TEST(SurfaceTest, TransparentBlitExactCases) {

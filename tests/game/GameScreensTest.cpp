@@ -261,6 +261,28 @@ TEST_F(RaceDisplay, EnergyBarIsSolid) {
   }
 }
 
+// A bar that runs off either side of the screen shows there what the same
+// bar shows on a wider screen.
+TEST_F(RaceDisplay, EnergyBarClipsAtTheScreenEdges) {
+  Game::PixelFormat f = g.screen()->format;
+  const int W = g.screen()->width, margin = 64;
+  for (int energy : {100, 37, 0}) {
+    for (int x : {-60, -30, -1, W - 20, W - 1}) {
+      Game::Surface clipped(&f, W, 16), wide(&f, W + 2 * margin, 16);
+      clipped.clear(0x07e0);
+      wide.clear(0x07e0);
+      probe(g.engine()).fillEnergyBar(&clipped, energy, x, 4, 8);
+      probe(g.engine()).renderEnergyBar(&clipped, energy, x, 4, 8);
+      probe(g.engine()).fillEnergyBar(&wide, energy, x + margin, 4, 8);
+      probe(g.engine()).renderEnergyBar(&wide, energy, x + margin, 4, 8);
+      for (int y = 0; y < 16; y++)
+        for (int col = 0; col < W; col++)
+          ASSERT_EQ(clipped.getPixel(col, y), wide.getPixel(col + margin, y))
+              << "energy " << energy << " at x " << x << ": " << col << ", " << y;
+    }
+  }
+}
+
 TEST(GameScreens, CountDownIsCentred) {
   GameFixture g;
   g.start();

@@ -630,6 +630,92 @@ TEST(MeshRenderTest, HullCullingAgreesWithTrueFacing) {
   EXPECT_GT(decisions, 11000);
 }
 
+// The faces drawn are those whose normal, turned into camera space the exact
+// fixed-point way, meets the first vertex's direction at a negative dot:
+// render tells most of them apart from a cheaper estimate with a margin, and
+// must agree with the exact test everywhere, edge-on faces above all. Each
+// pose builds a mesh whose faces are nearly edge-on to the eye, each by a
+// different amount, turned and moved by a transform of its own; after render
+// the faces drawn come first in the face array, the others after them.
+TEST(MeshRenderTest, FacingDecisionsAreThoseOfTheExactTest) {
+  uint32_t seed = 12345;
+  auto random = [&seed] {  // 0 .. 1
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1 << 24);
+  };
+  struct Pose {
+    double axis[3];
+    double angle;
+    double position[3];
+    double eye[3];
+  };
+  const Pose poses[] = {
+      {{0, 1, 0}, 0.3, {0, 0, 0}, {0.4, 1.2, -3}},
+      {{1, 2, 0.5}, 2.1, {3.5, 0.25, -1}, {1, 1.5, 2}},
+      {{-0.3, 1, 0.2}, 4.0, {-20, 0.5, 12}, {-17.5, 1.1, 9}},
+      {{0, 0, 1}, 5.9, {0.1, -0.2, 0.3}, {0.2, 0.4, 1.7}},
+  };
+  constexpr int Faces = 600;
+  int close = 0;
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.angle);
+    SceneFixture scene(176, 208);
+    auto fixed = [](double v) { return scalar(std::lround(v * 65536)); };
+    const Vector position(fixed(pose.position[0]), fixed(pose.position[1]), fixed(pose.position[2]));
+    scene.look(Vector(fixed(pose.eye[0]), fixed(pose.eye[1]), fixed(pose.eye[2])), position);
+    Mesh mesh(nullptr, 3 * Faces, Faces, 0);
+    mesh.transformation.makeRotation(Vector(fixed(pose.axis[0]), fixed(pose.axis[1]), fixed(pose.axis[2])),
+                                     fixed(pose.angle));
+    mesh.transformation.m[3] = position.x;
+    mesh.transformation.m[7] = position.y;
+    mesh.transformation.m[11] = position.z;
+    // The eye in model space: the transform's cells as a rotation, undone.
+    double eye[3];
+    for (int c = 0; c < 3; c++) {
+      eye[c] = 0;
+      for (int r = 0; r < 3; r++) eye[c] += mesh.transformation.m[r * 4 + c] / 65536.0 * (pose.eye[r] - pose.position[r]);
+    }
+    for (int f = 0; f < Faces; f++) {
+      double v0[3], d[3], side[3];
+      for (int k = 0; k < 3; k++) v0[k] = random() - 0.5;
+      for (int k = 0; k < 3; k++) d[k] = v0[k] - eye[k];
+      for (int k = 0; k < 3; k++) side[k] = random() - 0.5;
+      // The second edge runs toward the eye, off by up to 2^-4 .. 2^-16 of a
+      // unit: the face's plane passes that close to the eye.
+      const double off = std::ldexp(random() - 0.5, -4 - f % 13);
+      double v1[3], v2[3];
+      for (int k = 0; k < 3; k++) {
+        v1[k] = v0[k] + 0.4 * side[k];
+        v2[k] = v0[k] + 0.1 * d[k] + off * (random() - 0.5);
+      }
+      for (const double* v : {v0, v1, v2}) mesh.addVertex(Vector(fixed(v[0]), fixed(v[1]), fixed(v[2])));
+      mesh.beginFace(3);
+      for (int k = 0; k < 3; k++) mesh.addFaceVertex(short(3 * f + k));
+      mesh.endFace();
+    }
+    mesh.endMesh();
+    for (int frame = 0; frame < 2; frame++) {
+      mesh.render(scene.context());
+      const Camera& camera = scene.camera();
+      bool drawnPart = true;
+      int drawn = 0;
+      for (int i = 0; i < mesh.faceCount; i++) {
+        const Face& face = mesh.face[i];
+        const Vector n = camera.transformDirection(mesh.transformation.mul3x3(face.normal));
+        const scalar dot = n.dot(mesh.transformedVertex[face.vertex[0]].pos);
+        close += frame == 0 && dot > -64 && dot < 64;
+        if (dot >= 0) drawnPart = false;
+        ASSERT_EQ(dot < 0, drawnPart) << "face " << i << " dot " << dot;
+        drawn += dot < 0;
+      }
+      EXPECT_GT(drawn, 0);
+      EXPECT_LT(drawn, Faces);
+    }
+  }
+  // Many faces lie within a few raw units of edge-on.
+  EXPECT_GT(close, 200);
+}
+
 namespace {
 
 // Draws a mesh the plain way: every face that is drawn goes through the

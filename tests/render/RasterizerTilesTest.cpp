@@ -308,6 +308,9 @@ TEST(RasterizerTilesTest, NearTexelsAreTheTexelsOfEachPixel) {
       {"back into an empty cell", 4.125, 3.890625, 4, 4.1875, 0},
       {"u still", 4.5, 4.5, 6, 6.1875, 0.125},
       {"four pixels a texel", 1, 1.5, 1, 1.1875, 0},
+      // Steps above an eighth of a texel: every pixel sampled, eight at a time.
+      {"a texel a pixel, v along the row too", 1, 3, 2, 2.1875, 0.5},
+      {"two pixels a texel, to the left, v up along the row", 5.5, 4.5, 1, 1.1875, -0.25},
   };
   for (const Case& c : cases) {
     const double u[4] = {c.u0, c.u1, c.u1, c.u0}, v[4] = {c.v0, c.v0 + c.slope, c.v1 + c.slope, c.v1};
