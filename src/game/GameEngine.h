@@ -39,12 +39,14 @@
 #include "FixedPointMath.h"
 #include "FixedPointVector.h"
 #include "GhostLap.h"
+#include "Medals.h"
 #include "Menu.h"
 #include "Object.h"
 #include "RaceStep.h"
 #include "Replay.h"
 #include "Set.h"
 #include "StepLog.h"
+#include "TimeTrialChallenge.h"
 #include "TrackOrder.h"
 #include "engine/Engine.h"
 
@@ -154,6 +156,10 @@ public:
   // host's --replay); a replay that cannot be watched is reported on
   // standard error and the game starts at the main menu.
   void watchAtStart(const char* path) { startReplayPath = path ? path : ""; }
+  // Starts the game straight into a time trial against the challenge in
+  // this file (the host's --challenge); one that cannot be raced is reported
+  // on standard error and the game starts at the main menu.
+  void challengeAtStart(const char* path) { startChallengePath = path ? path : ""; }
 
   // Key codes the states react to, by their names here too.
   using enum Game::Event::Key;
@@ -428,8 +434,28 @@ private:
   void renderTimeTrialResults(Game::Surface* screen);
   std::string ghostFilePath() const;
   void loadGhost();
-  void saveGhost();
+  void saveGhost(const GhostLap& lap);
   uint32_t ghostDataCheck() const;
+
+  // Challenges and medals (GameEngineChallenge.cpp): a time trial against a
+  // lap someone sent, the race menu's "Share Challenge", the medals of the
+  // time trial's results and of the track menu.
+  TimeTrialChallenge challengeRun;
+  std::string startChallengePath;
+  int ownGhostTime = -1;  // ms of the player's own ghost while racing a challenge
+  std::vector<Medals::Entry> medals;
+  // The screen after loading when a challenge was asked for at start.
+  State startChallenge();
+  // The ghost of a challenge run: the sender's lap; the player's own kept aside.
+  bool loadChallengeGhost();
+  // A lap of a challenge run: the player's own ghost file if it is faster.
+  void challengeLapFinished(int lapTime);
+  void addChallengeMenuItem(Menu* menu);
+  bool handleChallengeMenuItem(MenuItem* item);
+  // The medal the run's best lap won and the next to chase, from y; the
+  // mark when racing a challenge. Returns the row below.
+  int renderTrialMedals(Game::Surface* screen, int y, int bestLap);
+  void renderTrackMedal(Game::Surface* screen, Track* track, int index, int y);
 
   // The championship (GameEngineChampionship.cpp).
   Championship championship;  // the one under way, saved after every race

@@ -137,6 +137,7 @@ void GameEngine::saveReplay() {
 }
 
 GameEngine::State GameEngine::firstScreen() {
+  if (!startChallengePath.empty()) return startChallenge();
   if (startReplayPath.empty()) return MainMenuState;
   const std::string path = startReplayPath;
   startReplayPath.clear();

@@ -92,6 +92,7 @@ void GameEngine::renderScreen(Game::Surface* screen) {
     if (state == RaceMenuState) {
       env->getMenu()->render(env->getRenderContext());
       renderReplayNotice(screen);
+      challengeRun.renderNotice(env, screen);
     }
     break;
   }
@@ -427,6 +428,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
+    renderTrackMedal(screen, track, index, 90);
     renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
   renderTitle(screen, "Choose Track");

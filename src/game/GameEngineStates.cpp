@@ -180,6 +180,7 @@ void GameEngine::enterState(State entered) {
     menu->addItem(&menuItemSettings);
     menu->addItem(&menuItemMainMenu);
     addReplayMenuItems(menu);
+    addChallengeMenuItem(menu);
     break;
   }
   case RaceOutroState:
@@ -224,6 +225,7 @@ void GameEngine::enterLoadingState() {
 
   menu->clear();
   trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  medals = Medals::read(framework->findResource("tracks", true));
   fillMenuWithTracks(menu);
   allTracks.clear();
   for (int i = 0; i < menu->getItemCount(); i++) {
@@ -236,6 +238,7 @@ void GameEngine::enterLoadingState() {
 }
 
 void GameEngine::enterMainMenuState() {
+  challengeRun.drop();
   Menu* menu = env->getMenu();
   menu->clear();
   menu->addItem(&menuItemPractice);
@@ -391,7 +394,7 @@ void GameEngine::handleMenuAction(Menu::Action action) {
         setState(SettingsMenuState);
       } else if (item == &menuItemMainMenu) {
         setState(MainMenuState);
-      } else {
+      } else if (!handleChallengeMenuItem(item)) {
         handleReplayMenuItem(item);
       }
     } else if (action == Menu::GoBack) {

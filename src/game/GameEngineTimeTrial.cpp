@@ -101,11 +101,13 @@ void GameEngine::lapFinished(Car* player, int lapTime) {
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
   if (ghostLap.valid()) showGhostGap(lapTime - ghostLap.lapTime);
   // A lap the computer drove, even in part, is not the player's to race.
-  if (!ownLaps.lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
+  if (challengeRun.active()) {
+    if (!ownLaps.lapSelfDriven) challengeLapFinished(lapTime);
+  } else if (!ownLaps.lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
       lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
     ghostLap = lapUnderWay;
     ghostImproved = true;
-    saveGhost();
+    saveGhost(ghostLap);
   }
   // Every lap after this one has the best so far beside it.
   if (!player->hasFinished()) startGhost();
@@ -174,11 +176,12 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
     env->font->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
     y = std::max(y, line + h + 6);
   }
+  y = renderTrialMedals(screen, y, best);
   if (!ghostLap.valid()) return;
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];
   formatTime(text, ghostLap.lapTime);
-  env->font->renderText(screen, "Ghost:", 4, y, 0xffff);
+  env->font->renderText(screen, challengeRun.active() ? "Mark:" : "Ghost:", 4, y, 0xffff);
   env->font->renderText(screen, text, 108, y, ghostImproved ? getEmphasisColor(screen) : 0xffff);
   y += h + 2;
   if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
@@ -200,6 +203,7 @@ uint32_t GameEngine::ghostDataCheck() const {
 }
 
 void GameEngine::loadGhost() {
+  if (loadChallengeGhost()) return;
   const uint32_t check = ghostDataCheck();
   const char* resolved = framework->findResource(ghostFilePath().c_str(), true);
   const std::string file = resolved ? resolved : "";
@@ -207,11 +211,11 @@ void GameEngine::loadGhost() {
   ghostInputs.rewind();
 }
 
-void GameEngine::saveGhost() {
+void GameEngine::saveGhost(const GhostLap& lap) {
   const uint32_t check = ghostDataCheck();
   const std::string path = ghostFilePath();
   const std::string track = selectedTrack, car = selectedCar;
-  env->saveFile(path.c_str(), "Ghost", [this, &track, &car, check](WriteTagFile& file) {
-    return ghostLap.write(file, track, car, check);
+  env->saveFile(path.c_str(), "Ghost", [&lap, &track, &car, check](WriteTagFile& file) {
+    return lap.write(file, track, car, check);
   });
 }

@@ -1,0 +1,102 @@
+#include "TimeTrialChallenge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "BitmapFont.h"
+#include "Car.h"
+#include "DataFile.h"
+#include "DirectoryList.h"
+#include "Environment.h"
+#include "TagFile.h"
+
+namespace {
+
+bool installed(Game::Framework* framework, const char* folder, const std::string& name) {
+  const char* path = framework->findResource(folder, true);
+  if (!path) return false;
+  const std::vector<std::string> names = DirectoryList::subdirectories(path);
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+std::string TimeTrialChallenge::trackFile(Environment* env, const std::string& track) {
+  const std::string name = "tracks/" + track + "/track.trk";
+  const char* resolved = env->framework->findResource(name.c_str(), true);
+  return resolved ? resolved : "";
+}
+
+bool TimeTrialChallenge::load(Environment* env, const std::string& path, std::string& why) {
+  racing = false;
+  Challenge c;
+  if (!c.read(path.c_str(), why)) return false;
+  if (!installed(env->framework, "tracks", c.track)) {
+    why = c.source.empty() ? "the track \"" + c.track + "\" is not installed"
+                           : "the track \"" + c.track + "\" is an add-on this game cannot build";
+    return false;
+  }
+  if (!installed(env->framework, "cars", c.car)) {
+    why = "the car \"" + c.car + "\" is not installed";
+    return false;
+  }
+  const std::string track = trackFile(env, c.track);
+  auto car = std::make_unique<Car>(env);
+  car->load(c.car.c_str());
+  const char* mismatch = "";
+  if (!c.matches(Challenge::trackCheckOf(track.c_str()), GhostLap::dataCheck(*car, track.c_str()), mismatch)) {
+    why = mismatch;
+    return false;
+  }
+  challenge = std::move(c);
+  racing = true;
+  return true;
+}
+
+bool TimeTrialChallenge::canShare(Environment* env, const std::string& ghostFile) {
+  const char* resolved = env->framework->findResource(ghostFile.c_str(), true);
+  return resolved != nullptr;
+}
+
+bool TimeTrialChallenge::share(Environment* env, const std::string& track, const std::string& car, uint32_t check,
+                               const std::string& ghostFile) {
+  const char* resolved = env->framework->findResource(ghostFile.c_str(), true);
+  std::vector<unsigned char> bytes;
+  Challenge c;
+  const char* why = "no ghost to share yet";
+  if (!resolved || !DataFile::read(resolved, GhostLap::MaxFileBytes, bytes) ||
+      !c.make(bytes, track, car, check, Challenge::trackCheckOf(trackFile(env, track).c_str()), {}, why)) {
+    std::fprintf(stderr, "Challenge not shared: %s\n", why);
+    setNotice(env, std::string("Not shared: ") + why);
+    return false;
+  }
+  const std::string name = Challenge::fileName(track, car);
+  if (!env->saveFile(name.c_str(), "Challenge", [&c](WriteTagFile& file) { return c.write(file); })) {
+    notice[0] = 0;  // the save-failure line says it
+    return false;
+  }
+  const char* where = env->framework->findResource(name.c_str(), false);
+  std::printf("Challenge saved: %s\n", where ? where : name.c_str());
+  std::fflush(stdout);
+  setNotice(env, "Saved " + name);
+  return true;
+}
+
+void TimeTrialChallenge::setNotice(Environment* env, const std::string& text) {
+  std::snprintf(notice, sizeof notice, "%s", text.c_str());
+  noticeTime = env->getTimeInMs();
+}
+
+void TimeTrialChallenge::renderNotice(Environment* env, Game::Surface* screen) {
+  if (!notice[0]) return;
+  const int shown = static_cast<int>(static_cast<uint32_t>(env->getTimeInMs()) - static_cast<uint32_t>(noticeTime));
+  if (shown < 0 || shown >= static_cast<int>(NoticeMs)) {
+    notice[0] = 0;
+    return;
+  }
+  BitmapFont* font = env->font;
+  const int h = static_cast<int>(font->getHeight());
+  const int y = env->getLayoutHeight() - 2 * h - 6;
+  font->renderText(screen, notice, screen->width / 2 - font->getTextWidth(notice) / 2, y, 0xffff);
+}
