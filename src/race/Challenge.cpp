@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "ByteOrder.h"
+#include "Car.h"
 #include "ContentName.h"
 #include "DataFile.h"
 #include "TagFile.h"
@@ -35,6 +36,14 @@ bool printableName(const std::string& name) {
   return name != "." && name != "..";
 }
 
+// The computer drove the car at some step: not a lap anyone drove.
+bool selfDriven(const GhostLap& lap) {
+  for (const StepLog::Change& c : lap.inputs.getChanges()) {
+    if (c.value & Car::InputSelfDriving) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string Challenge::fileName(const std::string& track, const std::string& car) {
@@ -57,6 +66,10 @@ bool Challenge::make(const std::vector<unsigned char>& ghostBytes, const std::st
   // checked one goes to somebody else.
   if (!TagFile::hasCheckTag(ghostBytes.data(), ghostBytes.size(), GhostLap::TagCheck)) {
     why = "the ghost file is of an old version; drive a faster lap first";
+    return false;
+  }
+  if (selfDriven(made.lap)) {
+    why = "the computer drove part of the lap";
     return false;
   }
   if (trackSource.size() > MaxSourceBytes) {
@@ -204,6 +217,10 @@ bool Challenge::readBytes(const std::vector<unsigned char>& bytes, const char*& 
       !TagFile::hasCheckTag(c.ghostFile.data(), c.ghostFile.size(), GhostLap::TagCheck) ||
       !c.lap.readBytes(c.ghostFile, c.track, c.car, c.ghostCheck, ghostWhy)) {
     why = "its ghost lap is damaged";
+    return false;
+  }
+  if (selfDriven(c.lap)) {
+    why = "the computer drove part of its lap";
     return false;
   }
   if (static_cast<uint32_t>(c.lap.lapTime) != words[1] || c.lap.steps != words[2]) {
