@@ -455,7 +455,7 @@ private:
   // The medal the run's best lap won and the next to chase, from y; the
   // mark when racing a challenge. Returns the row below.
   int renderTrialMedals(Game::Surface* screen, int y, int bestLap);
-  void renderTrackMedal(Game::Surface* screen, Track* track, int index, int y);
+  void renderTrackMedal(Game::Surface* screen, Track* track, int index);
 
   // The championship (GameEngineChampionship.cpp).
   Championship championship;  // the one under way, saved after every race

@@ -64,38 +64,39 @@ int GameEngine::renderTrialMedals(Game::Surface* screen, int y, int bestLap) {
   const int h = static_cast<int>(env->font->getHeight());
   char text[64], time[FormattedTimeSize];
   if (challengeRun.active()) {
+    // Under the mark (the ghost's line), where a new ghost's key would be.
     const int mark = challengeRun.get().lap.lapTime;
-    env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
     const bool beaten = bestLap > 0 && bestLap < mark && !raceResult.selfDriven;
-    env->font->renderText(screen, beaten ? "Challenge beaten!" : "Challenge not beaten", 4, y,
+    env->font->renderText(screen, beaten ? "Challenge beaten!" : "Challenge not beaten", 4, y - h - 4,
                           beaten ? getEmphasisColor(screen) : 0xffff);
-    y += h + 4;
   }
   const Medals::Entry* entry = Medals::find(medals, selectedTrack);
   if (!entry) return y;
-  // A self-driven run wins no medal.
+  // One line: the medal won and the time of the next, "Gold, next Maker's:".
+  // A self-driven run wins none.
   const Medals::Medal won = raceResult.selfDriven ? Medals::None : Medals::won(entry->times, bestLap);
   const Medals::Medal next = Medals::next(won);
-  env->getMenu()->dimScreen(screen, y - 2, y + (next == Medals::None ? h : 2 * h + 2) + 2);
-  env->font->renderText(screen, "Medal:", 4, y, 0xffff);
-  env->font->renderText(screen, won == Medals::None ? "none" : Medals::name(won), 108, y,
-                        won == Medals::None ? 0xffff : getEmphasisColor(screen));
-  y += h + 2;
-  if (next != Medals::None) {
+  if (next == Medals::None) {
+    std::snprintf(text, sizeof text, "%s medal!", Medals::name(won));
+  } else {
+    std::snprintf(text, sizeof text, "%s, next %s:", won == Medals::None ? "No medal" : Medals::name(won),
+                  Medals::name(next));
     formatTime(time, entry->times[next]);
-    std::snprintf(text, sizeof text, "Next: %s", Medals::name(next));
-    env->font->renderText(screen, text, 4, y, 0xffff);
-    env->font->renderText(screen, time, 108, y, 0xffff);
-    y += h + 2;
   }
-  return y + 4;
+  env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
+  env->font->renderText(screen, text, 4, y, won == Medals::None ? 0xffff : getEmphasisColor(screen));
+  if (next != Medals::None) env->font->renderText(screen, time, 108, y, 0xffff);
+  return y + h + 4;
 }
 
-void GameEngine::renderTrackMedal(Game::Surface* screen, Track* track, int index, int y) {
+void GameEngine::renderTrackMedal(Game::Surface* screen, Track* track, int index) {
   if (index < 0 || size_t(index) >= trackMenu.size()) return;
   const Medals::Entry* entry = Medals::find(medals, trackMenu[size_t(index)].name);
   if (!entry) return;
   const Medals::Medal won = Medals::won(entry->times, track->getBestLapTime(nullptr, 0));
+  // Below the records' four rows, left of the turning map.
+  const int h = static_cast<int>(env->font->getHeight());
+  const int y = 4 * h + 40;
   env->font->renderText(screen, "Medal:", 4, y, getEmphasisColor(screen));
-  env->font->renderText(screen, won == Medals::None ? "none yet" : Medals::name(won), 108, y, 0xffff);
+  env->font->renderText(screen, won == Medals::None ? "none yet" : Medals::name(won), 4, y + h + 1, 0xffff);
 }

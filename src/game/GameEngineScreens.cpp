@@ -428,7 +428,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
-    renderTrackMedal(screen, track, index, 90);
+    renderTrackMedal(screen, track, index);
     renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
   renderTitle(screen, "Choose Track");

@@ -176,8 +176,10 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
     env->font->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
     y = std::max(y, line + h + 6);
   }
-  y = renderTrialMedals(screen, y, best);
-  if (!ghostLap.valid()) return;
+  if (!ghostLap.valid()) {
+    renderTrialMedals(screen, y, best);
+    return;
+  }
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];
   formatTime(text, ghostLap.lapTime);
@@ -185,6 +187,7 @@ void GameEngine::renderTimeTrialResults(Game::Surface* screen) {
   env->font->renderText(screen, text, 108, y, ghostImproved ? getEmphasisColor(screen) : 0xffff);
   y += h + 2;
   if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
+  renderTrialMedals(screen, y + h + 4, best);
 }
 
 std::string GameEngine::ghostFilePath() const {

@@ -68,35 +68,38 @@ bool TimeTrialChallenge::share(Environment* env, const std::string& track, const
   if (!resolved || !DataFile::read(resolved, GhostLap::MaxFileBytes, bytes) ||
       !c.make(bytes, track, car, check, Challenge::trackCheckOf(trackFile(env, track).c_str()), {}, why)) {
     std::fprintf(stderr, "Challenge not shared: %s\n", why);
-    setNotice(env, std::string("Not shared: ") + why);
+    setNotice(env, "Challenge not shared:", why);
     return false;
   }
   const std::string name = Challenge::fileName(track, car);
   if (!env->saveFile(name.c_str(), "Challenge", [&c](WriteTagFile& file) { return c.write(file); })) {
-    notice[0] = 0;  // the save-failure line says it
+    notice[0][0] = 0;  // the save-failure line says it
     return false;
   }
   const char* where = env->framework->findResource(name.c_str(), false);
   std::printf("Challenge saved: %s\n", where ? where : name.c_str());
   std::fflush(stdout);
-  setNotice(env, "Saved " + name);
+  setNotice(env, "Challenge saved as", name);
   return true;
 }
 
-void TimeTrialChallenge::setNotice(Environment* env, const std::string& text) {
-  std::snprintf(notice, sizeof notice, "%s", text.c_str());
+void TimeTrialChallenge::setNotice(Environment* env, const std::string& first, const std::string& second) {
+  std::snprintf(notice[0], sizeof notice[0], "%s", first.c_str());
+  std::snprintf(notice[1], sizeof notice[1], "%s", second.c_str());
   noticeTime = env->getTimeInMs();
 }
 
 void TimeTrialChallenge::renderNotice(Environment* env, Game::Surface* screen) {
-  if (!notice[0]) return;
+  if (!notice[0][0]) return;
   const int shown = static_cast<int>(static_cast<uint32_t>(env->getTimeInMs()) - static_cast<uint32_t>(noticeTime));
   if (shown < 0 || shown >= static_cast<int>(NoticeMs)) {
-    notice[0] = 0;
+    notice[0][0] = 0;
     return;
   }
   BitmapFont* font = env->font;
   const int h = static_cast<int>(font->getHeight());
-  const int y = env->getLayoutHeight() - 2 * h - 6;
-  font->renderText(screen, notice, screen->width / 2 - font->getTextWidth(notice) / 2, y, 0xffff);
+  const int y = screen->height - 2 * h - 6;
+  for (int i = 0; i < 2; i++) {
+    font->renderText(screen, notice[i], screen->width / 2 - font->getTextWidth(notice[i]) / 2, y + i * (h + 1), 0xffff);
+  }
 }

@@ -46,7 +46,7 @@ public:
 private:
   Challenge challenge;
   bool racing = false;
-  char notice[96] = {};
+  char notice[2][96] = {};  // two lines: what happened, and the file or why
   int noticeTime = 0;
-  void setNotice(Environment* env, const std::string& text);
+  void setNotice(Environment* env, const std::string& first, const std::string& second);
 };

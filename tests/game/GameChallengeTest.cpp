@@ -85,10 +85,14 @@ std::vector<Car::State> freshRun(GameFixture& g, const GhostLap& lap) {
   return states;
 }
 
-// Whether `text` is drawn in white at x somewhere on the screen.
-bool shownAt(GameFixture& g, const char* text, int x) {
+// Whether `text` is drawn at x somewhere on the screen, in white or in
+// the emphasis colour (the screen's full red).
+bool shownAt(GameFixture& g, const char* text, int x, bool emphasis = false) {
+  const Game::PixelFormat& f = g.screen()->format;
+  const Game::Surface::Pixel colour =
+      emphasis ? Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xffff) : Game::Surface::Pixel(0xffff);
   for (int y = 0; y + int(g.env()->font->getHeight()) <= g.screen()->height; y++) {
-    if (GameFixture::textAt(g.screen(), g.env()->font, text, x, y, 0xffff)) return true;
+    if (GameFixture::textAt(g.screen(), g.env()->font, text, x, y, colour)) return true;
   }
   return false;
 }
@@ -113,8 +117,10 @@ TEST(GameChallenge, ASharedLapIsRacedByAnotherGameAsTheSenderDroveIt) {
   const std::string name = "challenge-oval-arrow.tag";
   EXPECT_NE(said.find("Challenge saved: " + sender.data.file(name)), std::string::npos) << said;
   EXPECT_EQ(sender.engine()->getState(), E::RaceMenuState);
-  EXPECT_TRUE(shownAt(sender, "Saved", (176 - sender.env()->font->getTextWidth("Saved")) / 2) ||
-              sender.data.exists(name));
+  // The race menu says where, in two lines under its entries.
+  for (const std::string& line : {std::string("Challenge saved as"), name}) {
+    EXPECT_TRUE(shownAt(sender, line.c_str(), 176 / 2 - sender.env()->font->getTextWidth(line.c_str()) / 2)) << line;
+  }
   const std::vector<unsigned char> bytes = sender.data.read(name);
   ASSERT_FALSE(bytes.empty());
   std::printf("challenge of a %d ms lap: %zu bytes\n", sent.lapTime, bytes.size());
@@ -260,20 +266,29 @@ TEST(GameChallenge, ABadChallengeIsRefusedWholeByTheGameAndTheRaceTool) {
 }
 
 // The medals of the track as the results show them: the one the run's best
-// lap won and the next to chase; a track without medals shows none.
+// lap won and the next to chase; the track menu shows the player's medal.
 TEST(GameChallenge, TheResultsShowTheMedalWonAndTheNextToChase) {
   GameFixture g;
   // Bronze and silver easy, gold and the maker's out of reach.
-  g.data.write("tracks/medals.txt", std::vector<unsigned char>{});
   const std::string text = "# test\noval 9:00.0 8:00.0 0:00.2 0:00.1\n";
   g.data.write("tracks/medals.txt", std::vector<unsigned char>(text.begin(), text.end()));
   driveTimeTrial(g);
   g.choose(E::KeyEscape);  // back to the results
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
   g.frames(2);
-  EXPECT_TRUE(shownAt(g, "Medal:", 4));
-  EXPECT_TRUE(shownAt(g, "Next: Gold", 4));
-  EXPECT_TRUE(shownAt(g, "0:00.20", 108) || shownAt(g, "00:00'20", 108));
+  EXPECT_TRUE(shownAt(g, "Silver, next Gold:", 4, true));
+  EXPECT_TRUE(shownAt(g, "00:00'20", 108));
+
+  // The lap is the track's record now, and its medal is the track menu's.
+  g.choose(E::KeyReturn);
+  ASSERT_TRUE(chooseMenuEntry(g, "Main Menu"));
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::TimeTrial);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  g.frames(2);
+  EXPECT_TRUE(shownAt(g, "Medal:", 4, true));
+  EXPECT_TRUE(shownAt(g, "Silver", 4));
 }
 
 }  // namespace
