@@ -13,6 +13,7 @@
 
 #include "Car.h"
 #include "ChallengeCheck.h"
+#include "ChallengeRecorder.h"
 #include "RaceRunner.h"
 
 #ifndef SKIMMER_DATA_DIR
@@ -43,6 +44,8 @@ const char* usage =
     "                 to its end; status 0, or 2 when it is refused\n"
     "  --challenge FILE  drives a challenge's ghost lap again and prints its\n"
     "                 lap time; status 0, or 2 and why when it is refused\n"
+    "  --save-challenge FILE  with --cars 1 and --pilot or --inputs: writes the\n"
+    "                 first car's fastest lap as a challenge file\n"
     "  --trace FILE   writes every car's position, speed, energy, lap, gate\n"
     "                 and rank every N steps (--trace-every N, default 128)\n"
     "  --help         this text\n";
@@ -79,7 +82,7 @@ int checkChallenge(const std::string& dataDirectory, const std::string& path) {
 int main(int argc, char** argv) {
   RaceRunner::Options options;
   options.dataDirectory = SKIMMER_DATA_DIR;
-  std::string challenge;
+  std::string challenge, saveChallenge;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
                             arg == "--seed" || arg == "--steps" || arg == "--inputs" || arg == "--trace" || arg == "--car" || arg == "--difficulty" ||
                             arg == "--trace-every" || arg == "--replay" || arg == "--pilot-style" ||
-                            arg == "--challenge";
+                            arg == "--challenge" || arg == "--save-challenge";
     if (!takesValue) {
       std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
       return 2;
@@ -113,6 +116,8 @@ int main(int argc, char** argv) {
       options.replay = value;
     } else if (arg == "--challenge") {
       challenge = value;
+    } else if (arg == "--save-challenge") {
+      saveChallenge = value;
     } else if (arg == "--inputs") {
       options.inputs = value;
     } else if (arg == "--difficulty") {
@@ -161,6 +166,22 @@ int main(int argc, char** argv) {
   if (!runner.setUp(error)) {
     std::fprintf(stderr, "skimmer_race: %s\n", error.c_str());
     return 2;
+  }
+  if (!saveChallenge.empty()) {
+    if (options.cars != 1 || !runner.hasPlayer() || !options.replay.empty()) {
+      std::fprintf(stderr, "skimmer_race: --save-challenge needs --cars 1 and --pilot or --inputs\n");
+      return 2;
+    }
+    ChallengeRecorder recorder(runner);
+    recorder.run();
+    std::fputs(runner.report().c_str(), stdout);
+    const std::string car = options.firstCar.empty() ? runner.getStats(0).name : options.firstCar;
+    if (!recorder.write(saveChallenge, options.track, car, error)) {
+      std::fprintf(stderr, "skimmer_race: no challenge written: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("challenge %s: lap %d ms\n", saveChallenge.c_str(), recorder.bestLap().lapTime);
+    return 0;
   }
   const bool finished = runner.run();
   std::fputs(runner.report().c_str(), stdout);
