@@ -456,6 +456,8 @@ private:
   // mark when racing a challenge. Returns the row below.
   int renderTrialMedals(Game::Surface* screen, int y, int bestLap);
   void renderTrackMedal(Game::Surface* screen, Track* track, int index);
+  // Under the intro's title: the time to beat, when racing a challenge.
+  void renderChallengeIntro(Game::Surface* screen, int y);
 
   // The championship (GameEngineChampionship.cpp).
   Championship championship;  // the one under way, saved after every race

@@ -100,3 +100,13 @@ void GameEngine::renderTrackMedal(Game::Surface* screen, Track* track, int index
   env->font->renderText(screen, "Medal:", 4, y, getEmphasisColor(screen));
   env->font->renderText(screen, won == Medals::None ? "none yet" : Medals::name(won), 4, y + h + 1, 0xffff);
 }
+
+void GameEngine::renderChallengeIntro(Game::Surface* screen, int y) {
+  if (!challengeRun.active() || mode != TimeTrialMode) return;
+  char time[FormattedTimeSize], text[FormattedTimeSize + 32];
+  formatTime(time, challengeRun.get().lap.lapTime);
+  std::snprintf(text, sizeof text, "Challenge: beat %s", time);
+  const int h = static_cast<int>(env->font->getHeight());
+  env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
+  env->font->renderText(screen, text, screen->width / 2 - env->font->getTextWidth(text) / 2, y, 0xffff);
+}

@@ -502,6 +502,7 @@ void GameEngine::renderRaceIntro(Game::Surface* screen) {
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, selectedTrack);
+  renderChallengeIntro(screen, hb + 4);
   // What starts the race, at the foot of the picture.
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);

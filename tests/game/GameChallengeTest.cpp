@@ -147,6 +147,10 @@ TEST(GameChallenge, ASharedLapIsRacedByAnotherGameAsTheSenderDroveIt) {
   EXPECT_EQ(ghost.steps, sent.steps);
   EXPECT_TRUE(ghost.start == sent.start);
   EXPECT_TRUE(sameInputs(ghost, sent));
+  char mark[64];
+  std::snprintf(mark, sizeof mark, "Challenge: beat %02d:%02d'%02d", sent.lapTime / 60000, sent.lapTime / 1000 % 60,
+                sent.lapTime / 10 % 100);
+  EXPECT_TRUE(shownAt(friendGame, mark, 176 / 2 - friendGame.env()->font->getTextWidth(mark) / 2)) << mark;
 
   // Every lap of the run has the sender's lap beside it, step for step.
   const std::vector<Car::State> expected = freshRun(friendGame, sent);
