@@ -1,5 +1,7 @@
 #include "TimeTrialChallenge.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -55,8 +57,10 @@ bool TimeTrialChallenge::load(Environment* env, const std::string& path, std::st
 }
 
 bool TimeTrialChallenge::canShare(Environment* env, const std::string& ghostFile) {
+  // A host may name where a file would be whether or not it is there.
   const char* resolved = env->framework->findResource(ghostFile.c_str(), true);
-  return resolved != nullptr;
+  struct stat st;
+  return resolved && stat(resolved, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool TimeTrialChallenge::share(Environment* env, const std::string& track, const std::string& car, uint32_t check,

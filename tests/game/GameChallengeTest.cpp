@@ -269,6 +269,29 @@ TEST(GameChallenge, ABadChallengeIsRefusedWholeByTheGameAndTheRaceTool) {
   EXPECT_NE(said.find("nowhere.tag refused: missing"), std::string::npos) << said;
 }
 
+bool offered(GameFixture& g, const char* text) {
+  Menu* menu = g.env()->getMenu();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    if (std::string(menu->getItem(unsigned(i))->getText()) == text) return true;
+  }
+  return false;
+}
+
+// Only a ghost the player drove is shared: a self-driven run leaves none, and
+// the race menu offers nothing to share (the host names the ghost's path
+// whether or not a file is there).
+TEST(GameChallenge, ShareIsOfferedOnlyForAGhostOfThePlayersOwn) {
+  GameFixture g;
+  g.start();
+  g.startTimeTrial();
+  ASSERT_TRUE(g.selfDriveToFinish());
+  g.choose(E::KeyReturn);
+  ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
+  EXPECT_TRUE(offered(g, "Main Menu"));
+  EXPECT_FALSE(offered(g, "Share Challenge"));
+  EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+}
+
 // The medals of the track as the results show them: the one the run's best
 // lap won and the next to chase; the track menu shows the player's medal.
 TEST(GameChallenge, TheResultsShowTheMedalWonAndTheNextToChase) {
