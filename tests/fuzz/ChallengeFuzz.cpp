@@ -3,19 +3,13 @@
 // a track as the friend's game drives it.
 #include <cstdlib>
 
-#include "Car.h"
 #include "Challenge.h"
+#include "FuzzLap.h"
 #include "FuzzSupport.h"
-#include "Track.h"
-#include "TrackBuilder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Game16& g = fuzz::game();
-  static const bool trackLoaded = [&g] {
-    TrackBuilder builder;
-    return builder.write(fuzz::scratchDirectory(), "fuzz") && g.env.track->load("fuzz", 4, false);
-  }();
-  if (!trackLoaded) abort();
+  fuzz::loadLapTrack(g);
   const std::vector<uint8_t> bytes = fuzz::withCheckHolding(data, size, Challenge::TagCheck);
   const std::string path = fuzz::writeFile("challenge-fuzz-arrow.tag", bytes.data(), bytes.size());
   Challenge challenge;
@@ -26,13 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const GhostLap& lap = challenge.lap;
   if (!lap.valid() || lap.steps > GhostLap::MaxSteps || challenge.source.size() > Challenge::MaxSourceBytes) abort();
-  Car car(&g.env);
-  car.silent = true;
-  car.restoreState(lap.start);
-  StepLog::Cursor inputs(lap.inputs);
-  for (uint32_t step = 0; step < lap.steps && step < 512; step++) {
-    car.applyInputs(inputs.value(step));
-    car.update(g.env.track);
-  }
+  fuzz::driveLap(g, lap);
   return 0;
 }

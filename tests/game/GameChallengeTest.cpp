@@ -5,8 +5,6 @@
 // cut short, too big or made with other data; the medals of the results.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -17,23 +15,13 @@
 #include "GameFixture.h"
 #include "GhostLap.h"
 #include "Menu.h"
+#include "RaceTool.h"
 #include "TagFile.h"
 #include "Track.h"
 
 namespace {
 
 typedef GameEngine E;
-
-int runTool(const std::string& arguments, std::string& out) {
-  FILE* pipe = popen((std::string(SKIMMER_RACE_TOOL) + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  out.clear();
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The race menu's entry with this text, chosen by keys from its first entry.
 bool chooseMenuEntry(GameFixture& g, const char* text) {
@@ -127,7 +115,7 @@ TEST(GameChallenge, ASharedLapIsRacedByAnotherGameAsTheSenderDroveIt) {
 
   // The race tool drives it headless and agrees with its time.
   std::string out;
-  EXPECT_EQ(runTool("--data '" + sender.data.path + "' --challenge '" + sender.data.file(name) + "'", out), 0) << out;
+  EXPECT_EQ(runRaceTool("--data '" + sender.data.path + "' --challenge '" + sender.data.file(name) + "'", out), 0) << out;
   EXPECT_NE(out.find("challenge oval with arrow: lap "), std::string::npos) << out;
   EXPECT_NE(out.find("(" + std::to_string(sent.lapTime) + " ms, " + std::to_string(sent.steps) + " steps"),
             std::string::npos)
@@ -252,7 +240,7 @@ TEST(GameChallenge, ABadChallengeIsRefusedWholeByTheGameAndTheRaceTool) {
     const std::string file = std::string("bad-") + k.name + ".tag";
     sender.data.write(file, *k.bytes);
     std::string out;
-    EXPECT_EQ(runTool("--data '" + sender.data.path + "' --challenge '" + sender.data.file(file) + "'", out), 2);
+    EXPECT_EQ(runRaceTool("--data '" + sender.data.path + "' --challenge '" + sender.data.file(file) + "'", out), 2);
     EXPECT_NE(out.find(std::string("refused: ") + k.tool), std::string::npos) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     if (!k.game[0]) continue;
