@@ -580,6 +580,16 @@ async function challengeLinks(send, evaluate, waitFor, shot, url, menuHashes) {
   const note = await evaluate('Module.skimmerChallengeNote || ""');
   check(/damaged/.test(note) && damaged.every((h, i) => h === menuHashes[i]), `a damaged link is refused (${note})`);
 
+  // A link that decodes to a damaged file: the game refuses it, and the page
+  // says so under the picture.
+  const changed = Buffer.from(bytes);
+  changed[changed.length >> 1] ^= 0x10;
+  const refused = await open(`${url}#challenge=${zlib.deflateSync(changed).toString('base64url')}`);
+  const said = await evaluate('Module.skimmerChallengeNote || ""');
+  const help = await evaluate("document.getElementById('help').textContent");
+  check(/from the link refused: damaged/.test(said) && help === said && refused.every((h, i) => h === menuHashes[i]),
+    `a link to a damaged challenge is refused by the game, said on the page (${said})`);
+
   // A challenge the game shares into the player's files is offered as a
   // link, which holds the file's bytes.
   await evaluate(`(function() { FS.writeFile('/saves/challenge-Meadowlands-Comet.tag', new Uint8Array(${JSON.stringify([...bytes])}));
@@ -591,6 +601,7 @@ async function challengeLinks(send, evaluate, waitFor, shot, url, menuHashes) {
   try { back = zlib.inflateSync(Buffer.from(part, 'base64url')); } catch (e) { /* checked below */ }
   check(shown !== 'none' && offered.startsWith(url.replace(/\?.*/, '')) && back.equals(bytes),
     `a shared challenge is offered as a link of its file (${offered.length} characters)`);
+  await shot('challenge-link.png');
   fs.rmSync(folder, { recursive: true, force: true });
 }
 
