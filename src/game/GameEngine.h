@@ -446,12 +446,31 @@ private:
   std::vector<Medals::Entry> medals;
   // The screen after loading when a challenge was asked for at start.
   State startChallenge();
+  // Loads the challenge at `path` and selects its track and car for its time
+  // trial; false when it is refused (said on stderr and in a notice).
+  bool raceChallenge(const std::string& path);
   // The ghost of a challenge run: the sender's lap; the player's own kept aside.
   bool loadChallengeGhost();
   // A lap of a challenge run: the player's own ghost file if it is faster.
   void challengeLapFinished(int lapTime);
   void addChallengeMenuItem(Menu* menu);
   bool handleChallengeMenuItem(MenuItem* item);
+  // The time trial's track menu lists the challenge files in the player's
+  // "tracks" folder after the tracks: the first one's entry, and their paths.
+  int firstChallengeEntry = -1;
+  struct ChallengeFile {
+    std::string path;
+    std::string track, car;  // empty when it cannot be read
+    int lapTime = -1;
+    std::string why;         // why not
+  };
+  std::vector<ChallengeFile> challengeFiles;
+  void addChallengeTrackItems(Menu* menu);
+  // Where the track's records would be: the challenge's track, car and mark.
+  void renderChallengeEntry(Game::Surface* screen, int index);
+  // True when the selection is one of them: its time trial starts, or it is
+  // refused with a notice and the menu stays.
+  bool chooseChallengeTrackItem(Menu* menu);
   // The medal the run's best lap won and the next to chase, from y; the
   // mark when racing a challenge. Returns the row below.
   int renderTrialMedals(Game::Surface* screen, int y, int bestLap);

@@ -3,6 +3,7 @@
 // player's own faster laps still go to the player's own ghost file, which
 // the race menu offers to share as a challenge of the player's own.
 #include <cstdio>
+#include <cstring>
 
 #include "BitmapFont.h"
 #include "Car.h"
@@ -14,17 +15,22 @@
 GameEngine::State GameEngine::startChallenge() {
   const std::string path = startChallengePath;
   startChallengePath.clear();
+  return raceChallenge(path) ? RaceLoadingState : MainMenuState;
+}
+
+bool GameEngine::raceChallenge(const std::string& path) {
   std::string why;
   if (!challengeRun.load(env, path, why)) {
     std::fprintf(stderr, "Challenge %s refused: %s\n", path.c_str(), why.c_str());
-    return MainMenuState;
+    challengeRun.noteRefusal(env, why);
+    return false;
   }
   const Challenge& c = challengeRun.get();
   mode = TimeTrialMode;
   std::snprintf(selectedTrack, sizeof selectedTrack, "%s", c.track.c_str());
   std::snprintf(selectedCar, sizeof selectedCar, "%s", c.car.c_str());
   selectedTrackIndex = -1;
-  return RaceLoadingState;
+  return true;
 }
 
 bool GameEngine::loadChallengeGhost() {
@@ -57,6 +63,64 @@ bool GameEngine::handleChallengeMenuItem(MenuItem* item) {
   if (item != &challengeRun.menuItemShare) return false;
   challengeRun.share(env, selectedTrack, selectedCar, ghostDataCheck(), ghostFilePath());
   env->getMenu()->settle();
+  return true;
+}
+
+void GameEngine::addChallengeTrackItems(Menu* menu) {
+  firstChallengeEntry = -1;
+  challengeFiles.clear();
+  if (mode != TimeTrialMode) return;
+  // The player's own "tracks" folder, where add-ons go.
+  const char* resolved = framework->findResource("tracks", false);
+  const std::string folder = resolved ? resolved : "";
+  if (folder.empty()) return;
+  firstChallengeEntry = menu->getItemCount();
+  for (const std::string& name : TimeTrialChallenge::listFiles(folder)) {
+    const size_t prefix = std::strlen(Challenge::FilePrefix), suffix = std::strlen(Challenge::FileSuffix);
+    MenuItem* item = new MenuItem(("Challenge " + name.substr(prefix, name.size() - prefix - suffix)).c_str());
+    menuItemList.add(item);
+    menu->addItem(item);
+    ChallengeFile file;
+    file.path = folder + "/" + name;
+    Challenge c;
+    if (c.read(file.path.c_str(), file.why)) {
+      file.track = c.track;
+      file.car = c.car;
+      file.lapTime = c.lap.lapTime;
+    }
+    challengeFiles.push_back(file);
+  }
+}
+
+void GameEngine::renderChallengeEntry(Game::Surface* screen, int index) {
+  const int entry = index - firstChallengeEntry;
+  if (firstChallengeEntry < 0 || entry < 0 || size_t(entry) >= challengeFiles.size()) return;
+  const ChallengeFile& file = challengeFiles[size_t(entry)];
+  const int h = static_cast<int>(env->font->getHeight());
+  const Game::Surface::Pixel emphasis = getEmphasisColor(screen);
+  if (file.lapTime < 0) {
+    env->font->renderText(screen, "Refused:", 4, 32, emphasis);
+    env->font->renderText(screen, file.why.c_str(), 4, h + 34, 0xffff);
+    return;
+  }
+  char time[FormattedTimeSize];
+  formatTime(time, file.lapTime);
+  const char* labels[] = {"Track:", "Car:", "Mark:"};
+  const char* values[] = {file.track.c_str(), file.car.c_str(), time};
+  for (int i = 0; i < 3; i++) {
+    env->font->renderText(screen, labels[i], 4, 32 + i * (h + 2), emphasis);
+    env->font->renderText(screen, values[i], 108, 32 + i * (h + 2), 0xffff);
+  }
+}
+
+bool GameEngine::chooseChallengeTrackItem(Menu* menu) {
+  const int entry = menu->getSelectionIndex() - firstChallengeEntry;
+  if (firstChallengeEntry < 0 || entry < 0 || size_t(entry) >= challengeFiles.size()) return false;
+  if (raceChallenge(challengeFiles[size_t(entry)].path)) {
+    setState(RaceLoadingState);
+  } else {
+    menu->settle();
+  }
   return true;
 }
 

@@ -431,8 +431,10 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
     renderTrackMedal(screen, track, index);
     renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
+  renderChallengeEntry(screen, index);
   renderTitle(screen, "Choose Track");
   menu->render(env->getRenderContext());
+  challengeRun.renderNotice(env, screen);
 }
 
 int GameEngine::trackLengthMetres(const Track* track) {

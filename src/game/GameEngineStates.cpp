@@ -137,6 +137,7 @@ void GameEngine::enterState(State entered) {
     menu->clear();
     trackMenu = TrackOrder::read(framework->findResource("tracks", true));
     fillMenuWithTracks(menu);
+    addChallengeTrackItems(menu);
     menu->setTopClipping(env->getLayoutHeight() - 64);
     break;
   }
@@ -371,7 +372,8 @@ void GameEngine::handleMenuAction(Menu::Action action) {
     break;
 
   case ChooseTrackState:
-    if (action == Menu::Select) {
+    if (action == Menu::Select && chooseChallengeTrackItem(menu)) {
+    } else if (action == Menu::Select) {
       copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
       selectedTrackIndex = menu->getSelectionIndex();
       setState(RaceLoadingState);

@@ -1,5 +1,6 @@
 #include "TimeTrialChallenge.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "BitmapFont.h"
 #include "Car.h"
+#include "ContentName.h"
 #include "DataFile.h"
 #include "DirectoryList.h"
 #include "Environment.h"
@@ -106,4 +108,24 @@ void TimeTrialChallenge::renderNotice(Environment* env, Game::Surface* screen) {
   for (int i = 0; i < 2; i++) {
     font->renderText(screen, notice[i], screen->width / 2 - font->getTextWidth(notice[i]) / 2, y + i * (h + 1), 0xffff);
   }
+}
+
+std::vector<std::string> TimeTrialChallenge::listFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return names;
+  const std::string prefix = Challenge::FilePrefix, suffix = Challenge::FileSuffix;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || name.size() > 2 * ContentName::MaxLength + 16 ||
+        name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    struct stat st;
+    if (stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  if (names.size() > MaxListed) names.resize(MaxListed);
+  return names;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Challenge.h"
 #include "Menu.h"
@@ -35,6 +36,13 @@ public:
   // be written (the notice then says why).
   bool share(Environment* env, const std::string& track, const std::string& car, uint32_t check,
              const std::string& ghostFile);
+
+  // The notice of a challenge refused where the player chose it.
+  void noteRefusal(Environment* env, const std::string& why) { setNotice(env, "Challenge refused:", why); }
+  // The challenge files in `folder` ("challenge-*.tag", regular files, in
+  // name order; at most MaxListed).
+  static std::vector<std::string> listFiles(const std::string& folder);
+  static constexpr size_t MaxListed = 64;
 
   // The notice after a share, at the foot of the screen for a few seconds.
   void renderNotice(Environment* env, Game::Surface* screen);

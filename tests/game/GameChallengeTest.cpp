@@ -35,6 +35,14 @@ bool chooseMenuEntry(GameFixture& g, const char* text) {
   return false;
 }
 
+bool offered(GameFixture& g, const char* text) {
+  Menu* menu = g.env()->getMenu();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    if (std::string(menu->getItem(unsigned(i))->getText()) == text) return true;
+  }
+  return false;
+}
+
 // A time trial on the test track driven by the player's keys to its
 // results, then Return into the race menu.
 GhostLap driveTimeTrial(GameFixture& g) {
@@ -257,14 +265,6 @@ TEST(GameChallenge, ABadChallengeIsRefusedWholeByTheGameAndTheRaceTool) {
   EXPECT_NE(said.find("nowhere.tag refused: missing"), std::string::npos) << said;
 }
 
-bool offered(GameFixture& g, const char* text) {
-  Menu* menu = g.env()->getMenu();
-  for (int i = 0; i < menu->getItemCount(); i++) {
-    if (std::string(menu->getItem(unsigned(i))->getText()) == text) return true;
-  }
-  return false;
-}
-
 // Only a ghost the player drove is shared: a self-driven run leaves none, and
 // the race menu offers nothing to share (the host names the ghost's path
 // whether or not a file is there).
@@ -278,6 +278,67 @@ TEST(GameChallenge, ShareIsOfferedOnlyForAGhostOfThePlayersOwn) {
   EXPECT_TRUE(offered(g, "Main Menu"));
   EXPECT_FALSE(offered(g, "Share Challenge"));
   EXPECT_FALSE(g.data.exists("tracks/oval/ghost-arrow.tag"));
+}
+
+// Challenge files dropped into the player's "tracks" folder are listed after
+// the time trial's tracks; one starts its time trial, a damaged one is
+// refused with a notice and the menu stays.
+TEST(GameChallenge, ChallengeFilesInThePlayersTracksFolderAreListed) {
+  GameFixture sender;
+  const GhostLap sent = driveTimeTrial(sender);
+  ASSERT_TRUE(chooseMenuEntry(sender, "Share Challenge"));
+  const std::vector<unsigned char> bytes = sender.data.read("challenge-oval-arrow.tag");
+  ASSERT_FALSE(bytes.empty());
+  std::vector<unsigned char> damaged = bytes;
+  damaged[10] ^= 1;
+
+  GameFixture g;
+  g.data.write("tracks/challenge-oval-arrow.tag", bytes);
+  g.data.write("tracks/challenge-oval-broken.tag", damaged);
+  g.data.write("tracks/notes.txt", bytes);
+  g.start();
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::TimeTrial);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  Menu* menu = g.env()->getMenu();
+  const int tracks = menu->getItemCount() - 2;
+  ASSERT_GE(tracks, 1);
+  EXPECT_STREQ(menu->getItem(unsigned(tracks))->getText(), "Challenge oval-arrow");
+  EXPECT_STREQ(menu->getItem(unsigned(tracks + 1))->getText(), "Challenge oval-broken");
+
+  // Where a track's records stand: the challenge's track, car and mark.
+  for (int i = 0; i < tracks; i++) {
+    g.host.pressAndReleaseKey(E::KeyDown);
+    g.frames(1);
+  }
+  g.frames(12);
+  char mark[16];
+  std::snprintf(mark, sizeof mark, "%02d:%02d'%02d", sent.lapTime / 60000, sent.lapTime / 1000 % 60, sent.lapTime / 10 % 100);
+  EXPECT_TRUE(shownAt(g, "Mark:", 4, true));
+  EXPECT_TRUE(shownAt(g, mark, 108)) << mark;
+  EXPECT_TRUE(shownAt(g, "arrow", 108));
+  g.host.pressAndReleaseKey(E::KeyDown);
+  g.frames(12);
+  EXPECT_TRUE(shownAt(g, "Refused:", 4, true));
+  EXPECT_TRUE(shownAt(g, "damaged", 4));
+
+  testing::internal::CaptureStderr();
+  g.chooseEntry(0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  EXPECT_NE(said.find("challenge-oval-broken.tag refused: damaged"), std::string::npos) << said;
+  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->font->getTextWidth("Challenge refused:") / 2));
+
+  g.host.pressAndReleaseKey(E::KeyUp);
+  g.frames(1);
+  g.chooseEntry(0);
+  g.frames(3);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
+  const GhostLap& ghost = probe(g.engine()).ghostLap();
+  EXPECT_EQ(ghost.lapTime, sent.lapTime);
+  EXPECT_TRUE(sameInputs(ghost, sent));
 }
 
 // The medals of the track as the results show them: the one the run's best
