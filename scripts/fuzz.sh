@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=(TagFileFuzz MeshFuzz ClassicModuleFuzz PackedModuleFuzz WaveFuzz ImageConversionFuzz PngFuzz
-           SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz)
+           SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz ChallengeFuzz)
 [ $# -gt 0 ] && harnesses=("$@")
 
 bash scripts/install-deps.sh || exit 1

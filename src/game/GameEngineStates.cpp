@@ -182,10 +182,16 @@ void GameEngine::enterLoadingState() {
     allTracks.add(track);
   }
 
-  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
+  timeTrial.readMedals(framework->findResource("tracks", true));
+  if (timeTrial.challenge().hasStartPath()) {
+    setState(startChallenge());
+  } else {
+    setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
+  }
 }
 
 void GameEngine::enterMainMenuState() {
+  timeTrial.challenge().drop();
   Menu* menu = env->getMenu();
   menu->clear();
   menu->addItem(&menuItems.practice);
@@ -351,11 +357,13 @@ void GameEngine::enterChooseTrackState() {
   menu->clear();
   trackMenu = TrackOrder::read(framework->findResource("tracks", true));
   fillMenuWithTracks(menu);
+  addChallengeTrackItems(menu);
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
 
 void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
-  if (action == Menu::Select) {
+  if (action == Menu::Select && chooseChallengeTrackItem(env->getMenu())) {
+  } else if (action == Menu::Select) {
     Menu* menu = env->getMenu();
     copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
     selectedTrackIndex = menu->getSelectionIndex();
@@ -435,6 +443,7 @@ void GameEngine::enterRaceMenuState() {
   menu->addItem(&menuItems.settings);
   menu->addItem(&menuItems.mainMenu);
   replayViewer.addMenuItems(menu);
+  addChallengeMenuItem(menu);
 }
 
 void GameEngine::leaveRaceMenuState() {
@@ -460,7 +469,7 @@ void GameEngine::handleRaceMenuAction(Menu::Action action, MenuItem* item) {
       setState(SettingsMenuState);
     } else if (item == &menuItems.mainMenu) {
       setState(MainMenuState);
-    } else {
+    } else if (!handleChallengeMenuItem(item)) {
       replayViewer.handleMenuItem(item);
     }
   } else if (action == Menu::GoBack) {

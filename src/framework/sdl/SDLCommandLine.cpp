@@ -94,6 +94,10 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       o->replay = argv[++i];
       continue;
     }
+    if (!strcmp(a, "--challenge") && i + 1 < argc) {
+      o->challenge = argv[++i];
+      continue;
+    }
     size_t k = 0;
     while (k < NumberOptionCount && strcmp(a, NumberOptions[k].name)) k++;
     // A value option with nothing after it is as meaningless as an unknown one.
@@ -135,6 +139,7 @@ const char* const SDLHost::UsageText =
     "--fps n                 Draw at most n frames a second (default 60, 0: no limit)\n"
     "--threads n             Draw with n threads (1 to 4)\n"
     "--replay FILE           Watch a saved replay\n"
+    "--challenge FILE        Race the lap in a challenge file in a time trial\n"
     "--verbose               Print every file looked up and every device opened\n";
 
 void SDLHost::printUsage() { say("%s", UsageText); }
