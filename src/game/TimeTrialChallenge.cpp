@@ -107,6 +107,9 @@ void TimeTrialChallenge::renderNotice(Environment* env, Game::Surface* screen) {
   BitmapFont* font = env->font;
   const int h = static_cast<int>(font->getHeight());
   const int y = screen->height - 2 * h - 6;
+  // Over the foot of a long menu (the track menu's last entries) the band
+  // behind it is darkened to a quarter, or the two texts mix.
+  for (int pass = 0; pass < 2; pass++) env->getMenu()->dimScreen(screen, y - 2, screen->height);
   for (int i = 0; i < 2; i++) {
     font->renderText(screen, notice[i], screen->width / 2 - font->getTextWidth(notice[i]) / 2, y + i * (h + 1), 0xffff);
   }

@@ -33,8 +33,8 @@ public:
   void raceAtStart(const char* path) { startPath = path ? path : ""; }
   bool hasStartPath() const { return !startPath.empty(); }
   std::string takeStartPath() {
-    std::string path;
-    path.swap(startPath);
+    const std::string path = startPath;
+    startPath.clear();
     return path;
   }
 

@@ -368,3 +368,48 @@ TEST(GameChallenge, TheResultsShowTheMedalWonAndTheNextToChase) {
 }
 
 }  // namespace
+
+// A refusal's notice at the foot of a long track menu lies over its last
+// entries and the selection's bar: behind its lines every pixel is darkened
+// (no channel's top bit set) but the notice's own white, so that it reads.
+TEST(GameChallenge, ARefusalOverALongTrackMenuIsReadable) {
+  GameFixture g;
+  constexpr int Files = 12;
+  for (int i = 0; i < Files; i++) {
+    char name[64];
+    std::snprintf(name, sizeof name, "tracks/challenge-oval-%02d.tag", i);
+    g.data.write(name, std::vector<unsigned char>{'b', 'a', 'd'});
+  }
+  g.start();
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::TimeTrial);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  // Down to the last entry, at the foot of the menu.
+  const int last = g.env()->getMenu()->getItemCount() - 1;
+  for (int i = 0; i < last; i++) {
+    g.host.pressAndReleaseKey(E::KeyDown);
+    g.frames(1);
+  }
+  g.frames(12);
+  ASSERT_EQ(g.env()->getMenu()->getSelectionIndex(), last);
+  testing::internal::CaptureStderr();
+  g.chooseEntry(0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused: not a challenge"), std::string::npos);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->font->getTextWidth("Challenge refused:") / 2));
+
+  Game::Surface* screen = g.screen();
+  const Game::PixelFormat& f = screen->format;
+  const unsigned top =
+      (1u << (f.rshift + f.rsize - 1)) | (1u << (f.gshift + f.gsize - 1)) | (1u << (f.bshift + f.bsize - 1));
+  const int h = int(g.env()->font->getHeight());
+  int bright = 0;
+  for (int y = screen->height - 2 * h - 6; y < screen->height; y++) {
+    for (int x = 0; x < screen->width; x++) {
+      const unsigned p = screen->getPixel(x, y);
+      if (p != 0xffff && (p & top) != 0) bright++;
+    }
+  }
+  EXPECT_EQ(bright, 0) << "pixels of the menu showing through the notice";
+}
