@@ -18,7 +18,7 @@ seconds=${1:-60}
 shift || true
 harnesses=(TagFileFuzz MeshFuzz ClassicModuleFuzz PackedModuleFuzz WaveFuzz ImageConversionFuzz PngFuzz
            SettingsFuzz TrackFuzz RecordFuzz ProfileFuzz FontFuzz ChampionshipFuzz GhostFuzz ReplayFuzz
-           AddOnTrackFuzz AddOnCarFuzz)
+           AddOnTrackFuzz AddOnCarFuzz ChallengeFuzz)
 [ $# -gt 0 ] && harnesses=("$@")
 
 bash scripts/install-deps.sh || exit 1

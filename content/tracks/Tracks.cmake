@@ -31,9 +31,10 @@ foreach(src ${TRACK_SOURCES})
   list(APPEND CONTENT_OUTPUTS ${TRACK_PREVIEWS}/${name}-map.png ${TRACK_PREVIEWS}/${name}-start.png)
 endforeach()
 
-# The championship's list of tracks and the track menu's order with the
-# tracks' difficulties, copied beside the track directories.
-foreach(list championship.txt order.txt)
+# The championship's list of tracks, the track menu's order with the
+# tracks' difficulties and the tracks' medal times, copied beside the track
+# directories.
+foreach(list championship.txt order.txt medals.txt)
   add_custom_command(OUTPUT ${CONTENT_DATA}/tracks/${list}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CONTENT_DATA}/tracks
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/tracks/${list} ${CONTENT_DATA}/tracks/${list}

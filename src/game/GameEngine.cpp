@@ -160,6 +160,7 @@ extern "C" Game::Engine* CreateEngine(Game::Framework* framework, int argc, char
   GameEngine* engine = new GameEngine(framework);
   for (int i = 1; i + 1 < argc; i++) {
     if (argv[i] && std::strcmp(argv[i], "--replay") == 0) engine->watchAtStart(argv[i + 1]);
+    if (argv[i] && std::strcmp(argv[i], "--challenge") == 0) engine->challengeAtStart(argv[i + 1]);
   }
   return engine;
 }

@@ -18,8 +18,10 @@
 //   GameEngineChampionship.cpp the engine as the championship's host
 //   GameEngineReplay.cpp  recording the race; the engine as the replay viewer's host
 //   GameEngineSettings.cpp the settings kept in files of their own
+//   GameEngineChallenge.cpp challenges and medals in the menus
 // and it hands these modes and screens to objects of their own:
-//   TimeTrial             the time trial and its ghost
+//   TimeTrial             the time trial and its ghost, medals, the challenge
+//                         raced (TimeTrialChallenge: its file, the share)
 //   NameEntry             the name of a new record, entered on the results
 //   ControlsScreen        the controls screen: the player's bindings edited
 //   MenuEntries           the fixed entries of the main, race and settings menus
@@ -185,6 +187,10 @@ public:
   // host's --replay); a replay that cannot be watched is reported on
   // standard error and the game starts at the main menu.
   void watchAtStart(const char* path) { replayViewer.watchAtStart(path); }
+  // Starts the game straight into a time trial against the challenge in
+  // this file (the host's --challenge); one that cannot be raced is reported
+  // on standard error and the game starts at the main menu.
+  void challengeAtStart(const char* path) { timeTrial.challenge().raceAtStart(path); }
 
   // Key codes the states react to, by their names here too.
   using enum Game::Event::Key;
@@ -436,6 +442,23 @@ private:
 
   // The time trial (TimeTrial.h): the player's car alone against its ghost.
   TimeTrial timeTrial;
+  // Challenges and medals in the menus (GameEngineChallenge.cpp).
+  // The screen after loading when a challenge was asked for at start.
+  State startChallenge();
+  // Loads the challenge at `path` and selects its track and car for its time
+  // trial; false when it is refused (said on stderr and in a notice).
+  bool raceChallenge(const std::string& path);
+  void addChallengeMenuItem(Menu* menu);
+  bool handleChallengeMenuItem(MenuItem* item);
+  // The time trial's track menu lists the challenge files in the player's
+  // "tracks" folder after the tracks.
+  void addChallengeTrackItems(Menu* menu);
+  // True when the selection is one of them: its time trial starts, or it is
+  // refused with a notice and the menu stays.
+  bool chooseChallengeTrackItem(Menu* menu);
+  void renderTrackMedal(Game::Surface* screen, Track* track, int index);
+  // Under the intro's title: the time to beat, when racing a challenge.
+  void renderChallengeIntro(Game::Surface* screen, int y);
 
   // The championship mode, its standings and podium (ChampionshipPlay.cpp),
   // and the engine as its host (GameEngineChampionship.cpp).

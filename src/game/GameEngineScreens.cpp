@@ -53,6 +53,7 @@ void GameEngine::renderRaceMenu(Game::Surface* screen) {
   renderRace(screen);
   env->getMenu()->render(env->getRenderContext());
   replayViewer.renderNotice(screen);
+  timeTrial.challenge().renderNotice(env, screen);
 }
 
 Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {
@@ -212,10 +213,13 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
+    renderTrackMedal(screen, track, index);
     renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
   }
+  timeTrial.challenge().renderEntry(env, screen, index, getEmphasisColor(screen));
   renderTitle(screen, "Choose Track");
   menu->render(env->getRenderContext());
+  timeTrial.challenge().renderNotice(env, screen);
 }
 
 int GameEngine::trackLengthMetres(const Track* track) {
@@ -285,6 +289,7 @@ void GameEngine::renderRaceIntro(Game::Surface* screen) {
   int hb = static_cast<int>(env->bigFont->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
   renderTitle(screen, selectedTrack);
+  renderChallengeIntro(screen, hb + 4);
   // What starts the race, at the foot of the picture.
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);

@@ -185,7 +185,12 @@ void GameEngine::enterLoadingState() {
   fillMenuWithTracks(menu);
   loadAllTracks(menu);
 
-  setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
+  timeTrial.readMedals(framework->findResource("tracks", true));
+  if (timeTrial.challenge().hasStartPath()) {
+    setState(startChallenge());
+  } else {
+    setState(replayViewer.openAtStart() ? ReplayState : MainMenuState);
+  }
 }
 
 void GameEngine::loadAllTracks(Menu* menu) {
@@ -198,6 +203,7 @@ void GameEngine::loadAllTracks(Menu* menu) {
 }
 
 void GameEngine::enterMainMenuState() {
+  timeTrial.challenge().drop();
   Menu* menu = env->getMenu();
   menu->clear();
   menu->addItem(&menuItems.practice);
@@ -370,11 +376,13 @@ void GameEngine::enterChooseTrackState() {
   fillMenuWithTracks(menu);
   // An add-on may have come, gone or changed since the last listing.
   loadAllTracks(menu);
+  addChallengeTrackItems(menu);
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
 
 void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
-  if (action == Menu::Select) {
+  if (action == Menu::Select && chooseChallengeTrackItem(env->getMenu())) {
+  } else if (action == Menu::Select) {
     Menu* menu = env->getMenu();
     copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
     selectedTrackIndex = menu->getSelectionIndex();
@@ -459,6 +467,7 @@ void GameEngine::enterRaceMenuState() {
   menu->addItem(&menuItems.settings);
   menu->addItem(&menuItems.mainMenu);
   replayViewer.addMenuItems(menu);
+  addChallengeMenuItem(menu);
 }
 
 void GameEngine::leaveRaceMenuState() {
@@ -484,7 +493,7 @@ void GameEngine::handleRaceMenuAction(Menu::Action action, MenuItem* item) {
       setState(SettingsMenuState);
     } else if (item == &menuItems.mainMenu) {
       setState(MainMenuState);
-    } else {
+    } else if (!handleChallengeMenuItem(item)) {
       replayViewer.handleMenuItem(item);
     }
   } else if (action == Menu::GoBack) {

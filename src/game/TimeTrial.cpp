@@ -108,11 +108,13 @@ void TimeTrial::lapFinished(Car* player, int lapTime, bool lapSelfDriven) {
   lapUnderWay.lapTime = lapUnderWay.gateTime[0] = lapTime;
   if (ghostLap.valid()) showGap(lapTime - ghostLap.lapTime, env->getTimeInMs());
   // A lap the computer drove, even in part, is not the player's to race.
-  if (!lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
-      lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
+  if (challengeRun.active()) {
+    if (!lapSelfDriven) challengeLapFinished(lapTime);
+  } else if (!lapSelfDriven && lapTime > 0 && lapTime <= GhostLap::MaxLapTime &&
+             lapUnderWay.steps <= GhostLap::MaxSteps && (!ghostLap.valid() || lapTime < ghostLap.lapTime)) {
     ghostLap = lapUnderWay;
     ghostImproved = true;
-    saveGhost();
+    saveGhost(ghostLap);
   }
   // Every lap after this one has the best so far beside it.
   if (!player->hasFinished()) startGhost();
@@ -173,14 +175,18 @@ void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surf
     env->font->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
     y = std::max(y, line + h + 6);
   }
-  if (!ghostLap.valid()) return;
+  if (!ghostLap.valid()) {
+    renderMedals(screen, y, best, selfDriven, emphasis);
+    return;
+  }
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];
   TimeFormat::format(text, ghostLap.lapTime);
-  env->font->renderText(screen, "Ghost:", 4, y, 0xffff);
+  env->font->renderText(screen, challengeRun.active() ? "Mark:" : "Ghost:", 4, y, 0xffff);
   env->font->renderText(screen, text, 108, y, ghostImproved ? emphasis : 0xffff);
   y += h + 2;
   if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
+  renderMedals(screen, y + h + 4, best, selfDriven, emphasis);
 }
 
 std::string TimeTrial::ghostFilePath() const {
@@ -205,15 +211,31 @@ void TimeTrial::loadGhost() {
     resolved = framework->findResource(TrackPlace::oldGhostFile(track.c_str(), car.c_str()).c_str(), true);
     file = resolved ? resolved : "";
   }
-  ghostLap.read(file.empty() ? nullptr : file.c_str(), track, car, check);
+  ownGhostTime = -1;
+  if (challengeRun.active()) {
+    // The sender's lap is the ghost; the player's own is only kept aside
+    // to be beaten.
+    GhostLap own;
+    if (own.read(file.empty() ? nullptr : file.c_str(), track, car, check)) ownGhostTime = own.lapTime;
+    ghostLap = challengeRun.get().lap;
+  } else {
+    ghostLap.read(file.empty() ? nullptr : file.c_str(), track, car, check);
+  }
   ghostInputs.rewind();
 }
 
-void TimeTrial::saveGhost() {
+void TimeTrial::saveGhost(const GhostLap& lap) {
   const uint32_t check = ghostDataCheck();
   const std::string path = ghostFilePath();
   TrackPlace::makePlayerFolder(framework, TrackPlace::RecordsFolder);
-  env->saveFile(path.c_str(), "Ghost", [this, check](WriteTagFile& file) {
-    return ghostLap.write(file, track, car, check);
+  env->saveFile(path.c_str(), "Ghost", [this, &lap, check](WriteTagFile& file) {
+    return lap.write(file, track, car, check);
   });
+}
+
+void TimeTrial::challengeLapFinished(int lapTime) {
+  if (lapTime <= 0 || lapTime > GhostLap::MaxLapTime || lapUnderWay.steps > GhostLap::MaxSteps) return;
+  if (ownGhostTime >= 0 && lapTime >= ownGhostTime) return;
+  ownGhostTime = lapTime;
+  saveGhost(lapUnderWay);
 }

@@ -10,6 +10,12 @@
 // (prepare), a run's start, each race step before and after the cars move, and
 // the drawing of the race view and the results. The ghost's car is owned with
 // the race's cars, so that it goes when they go (dropGhost forgets it).
+//
+// A challenge run is a time trial whose ghost is the sender's lap for every
+// lap of the run and whose mark is its time; the player's own faster laps
+// still go to the player's own ghost file, which the race menu offers to
+// share. The results and the track menu show the medal a best lap won
+// (TimeTrialMedals.cpp).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +23,10 @@
 #include <vector>
 
 #include "GhostLap.h"
+#include "Medals.h"
 #include "Set.h"
 #include "StepLog.h"
+#include "TimeTrialChallenge.h"
 #include "engine/Engine.h"
 
 class Car;
@@ -63,6 +71,19 @@ public:
   // then the ghost. selfDriven: the run set no record.
   void renderResults(Game::Surface* screen, bool selfDriven, Game::Surface::Pixel emphasis) const;
 
+  // Challenges: the one raced (when active), the track menu's files, the
+  // share notice.
+  TimeTrialChallenge& challenge() { return challengeRun; }
+  const TimeTrialChallenge& challenge() const { return challengeRun; }
+  // The race menu's "Share Challenge": offered while the player has a ghost
+  // of the run's track with its car; shares it.
+  bool canShare() const { return TimeTrialChallenge::canShare(env, ghostFilePath()); }
+  void share() { challengeRun.share(env, track, car, ghostDataCheck(), ghostFilePath()); }
+
+  // The medal times of the shipped tracks ("medals.txt" in `folder`).
+  void readMedals(const char* folder) { medals = Medals::read(folder); }
+  const Medals::Entry* medalsOf(const std::string& trackName) const { return Medals::find(medals, trackName); }
+
   // What an observer may read.
   const Car* ghost() const { return ghostCar; }
   const GhostLap& ghostBest() const { return ghostLap; }
@@ -92,11 +113,19 @@ private:
   int ghostGapTime = 0;      // when it was taken (getTimeInMs)
   bool ghostImproved = false;  // this run gave the ghost a faster lap
   std::vector<int> trialLaps;  // this run's lap times, ms
+  TimeTrialChallenge challengeRun;
+  int ownGhostTime = -1;     // ms of the player's own ghost while racing a challenge
+  std::vector<Medals::Entry> medals;
 
   void startGhost();
   void lapFinished(Car* player, int lapTime, bool lapSelfDriven);
   std::string ghostFilePath() const;
   uint32_t ghostDataCheck() const;
   void loadGhost();
-  void saveGhost();
+  void saveGhost(const GhostLap& lap);
+  // A lap of a challenge run: the player's own ghost file if it is faster.
+  void challengeLapFinished(int lapTime);
+  // The medal the run's best lap won and the next to chase, from y; the
+  // verdict on the mark above it when racing a challenge.
+  void renderMedals(Game::Surface* screen, int y, int bestLap, bool selfDriven, Game::Surface::Pixel emphasis) const;
 };

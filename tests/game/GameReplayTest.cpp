@@ -5,8 +5,6 @@
 // and every lap and race time.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -15,6 +13,7 @@
 #include "Car.h"
 #include "GameFixture.h"
 #include "RaceRunner.h"
+#include "RaceTool.h"
 #include "Replay.h"
 #include "ReplayRace.h"
 #include "TagFile.h"
@@ -81,18 +80,6 @@ void playRace(GameFixture& g, int cars) {
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
 }
 
-// Runs the race tool with the arguments; its status, its output in out.
-int runTool(const std::string& arguments, std::string& out) {
-  FILE* pipe = popen((std::string(SKIMMER_RACE_TOOL) + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  out.clear();
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Frames until the viewer has played the whole record.
 void watchToEnd(GameFixture& g) {
   for (int i = 0; i < 600 * 1000 / 16 && !g.engine()->getReplayViewer().race()->atEnd(); i++) g.frames(1);
@@ -151,7 +138,7 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   char expected[64];
   snprintf(expected, sizeof expected, "steps %u state-hash %016llx\n", steps, (unsigned long long)hash);
   std::string out;
-  EXPECT_EQ(runTool("--data '" + g.data.path + "' --replay '" + options.replay + "'", out), 0) << out;
+  EXPECT_EQ(runRaceTool("--data '" + g.data.path + "' --replay '" + options.replay + "'", out), 0) << out;
   EXPECT_NE(out.find(expected), std::string::npos) << out;
   printf("replay: %u steps, file %zu bytes, hash %016llx\n", steps, g.data.read("replay-oval-001.tag").size(),
          (unsigned long long)hash);
@@ -452,7 +439,7 @@ TEST(GameReplay, MismatchedReplaysAreRefusedWithTheReason) {
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
 
     std::string out;
-    EXPECT_EQ(runTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
+    EXPECT_EQ(runRaceTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
     EXPECT_NE(out.find("refused: "), std::string::npos) << out;
     EXPECT_NE(out.find(c.reason), std::string::npos) << out;
   }
@@ -563,7 +550,7 @@ TEST(GameReplay, AChangedByteOfASavedReplayIsRefusedAsDamaged) {
     EXPECT_NE(said.find("refused: damaged replay"), std::string::npos) << said;
 
     std::string out;
-    EXPECT_EQ(runTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
+    EXPECT_EQ(runRaceTool("--data '" + recorder.data.path + "' --replay '" + path + "'", out), 2);
     EXPECT_NE(out.find("refused: damaged replay"), std::string::npos) << out;
   }
 }

@@ -8,8 +8,11 @@
 // pixel for pixel (the page at ?clock=16 against skimmer_headless_frames);
 // the menu is not blank; a setting changed by keys is written to IndexedDB;
 // a race reached by key presses draws and the sound runs; after a reload the
-// setting is still there. Prints the figures it measured; screenshots go to
-// the shots folder. Exit status 0 when every check passed.
+// setting is still there; a challenge link starts the game's time trial
+// against it as --challenge FILE does, a damaged one is said and skipped,
+// and a challenge the game shares is offered as a link that holds its file.
+// Prints the figures it measured; screenshots go to the shots folder. Exit
+// status 0 when every check passed.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -19,9 +22,10 @@ const path = require('path');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-for (const k of ['page', 'frames', 'data', 'shots', 'readme']) {
+for (const k of ['page', 'frames', 'data', 'shots', 'readme', 'race']) {
   if (!args[k]) {
-    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR --readme docs/web.md');
+    console.error('usage: node BrowserTest.js --page DIR --frames TOOL --data DATA --shots DIR --readme docs/web.md' +
+      ' --race RACE_TOOL');
     process.exit(2);
   }
 }
@@ -543,6 +547,66 @@ async function run(cdp, url) {
     `the progress bar moves (${shares.length} steps, ${between} between 5 and 95 %)`);
   console.log(`     slow mobile network: main menu after ${Math.round(slowMs)} ms`);
   await send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await send('Network.setCacheDisabled', { cacheDisabled: false });
+  await challengeLinks(send, evaluate, waitFor, shot, url, nativeHashes);
+}
+
+// A challenge as a link: a lap of the scripted pilot on a shipped track,
+// written by the race tool, its file deflated and base64url-encoded into the
+// page's address. The page must start the game's time trial against it,
+// frame for frame as the headless host started with --challenge FILE.
+const ChallengeFrames = 60;
+async function challengeLinks(send, evaluate, waitFor, shot, url, menuHashes) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'skimmer-challenge-'));
+  const file = path.join(folder, 'challenge-Meadowlands-Comet.tag');
+  execFileSync(args.race, ['--data', args.data, '--track', 'Meadowlands', '--car', 'Comet', '--cars', '1', '--laps', '2',
+    '--pilot', '--save-challenge', file]);
+  const bytes = fs.readFileSync(file);
+  const link = zlib.deflateSync(bytes, { level: 9 }).toString('base64url');
+  console.log(`     challenge of a shipped track: ${bytes.length} bytes, a link of ${link.length} characters`);
+  const open = async (address) => {
+    await send('Page.navigate', { url: 'about:blank' });
+    await send('Page.navigate', { url: address });
+    await waitFor(`Module.skimmerHashes.length >= ${ChallengeFrames}`, `${ChallengeFrames} frames`, 60);
+    return (await evaluate(`Module.skimmerHashes.slice(0, ${ChallengeFrames})`)).map((h) => h.toString(16).padStart(8, '0'));
+  };
+  const web = await open(`${url}#challenge=${link}`);
+  const native = execFileSync(args.frames, [args.data, String(ChallengeFrames), String(ClockStep), '--challenge', file])
+    .toString().trim().split('\n');
+  const firstDiff = web.findIndex((h, i) => h !== native[i]);
+  check(native.length === ChallengeFrames && firstDiff < 0 && web[ChallengeFrames - 1] !== menuHashes[ChallengeFrames - 1],
+    'a challenge link starts its time trial, frame for frame as --challenge FILE' +
+    (firstDiff >= 0 ? ` (frame ${firstDiff} differs)` : ''));
+  await shot('challenge.png');
+
+  // A damaged link is said on the page, and the game starts at its menu.
+  const damaged = await open(`${url}#challenge=${link.slice(0, 40)}`);
+  const note = await evaluate('Module.skimmerChallengeNote || ""');
+  check(/damaged/.test(note) && damaged.every((h, i) => h === menuHashes[i]), `a damaged link is refused (${note})`);
+
+  // A link that decodes to a damaged file: the game refuses it, and the page
+  // says so under the picture.
+  const changed = Buffer.from(bytes);
+  changed[changed.length >> 1] ^= 0x10;
+  const refused = await open(`${url}#challenge=${zlib.deflateSync(changed).toString('base64url')}`);
+  const said = await evaluate('Module.skimmerChallengeNote || ""');
+  const help = await evaluate("document.getElementById('help').textContent");
+  check(/from the link refused: damaged/.test(said) && help === said && refused.every((h, i) => h === menuHashes[i]),
+    `a link to a damaged challenge is refused by the game, said on the page (${said})`);
+
+  // A challenge the game shares into the player's files is offered as a
+  // link, which holds the file's bytes.
+  await evaluate(`(function() { FS.writeFile('/saves/challenge-Meadowlands-Comet.tag', new Uint8Array(${JSON.stringify([...bytes])}));
+    Module.skimmerSaved(); return true; })()`);
+  const offered = await waitFor('Module.skimmerChallengeLink', 'the shared challenge offered as a link', 10);
+  const shown = await evaluate("getComputedStyle(document.getElementById('share')).display");
+  const part = offered.substring(offered.indexOf('#challenge=') + '#challenge='.length);
+  let back = Buffer.alloc(0);
+  try { back = zlib.inflateSync(Buffer.from(part, 'base64url')); } catch (e) { /* checked below */ }
+  check(shown !== 'none' && offered.startsWith(url.replace(/\?.*/, '')) && back.equals(bytes),
+    `a shared challenge is offered as a link of its file (${offered.length} characters)`);
+  await shot('challenge-link.png');
+  fs.rmSync(folder, { recursive: true, force: true });
 }
 
 main().then(() => {

@@ -1,7 +1,9 @@
-// skimmer_headless_frames DATA FRAMES STEP: the game started on the headless
+// skimmer_headless_frames DATA FRAMES STEP [ARGS...]: the game started on the headless
 // host with DATA, as the browser host starts it (a 176 × 208 picture, a
 // 2048-frame sound buffer at 22050 Hz), runs FRAMES frames with the clock
 // moving STEP ticks before each, and prints each picture's hash, one a line.
+// ARGS go to the game as its command line (--challenge FILE, as a page
+// started from a challenge link runs it).
 // The browser test compares them with the page's run at ?clock=STEP.
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,8 @@
 #include "framework/web/PictureHash.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: skimmer_headless_frames DATA FRAMES STEP\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: skimmer_headless_frames DATA FRAMES STEP [ARGS...]\n");
     return 1;
   }
   const int frames = std::atoi(argv[2]);
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   options.audio = true;
   options.audioFrames = 2048;
   options.audioRate = 22050;
+  for (int i = 4; i < argc; i++) options.arguments.push_back(argv[i]);
   HeadlessFramework host(options);
   host.start();
   for (int i = 0; i < frames; i++) {

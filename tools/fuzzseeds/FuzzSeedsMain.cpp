@@ -17,6 +17,7 @@
 #include "Car.h"
 #include "Championship.h"
 #include "Environment.h"
+#include "Challenge.h"
 #include "GhostLap.h"
 #include "MeshFile.h"
 #include "ModBuilder.h"
@@ -220,6 +221,26 @@ int main(int argc, char** argv) {
       WriteTagFile file((work / "ghost.tag").c_str());
       ok &= lap.write(file, "fuzz", "arrow", 0x600d1a9) && file.commit();
       ok &= put(out / "GhostFuzz/ghost-arrow.tag", readAll(work / "ghost.tag"));
+      // The same lap as a challenge, driven by the player alone, with a
+      // track source (ChallengeFuzz).
+      GhostLap own = lap;
+      own.inputs.clear();
+      own.inputs.record(0, Car::InputThrust);
+      own.inputs.record(100, Car::InputThrust | Car::InputLeft);
+      own.inputs.record(600, Car::InputBrake);
+      {
+        WriteTagFile ghost((work / "own.tag").c_str());
+        ok &= own.write(ghost, "fuzz", "arrow", 0x600d1a9) && ghost.commit();
+      }
+      const Bytes ownBytes = readAll(work / "own.tag");
+      const std::string source = "name fuzz\nmusic meadow\n";
+      Challenge challenge;
+      const char* why = "";
+      ok &= challenge.make(std::vector<unsigned char>(ownBytes.begin(), ownBytes.end()), "fuzz", "arrow", 0x600d1a9,
+                           0x7ac4, std::vector<unsigned char>(source.begin(), source.end()), why);
+      WriteTagFile shared((work / "challenge.tag").c_str());
+      ok &= challenge.write(shared) && shared.commit();
+      ok &= put(out / "ChallengeFuzz/challenge-fuzz-arrow.tag", readAll(work / "challenge.tag"));
     }
     ok &= put(out / "RecordFuzz/times.tag", readAll(work / recordsFile));
     ok &= put(out / "SettingsFuzz/settings.tag", readAll(work / "settings.tag"));
@@ -275,7 +296,7 @@ int main(int argc, char** argv) {
   // Every tag file above is a seed of the container too.
   fs::create_directories(out / "TagFileFuzz");
   for (const char* dir : {"MeshFuzz", "PackedModuleFuzz", "TrackFuzz", "RecordFuzz", "SettingsFuzz", "ChampionshipFuzz",
-                          "GhostFuzz", "ReplayFuzz"})
+                          "GhostFuzz", "ReplayFuzz", "ChallengeFuzz"})
     for (const auto& e : fs::directory_iterator(out / dir))
       fs::copy_file(e.path(), out / "TagFileFuzz" / (std::string(dir) + "-" + e.path().filename().string()),
                     fs::copy_options::overwrite_existing);

@@ -1,7 +1,8 @@
 // skimmer_race: runs a whole race headless and prints per car its laps, best
 // lap, race time, finishing rank, energy, whether it was ever stuck, and a
 // hash of the whole race state. Exit status 0 when every car finished, 1 when
-// some did not, 2 on a usage or loading error.
+// some did not, 2 on a usage or loading error. With --challenge it checks a
+// challenge file instead: the ghost's lap time, or status 2 and why not.
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "Car.h"
+#include "ChallengeCheck.h"
+#include "ChallengeRecorder.h"
 #include "RaceRunner.h"
 
 #ifndef SKIMMER_DATA_DIR
@@ -39,6 +42,10 @@ const char* usage =
     "                 the newcomer, along the road's edge); implies --pilot\n"
     "  --replay FILE  runs a saved replay (its own track, cars and controls)\n"
     "                 to its end; status 0, or 2 when it is refused\n"
+    "  --challenge FILE  drives a challenge's ghost lap again and prints its\n"
+    "                 lap time; status 0, or 2 and why when it is refused\n"
+    "  --save-challenge FILE  with --cars 1 and --pilot or --inputs: writes the\n"
+    "                 first car's fastest lap as a challenge file\n"
     "  --trace FILE   writes every car's position, speed, energy, lap, gate\n"
     "                 and rank every N steps (--trace-every N, default 128)\n"
     "  --help         this text\n";
@@ -52,11 +59,30 @@ bool parseNumber(const char* text, long long low, long long high, long long& out
   return true;
 }
 
+void printTime(char* out, size_t size, int ms) {
+  std::snprintf(out, size, "%d:%02d.%02d", ms / 60000, ms / 1000 % 60, ms % 1000 / 10);
+}
+
+int checkChallenge(const std::string& dataDirectory, const std::string& path) {
+  ChallengeCheck::Result result;
+  std::string why;
+  if (!ChallengeCheck::run(dataDirectory, path, result, why)) {
+    std::fprintf(stderr, "skimmer_race: %s\n", why.c_str());
+    return 2;
+  }
+  char time[32];
+  printTime(time, sizeof time, result.recordedTime);
+  std::printf("challenge %s with %s: lap %s (%d ms, %u steps, driven again in %d ms)\n", result.track.c_str(),
+              result.car.c_str(), time, result.recordedTime, result.steps, result.drivenTime);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   RaceRunner::Options options;
   options.dataDirectory = SKIMMER_DATA_DIR;
+  std::string challenge, saveChallenge;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -69,7 +95,8 @@ int main(int argc, char** argv) {
     }
     const bool takesValue = arg == "--data" || arg == "--track" || arg == "--cars" || arg == "--laps" ||
                             arg == "--seed" || arg == "--steps" || arg == "--inputs" || arg == "--trace" || arg == "--car" || arg == "--difficulty" ||
-                            arg == "--trace-every" || arg == "--replay" || arg == "--pilot-style";
+                            arg == "--trace-every" || arg == "--replay" || arg == "--pilot-style" ||
+                            arg == "--challenge" || arg == "--save-challenge";
     if (!takesValue) {
       std::fprintf(stderr, "skimmer_race: unknown option \"%s\"\n%s", argv[i], usage);
       return 2;
@@ -87,6 +114,10 @@ int main(int argc, char** argv) {
       options.track = value;
     } else if (arg == "--replay") {
       options.replay = value;
+    } else if (arg == "--challenge") {
+      challenge = value;
+    } else if (arg == "--save-challenge") {
+      saveChallenge = value;
     } else if (arg == "--inputs") {
       options.inputs = value;
     } else if (arg == "--difficulty") {
@@ -125,6 +156,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!challenge.empty()) return checkChallenge(options.dataDirectory, challenge);
   if (options.track.empty() && options.replay.empty()) {
     std::fprintf(stderr, "skimmer_race: no track given\n%s", usage);
     return 2;
@@ -134,6 +166,22 @@ int main(int argc, char** argv) {
   if (!runner.setUp(error)) {
     std::fprintf(stderr, "skimmer_race: %s\n", error.c_str());
     return 2;
+  }
+  if (!saveChallenge.empty()) {
+    if (options.cars != 1 || !runner.hasPlayer() || !options.replay.empty()) {
+      std::fprintf(stderr, "skimmer_race: --save-challenge needs --cars 1 and --pilot or --inputs\n");
+      return 2;
+    }
+    ChallengeRecorder recorder(runner);
+    recorder.run();
+    std::fputs(runner.report().c_str(), stdout);
+    const std::string car = options.firstCar.empty() ? runner.getStats(0).name : options.firstCar;
+    if (!recorder.write(saveChallenge, options.track, car, error)) {
+      std::fprintf(stderr, "skimmer_race: no challenge written: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("challenge %s: lap %d ms\n", saveChallenge.c_str(), recorder.bestLap().lapTime);
+    return 0;
   }
   const bool finished = runner.run();
   std::fputs(runner.report().c_str(), stdout);

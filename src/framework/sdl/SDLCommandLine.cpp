@@ -102,6 +102,10 @@ ParseResult parseCommandLine(int argc, char** argv, Options* o) {
       o->replay = argv[++i];
       continue;
     }
+    if (!strcmp(a, "--challenge") && i + 1 < argc) {
+      o->challenge = argv[++i];
+      continue;
+    }
     size_t k = 0;
     while (k < NumberOptionCount && strcmp(a, NumberOptions[k].name)) k++;
     // A value option with nothing after it is as meaningless as an unknown one.
@@ -145,6 +149,7 @@ const char* const SDLHost::UsageText =
     "--replay FILE           Watch a saved replay\n"
     "--list-tracks           List the tracks: shipped, add-on, or refused and why\n"
     "--list-cars             List the cars the same way\n"
+    "--challenge FILE        Race the lap in a challenge file in a time trial\n"
     "--verbose               Print every file looked up and every device opened\n";
 
 void SDLHost::printUsage() { say("%s", UsageText); }

@@ -25,6 +25,7 @@ struct Options {
   const char* data = nullptr;  // --data: the data directory
   int threads = 0;  // 0: the number of cores, up to MaxRenderThreads
   const char* replay = nullptr;  // --replay: a saved replay to watch at start
+  const char* challenge = nullptr;  // --challenge: a challenge to race at start
   bool verbose = false;  // --verbose: the progress lines (see tell)
   // --list-tracks, --list-cars: print what the menus would list and stop.
   bool listTracks = false;

@@ -131,8 +131,12 @@ void WebFramework::begin() {
 
 void WebFramework::startEngine() {
   static char program[] = "skimmer";
-  static char* argv[] = {program, nullptr};
-  engine = CreateEngine(this, 1, argv);
+  static char option[] = "--challenge";
+  // Where the page put the challenge its address carried.
+  static char challenge[] = "/challenge.tag";
+  static char* argv[] = {program, option, challenge, nullptr};
+  const bool fromLink = EM_ASM_INT({ return Module.skimmerChallenge ? 1 : 0; }) != 0;
+  engine = CreateEngine(this, fromLink ? 3 : 1, argv);
   if (!engine) {
     exit();
     finish();
@@ -178,6 +182,7 @@ void WebFramework::step() {
         if (err) console.error('skimmer: saving to IndexedDB failed: ' + err);
         Module.skimmerSyncs = (Module.skimmerSyncs || 0) + 1;
       });
+      if (Module.skimmerSaved) Module.skimmerSaved();
     });
   }
 }

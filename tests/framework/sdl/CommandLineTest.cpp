@@ -134,6 +134,7 @@ TEST(CommandLineTest, UnknownArgumentsStopWithStatusOne) {
       {"--joynum", "--joynum"},
       {"--data", "--data"},
       {"--replay", "--replay"},
+      {"--challenge", "--challenge"},
       {"--xres 320 --yres", "--yres"},
       {"--threads", "--threads"},
       // An unknown option is reported even after an odd width.

@@ -1,0 +1,38 @@
+// The time trial's results: the medal the run's best lap won and the time of
+// the next one, and when racing a challenge whether its mark was beaten.
+#include <cstdio>
+
+#include "BitmapFont.h"
+#include "Environment.h"
+#include "Menu.h"
+#include "TimeFormat.h"
+#include "TimeTrial.h"
+
+void TimeTrial::renderMedals(Game::Surface* screen, int y, int bestLap, bool selfDriven,
+                             Game::Surface::Pixel emphasis) const {
+  const int h = static_cast<int>(env->font->getHeight());
+  char text[64], time[TimeFormat::Size];
+  if (challengeRun.active()) {
+    // Under the mark (the ghost's line), where a new ghost's key would be.
+    const int mark = challengeRun.get().lap.lapTime;
+    const bool beaten = bestLap > 0 && bestLap < mark && !selfDriven;
+    env->font->renderText(screen, beaten ? "Challenge beaten!" : "Challenge not beaten", 4, y - h - 4,
+                          beaten ? emphasis : 0xffff);
+  }
+  const Medals::Entry* entry = medalsOf(track);
+  if (!entry) return;
+  // One line: the medal won and the time of the next, "Gold, next Maker's:".
+  // A self-driven run wins none.
+  const Medals::Medal won = selfDriven ? Medals::None : Medals::won(entry->times, bestLap);
+  const Medals::Medal next = Medals::next(won);
+  if (next == Medals::None) {
+    std::snprintf(text, sizeof text, "%s medal!", Medals::name(won));
+  } else {
+    std::snprintf(text, sizeof text, "%s, next %s:", won == Medals::None ? "No medal" : Medals::name(won),
+                  Medals::name(next));
+    TimeFormat::format(time, entry->times[next]);
+  }
+  env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
+  env->font->renderText(screen, text, 4, y, won == Medals::None ? 0xffff : emphasis);
+  if (next != Medals::None) env->font->renderText(screen, time, 108, y, 0xffff);
+}
