@@ -42,7 +42,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   }
   env = new Environment(this, framework, screen);
   timeTrial.attach(env);
-  nameEntry.attach(env->playerName, Environment::PlayerNameLength);
+  nameEntry.attach(env->getPlayerName(), Environment::PlayerNameLength);
   controlsScreen.attach(env);
   helpScreen.attach(env);
   controlsScreen.load();
@@ -68,7 +68,7 @@ void GameEngine::removeStaleTemporaries() {
 }
 
 int GameEngine::playerRaceTime() {
-  return env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
+  return env && env->getCars().getCount() > 0 ? env->getCars().getItem(0)->getRaceTime() : -1;
 }
 
 void GameEngine::configureAudio(Game::SampleChunk* sample) {

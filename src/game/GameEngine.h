@@ -307,7 +307,7 @@ private:
   int renderFinishingOrder(Game::Surface* screen, int top);
 
   // The race (GameEngineRace.cpp).
-  // The race's cars, player first, owned here and nowhere else; env->carPool
+  // The race's cars, player first, owned here and nowhere else; env->getCars()
   // lists the same cars for the race code. addRaceCar is the one way they
   // are made and dropRaceCars the one way they go.
   OwningSet<Car*> raceCars;

@@ -50,7 +50,7 @@ bool GameEngine::keepRaceReplay() {
 void GameEngine::endRace() {
   // As on the way to the main menu.
   env->getWorld()->getRenderableSet().clear();
-  env->track->unload();
+  env->getTrack()->unload();
   env->stopSoundEffects();
   dropRaceCars();
 }

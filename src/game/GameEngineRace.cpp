@@ -14,16 +14,16 @@
 Car* GameEngine::addRaceCar(const char* name) {
   Car* car = new Car(env);
   car->load(name);
-  paintLivery(car->texture, env->carPool.getCount());
+  paintLivery(car->texture, env->getCars().getCount());
   raceRecord.cars.push_back(name ? name : "");
   raceCars.add(car);
-  env->carPool.add(car);
+  env->getCars().add(car);
   return car;
 }
 
 void GameEngine::dropRaceCars() {
   timeTrial.dropGhost();
-  env->carPool.clear();
+  env->getCars().clear();
   raceCars.clear();
   raceRecord.cars.clear();
 }
@@ -38,7 +38,7 @@ void GameEngine::spawnCars() {
 
   // The last race's cars, if any are left.
   dropRaceCars();
-  env->meshPool.clear();
+  env->getMeshPool().clear();
 
   addRaceCar(selectedCar);
 
@@ -61,9 +61,9 @@ void GameEngine::spawnCars() {
 }
 
 void GameEngine::seatDrivers() {
-  Field::seatDrivers(env->carPool, 1, raceRecord.driverSeed, raceRecord.difficulty);
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    Car* car = env->carPool.getItem(i);
+  Field::seatDrivers(env->getCars(), 1, raceRecord.driverSeed, raceRecord.difficulty);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    Car* car = env->getCars().getItem(i);
     car->prepareForRace(i);
     car->show();
   }
@@ -75,10 +75,10 @@ void GameEngine::suspendRace() {
 }
 
 void GameEngine::handleRaceEvent(Game::Event* event) {
-  if (!raceLoaded || env->carPool.getCount() == 0) {
+  if (!raceLoaded || env->getCars().getCount() == 0) {
     return;
   }
-  Car* car = env->carPool.getItem(0);
+  Car* car = env->getCars().getItem(0);
   if (state == RaceState && isWrecked(car) && event->type == Game::Event::KeyPressEvent &&
       (event->key.code == KeyReturn || event->key.code == KeyA)) {
     // A wrecked car can do nothing more in this race: it starts again.
@@ -186,7 +186,7 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
 }
 
 void GameEngine::confirmRaceResults() {
-  if (env->carPool.getCount() > 0) {
+  if (env->getCars().getCount() > 0) {
     const int lap = raceResult.bestLap;
     const int race = raceResult.raceTime;
     // The records were judged on entering the results; keep what they said.
@@ -194,19 +194,19 @@ void GameEngine::confirmRaceResults() {
       // The track's name fields are read as strings; the player's name is a
       // fixed 8-byte field that need not hold a terminator.
       char name[Environment::PlayerNameLength + 1];
-      memcpy(name, env->playerName, Environment::PlayerNameLength);
+      memcpy(name, env->getPlayerName(), Environment::PlayerNameLength);
       name[Environment::PlayerNameLength] = 0;
       Track* listed = selectedTrackIndex >= 0 && selectedTrackIndex < allTracks.getCount()
                           ? allTracks.getItem(selectedTrackIndex)
                           : nullptr;
       if (raceResult.lapRecord) {
-        env->track->setBestLapTime(lap, name);
+        env->getTrack()->setBestLapTime(lap, name);
         if (listed) {
           listed->setBestLapTime(lap, name);
         }
       }
       if (raceResult.totalRecord) {
-        env->track->setBestTotalTime(race, name);
+        env->getTrack()->setBestTotalTime(race, name);
         if (listed) {
           listed->setBestTotalTime(race, name);
         }
@@ -216,7 +216,7 @@ void GameEngine::confirmRaceResults() {
   // The name just entered lives in the settings file. The records go last,
   // so that if both fail the line on screen is about the records.
   env->saveChangedSettings();
-  env->track->saveTimes(selectedTrack);
+  env->getTrack()->saveTimes(selectedTrack);
   setState(mode == ChampionshipMode ? ChampionshipStandingsState : RaceMenuState);
 }
 
@@ -231,11 +231,11 @@ void GameEngine::takeRaceResult(Car* car) {
 
 void GameEngine::stepRace() {
   if (state == RaceState) {
-    if (env->carPool.getCount() > 0 && env->carPool.getItem(0)->hasFinished()) {
+    if (env->getCars().getCount() > 0 && env->getCars().getItem(0)->hasFinished()) {
       // "Continue" from the race menu after the finish comes back here: the
       // result stays the one taken at the line.
       if (!raceResult.finished) {
-        takeRaceResult(env->carPool.getItem(0));
+        takeRaceResult(env->getCars().getItem(0));
         if (mode == ChampionshipMode) championshipPlay.finishRace();
       }
       setState(RaceOutroState);
@@ -245,15 +245,15 @@ void GameEngine::stepRace() {
 }
 
 uint32_t GameEngine::recordRaceStep() {
-  const uint32_t inputs = env->carPool.getCount() > 0 ? env->carPool.getItem(0)->packInputs() : 0;
-  if (env->carPool.getCount() > 0) playerInputs.record(raceStep, inputs);
+  const uint32_t inputs = env->getCars().getCount() > 0 ? env->getCars().getItem(0)->packInputs() : 0;
+  if (env->getCars().getCount() > 0) playerInputs.record(raceStep, inputs);
   recordRaceClock();
   return inputs;
 }
 
 void GameEngine::noteOwnLapsBefore() {
-  if (env->carPool.getCount() == 0) return;
-  Car* player = env->carPool.getItem(0);
+  if (env->getCars().getCount() == 0) return;
+  Car* player = env->getCars().getItem(0);
   // After the finish the computer drives every car on; those steps are not
   // the race's.
   if (state == RaceState && !player->hasFinished() && player->aiEnabled)
@@ -263,8 +263,8 @@ void GameEngine::noteOwnLapsBefore() {
 }
 
 void GameEngine::noteOwnLapsAfter() {
-  if (env->carPool.getCount() == 0) return;
-  Car* player = env->carPool.getItem(0);
+  if (env->getCars().getCount() == 0) return;
+  Car* player = env->getCars().getItem(0);
   if (player->getLapCount() == ownLaps.lapsBefore) return;
   const int lap = static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(ownLaps.lapStartBefore));
   if (!ownLaps.lapSelfDriven && (ownLaps.bestLap == -1 || lap < ownLaps.bestLap)) ownLaps.bestLap = lap;
@@ -276,7 +276,7 @@ void GameEngine::stepRaceOutro() {
   noteOwnLapsBefore();
   if (mode == TimeTrialMode) timeTrial.stepBefore(raceStep);
   // The step a replay of this race runs too, with the controls just recorded.
-  Field::step(env->carPool, env->track, inputs);
+  Field::step(env->getCars(), env->getTrack(), inputs);
   if (mode == TimeTrialMode) timeTrial.stepAfter(raceStep, ownLaps.lapSelfDriven);
   noteOwnLapsAfter();
   raceStep++;
@@ -311,8 +311,8 @@ const char* GameEngine::updateCountDown() {
     return "1";
   }
   // The clocks start on the last frame that shows "go!!".
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->startRace();
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    env->getCars().getItem(i)->startRace();
   }
   noteRaceStart();
   setState(RaceState);

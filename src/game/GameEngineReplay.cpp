@@ -24,7 +24,7 @@ void GameEngine::respawnField() {
 
 void GameEngine::noteCountDown() {
   raceRecord.track = selectedTrack;
-  raceRecord.laps = env->carPool.getCount() > 0 ? env->carPool.getItem(0)->lapsToFinish : Car::LapsPerRace;
+  raceRecord.laps = env->getCars().getCount() > 0 ? env->getCars().getItem(0)->lapsToFinish : Car::LapsPerRace;
   raceRecord.clockBase = static_cast<uint32_t>(env->getTimeInMs());
   raceRecord.started = false;
   raceRecord.startClock = 0;
@@ -84,7 +84,7 @@ void GameEngine::watchedTrackLoaded(const std::string& track) {
 
 void GameEngine::makeField(const std::vector<std::string>& cars) {
   dropRaceCars();
-  env->meshPool.clear();
+  env->getMeshPool().clear();
   for (const std::string& name : cars) addRaceCar(name.c_str());
 }
 
@@ -100,5 +100,5 @@ void GameEngine::renderReplayView(Game::Surface* screen, Car* car) {
 
 Car* GameEngine::viewedCar() {
   if (state == ReplayState) return replayViewer.viewedCar();
-  return env->carPool.getCount() > 0 ? env->carPool.getItem(0) : nullptr;
+  return env->getCars().getCount() > 0 ? env->getCars().getItem(0) : nullptr;
 }

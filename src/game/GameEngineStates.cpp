@@ -203,7 +203,7 @@ void GameEngine::enterMainMenuState() {
   }
 
   env->getWorld()->getRenderableSet().clear();
-  env->track->unload();
+  env->getTrack()->unload();
   env->stopSoundEffects();
   // The menu music plays on through the screens reached from the main menu.
   if (oldState != CreditsState && oldState != HelpState && oldState != SettingsMenuState &&
@@ -381,15 +381,15 @@ void GameEngine::frameRaceLoading() {
 }
 
 void GameEngine::enterRaceIntroState() {
-  if (!env->track->load(selectedTrack, 4, false)) {
+  if (!env->getTrack()->load(selectedTrack, 4, false)) {
     setState(MainMenuState);
     return;
   }
   spawnCars();
   requestTrackMusic();
   // The track's ground is drawn before the cars.
-  env->getWorld()->getRenderableSet().add(env->track);
-  env->getWorld()->getRenderableSet().add(&env->meshPool);
+  env->getWorld()->getRenderableSet().add(env->getTrack());
+  env->getWorld()->getRenderableSet().add(&env->getMeshPool());
   raceLoaded = true;
 }
 
@@ -411,8 +411,8 @@ void GameEngine::enterRaceCountDownState() {
   // A restart (from the race menu, or a wrecked car's) races the same
   // field again from fresh cars.
   if (oldState == RaceMenuState || oldState == RaceState) respawnField();
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->prepareForRace(i);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    env->getCars().getItem(i)->prepareForRace(i);
   }
   raceResult = RaceResult();
   raceStep = 0;
@@ -441,8 +441,8 @@ void GameEngine::leaveRaceMenuState() {
   if (raceSuspendTime != 0) {
     // The pause does not count in race or lap times.
     int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
-    for (int i = 0; i < env->carPool.getCount(); i++) {
-      env->carPool.getItem(i)->adjustTimes(paused);
+    for (int i = 0; i < env->getCars().getCount(); i++) {
+      env->getCars().getItem(i)->adjustTimes(paused);
     }
     notePauseShift(paused);
     raceSuspendTime = 0;
@@ -483,8 +483,8 @@ void GameEngine::enterRaceOutroState() {
 }
 
 void GameEngine::judgeRecords() {
-  const int bestLap = env->track->getBestLapTime(nullptr, 0);
-  const int bestTotal = env->track->getBestTotalTime(nullptr, 0);
+  const int bestLap = env->getTrack()->getBestLapTime(nullptr, 0);
+  const int bestTotal = env->getTrack()->getBestTotalTime(nullptr, 0);
   const int lap = raceResult.bestLap;
   const int race = raceResult.raceTime;
   raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);

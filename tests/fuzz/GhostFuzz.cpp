@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Game16& g = fuzz::game();
   static const bool trackLoaded = [&g] {
     TrackBuilder builder;
-    return builder.write(fuzz::scratchDirectory(), "fuzz") && g.env.track->load("fuzz", 4, false);
+    return builder.write(fuzz::scratchDirectory(), "fuzz") && g.env.getTrack()->load("fuzz", 4, false);
   }();
   if (!trackLoaded) abort();
   const std::vector<uint8_t> bytes = fuzz::withCheckHolding(data, size, GhostLap::TagCheck);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StepLog::Cursor inputs(lap.inputs);
   for (uint32_t step = 0; step < lap.steps && step < 512; step++) {
     car.applyInputs(inputs.value(step));
-    car.update(g.env.track);
+    car.update(g.env.getTrack());
   }
   return 0;
 }

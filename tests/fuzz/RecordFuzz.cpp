@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!trackWritten) abort();
   fuzz::writeFile("tracks/fuzz/times.tag", data, size);
-  Track* track = g.env.track;
+  Track* track = g.env.getTrack();
   if (track->load("fuzz", 1, true)) {
     char name[32];
     for (int which = 0; which < 2; which++) {

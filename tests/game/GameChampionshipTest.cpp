@@ -55,8 +55,8 @@ void raceToStandings(GameFixture& g) {
 // does (its ratings) and how its driver drives.
 std::vector<std::string> field(GameFixture& g) {
   std::vector<std::string> out;
-  for (int i = 0; i < g.env()->carPool.getCount(); i++) {
-    Car* car = g.env()->carPool.getItem(i);
+  for (int i = 0; i < g.env()->getCars().getCount(); i++) {
+    Car* car = g.env()->getCars().getItem(i);
     const CarRatings r = CarRatings::of(*car);
     const Car::Driver& d = car->driver;
     out.push_back(std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning) +
@@ -370,7 +370,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   ASSERT_TRUE(g.engine()->getReplayViewer().race()->atEnd());
   EXPECT_EQ(g.engine()->getReplayViewer().race()->getStep(), steps);
   // The race's player finished it in the replay too, with the time it had.
-  EXPECT_TRUE(g.env()->carPool.getItem(0)->hasFinished());
+  EXPECT_TRUE(g.env()->getCars().getItem(0)->hasFinished());
 
   g.choose(E::KeyEscape);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);

@@ -246,9 +246,9 @@ TEST_F(GameEngineTest, MenuMusicIsRequestedWithAudio) {
   options.dataDirectory = data.path;
   options.audio = true;
   startWith(options);
-  ASSERT_NE(engine()->getEnvironment()->mixer, nullptr);
+  ASSERT_NE(engine()->getEnvironment()->getMixer(), nullptr);
   host->frame();
-  EXPECT_EQ(std::string(engine()->getEnvironment()->scheduledMusicName), data.file("music/menu.mod.tag"));
+  EXPECT_EQ(std::string(engine()->getEnvironment()->getScheduledMusicName()), data.file("music/menu.mod.tag"));
   EXPECT_TRUE(engine()->getEnvironment()->isMusicChangeScheduled());
   host->renderAudio();
   EXPECT_FALSE(engine()->getEnvironment()->isMusicChangeScheduled());
@@ -326,7 +326,7 @@ TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
   startWith(HeadlessFramework::Options());
   EXPECT_EQ(host->runFrames(10, 16), 10);
   EXPECT_EQ(engine()->getState(), GameEngine::MainMenuState);
-  EXPECT_EQ(engine()->getEnvironment()->font->getHeight(), 0u);
+  EXPECT_EQ(engine()->getEnvironment()->getFont()->getHeight(), 0u);
   const Game::Surface* s = host->screen;
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) ASSERT_EQ(s->getPixel(x, y), 0) << x << "," << y;

@@ -25,7 +25,7 @@ const char* trackMusic = "tracks/oval/music.mod.tag";
 const char* resultsMusic = "music/results.mod.tag";
 
 void finishPlayer(GameFixture& g) {
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = 21000;
   car->raceTime = 110000;
 }
@@ -363,11 +363,11 @@ TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
   EXPECT_STREQ(menu->getItem(0)->getText(), "oval");
   EXPECT_STREQ(menu->getItem(1)->getText(), "dust");
   g.frames(1);
-  const int y = int(g.env()->bigFont->getHeight()) + 4;
+  const int y = int(g.env()->getBigFont()->getHeight()) + 4;
   bool shown = false;
   // The line starts with the lap's length: look for the difficulty at its end.
   for (int x = 4; x < g.screen()->width && !shown; x++) {
-    shown = GameFixture::textAt(g.screen(), g.env()->font, "easy", x, y, 0xffff);
+    shown = GameFixture::textAt(g.screen(), g.env()->getFont(), "easy", x, y, 0xffff);
   }
   EXPECT_TRUE(shown);
   g.chooseEntry(1);
@@ -447,10 +447,10 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     g.start();
     EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
     g.startRace();
-    ASSERT_GT(g.env()->carPool.getCount(), 1);
-    EXPECT_FALSE(g.env()->carPool.getItem(0)->driver.holdsLine);  // the player's own car
-    for (int i = 1; i < g.env()->carPool.getCount(); i++) {
-      const Car::Driver& d = g.env()->carPool.getItem(i)->driver;
+    ASSERT_GT(g.env()->getCars().getCount(), 1);
+    EXPECT_FALSE(g.env()->getCars().getItem(0)->driver.holdsLine);  // the player's own car
+    for (int i = 1; i < g.env()->getCars().getCount(); i++) {
+      const Car::Driver& d = g.env()->getCars().getItem(i)->driver;
       EXPECT_TRUE(d.holdsLine) << i;
       EXPECT_GE(d.reaction, 3) << i;  // Easy: slow to react
       EXPECT_GT(d.topSpeed, 0) << i;
@@ -495,15 +495,15 @@ TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
   g.start();
   g.startRace();
   EXPECT_TRUE(probe(g.engine()).raceLoaded());
-  EXPECT_NE(g.env()->track->land, nullptr);
+  EXPECT_NE(g.env()->getTrack()->land, nullptr);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 2);
-  EXPECT_EQ(g.env()->carPool.getCount(), 4);
+  EXPECT_EQ(g.env()->getCars().getCount(), 4);
   g.choose(E::KeyReturn);
   g.choose(E::KeyEscape);
   g.chooseEntry(3);
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
-  EXPECT_EQ(g.env()->track->land, nullptr);
-  EXPECT_EQ(g.env()->carPool.getCount(), 0);
+  EXPECT_EQ(g.env()->getTrack()->land, nullptr);
+  EXPECT_EQ(g.env()->getCars().getCount(), 0);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 0);
 }
 
@@ -546,11 +546,11 @@ TEST(GameFlow, EveryWayOutOfARaceFreesItsCars) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     g.startRace();
-    ASSERT_EQ(g.env()->carPool.getCount(), 3);
+    ASSERT_EQ(g.env()->getCars().getCount(), 3);
     EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded + 3);
     way.leave(g);
     ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
-    EXPECT_EQ(g.env()->carPool.getCount(), 0);
+    EXPECT_EQ(g.env()->getCars().getCount(), 0);
     EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded);
   }
 }
@@ -585,7 +585,7 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   GameFixture g;
   g.start();
-  Menu menu(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
+  Menu menu(nullptr, g.env()->getFramework(), g.env()->getFont(), g.env()->getScreen());
   MenuItem longName(std::string(100, 'n').c_str());
   menu.addItem(&longName);
   char out[64];
@@ -593,7 +593,7 @@ TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   probe(g.engine()).copySelectedMenuItem(&menu, out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
-  Menu other(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
+  Menu other(nullptr, g.env()->getFramework(), g.env()->getFont(), g.env()->getScreen());
   probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);

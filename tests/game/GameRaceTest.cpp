@@ -16,7 +16,7 @@ typedef GameEngine E;
 
 // The player's car crosses the line with these times; the results show.
 void finish(GameFixture& g, int lap, int race) {
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = lap;
   car->raceTime = race;
   g.frames(2);
@@ -29,7 +29,7 @@ void toResults(GameFixture& g, int lap, int race) {
   finish(g, lap, race);
 }
 
-Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
+Car* player(GameFixture& g) { return g.env()->getCars().getItem(0); }
 
 TEST(GameRace, FieldSizeFollowsDriverCount) {
   for (int drivers : {0, 3, 7}) {
@@ -37,7 +37,7 @@ TEST(GameRace, FieldSizeFollowsDriverCount) {
     g.start();
     g.env()->setAiCount(drivers);
     g.startRace();
-    EXPECT_EQ(g.env()->carPool.getCount(), drivers + 1) << drivers;
+    EXPECT_EQ(g.env()->getCars().getCount(), drivers + 1) << drivers;
   }
 }
 
@@ -55,7 +55,7 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
   g.chooseEntry(0);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_EQ(g.env()->carPool.getCount(), 1);
+  EXPECT_EQ(g.env()->getCars().getCount(), 1);
 }
 
 TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
@@ -64,13 +64,13 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   GameFixture g(options);
   g.start(4000);
   g.startRace();
-  ASSERT_EQ(g.env()->carPool.getCount(), 4);
+  ASSERT_EQ(g.env()->getCars().getCount(), 4);
   // The seed is the tick count when the race loaded; the field's draw from
   // it, one seed step a car, gives the fourth car, the first, the third.
   ASSERT_EQ(probe(g.engine()).stateChangeTime(), 4640);
   const int picks[] = {3, 0, 2};
   for (int i = 1; i < 4; i++) {
-    Car* car = g.env()->carPool.getItem(i);
+    Car* car = g.env()->getCars().getItem(i);
     Car* expected = probe(g.engine()).allCars().getItem(picks[i - 1]);
     EXPECT_EQ(car->accProfile[0].threshold, expected->accProfile[0].threshold) << i;
   }
@@ -262,7 +262,7 @@ TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
   const TypingRow& row = GetParam();
   GameFixture g;
   g.start();
-  memcpy(g.env()->playerName, "ACE\0\0\0\0\0", 8);
+  memcpy(g.env()->getPlayerName(), "ACE\0\0\0\0\0", 8);
   toResults(g, 20000, 100000);
   ASSERT_TRUE(probe(g.engine()).madeRecord());
   if (row.key) {
@@ -271,8 +271,8 @@ TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
     g.release(row.key);
     g.frames(40);
   }
-  EXPECT_EQ(g.env()->playerName[0], row.expected);
-  EXPECT_EQ(std::string(g.env()->playerName + 1, 2), "CE");
+  EXPECT_EQ(g.env()->getPlayerName()[0], row.expected);
+  EXPECT_EQ(std::string(g.env()->getPlayerName() + 1, 2), "CE");
   g.choose(E::KeyReturn);
   std::vector<GameTestData::Record> records = g.data.records("oval");
   ASSERT_EQ(records.size(), 2u);
@@ -291,7 +291,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   GameFixture g;
   g.start();
   toResults(g, 20000, 100000);
-  memcpy(g.env()->playerName, "RACER123", 8);  // no terminator in the field
+  memcpy(g.env()->getPlayerName(), "RACER123", 8);  // no terminator in the field
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   std::vector<GameTestData::Record> records = g.data.records("oval");
@@ -314,17 +314,17 @@ TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   g.toRace();
   // The records the track holds as the player finishes (it was loaded with
   // no record file). The lap is slower than the record: only the total falls.
-  g.env()->track->setBestLapTime(19000, "OLD");
-  g.env()->track->setBestTotalTime(150000, "OLD");
+  g.env()->getTrack()->setBestLapTime(19000, "OLD");
+  g.env()->getTrack()->setBestTotalTime(150000, "OLD");
   finish(g, 20000, 100000);
   EXPECT_FALSE(probe(g.engine()).raceResult().lapRecord);
   EXPECT_TRUE(probe(g.engine()).raceResult().totalRecord);
-  memcpy(g.env()->playerName, "NEW\0    ", 8);
+  memcpy(g.env()->getPlayerName(), "NEW\0    ", 8);
   g.choose(E::KeyA);
   char name[64];
-  EXPECT_EQ(g.env()->track->getBestLapTime(name, 64), 19000);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(name, 64), 19000);
   EXPECT_STREQ(name, "OLD");
-  EXPECT_EQ(g.env()->track->getBestTotalTime(name, 64), 100000);
+  EXPECT_EQ(g.env()->getTrack()->getBestTotalTime(name, 64), 100000);
   EXPECT_STREQ(name, "NEW");
 }
 
@@ -332,8 +332,8 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   GameFixture g;
   g.start();
   g.startRace();
-  g.env()->track->setBestLapTime(1000, "FAST");
-  g.env()->track->setBestTotalTime(5000, "FAST");
+  g.env()->getTrack()->setBestLapTime(1000, "FAST");
+  g.env()->getTrack()->setBestTotalTime(5000, "FAST");
   g.choose(E::KeyReturn);
   g.throughCountdown();
   player(g)->bestLapTime = 20000;
@@ -365,14 +365,14 @@ TEST(GameRace, ClosingTheGameInAnyRaceStateFreesEverything) {
 TEST(GameRace, NameSurvivesARestartThroughTheSettingsFile) {
   GameFixture g;
   g.start();
-  memcpy(g.env()->playerName, "ZOOM    ", 8);
+  memcpy(g.env()->getPlayerName(), "ZOOM    ", 8);
   g.env()->setAiCount(5);
   g.host.stop();
   std::vector<unsigned char> settings = g.data.read("settings.tag");
   ASSERT_EQ(settings.size(), 40u);
   EXPECT_EQ(std::string(settings.begin() + 8, settings.begin() + 16), "ZOOM    ");
   g.start();
-  EXPECT_EQ(std::string(g.env()->playerName, 8), "ZOOM    ");
+  EXPECT_EQ(std::string(g.env()->getPlayerName(), 8), "ZOOM    ");
   EXPECT_EQ(g.env()->getAiCount(), 5);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 typedef GameEngine E;
 
-Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
+Car* player(GameFixture& g) { return g.env()->getCars().getItem(0); }
 
 // Two tracks; the player alone on them, so that races are quick.
 GameTestData::Options twoTracks() {
@@ -23,8 +23,8 @@ GameTestData::Options twoTracks() {
 }
 
 void setName(GameFixture& g, const char* name) {
-  memset(g.env()->playerName, 0, sizeof g.env()->playerName);
-  memcpy(g.env()->playerName, name, strnlen(name, sizeof g.env()->playerName));
+  memset(g.env()->getPlayerName(), 0, Environment::PlayerNameLength);
+  memcpy(g.env()->getPlayerName(), name, strnlen(name, Environment::PlayerNameLength));
 }
 
 TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
@@ -50,8 +50,8 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   g.startRace(0, 0);
   ASSERT_STREQ(probe(g.engine()).selectedTrack(), "dust");
   ASSERT_FALSE(g.data.exists("tracks/dust/times.tag"));
-  EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), -1);
-  EXPECT_EQ(g.env()->track->getBestTotalTime(nullptr, 0), -1);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(g.env()->getTrack()->getBestTotalTime(nullptr, 0), -1);
   EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
   ASSERT_TRUE(g.driveToFinish());
   EXPECT_TRUE(probe(g.engine()).madeRecord()) << "the first race on a track sets its records";
@@ -110,7 +110,7 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].time, lap) << "the saved best lap is the player's";
   EXPECT_EQ(records[1].time, race);
-  EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), lap);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(nullptr, 0), lap);
 }
 
 // A race in which the computer drove the player's car (R) at any moment sets
@@ -172,10 +172,10 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
     g.frames(1);
     // Under the title and the finishing order (a row for each car), below
     // the best lap and the total.
-    const int h = int(g.env()->font->getHeight()), hb = int(g.env()->bigFont->getHeight());
-    const int rows = g.env()->carPool.getCount();
+    const int h = int(g.env()->getFont()->getHeight()), hb = int(g.env()->getBigFont()->getHeight());
+    const int rows = g.env()->getCars().getCount();
     const int line = hb + 6 + rows * (h + 1) + 4 + 2 * h + 4;
-    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, line, 0xffff),
+    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->getFont(), "Self-driven: no record", 4, line, 0xffff),
               anySelf)
         << "the results say so";
     setName(g, "MINE");

@@ -34,7 +34,7 @@ struct CarTimes {
 
 std::vector<CarTimes> times(GameFixture& g) {
   std::vector<CarTimes> out;
-  Set<Car*>& cars = g.env()->carPool;
+  Set<Car*>& cars = g.env()->getCars();
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);
     out.push_back({c->bestLapTime, c->raceTime, c->getPosition(), c->lapCount});
@@ -43,7 +43,7 @@ std::vector<CarTimes> times(GameFixture& g) {
 }
 
 uint64_t raceHash(GameFixture& g) {
-  return ReplayRace::stateHash(g.env()->carPool, probe(g.engine()).raceStep());
+  return ReplayRace::stateHash(g.env()->getCars(), probe(g.engine()).raceStep());
 }
 
 GameTestData::Options threeCars() {
@@ -73,7 +73,7 @@ void playRace(GameFixture& g, int cars) {
   g.frames(40);
   g.host.pressAndReleaseKey(E::KeyR);
   g.frames(1);
-  ASSERT_TRUE(g.env()->carPool.getItem(0)->aiEnabled);
+  ASSERT_TRUE(g.env()->getCars().getItem(0)->aiEnabled);
   for (int i = 0; i < 600 * 1000 / 16 && g.engine()->getState() != E::RaceOutroState; i++) g.frames(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState) << "the player's car never finished";
   g.frames(60);  // the others race on behind the results
@@ -115,14 +115,14 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   ASSERT_EQ(e->getState(), E::ReplayState);
   // The watched race starts again from the grid.
   EXPECT_LT(e->getReplayViewer().race()->getStep(), 64u);
-  EXPECT_EQ(g.env()->carPool.getItem(0)->getLapCount(), 0);
+  EXPECT_EQ(g.env()->getCars().getItem(0)->getLapCount(), 0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
   EXPECT_EQ(e->getReplayViewer().speed(), 4);
   watchToEnd(g);
   EXPECT_EQ(e->getReplayViewer().race()->getStep(), steps);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   EXPECT_EQ(times(g), raced);
 
   // Back in the race menu the race stands where it stood, on the host's clock.
@@ -202,7 +202,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
 
   // Z jumps back five seconds; stepping forward again reaches the same race.
   const uint32_t at = race->getStep();
-  const uint64_t before = ReplayRace::stateHash(g.env()->carPool, at);
+  const uint64_t before = ReplayRace::stateHash(g.env()->getCars(), at);
   g.host.pressAndReleaseKey(E::KeyZ);
   g.frames(1);
   race = e->getReplayViewer().race();
@@ -211,7 +211,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   for (uint32_t i = 0; i < 640; i++) g.host.pressAndReleaseKey(E::KeyA);
   g.frames(1);
   EXPECT_EQ(race->getStep(), at);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, at), before);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), at), before);
 
   // Left and Right go round the field.
   struct CameraCase {
@@ -247,7 +247,7 @@ TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
   ReplayRace* race = e->getReplayViewer().race();
-  Set<Car*>& cars = g.env()->carPool;
+  Set<Car*>& cars = g.env()->getCars();
 
   // Straight through, step by step, from the grid.
   struct Seen {
@@ -321,7 +321,7 @@ TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
       g.host.renderDueAudio();
     }
     ASSERT_TRUE(e->getReplayViewer().race()->atEnd());
-    EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+    EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
     g.choose(E::KeyEscape);
     ASSERT_EQ(e->getState(), E::RaceMenuState);
   }
@@ -356,7 +356,7 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
   probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   EXPECT_EQ(times(g), raced);
 }
 
@@ -394,10 +394,10 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
   for (int i = 0; i < 3; i++) g.host.pressAndReleaseKey(E::KeyUp);
   watchToEnd(g);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
-  EXPECT_EQ(g.env()->carPool.getCount(), 0);
+  EXPECT_EQ(g.env()->getCars().getCount(), 0);
 }
 
 // The game started with --replay FILE on the three-car data, which must
@@ -516,7 +516,7 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   g.start();
   playRace(g, 2);
   if (HasFatalFailure()) return;
-  Car* player = g.env()->carPool.getItem(0);
+  Car* player = g.env()->getCars().getItem(0);
   ASSERT_TRUE(player->hasFinished());
   ASSERT_GT(player->getLapCount(), player->lapsToFinish - 1) << "the car did not drive on past the line";
   g.chooseEntry(WatchReplay);
@@ -524,9 +524,9 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
   g.frames(1);
-  Car* watched = g.env()->carPool.getItem(0);
+  Car* watched = g.env()->getCars().getItem(0);
   ASSERT_GE(watched->getLapCount(), watched->lapsToFinish);
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int H = g.screen()->height;
   // Drawn in the test font a 6 has every pixel of a 5, so the count one on
