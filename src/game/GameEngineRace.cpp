@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Car.h"
+#include "DirectoryList.h"
 #include "Environment.h"
 #include "Field.h"
 #include "Menu.h"
@@ -42,17 +43,17 @@ void GameEngine::spawnCars() {
 
   addRaceCar(selectedCar);
 
-  Menu* menu = env->getMenu();
-  menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
-  unsigned int carCount = static_cast<unsigned int>(menu->getItemCount());
+  // The screen it came from is done with the menu.
+  env->getMenu()->clear();
+  const std::vector<std::string> carNames = DirectoryList::subdirectories(framework->findResource("cars", true));
+  unsigned int carCount = static_cast<unsigned int>(carNames.size());
   // Without any car directory there is nothing to pick computer cars from.
   // A time trial is the player's car alone; a championship keeps its field.
   int aiCount = carCount > 0 && mode != TimeTrialMode
                     ? (championshipRace ? championship.aiCount : env->getAiCount())
                     : 0;
   uint32_t draw = seed;
-  for (size_t car : Field::drawCars(draw, aiCount, carCount)) addRaceCar(menu->getItem(int(car))->getText());
+  for (size_t car : Field::drawCars(draw, aiCount, carCount)) addRaceCar(carNames[car].c_str());
   // Then each computer car's driver, from the same sequence.
   raceRecord.driverSeed = draw;
   raceRecord.difficulty = fieldDifficulty;

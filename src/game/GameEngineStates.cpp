@@ -162,23 +162,19 @@ void GameEngine::handleIdleEvent(Game::Event* event) {
 }
 
 void GameEngine::enterLoadingState() {
-  Menu* menu = env->getMenu();
-  menu->clear();
-  fillMenuWithDirectories(menu, framework->findResource("cars", true));
+  env->getMenu()->clear();
   allCars.clear();
-  for (int i = 0; i < menu->getItemCount(); i++) {
+  for (const std::string& name : DirectoryList::subdirectories(framework->findResource("cars", true))) {
     Car* car = new Car(env);
-    car->load(menu->getItem(i)->getText());
+    car->load(name.c_str());
     allCars.add(car);
   }
 
-  menu->clear();
   trackMenu = TrackOrder::read(framework->findResource("tracks", true));
-  fillMenuWithTracks(menu);
   allTracks.clear();
-  for (int i = 0; i < menu->getItemCount(); i++) {
+  for (const TrackOrder::Entry& entry : trackMenu) {
     Track* track = new Track(this, env);
-    track->load(menu->getItem(i)->getText(), 1, true);
+    track->load(entry.name.c_str(), 1, true);
     allTracks.add(track);
   }
 
