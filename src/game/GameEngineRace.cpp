@@ -16,8 +16,8 @@ Car* GameEngine::addRaceCar(const char* name) {
   Car* car = new Car(env);
   car->load(name);
   paintLivery(car->texture, env->getCars().getCount());
-  raceRecord.cars.push_back(name ? name : "");
-  raceCars.add(car);
+  race.record.cars.push_back(name ? name : "");
+  race.cars.add(car);
   env->getCars().add(car);
   return car;
 }
@@ -25,8 +25,8 @@ Car* GameEngine::addRaceCar(const char* name) {
 void GameEngine::dropRaceCars() {
   timeTrial.dropGhost();
   env->getCars().clear();
-  raceCars.clear();
-  raceRecord.cars.clear();
+  race.cars.clear();
+  race.record.cars.clear();
 }
 
 void GameEngine::spawnCars() {
@@ -35,13 +35,13 @@ void GameEngine::spawnCars() {
   const bool championshipRace = mode == ChampionshipMode;
   const Championship& championship = championshipPlay.current();
   unsigned int seed = championshipRace ? championship.seed : framework->getTickCount();
-  const int fieldDifficulty = championshipRace ? championship.difficulty : difficulty;
+  const int fieldDifficulty = championshipRace ? championship.difficulty : choices.difficulty;
 
   // The last race's cars, if any are left.
   dropRaceCars();
   env->getMeshPool().clear();
 
-  addRaceCar(selectedCar);
+  addRaceCar(choices.car);
 
   // The screen it came from is done with the menu.
   env->getMenu()->clear();
@@ -55,14 +55,14 @@ void GameEngine::spawnCars() {
   uint32_t draw = seed;
   for (size_t car : Field::drawCars(draw, aiCount, carCount)) addRaceCar(carNames[car].c_str());
   // Then each computer car's driver, from the same sequence.
-  raceRecord.driverSeed = draw;
-  raceRecord.difficulty = fieldDifficulty;
+  race.record.driverSeed = draw;
+  race.record.difficulty = fieldDifficulty;
   seatDrivers();
-  if (mode == TimeTrialMode) timeTrial.prepare(raceCars, selectedTrack, selectedCar);
+  if (mode == TimeTrialMode) timeTrial.prepare(race.cars, choices.track, choices.car);
 }
 
 void GameEngine::seatDrivers() {
-  Field::seatDrivers(env->getCars(), 1, raceRecord.driverSeed, raceRecord.difficulty);
+  Field::seatDrivers(env->getCars(), 1, race.record.driverSeed, race.record.difficulty);
   for (int i = 0; i < env->getCars().getCount(); i++) {
     Car* car = env->getCars().getItem(i);
     car->prepareForRace(i);
@@ -71,12 +71,12 @@ void GameEngine::seatDrivers() {
 }
 
 void GameEngine::suspendRace() {
-  raceSuspendTime = env->getTimeInMs();
+  race.suspendTime = env->getTimeInMs();
   setState(RaceMenuState);
 }
 
 void GameEngine::handleRaceEvent(Game::Event* event) {
-  if (!raceLoaded || env->getCars().getCount() == 0) {
+  if (!race.loaded || env->getCars().getCount() == 0) {
     return;
   }
   Car* car = env->getCars().getItem(0);
@@ -143,7 +143,7 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
   // While a name is entered a typed letter is a letter, not the key it
   // shares with a race action (A, R ...); a button made into a key types
   // nothing and keeps its meaning.
-  if (madeRecord && event->type == Game::Event::KeyPressEvent && nameEntry.type(event)) return;
+  if (race.madeRecord && event->type == Game::Event::KeyPressEvent && nameEntry.type(event)) return;
   if (mode == TimeTrialMode && timeTrial.isNextRunKey(event)) {
     // The results are taken as Return would take them (the name of a
     // record, the save), and the next run starts against the new ghost.
@@ -157,11 +157,11 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
       // A press changes the letter by one at once; holding the key repeats
       // the change every 17 steps from the press.
       nameEntry.holdUp(true);
-      if (madeRecord) nameEntry.changeLetter(1);
+      if (race.madeRecord) nameEntry.changeLetter(1);
       break;
     case KeyDown:
       nameEntry.holdDown(true);
-      if (madeRecord) nameEntry.changeLetter(-1);
+      if (race.madeRecord) nameEntry.changeLetter(-1);
       break;
     case KeyRight:
       nameEntry.moveCursor(1);
@@ -188,28 +188,28 @@ void GameEngine::handleRaceOutroEvent(Game::Event* event) {
 
 void GameEngine::confirmRaceResults() {
   if (env->getCars().getCount() > 0) {
-    const int lap = raceResult.bestLap;
-    const int race = raceResult.raceTime;
+    const int lap = race.result.bestLap;
+    const int total = race.result.raceTime;
     // The records were judged on entering the results; keep what they said.
-    if (raceResult.finished && madeRecord) {
+    if (race.result.finished && race.madeRecord) {
       // The track's name fields are read as strings; the player's name is a
       // fixed 8-byte field that need not hold a terminator.
       char name[Environment::PlayerNameLength + 1];
       memcpy(name, env->getPlayerName(), Environment::PlayerNameLength);
       name[Environment::PlayerNameLength] = 0;
-      Track* listed = selectedTrackIndex >= 0 && selectedTrackIndex < allTracks.getCount()
-                          ? allTracks.getItem(selectedTrackIndex)
+      Track* listed = choices.trackIndex >= 0 && choices.trackIndex < allTracks.getCount()
+                          ? allTracks.getItem(choices.trackIndex)
                           : nullptr;
-      if (raceResult.lapRecord) {
+      if (race.result.lapRecord) {
         env->getTrack()->setBestLapTime(lap, name);
         if (listed) {
           listed->setBestLapTime(lap, name);
         }
       }
-      if (raceResult.totalRecord) {
-        env->getTrack()->setBestTotalTime(race, name);
+      if (race.result.totalRecord) {
+        env->getTrack()->setBestTotalTime(total, name);
         if (listed) {
-          listed->setBestTotalTime(race, name);
+          listed->setBestTotalTime(total, name);
         }
       }
     }
@@ -217,17 +217,17 @@ void GameEngine::confirmRaceResults() {
   // The name just entered lives in the settings file. The records go last,
   // so that if both fail the line on screen is about the records.
   env->saveChangedSettings();
-  env->getTrack()->saveTimes(selectedTrack);
+  env->getTrack()->saveTimes(choices.track);
   setState(mode == ChampionshipMode ? ChampionshipStandingsState : RaceMenuState);
 }
 
 void GameEngine::takeRaceResult(Car* car) {
-  raceResult.finished = true;
+  race.result.finished = true;
   // Without self-driving every lap was the player's.
-  raceResult.bestLap = ownLaps.raceSelfDriven ? ownLaps.bestLap : car->getBestLapTime();
-  raceResult.selfDriven = ownLaps.raceSelfDriven;
-  raceResult.raceTime = car->getRaceTime();
-  raceResult.rank = car->getRank();
+  race.result.bestLap = race.ownLaps.raceSelfDriven ? race.ownLaps.bestLap : car->getBestLapTime();
+  race.result.selfDriven = race.ownLaps.raceSelfDriven;
+  race.result.raceTime = car->getRaceTime();
+  race.result.rank = car->getRank();
 }
 
 void GameEngine::stepRace() {
@@ -235,7 +235,7 @@ void GameEngine::stepRace() {
     if (env->getCars().getCount() > 0 && env->getCars().getItem(0)->hasFinished()) {
       // "Continue" from the race menu after the finish comes back here: the
       // result stays the one taken at the line.
-      if (!raceResult.finished) {
+      if (!race.result.finished) {
         takeRaceResult(env->getCars().getItem(0));
         if (mode == ChampionshipMode) championshipPlay.finishRace();
       }
@@ -247,7 +247,7 @@ void GameEngine::stepRace() {
 
 uint32_t GameEngine::recordRaceStep() {
   const uint32_t inputs = env->getCars().getCount() > 0 ? env->getCars().getItem(0)->packInputs() : 0;
-  if (env->getCars().getCount() > 0) playerInputs.record(raceStep, inputs);
+  if (env->getCars().getCount() > 0) race.playerInputs.record(race.step, inputs);
   recordRaceClock();
   return inputs;
 }
@@ -258,57 +258,57 @@ void GameEngine::noteOwnLapsBefore() {
   // After the finish the computer drives every car on; those steps are not
   // the race's.
   if (state == RaceState && !player->hasFinished() && player->aiEnabled)
-    ownLaps.lapSelfDriven = ownLaps.raceSelfDriven = true;
-  ownLaps.lapsBefore = player->getLapCount();
-  ownLaps.lapStartBefore = player->lapStart;
+    race.ownLaps.lapSelfDriven = race.ownLaps.raceSelfDriven = true;
+  race.ownLaps.lapsBefore = player->getLapCount();
+  race.ownLaps.lapStartBefore = player->lapStart;
 }
 
 void GameEngine::noteOwnLapsAfter() {
   if (env->getCars().getCount() == 0) return;
   Car* player = env->getCars().getItem(0);
-  if (player->getLapCount() == ownLaps.lapsBefore) return;
-  const int lap = static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(ownLaps.lapStartBefore));
-  if (!ownLaps.lapSelfDriven && (ownLaps.bestLap == -1 || lap < ownLaps.bestLap)) ownLaps.bestLap = lap;
-  ownLaps.lapSelfDriven = false;
+  if (player->getLapCount() == race.ownLaps.lapsBefore) return;
+  const int lap = static_cast<int>(static_cast<uint32_t>(player->lapStart) - static_cast<uint32_t>(race.ownLaps.lapStartBefore));
+  if (!race.ownLaps.lapSelfDriven && (race.ownLaps.bestLap == -1 || lap < race.ownLaps.bestLap)) race.ownLaps.bestLap = lap;
+  race.ownLaps.lapSelfDriven = false;
 }
 
 void GameEngine::stepRaceOutro() {
   const uint32_t inputs = recordRaceStep();
   noteOwnLapsBefore();
-  if (mode == TimeTrialMode) timeTrial.stepBefore(raceStep);
+  if (mode == TimeTrialMode) timeTrial.stepBefore(race.step);
   // The step a replay of this race runs too, with the controls just recorded.
   Field::step(env->getCars(), env->getTrack(), inputs);
-  if (mode == TimeTrialMode) timeTrial.stepAfter(raceStep, ownLaps.lapSelfDriven);
+  if (mode == TimeTrialMode) timeTrial.stepAfter(race.step, race.ownLaps.lapSelfDriven);
   noteOwnLapsAfter();
-  raceStep++;
-  if (madeRecord) {
+  race.step++;
+  if (race.madeRecord) {
     nameEntry.step();
   }
   // The jingle ends on a held silence; once it has played, the menu's song
   // carries the results and the name entry, and plays on into the menus.
-  if (raceResult.announced && raceResult.jingleSteps <= ResultsJingleSteps &&
-      ++raceResult.jingleSteps > ResultsJingleSteps) {
+  if (race.result.announced && race.result.jingleSteps <= ResultsJingleSteps &&
+      ++race.result.jingleSteps > ResultsJingleSteps) {
     env->scheduleMusicChange(framework->findResource("music/menu.mod.tag", true));
   }
-  if (raceCountDown > 0) {
-    raceCountDown--;
+  if (race.countDown > 0) {
+    race.countDown--;
   }
 }
 
 void GameEngine::stepCountDown() {
-  if (raceCountDown > 0) {
-    raceCountDown--;
+  if (race.countDown > 0) {
+    race.countDown--;
   }
 }
 
 const char* GameEngine::updateCountDown() {
-  if (raceCountDown > 192) {
+  if (race.countDown > 192) {
     return "3";
   }
-  if (raceCountDown > 128) {
+  if (race.countDown > 128) {
     return "2";
   }
-  if (raceCountDown > 64) {
+  if (race.countDown > 64) {
     return "1";
   }
   // The clocks start on the last frame that shows "go!!".

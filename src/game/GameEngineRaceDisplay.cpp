@@ -19,6 +19,9 @@ namespace {
 
 typedef Game::Surface::Pixel Pixel;
 
+// Below this much energy (of 100) the display warns; at 0 the car is wrecked.
+constexpr int LowEnergy = 25;
+
 // Per channel, the mask without its top bit: (pixel >> 1) & halfMask halves
 // every channel of a pixel.
 unsigned int halfMask(const Game::PixelFormat& f) {
@@ -92,7 +95,7 @@ void GameEngine::renderRace(Game::Surface* screen) {
     renderLowEnergy(screen);
   }
 
-  if (state == RaceCountDownState || raceCountDown > 0) {
+  if (state == RaceCountDownState || race.countDown > 0) {
     renderCountDown(screen, updateCountDown());
   }
 
@@ -101,11 +104,11 @@ void GameEngine::renderRace(Game::Surface* screen) {
     if (mode == TimeTrialMode) {
       env->getMenu()->dimScreen(screen, 0, static_cast<int>(env->getBigFont()->getHeight()) + 2);
       renderTitle(screen, "Time Trial");
-      timeTrial.renderResults(screen, raceResult.selfDriven, getEmphasisColor(screen));
+      timeTrial.renderResults(screen, race.result.selfDriven, getEmphasisColor(screen));
     } else {
       renderLapTimes(screen);
     }
-    if (madeRecord) {
+    if (race.madeRecord) {
       nameEntry.render(screen, env->getFont(), env->getMenu(), getEmphasisColor(screen));
     }
   }
@@ -346,24 +349,24 @@ void GameEngine::renderLapTimes(Game::Surface* screen) {
 
   // The field in finishing order, then the player's own times.
   const int top = renderFinishingOrder(screen, hb + 6) + 4;
-  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4 + (raceResult.selfDriven ? h + 2 : 0));
+  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4 + (race.result.selfDriven ? h + 2 : 0));
 
   env->getFont()->renderText(screen, "Best lap:", 4, top, 0xffff);
-  int lap = raceResult.bestLap;
+  int lap = race.result.bestLap;
   if (lap != -1) {
     formatTime(text, lap);
-    env->getFont()->renderText(screen, text, 108, top, raceResult.lapRecord ? recordColor : 0xffff);
+    env->getFont()->renderText(screen, text, 108, top, race.result.lapRecord ? recordColor : 0xffff);
   }
 
   env->getFont()->renderText(screen, "Total:", 4, top + h + 2, 0xffff);
-  int race = raceResult.raceTime;
-  if (race != -1) {
-    formatTime(text, race);
-    env->getFont()->renderText(screen, text, 108, top + h + 2, raceResult.totalRecord ? recordColor : 0xffff);
+  int total = race.result.raceTime;
+  if (total != -1) {
+    formatTime(text, total);
+    env->getFont()->renderText(screen, text, 108, top + h + 2, race.result.totalRecord ? recordColor : 0xffff);
   }
-  if (raceResult.selfDriven) env->getFont()->renderText(screen, "Self-driven: no record", 4, top + 2 * h + 4, 0xffff);
+  if (race.result.selfDriven) env->getFont()->renderText(screen, "Self-driven: no record", 4, top + 2 * h + 4, 0xffff);
 
-  int rank = raceResult.rank;
+  int rank = race.result.rank;
   const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";
   snprintf(text, sizeof(text), "Finished %d%s", rank, suffix);
   env->getMenu()->dimScreen(screen, 0, hb + 2);

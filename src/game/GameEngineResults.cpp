@@ -102,9 +102,9 @@ int GameEngine::renderFinishingOrder(Game::Surface* screen, int top) {
     snprintf(text, sizeof text, "%d", int(row) + 1);
     font->renderText(screen, text, 6, y, colour);
     font->renderText(screen, seatName(seat).c_str(), 20, y, colour);
-    font->renderText(screen, seat < static_cast<int>(raceRecord.cars.size()) ? raceRecord.cars[size_t(seat)].c_str() : "",
+    font->renderText(screen, seat < static_cast<int>(race.record.cars.size()) ? race.record.cars[size_t(seat)].c_str() : "",
                      64, y, colour);
-    const int time = seat == 0 && raceResult.finished ? raceResult.raceTime : car->hasFinished() ? car->getRaceTime() : -1;
+    const int time = seat == 0 && race.result.finished ? race.result.raceTime : car->hasFinished() ? car->getRaceTime() : -1;
     if (time < 0) {
       snprintf(text, sizeof text, "%s", isWrecked(car) ? "wrecked" : "racing");
     } else if (winnerTime < 0) {

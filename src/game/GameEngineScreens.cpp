@@ -27,6 +27,15 @@ namespace {
 
 using ScreenText::Line;
 
+// Where a record's time would stand when the track has none.
+constexpr const char* NoRecordText = "no record yet";
+// The car choice's turning car: its size and how far it floats.
+constexpr scalar CarPreviewScale = 0x60000;
+constexpr scalar CarPreviewLift = 0x2000;
+// The track choice's turning map: the camera's distance and its height.
+constexpr scalar MapCameraDistance = 0x80000;
+constexpr scalar MapLift = -0x20000;
+
 scalar reduceAngle(scalar a) {
   return FPMod(a, TWO_PI);
 }
@@ -108,7 +117,7 @@ void GameEngine::renderSettings(Game::Surface* screen) {
   menuItems.musicVolume.setText(text);
   snprintf(text, sizeof(text), "AI drivers: %d", env->getAiCount());
   menuItems.aiCount.setText(text);
-  snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(difficulty));
+  snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(choices.difficulty));
   menuItems.difficulty.setText(text);
   env->getMenu()->render(env->getRenderContext());
   renderTitle(screen, "Settings");
@@ -208,7 +217,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
       renderTrackMapAside(track->getMap());
     }
     renderTrackRecords(screen, track);
-    renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
+    renderTrackFacts(screen, track, size_t(index) < choices.trackMenu.size() ? choices.trackMenu[size_t(index)].difficulty : "");
   }
   renderTitle(screen, "Choose Track");
   menu->render(env->getRenderContext());
@@ -280,7 +289,7 @@ void GameEngine::renderRaceIntro(Game::Surface* screen) {
   env->getWorld()->render(env->getRenderContext());
   int hb = static_cast<int>(env->getBigFont()->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
-  renderTitle(screen, selectedTrack);
+  renderTitle(screen, choices.track);
   // What starts the race, at the foot of the picture.
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);

@@ -170,9 +170,9 @@ void GameEngine::enterLoadingState() {
     allCars.add(car);
   }
 
-  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  choices.trackMenu = TrackOrder::read(framework->findResource("tracks", true));
   allTracks.clear();
-  for (const TrackOrder::Entry& entry : trackMenu) {
+  for (const TrackOrder::Entry& entry : choices.trackMenu) {
     Track* track = new Track(this, env);
     track->load(entry.name.c_str(), 1, true);
     allTracks.add(track);
@@ -195,7 +195,7 @@ void GameEngine::enterMainMenuState() {
   menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
       oldState == ChooseCarState) {
-    menu->select(mainMenuSelection);
+    menu->select(choices.mainMenuSelection);
   }
 
   env->getWorld()->getRenderableSet().clear();
@@ -212,7 +212,7 @@ void GameEngine::enterMainMenuState() {
 }
 
 void GameEngine::leaveMainMenuState() {
-  mainMenuSelection = env->getMenu()->getSelectionIndex();
+  choices.mainMenuSelection = env->getMenu()->getSelectionIndex();
   delete logo;
   logo = nullptr;
 }
@@ -313,9 +313,9 @@ void GameEngine::handleSettingsAction(Menu::Action action, MenuItem* item) {
     } else if (item == &menuItems.aiCount) {
       env->setAiCount(env->getAiCount() + sign);
     } else if (item == &menuItems.difficulty) {
-      const int next = difficulty + sign;
+      const int next = choices.difficulty + sign;
       if (next >= 0 && next < Car::DifficultyCount) {
-        difficulty = next;
+        choices.difficulty = next;
         saveDifficulty();
       }
     }
@@ -331,7 +331,7 @@ void GameEngine::enterChooseCarState() {
 
 void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
-    copySelectedMenuItem(env->getMenu(), selectedCar, sizeof(selectedCar));
+    copySelectedMenuItem(env->getMenu(), choices.car, sizeof(choices.car));
     if (mode == ChampionshipMode) {
       championshipPlay.start();
     } else {
@@ -345,7 +345,7 @@ void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
 void GameEngine::enterChooseTrackState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  trackMenu = TrackOrder::read(framework->findResource("tracks", true));
+  choices.trackMenu = TrackOrder::read(framework->findResource("tracks", true));
   fillMenuWithTracks(menu);
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
@@ -353,8 +353,8 @@ void GameEngine::enterChooseTrackState() {
 void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
     Menu* menu = env->getMenu();
-    copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
-    selectedTrackIndex = menu->getSelectionIndex();
+    copySelectedMenuItem(menu, choices.track, sizeof(choices.track));
+    choices.trackIndex = menu->getSelectionIndex();
     setState(RaceLoadingState);
   } else if (action == Menu::GoBack) {
     setState(ChooseCarState);
@@ -362,8 +362,8 @@ void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
 }
 
 void GameEngine::enterRaceLoadingState() {
-  raceLoaded = false;
-  raceSuspendTime = 0;
+  race.loaded = false;
+  race.suspendTime = 0;
   env->stopMusic();
   env->muteSoundEffects(true);
 }
@@ -377,7 +377,7 @@ void GameEngine::frameRaceLoading() {
 }
 
 void GameEngine::enterRaceIntroState() {
-  if (!env->getTrack()->load(selectedTrack, 4, false)) {
+  if (!env->getTrack()->load(choices.track, 4, false)) {
     setState(MainMenuState);
     return;
   }
@@ -386,16 +386,16 @@ void GameEngine::enterRaceIntroState() {
   // The track's ground is drawn before the cars.
   env->getWorld()->getRenderableSet().add(env->getTrack());
   env->getWorld()->getRenderableSet().add(&env->getMeshPool());
-  raceLoaded = true;
+  race.loaded = true;
 }
 
 void GameEngine::handleRaceIntroEvent(Game::Event* event) {
-  if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
+  if (race.loaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
 }
 
 void GameEngine::requestTrackMusic() {
   char path[256];
-  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, selectedTrack);
+  snprintf(path, sizeof(path), "tracks/%.*s/music.mod.tag", ContentName::MaxLength, choices.track);
   env->scheduleMusicChange(framework->findResource(path, true));
 }
 
@@ -410,12 +410,12 @@ void GameEngine::enterRaceCountDownState() {
   for (int i = 0; i < env->getCars().getCount(); i++) {
     env->getCars().getItem(i)->prepareForRace(i);
   }
-  raceResult = RaceResult();
-  raceStep = 0;
-  playerInputs.clear();
+  race.result = RaceResult();
+  race.step = 0;
+  race.playerInputs.clear();
   if (mode == TimeTrialMode) timeTrial.startRun();
   noteCountDown();
-  raceCountDown = 256;
+  race.countDown = 256;
   preventWarping();
 }
 
@@ -434,14 +434,14 @@ void GameEngine::enterRaceMenuState() {
 }
 
 void GameEngine::leaveRaceMenuState() {
-  if (raceSuspendTime != 0) {
+  if (race.suspendTime != 0) {
     // The pause does not count in race or lap times.
-    int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
+    int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(race.suspendTime));
     for (int i = 0; i < env->getCars().getCount(); i++) {
       env->getCars().getItem(i)->adjustTimes(paused);
     }
     notePauseShift(paused);
-    raceSuspendTime = 0;
+    race.suspendTime = 0;
   }
   env->muteSoundEffects(false);
 }
@@ -468,8 +468,8 @@ void GameEngine::enterRaceOutroState() {
   env->muteSoundEffects(true);
   // The results open with their jingle, once a race: coming back to them
   // from the race menu finds it played out.
-  if (!raceResult.announced) {
-    raceResult.announced = true;
+  if (!race.result.announced) {
+    race.result.announced = true;
     env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
   }
   nameEntry.begin();
@@ -481,13 +481,13 @@ void GameEngine::enterRaceOutroState() {
 void GameEngine::judgeRecords() {
   const int bestLap = env->getTrack()->getBestLapTime(nullptr, 0);
   const int bestTotal = env->getTrack()->getBestTotalTime(nullptr, 0);
-  const int lap = raceResult.bestLap;
-  const int race = raceResult.raceTime;
-  raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
+  const int lap = race.result.bestLap;
+  const int total = race.result.raceTime;
+  race.result.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
   // A time trial, alone on the track, sets lap records only.
-  raceResult.totalRecord =
-      race != -1 && !raceResult.selfDriven && (bestTotal == -1 || race < bestTotal) && mode != TimeTrialMode;
-  madeRecord = raceResult.lapRecord || raceResult.totalRecord;
+  race.result.totalRecord =
+      total != -1 && !race.result.selfDriven && (bestTotal == -1 || total < bestTotal) && mode != TimeTrialMode;
+  race.madeRecord = race.result.lapRecord || race.result.totalRecord;
 }
 
 void GameEngine::enterQuitState() {
@@ -529,7 +529,7 @@ void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
 void GameEngine::fillMenuWithTracks(Menu* menu) {
   menu->clear();
   menuItemList.clear();
-  for (const TrackOrder::Entry& entry : trackMenu) {
+  for (const TrackOrder::Entry& entry : choices.trackMenu) {
     MenuItem* item = new MenuItem(entry.name.c_str());
     menuItemList.add(item);
     menu->addItem(item);

@@ -35,18 +35,18 @@ public:
   // What was loaded and chosen.
   Set<Car*>& allCars() const { return e->allCars; }
   Set<Track*>& allTracks() const { return e->allTracks; }
-  char* selectedCar() const { return e->selectedCar; }
-  char* selectedTrack() const { return e->selectedTrack; }
-  int& selectedTrackIndex() const { return e->selectedTrackIndex; }
-  int& difficulty() const { return e->difficulty; }
+  char* selectedCar() const { return e->choices.car; }
+  char* selectedTrack() const { return e->choices.track; }
+  int& selectedTrackIndex() const { return e->choices.trackIndex; }
+  int& difficulty() const { return e->choices.difficulty; }
 
   // The race and its results.
-  bool& raceLoaded() const { return e->raceLoaded; }
-  uint32_t& raceStep() const { return e->raceStep; }
-  int& raceCountDown() const { return e->raceCountDown; }
-  int& raceSuspendTime() const { return e->raceSuspendTime; }
-  GameEngine::RaceResult& raceResult() const { return e->raceResult; }
-  bool& madeRecord() const { return e->madeRecord; }
+  bool& raceLoaded() const { return e->race.loaded; }
+  uint32_t& raceStep() const { return e->race.step; }
+  int& raceCountDown() const { return e->race.countDown; }
+  int& raceSuspendTime() const { return e->race.suspendTime; }
+  GameEngine::RaceResult& raceResult() const { return e->race.result; }
+  bool& madeRecord() const { return e->race.madeRecord; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
   std::vector<int> finishingOrder() const { return e->finishingOrder(); }
   std::string seatName(int seat) const { return e->seatName(seat); }
@@ -55,7 +55,7 @@ public:
   // Replays: the race's record; the viewer's own observers are public, its
   // speed set here to run a replay fast.
   ReplayViewer& replayViewer() const { return e->replayViewer; }
-  Replay& raceRecord() const { return e->raceRecord; }
+  Replay& raceRecord() const { return e->race.record; }
 
   // The race display, drawn piece by piece, and its figures.
   static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
