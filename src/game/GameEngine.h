@@ -150,6 +150,8 @@ public:
   const MenuEntries& getMenuItems() const { return menuItems; }
   const ChampionshipPlay& getChampionship() const { return championshipPlay; }
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
+  const RaceSession& getRace() const { return race; }
+  const PlayerChoices& getChoices() const { return choices; }
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on

@@ -114,7 +114,7 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.frames(3);
     for (int race = 0; race < 3; race++) {
       SCOPED_TRACE("race " + std::to_string(race + 1));
-      ASSERT_STREQ(probe(g.engine()).selectedTrack(), FourTracks[size_t(race)].c_str());
+      ASSERT_STREQ(g.engine()->getChoices().track, FourTracks[size_t(race)].c_str());
       if (race == 0) {
         firstField = field(g);
         ASSERT_EQ(firstField.size(), 3u);
@@ -122,13 +122,13 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
         EXPECT_EQ(field(g), firstField) << "the same cars and drivers in every race";
       }
       // The race's record holds the field's difficulty, which its replay seats.
-      EXPECT_EQ(probe(g.engine()).raceRecord().difficulty, g.engine()->getChampionship().current().difficulty);
+      EXPECT_EQ(g.engine()->getRace().record.difficulty, g.engine()->getChampionship().current().difficulty);
       // The settings change between races; the championship keeps its own.
       g.env()->setAiCount(race + 3);
-      probe(g.engine()).difficulty() = (race + 2) % Car::DifficultyCount;
+      probe(g.engine()).choices().difficulty = (race + 2) % Car::DifficultyCount;
       raceToStandings(g);
       EXPECT_EQ(g.engine()->getChampionship().current().racesRun, race + 1);
-      EXPECT_EQ(g.engine()->getChampionship().current().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
+      EXPECT_EQ(g.engine()->getChampionship().current().drivers[0].lastPlace, g.engine()->getRace().result.rank)
           << "the player scores the place the results showed";
       if (race < 2) {
         g.chooseEntry(0);  // "Next Race"
@@ -161,8 +161,8 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.chooseEntry(0);  // "Continue"
     g.frames(3);
     ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-    EXPECT_STREQ(probe(g.engine()).selectedTrack(), "west");
-    EXPECT_STREQ(probe(g.engine()).selectedCar(), "blade");
+    EXPECT_STREQ(g.engine()->getChoices().track, "west");
+    EXPECT_STREQ(g.engine()->getChoices().car, "blade");
     EXPECT_EQ(field(g), firstField) << "the same field after the break";
     raceToStandings(g);
     EXPECT_TRUE(g.engine()->getChampionship().current().finished());
@@ -190,7 +190,7 @@ TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
     g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'e', 'a', 's', 't'});
     startChampionship(g, 1);
     ASSERT_TRUE(g.selfDriveToFinish());
-    EXPECT_TRUE(probe(g.engine()).raceResult().selfDriven);
+    EXPECT_TRUE(g.engine()->getRace().result.selfDriven);
     g.choose(E::KeyReturn);
     ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
     EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 1);
@@ -206,7 +206,7 @@ TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
   g.chooseEntry(0);  // "Continue"
   g.frames(3);
   raceToStandings(g);
-  EXPECT_FALSE(probe(g.engine()).raceResult().selfDriven) << "the player drove the last race";
+  EXPECT_FALSE(g.engine()->getRace().result.selfDriven) << "the player drove the last race";
   ASSERT_TRUE(g.engine()->getChampionship().current().finished());
   g.chooseEntry(0);  // "Podium"
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
@@ -289,7 +289,7 @@ TEST(GameChampionship, NewChampionshipOverASavedOne) {
   g.chooseEntry(1);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+  EXPECT_STREQ(g.engine()->getChoices().track, "east");
   EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   Championship saved;
   ASSERT_TRUE(saved.load(g.data.file("championship.tag").c_str()));
@@ -302,7 +302,7 @@ TEST(GameChampionship, TheListFileChoosesTheTracks) {
   g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'n', 'o', 'n', 'e', '\n', 'e', 'a', 's', 't'});
   startChampionship(g, 0);
   EXPECT_EQ(g.engine()->getChampionship().current().tracks, (std::vector<std::string>{"south", "east"}));
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "south");
+  EXPECT_STREQ(g.engine()->getChoices().track, "south");
 }
 
 TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
@@ -319,7 +319,7 @@ TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
   EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   g.chooseEntry(0);  // "Continue": the same race again
   g.frames(3);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+  EXPECT_STREQ(g.engine()->getChoices().track, "east");
 }
 
 TEST(GameChampionship, AFailedSaveSaysSoKeepsTheOldFileAndTheGameGoesOn) {
@@ -361,7 +361,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);
   EXPECT_STREQ(menu->getItem(2)->getText(), "Watch Replay");
-  const uint32_t steps = probe(g.engine()).raceStep();
+  const uint32_t steps = g.engine()->getRace().step;
 
   g.chooseEntry(2);  // "Watch Replay"
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
@@ -379,7 +379,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   g.chooseEntry(0);  // "Next Race"
   g.frames(3);
   EXPECT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "north");
+  EXPECT_STREQ(g.engine()->getChoices().track, "north");
 }
 
 }  // namespace

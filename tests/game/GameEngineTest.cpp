@@ -25,13 +25,13 @@ struct StepCounter {
   GameEngine engine{&host};
   StepCounter() {
     probe(&engine).state() = GameEngine::RaceCountDownState;
-    probe(&engine).raceCountDown() = 1 << 30;
+    probe(&engine).race().countDown = 1 << 30;
   }
   int frame(unsigned int ticks) {
     host.setTicks(ticks);
-    const int before = probe(&engine).raceCountDown();
+    const int before = engine.getRace().countDown;
     probe(&engine).step();
-    return before - probe(&engine).raceCountDown();
+    return before - engine.getRace().countDown;
   }
 };
 
@@ -157,7 +157,7 @@ TEST_F(GameEngineTest, CreatedIdle) {
 TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   start();
   GameEngine* e = engine();
-  probe(e).raceCountDown() = 50;
+  probe(e).race().countDown = 50;
   ASSERT_TRUE(host->frame());
   EXPECT_EQ(e->getState(), GameEngine::MainMenuState);
   EXPECT_EQ(probe(e).oldState(), GameEngine::LoadingState);

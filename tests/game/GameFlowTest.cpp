@@ -372,8 +372,8 @@ TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
   EXPECT_TRUE(shown);
   g.chooseEntry(1);
   g.frames(3);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "dust");
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(probe(g.engine()).selectedTrackIndex()),
+  EXPECT_STREQ(g.engine()->getChoices().track, "dust");
+  EXPECT_EQ(probe(g.engine()).allTracks().getItem(g.engine()->getChoices().trackIndex),
             probe(g.engine()).allTracks().getItem(1));
 }
 
@@ -418,7 +418,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
   {
     GameFixture g;
     g.start();
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Normal);
     g.chooseEntry(GameFixture::Settings);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyDown);
@@ -426,16 +426,16 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     }
     g.host.pressAndReleaseKey(E::KeyRight);  // Normal -> Hard
     g.frames(1);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Hard);
     EXPECT_STREQ(g.engine()->getMenuItems().difficulty.getText(), "Difficulty: Hard");
     g.host.pressAndReleaseKey(E::KeyRight);  // stays Hard
     g.frames(1);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Hard);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyLeft);  // down to Easy, and no further
       g.frames(1);
     }
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Easy);
     saved = g.data.read("difficulty.tag");
     ASSERT_FALSE(saved.empty());
     g.host.stop();
@@ -445,7 +445,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     GameFixture g;
     g.data.write("difficulty.tag", saved);
     g.start();
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Easy);
     g.startRace();
     ASSERT_GT(g.env()->getCars().getCount(), 1);
     EXPECT_FALSE(g.env()->getCars().getItem(0)->driver.holdsLine);  // the player's own car
@@ -463,7 +463,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     g.data.write("difficulty.tag", damage);
     g.start();
     EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Normal);
   }
 }
 
@@ -494,7 +494,7 @@ TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
   GameFixture g;
   g.start();
   g.startRace();
-  EXPECT_TRUE(probe(g.engine()).raceLoaded());
+  EXPECT_TRUE(g.engine()->getRace().loaded);
   EXPECT_NE(g.env()->getTrack()->land, nullptr);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 2);
   EXPECT_EQ(g.env()->getCars().getCount(), 4);
@@ -574,12 +574,12 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   EXPECT_STREQ(menu->getItem(1)->getText(), "alpha");
   EXPECT_STREQ(menu->getItem(2)->getText(), "zeta");
   g.chooseEntry(1);
-  EXPECT_STREQ(probe(g.engine()).selectedCar(), "alpha");
+  EXPECT_STREQ(g.engine()->getChoices().car, "alpha");
   ASSERT_EQ(menu->getItemCount(), 2);
   EXPECT_STREQ(menu->getItem(0)->getText(), "bend");
   g.chooseEntry(1);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "oval");
-  EXPECT_EQ(probe(g.engine()).selectedTrackIndex(), 1);
+  EXPECT_STREQ(g.engine()->getChoices().track, "oval");
+  EXPECT_EQ(g.engine()->getChoices().trackIndex, 1);
 }
 
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {

@@ -120,7 +120,7 @@ TEST(GameMusic, LongTrackNamesHaveTheirOwnMusic) {
   for (int i = 0; i < 3; i++) {
     g.startRace(0, i);
     ASSERT_EQ(g.engine()->getState(), E::RaceIntroState) << i;
-    ASSERT_EQ(std::string(probe(g.engine()).selectedTrack()), options.tracks[size_t(i)]);
+    ASSERT_EQ(std::string(g.engine()->getChoices().track), options.tracks[size_t(i)]);
     g.frames(12);
     EXPECT_TRUE(g.env()->getModPlayer()->playing) << i;
     EXPECT_EQ(g.env()->getModPlayer()->song.channels, channels[i]) << options.tracks[size_t(i)];

@@ -51,7 +51,7 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
   g.chooseEntry(0);
   g.chooseEntry(0);
   EXPECT_EQ(g.engine()->getState(), E::ChooseTrackState);
-  EXPECT_STREQ(probe(g.engine()).selectedCar(), "");
+  EXPECT_STREQ(g.engine()->getChoices().car, "");
   g.chooseEntry(0);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
@@ -175,7 +175,7 @@ TEST(GameRace, KeysBeforeTheRaceHasLoadedAreIgnored) {
   GameFixture g;
   g.start();
   g.startRace();
-  probe(g.engine()).raceLoaded() = false;
+  probe(g.engine()).race().loaded = false;
   Game::Event e(Game::Event::KeyPressEvent);
   e.key.code = E::KeyA;
   probe(g.engine()).handleRaceEvent(&e);
@@ -195,7 +195,7 @@ TEST(GameRace, PauseDoesNotCountInRaceTime) {
   // Only the frames outside the pause count: the choose() frames and one.
   int after = player(g)->getRaceTime();
   EXPECT_LT(after - before, 1000);
-  EXPECT_EQ(probe(g.engine()).raceSuspendTime(), 0);
+  EXPECT_EQ(g.engine()->getRace().suspendTime, 0);
 }
 
 // The player looks away (another window, a hidden page): a race or its
@@ -264,7 +264,7 @@ TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
   g.start();
   memcpy(g.env()->getPlayerName(), "ACE\0\0\0\0\0", 8);
   toResults(g, 20000, 100000);
-  ASSERT_TRUE(probe(g.engine()).madeRecord());
+  ASSERT_TRUE(g.engine()->getRace().madeRecord);
   if (row.key) {
     g.press(row.key);
     if (row.heldFrames > 0) g.frames(row.heldFrames);
@@ -317,8 +317,8 @@ TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   g.env()->getTrack()->setBestLapTime(19000, "OLD");
   g.env()->getTrack()->setBestTotalTime(150000, "OLD");
   finish(g, 20000, 100000);
-  EXPECT_FALSE(probe(g.engine()).raceResult().lapRecord);
-  EXPECT_TRUE(probe(g.engine()).raceResult().totalRecord);
+  EXPECT_FALSE(g.engine()->getRace().result.lapRecord);
+  EXPECT_TRUE(g.engine()->getRace().result.totalRecord);
   memcpy(g.env()->getPlayerName(), "NEW\0    ", 8);
   g.choose(E::KeyA);
   char name[64];
@@ -340,7 +340,7 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   player(g)->raceTime = 100000;
   g.frames(2);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-  EXPECT_FALSE(probe(g.engine()).madeRecord());
+  EXPECT_FALSE(g.engine()->getRace().madeRecord);
   ASSERT_FALSE(g.data.exists("tracks/oval/times.tag"));
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->getState(), E::RaceMenuState);

@@ -43,7 +43,7 @@ std::vector<CarTimes> times(GameFixture& g) {
 }
 
 uint64_t raceHash(GameFixture& g) {
-  return ReplayRace::stateHash(g.env()->getCars(), probe(g.engine()).raceStep());
+  return ReplayRace::stateHash(g.env()->getCars(), g.engine()->getRace().step);
 }
 
 GameTestData::Options threeCars() {
@@ -105,11 +105,11 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   playRace(g, 8);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   const uint64_t hash = raceHash(g);
   const std::vector<CarTimes> raced = times(g);
   ASSERT_EQ(raced.size(), 8u);
-  EXPECT_FALSE(probe(e).raceRecord().pauses.empty()) << "the pause was not recorded";
+  EXPECT_FALSE(e->getRace().record.pauses.empty()) << "the pause was not recorded";
 
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
@@ -243,7 +243,7 @@ TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
   playRace(g, 4);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
   ReplayRace* race = e->getReplayViewer().race();
@@ -309,7 +309,7 @@ TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
   playRace(g, 4);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   const uint64_t hash = raceHash(g);
   for (unsigned int frameTicks : {7u, 33u, 50u}) {
     SCOPED_TRACE(frameTicks);
@@ -349,7 +349,7 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   g.host.pressAndReleaseKey(E::KeyEscape);
   g.frames(5);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
-  const uint32_t steps = probe(g.engine()).raceStep();
+  const uint32_t steps = g.engine()->getRace().step;
   const uint64_t hash = raceHash(g);
   const std::vector<CarTimes> raced = times(g);
   g.chooseEntry(WatchReplay);
@@ -384,7 +384,7 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   const std::vector<unsigned char> bytes = recordShortRace(recorder);
   ASSERT_FALSE(bytes.empty());
   const uint64_t hash = raceHash(recorder);
-  const uint32_t steps = probe(recorder.engine()).raceStep();
+  const uint32_t steps = recorder.engine()->getRace().step;
 
   GameFixture g(threeCars());
   g.data.write("saved.tag", bytes);

@@ -40,7 +40,7 @@ TEST(GameResults, ATypedNameIsEnteredAndSavedWithTheRecord) {
   g.start();
   clearName(g);
   raceToResults(g, 0);
-  ASSERT_TRUE(probe(g.engine()).madeRecord());
+  ASSERT_TRUE(g.engine()->getRace().madeRecord);
   // The letters go in one after the other; A and R are letters here, not
   // the keys that confirm or start a run.
   g.host.typeText("Rax");
@@ -128,7 +128,7 @@ TEST(GameResults, TheFinishingOrderIsTheRaceOwnWithEveryDriverNamed) {
       EXPECT_GE(car->getRaceTime(), g.env()->getCars().getItem(order[row - 1])->getRaceTime());
     }
   }
-  EXPECT_EQ(order[size_t(probe(g.engine()).raceResult().rank - 1)], 0) << "the player's line is not at their place";
+  EXPECT_EQ(order[size_t(g.engine()->getRace().result.rank - 1)], 0) << "the player's line is not at their place";
 
   if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/results.png");
   // On the screen: each line's driver at its place, the player's in red;

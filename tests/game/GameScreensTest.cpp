@@ -272,7 +272,7 @@ TEST(GameScreens, CountDownIsCentred) {
   int seen = 0;
   for (int frame = 0; frame < 200 && g.engine()->getState() == E::RaceCountDownState; frame++) {
     g.frames(1);
-    const int c = probe(g.engine()).raceCountDown();
+    const int c = g.engine()->getRace().countDown;
     const char* text = c > 192 ? "3" : c > 128 ? "2" : c > 64 ? "1" : "go!!";
     // The title font doubled: every pixel of it becomes a 2 x 2 block.
     Game::Surface single(&g.screen()->format, W, H);
@@ -300,9 +300,9 @@ TEST_F(RaceDisplay, RankSuffixes) {
   } rows[] = {{1, "Finished 1st!"}, {2, "Finished 2nd!"}, {3, "Finished 3rd!"}, {4, "Finished 4th!"}};
   for (const auto& row : rows) {
     // The results draw the result taken at the finish line.
-    probe(g.engine()).raceResult().raceTime = 100000;
-    probe(g.engine()).raceResult().bestLap = 20000;
-    probe(g.engine()).raceResult().rank = row.rank;
+    probe(g.engine()).race().result.raceTime = 100000;
+    probe(g.engine()).race().result.bestLap = 20000;
+    probe(g.engine()).race().result.rank = row.rank;
     probe(g.engine()).renderLapTimes(g.screen());
     EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), row.title, 4, 2, White)) << row.rank;
   }

@@ -81,7 +81,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     g.pilotFrame();
     ASSERT_EQ(g.env()->getCars().getCount(), 1);
     if (g.engine()->getState() != E::RaceState) continue;
-    const uint32_t step = p.raceStep();
+    const uint32_t step = p.race().step;
     if (trace.size() <= step) trace.resize(step + 1);
     trace[step] = player->saveState();
     if (t.isGhostRunning()) {
@@ -94,7 +94,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     }
   }
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-  const E::RaceResult result = p.raceResult();
+  const E::RaceResult result = p.race().result;
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(player->getLapCount(), Car::LapsPerRace);
 

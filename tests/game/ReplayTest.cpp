@@ -95,7 +95,7 @@ struct ReplayResult {
 uint64_t carsHash(GameEngine* e) {
   Hash h;
   h.add(uint32_t(e->getState()));
-  h.add(uint32_t(probe(e).raceCountDown()));
+  h.add(uint32_t(e->getRace().countDown));
   Set<Car*>& cars = e->getEnvironment()->getCars();
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);

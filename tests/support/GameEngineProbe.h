@@ -32,30 +32,18 @@ public:
   }
   Game::Surface*& logo() const { return e->logo; }
 
-  // What was loaded and chosen.
+  // What was loaded; what the player chose and the race under way, for the
+  // tests that set them up (their observers are getChoices and getRace).
   Set<Car*>& allCars() const { return e->allCars; }
   Set<Track*>& allTracks() const { return e->allTracks; }
-  char* selectedCar() const { return e->choices.car; }
-  char* selectedTrack() const { return e->choices.track; }
-  int& selectedTrackIndex() const { return e->choices.trackIndex; }
-  int& difficulty() const { return e->choices.difficulty; }
-
-  // The race and its results.
-  bool& raceLoaded() const { return e->race.loaded; }
-  uint32_t& raceStep() const { return e->race.step; }
-  int& raceCountDown() const { return e->race.countDown; }
-  int& raceSuspendTime() const { return e->race.suspendTime; }
-  GameEngine::RaceResult& raceResult() const { return e->race.result; }
-  bool& madeRecord() const { return e->race.madeRecord; }
+  PlayerChoices& choices() const { return e->choices; }
+  RaceSession& race() const { return e->race; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
   std::vector<int> finishingOrder() const { return e->finishingOrder(); }
   std::string seatName(int seat) const { return e->seatName(seat); }
 
-
-  // Replays: the race's record; the viewer's own observers are public, its
-  // speed set here to run a replay fast.
+  // The replay viewer, its speed set here to run a replay fast.
   ReplayViewer& replayViewer() const { return e->replayViewer; }
-  Replay& raceRecord() const { return e->race.record; }
 
   // The race display, drawn piece by piece, and its figures.
   static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
