@@ -152,6 +152,20 @@ public:
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
   const RaceSession& getRace() const { return race; }
   const PlayerChoices& getChoices() const { return choices; }
+  // Every car and track installed, as loaded at start (the track menu's order).
+  const Set<Car*>& getAllCars() const { return allCars; }
+  const Set<Track*>& getAllTracks() const { return allTracks; }
+  Game::Surface* getLogo() const { return logo; }  // the main menu's and the credits'; null elsewhere
+  // The seat's driver: the player's name at seat 0, a name of its own at
+  // every other.
+  std::string seatName(int seat) const override;
+  // The race's seats, winner first: the finished by their place, then the
+  // rest by their live position.
+  std::vector<int> finishingOrder();
+  // The colour of what stands out, in the screen's pixel format.
+  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
+  // The speed the race display shows for a car's speed.
+  static int displayedSpeed(scalar speed);
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -259,13 +273,8 @@ private:
   void fillMenuWithTracks(Menu* menu);
 
   // The results and who drove (GameEngineResults.cpp).
-  // The seat's driver: the player's name at seat 0, a name of its own at
-  // every other; and the shade mixed into a seat's car (none at seat 0).
-  std::string seatName(int seat) const override;
+  // The shade mixed into a seat's car (none at seat 0).
   static void paintLivery(Game::Surface* texture, int seat);
-  // The race's seats, winner first: the finished by their place, then the
-  // rest by their live position.
-  std::vector<int> finishingOrder();
   // "+1.23", "+1:02.34": a time behind the winner's.
   static void formatGap(char* out, int milliseconds);
   // Every car's line from `top`: place, driver, car, time or gap; the
@@ -305,7 +314,6 @@ private:
   void renderScreen(Game::Surface* screen);
   // The line about a save that failed, over any screen, while it shows.
   void renderSaveFailure(Game::Surface* screen);
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
   static void formatTime(char* out, int milliseconds);
   void renderTitle(Game::Surface* s, const char* title) override;
   void renderMainMenu(Game::Surface* screen);
@@ -337,7 +345,6 @@ private:
 
   // The race view and its display (GameEngineRaceDisplay.cpp).
   static bool isWrecked(Car* car);
-  static int displayedSpeed(scalar speed);
   void renderRace(Game::Surface* screen);
   // The race under its menu.
   void renderRaceMenu(Game::Surface* screen);

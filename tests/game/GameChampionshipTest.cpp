@@ -68,7 +68,6 @@ std::vector<std::string> field(GameFixture& g) {
 
 // The standings screen's names are the cars the race had, slot by slot.
 void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& raced) {
-  GameEngineProbe p(g.engine());
   const std::vector<std::string> names = g.engine()->getChampionship().fieldNames();
   ASSERT_EQ(names.size(), raced.size());
   const std::vector<std::string> cars = {"arrow", "blade"};
@@ -79,7 +78,7 @@ void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& ra
     const std::string car = names[i].substr(open + 1, names[i].find(')') - open - 1);
     const auto at = std::find(cars.begin(), cars.end(), car);
     ASSERT_NE(at, cars.end()) << names[i];
-    const CarRatings r = CarRatings::of(*p.allCars().getItem(int(at - cars.begin())));
+    const CarRatings r = CarRatings::of(*g.engine()->getAllCars().getItem(int(at - cars.begin())));
     EXPECT_EQ(raced[i].substr(0, raced[i].find(' ')),
               std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning))
         << "slot " << i;

@@ -173,7 +173,7 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);
   EXPECT_EQ(e->getEnvironment()->getWorld()->getRenderableSet().getCount(), 0);
-  EXPECT_EQ(probe(e).logo(), nullptr);
+  EXPECT_EQ(e->getLogo(), nullptr);
   EXPECT_EQ(host->exitCount, 0);
 
   // The menu's GoUp from its clearing is collected and changes nothing.
@@ -304,7 +304,7 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
   start();
   host->runFrames(5, 16);
   GameEngine* e = engine();
-  ASSERT_NE(probe(e).logo(), nullptr);
+  ASSERT_NE(e->getLogo(), nullptr);
   const Game::Surface* s = host->screen;
   // The logo's top-left corner at (176/2 − 20, 208/3 − 20) = (68, 49).
   EXPECT_EQ(s->getPixel(68, 49), 0xF800);
@@ -319,7 +319,7 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
 
   // Leaving the main menu frees the logo.
   probe(e).setState(GameEngine::QuitState);
-  EXPECT_EQ(probe(e).logo(), nullptr);
+  EXPECT_EQ(e->getLogo(), nullptr);
 }
 
 TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
@@ -334,10 +334,10 @@ TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
 
 TEST_F(GameEngineTest, EmphasisColourIsTheFullRedField) {
   start();
-  EXPECT_EQ(probe(engine()).getEmphasisColor(host->screen), 0xF800);
+  EXPECT_EQ(engine()->getEmphasisColor(host->screen), 0xF800);
   Game::PixelFormat f444(16);
   Game::Surface s444(&f444, 4, 4);
-  EXPECT_EQ(probe(engine()).getEmphasisColor(&s444), 0x0F00);
+  EXPECT_EQ(engine()->getEmphasisColor(&s444), 0x0F00);
 }
 
 }  // namespace

@@ -373,8 +373,8 @@ TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
   g.chooseEntry(1);
   g.frames(3);
   EXPECT_STREQ(g.engine()->getChoices().track, "dust");
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(g.engine()->getChoices().trackIndex),
-            probe(g.engine()).allTracks().getItem(1));
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(g.engine()->getChoices().trackIndex),
+            g.engine()->getAllTracks().getItem(1));
 }
 
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
@@ -542,7 +542,7 @@ TEST(GameFlow, EveryWayOutOfARaceFreesItsCars) {
   g.start();
   g.env()->setAiCount(2);
   const int loaded = g.env()->getWorld()->children.getCount();
-  ASSERT_EQ(loaded, probe(g.engine()).allCars().getCount());
+  ASSERT_EQ(loaded, g.engine()->getAllCars().getCount());
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     g.startRace();
@@ -565,8 +565,8 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   options.tracks = {"oval", "bend"};
   GameFixture g(options);
   g.start();
-  EXPECT_EQ(probe(g.engine()).allCars().getCount(), 3);
-  EXPECT_EQ(probe(g.engine()).allTracks().getCount(), 2);
+  EXPECT_EQ(g.engine()->getAllCars().getCount(), 3);
+  EXPECT_EQ(g.engine()->getAllTracks().getCount(), 2);
   g.chooseEntry(0);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);

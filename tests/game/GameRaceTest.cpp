@@ -46,7 +46,7 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
   options.cars.clear();
   GameFixture g(options);
   g.start();
-  ASSERT_EQ(probe(g.engine()).allCars().getCount(), 0);
+  ASSERT_EQ(g.engine()->getAllCars().getCount(), 0);
   // The car menu is empty: Return there chooses an empty name.
   g.chooseEntry(0);
   g.chooseEntry(0);
@@ -71,7 +71,7 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   const int picks[] = {3, 0, 2};
   for (int i = 1; i < 4; i++) {
     Car* car = g.env()->getCars().getItem(i);
-    Car* expected = probe(g.engine()).allCars().getItem(picks[i - 1]);
+    Car* expected = g.engine()->getAllCars().getItem(picks[i - 1]);
     EXPECT_EQ(car->accProfile[0].threshold, expected->accProfile[0].threshold) << i;
   }
 }
@@ -304,7 +304,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   EXPECT_EQ(records[1].name, "RACER123");
   // The track choice's copy shows the new records too.
   char name[64];
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(name, 64), 20000);
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(0)->getBestLapTime(name, 64), 20000);
   EXPECT_STREQ(name, "RACER123");
 }
 

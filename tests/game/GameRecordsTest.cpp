@@ -52,7 +52,7 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   ASSERT_FALSE(g.data.exists("tracks/dust/times.tag"));
   EXPECT_EQ(g.env()->getTrack()->getBestLapTime(nullptr, 0), -1);
   EXPECT_EQ(g.env()->getTrack()->getBestTotalTime(nullptr, 0), -1);
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
   ASSERT_TRUE(g.driveToFinish());
   EXPECT_TRUE(g.engine()->getRace().madeRecord) << "the first race on a track sets its records";
   const int lap = player(g)->getBestLapTime();

@@ -538,10 +538,10 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   EXPECT_FALSE(GameFixture::textAt(g.screen(), font, text, 4, H - 2 * h, 0xffff));
   // The lap line shows the best lap, which stands still.
   char best[GameEngine::FormattedTimeSize];
-  GameEngineProbe::formatTime(best, watched->getBestLapTime());
+  TimeFormat::format(best, watched->getBestLapTime());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, best, 4, h + 4, 0xffff));
   const int labelX = 4 + font->getTextWidth(best) + 4;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, "best", labelX, h + 4, red));
 }
 

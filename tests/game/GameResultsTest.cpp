@@ -86,7 +86,7 @@ TEST(GameResults, AnEmptySlotShowsNoLetter) {
   s->clear(0);
   NameEntry entry(g.env()->getPlayerName(), Environment::PlayerNameLength);
   entry.moveCursor(1);
-  entry.render(s, g.env()->getFont(), g.env()->getMenu(), probe(g.engine()).getEmphasisColor(s));
+  entry.render(s, g.env()->getFont(), g.env()->getMenu(), g.engine()->getEmphasisColor(s));
   BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int pitch = font->getTextWidth("M") + 1;
@@ -96,7 +96,7 @@ TEST(GameResults, AnEmptySlotShowsNoLetter) {
   for (const char* mark : {".", "-", "_"}) {
     for (int slot = 1; slot < Environment::PlayerNameLength; slot++) {
       EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, 0xffff)) << "slot " << slot;
-      EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, probe(g.engine()).getEmphasisColor(s)))
+      EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, g.engine()->getEmphasisColor(s)))
           << "slot " << slot;
     }
   }
@@ -118,7 +118,7 @@ TEST(GameResults, TheFinishingOrderIsTheRaceOwnWithEveryDriverNamed) {
     g.frames(1);
   }
   g.frames(1);
-  const std::vector<int> order = probe(g.engine()).finishingOrder();
+  const std::vector<int> order = g.engine()->finishingOrder();
   ASSERT_EQ(order.size(), 4u);
   for (size_t row = 0; row < order.size(); row++) {
     Car* car = g.env()->getCars().getItem(order[row]);
@@ -136,10 +136,10 @@ TEST(GameResults, TheFinishingOrderIsTheRaceOwnWithEveryDriverNamed) {
   BitmapFont* font = g.env()->getFont();
   const int top = int(g.env()->getBigFont()->getHeight()) + 6;
   const int pitch = int(font->getHeight()) + 1;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   std::vector<std::string> names;
   for (size_t row = 0; row < order.size(); row++) {
-    const std::string name = probe(g.engine()).seatName(order[row]);
+    const std::string name = g.engine()->seatName(order[row]);
     names.push_back(name);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, name.c_str(), 20, top + int(row) * pitch,
                                     order[row] == 0 ? red : 0xffff))
@@ -217,7 +217,7 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
     TimeFormat::format(time, laps[i]);
     const int y = top + int(i) * pitch;
     const Game::Surface::Pixel colour = laps[i] == player(g)->getBestLapTime()
-                                            ? probe(g.engine()).getEmphasisColor(g.screen())
+                                            ? g.engine()->getEmphasisColor(g.screen())
                                             : Game::Surface::Pixel(0xffff);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, time, 108, y, colour)) << "lap " << i + 1;
   }
@@ -237,7 +237,7 @@ TEST(GameResults, AWreckedCarSaysWhatToPressAndReturnRacesAgain) {
   BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int W = g.screen()->width, H = g.screen()->height;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   // Low on energy the display warns (it blinks: one of a few frames shows it).
   player(g)->energy = 20 << 16;
   bool warned = false;

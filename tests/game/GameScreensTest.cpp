@@ -85,8 +85,8 @@ TEST(GameScreens, CreditsNameTheTeam) {
   g.start();
   g.chooseEntry(GameFixture::Credits);
   ASSERT_EQ(g.engine()->getState(), E::CreditsState);
-  ASSERT_NE(probe(g.engine()).logo(), nullptr);
-  EXPECT_EQ(probe(g.engine()).logo()->width, 256);
+  ASSERT_NE(g.engine()->getLogo(), nullptr);
+  EXPECT_EQ(g.engine()->getLogo()->width, 256);
   expectLines(g, std::vector<Line>(std::begin(ScreenText::Credits), std::end(ScreenText::Credits)));
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Credits", 4, 2, White));
 }
@@ -120,8 +120,8 @@ TEST(GameScreens, TrackRecordsPlacement) {
     const bool record = records & 1, total = records & 2;
     GameFixture g;
     g.start();
-    if (record) probe(g.engine()).allTracks().getItem(0)->setBestLapTime(83450, "ACE");
-    if (total) probe(g.engine()).allTracks().getItem(0)->setBestTotalTime(401230, "PRO");
+    if (record) g.engine()->getAllTracks().getItem(0)->setBestLapTime(83450, "ACE");
+    if (total) g.engine()->getAllTracks().getItem(0)->setBestTotalTime(401230, "PRO");
     g.chooseEntry(0);
     g.chooseEntry(0);
     ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
@@ -163,10 +163,10 @@ TEST(GameScreens, FormatTime) {
 
 TEST(GameScreens, DisplayedSpeed) {
   // The root of the squared speed by Newton's method, shown times 2048.
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0), 0);
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
+  EXPECT_EQ(GameEngine::displayedSpeed(0), 0);
+  EXPECT_EQ(GameEngine::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
+  EXPECT_EQ(GameEngine::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
+  EXPECT_EQ(GameEngine::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
 }
 
 class RaceDisplay : public ::testing::Test {
@@ -212,7 +212,7 @@ TEST_F(RaceDisplay, OsdTexts) {
   char text[32];
   snprintf(text, sizeof text, "lap %d of 5", player()->getLapCount() + 1);
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), text, 4, H - 2 * h, White));
-  snprintf(text, sizeof text, "%3d km/h", GameEngineProbe::displayedSpeed(player()->getSpeed()));
+  snprintf(text, sizeof text, "%3d km/h", GameEngine::displayedSpeed(player()->getSpeed()));
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), text, 4, H - h - 2, White));
 }
 
@@ -396,7 +396,7 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   g.data.addCar("zz-late");
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
-  ASSERT_EQ(g.env()->getMenu()->getItemCount(), probe(g.engine()).allCars().getCount() + 1);
+  ASSERT_EQ(g.env()->getMenu()->getItemCount(), g.engine()->getAllCars().getCount() + 1);
   for (int i = 0; i < 3; i++) {
     g.host.pressAndReleaseKey(E::KeyUp);  // wraps to the last entry first
     g.frames(2);
@@ -408,7 +408,7 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   g.chooseEntry(0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(4);
-  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), probe(g.engine()).allTracks().getCount());
+  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), g.engine()->getAllTracks().getCount());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Choose Track", 4, 2, White));
 }
 

@@ -168,7 +168,7 @@ ReplayResult replay(const char* shotsDir = nullptr) {
   result.frameHash = g.frameHash();
   result.finalState = e->getState();
   char name[64] = {};
-  probe(e).allTracks().getItem(0)->getBestLapTime(name, sizeof name - 1);
+  e->getAllTracks().getItem(0)->getBestLapTime(name, sizeof name - 1);
   result.record = name;
   if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-end.png");
   return result;

@@ -30,25 +30,17 @@ public:
   void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) const {
     e->copySelectedMenuItem(menu, out, outSize);
   }
-  Game::Surface*& logo() const { return e->logo; }
 
-  // What was loaded; what the player chose and the race under way, for the
-  // tests that set them up (their observers are getChoices and getRace).
-  Set<Car*>& allCars() const { return e->allCars; }
-  Set<Track*>& allTracks() const { return e->allTracks; }
+  // What the player chose and the race under way, for the tests that set
+  // them up (their observers are getChoices and getRace).
   PlayerChoices& choices() const { return e->choices; }
   RaceSession& race() const { return e->race; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
-  std::vector<int> finishingOrder() const { return e->finishingOrder(); }
-  std::string seatName(int seat) const { return e->seatName(seat); }
 
   // The replay viewer, its speed set here to run a replay fast.
   ReplayViewer& replayViewer() const { return e->replayViewer; }
 
   // The race display, drawn piece by piece, and its figures.
-  static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
-  static int displayedSpeed(scalar speed) { return GameEngine::displayedSpeed(speed); }
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const { return e->getEmphasisColor(screen); }
   void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
   void renderOSD(Game::Surface* screen) const { e->renderOSD(screen); }
   void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
