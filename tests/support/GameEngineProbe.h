@@ -41,6 +41,7 @@ public:
   ReplayViewer& replayViewer() const { return e->replayViewer; }
 
   // The race display, drawn piece by piece, and its figures.
+  void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
   void renderOSD(Game::Surface* screen) const { e->renderOSD(screen); }
   void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
     e->renderEnergyBar(screen, energy, x, y, h);
