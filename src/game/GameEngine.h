@@ -268,7 +268,6 @@ private:
   // Whether the player's result beats the track's records; sets race.madeRecord.
   void judgeRecords();
   void handleStateEvent(Game::Event* event);
-  void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
   void fillMenuWithTracks(Menu* menu);
 

@@ -331,7 +331,7 @@ void GameEngine::enterChooseCarState() {
 
 void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
-    copySelectedMenuItem(env->getMenu(), choices.car, sizeof(choices.car));
+    env->getMenu()->copySelection(choices.car, sizeof(choices.car));
     if (mode == ChampionshipMode) {
       championshipPlay.start();
     } else {
@@ -353,7 +353,7 @@ void GameEngine::enterChooseTrackState() {
 void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
     Menu* menu = env->getMenu();
-    copySelectedMenuItem(menu, choices.track, sizeof(choices.track));
+    menu->copySelection(choices.track, sizeof(choices.track));
     choices.trackIndex = menu->getSelectionIndex();
     setState(RaceLoadingState);
   } else if (action == Menu::GoBack) {
@@ -504,16 +504,6 @@ void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
   } else {
     controlsScreen.handleAction(action, item);
   }
-}
-
-void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) {
-  if (outSize == 0) {
-    return;
-  }
-  MenuItem* item = menu->getSelection();
-  // Always terminated: directory names are listed only when they fit, and a
-  // cut name is still a safe title and path component.
-  snprintf(out, outSize, "%s", item ? item->getText() : "");
 }
 
 void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {

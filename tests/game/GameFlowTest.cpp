@@ -590,14 +590,14 @@ TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   menu.addItem(&longName);
   char out[64];
   memset(out, 'x', sizeof out);
-  probe(g.engine()).copySelectedMenuItem(&menu, out, sizeof out);
+  menu.copySelection(out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
   Menu other(nullptr, g.env()->getFramework(), g.env()->getFont(), g.env()->getScreen());
-  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);  // no selection
+  other.copySelection(out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);
-  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);
+  other.copySelection(out, sizeof out);
   EXPECT_STREQ(out, "oval");
 }
 

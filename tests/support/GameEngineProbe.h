@@ -27,9 +27,6 @@ public:
 
   // The menus.
   Set<MenuItem*>& menuItemList() const { return e->menuItemList; }
-  void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) const {
-    e->copySelectedMenuItem(menu, out, outSize);
-  }
 
   // What the player chose and the race under way, for the tests that set
   // them up (their observers are getChoices and getRace).
