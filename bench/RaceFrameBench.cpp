@@ -84,8 +84,8 @@ public:
   GameEngine* engine() const { return static_cast<GameEngine*>(host->engine); }
   Game::Surface* screen() const { return host->screen; }
   bool racing() const {
-    const Environment* env = engine()->getEnvironment();
-    return engine()->getState() == GameEngine::RaceState && env->track && env->carPool.getCount() == 8;
+    Environment* env = engine()->getEnvironment();
+    return engine()->getState() == GameEngine::RaceState && env->getTrack() && env->getCars().getCount() == 8;
   }
 
   // One part of the frame; kept out of line so that callgrind can count it.
@@ -94,17 +94,17 @@ public:
     Environment* env = e->getEnvironment();
     switch (part) {
       case Frame: probe(e).renderRace(screen()); break;
-      case TrackPart: env->track->render(env->getRenderContext()); break;
-      case Far: env->track->ground->render(env->getRenderContext()); break;
+      case TrackPart: env->getTrack()->render(env->getRenderContext()); break;
+      case Far: env->getTrack()->ground->render(env->getRenderContext()); break;
       case Tiles:
-        env->getRasterizer()->setTextureTileList(env->track->textureTileList);
-        env->track->land->render(env->getRenderContext());
+        env->getRasterizer()->setTextureTileList(env->getTrack()->textureTileList);
+        env->getTrack()->land->render(env->getRenderContext());
         break;
-      case Cars: env->meshPool.render(env->getRenderContext()); break;
+      case Cars: env->getMeshPool().render(env->getRenderContext()); break;
       case Hud: probe(e).renderOSD(screen()); break;
-      case PlayerCar: env->carPool.getItem(0)->getMesh()->render(env->getRenderContext()); break;
+      case PlayerCar: env->getCars().getItem(0)->getMesh()->render(env->getRenderContext()); break;
       case Ghost: {
-        Mesh* mesh = env->carPool.getItem(0)->getMesh();
+        Mesh* mesh = env->getCars().getItem(0)->getMesh();
         const int flags = mesh->flags;
         mesh->setFlags(flags | Rasterizer::FlagStipple);
         mesh->render(env->getRenderContext());

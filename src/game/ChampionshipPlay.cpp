@@ -88,12 +88,12 @@ void ChampionshipPlay::finishRace() {
   // Places by the cars' order now: a finished car keeps its finishing rank,
   // the others count by how far they have come. Should two read the same,
   // the lower slot goes first, so the places are 1 to n.
-  const int count = host.getEnvironment()->carPool.getCount();
+  const int count = host.getEnvironment()->getCars().getCount();
   std::vector<int> slots(static_cast<size_t>(count));
   std::vector<int> position(static_cast<size_t>(count));
   for (int i = 0; i < count; i++) {
     slots[size_t(i)] = i;
-    position[size_t(i)] = host.getEnvironment()->carPool.getItem(i)->getPosition();
+    position[size_t(i)] = host.getEnvironment()->getCars().getItem(i)->getPosition();
   }
   std::stable_sort(slots.begin(), slots.end(),
                    [&](int a, int b) { return position[size_t(a)] < position[size_t(b)]; });
@@ -187,11 +187,11 @@ std::vector<std::string> ChampionshipPlay::fieldNames() const {
 
 void ChampionshipPlay::renderStandings(Game::Surface* screen) {
   screen->clear(0);
-  BitmapFont* font = host.getEnvironment()->font;
+  BitmapFont* font = host.getEnvironment()->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int W = screen->width;
   const unsigned short emphasis = host.getEmphasisColor(screen);
-  int y = static_cast<int>(host.getEnvironment()->bigFont->getHeight()) + 6;
+  int y = static_cast<int>(host.getEnvironment()->getBigFont()->getHeight()) + 6;
   char text[96];
   const int races = int(championship.tracks.size());
   if (resuming || championship.racesRun == 0) {
@@ -237,7 +237,7 @@ void ChampionshipPlay::renderStandings(Game::Surface* screen) {
 
 void ChampionshipPlay::renderPodium(Game::Surface* screen) {
   screen->clear(0);
-  BitmapFont* font = host.getEnvironment()->font;
+  BitmapFont* font = host.getEnvironment()->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int W = screen->width;
   const unsigned short emphasis = host.getEmphasisColor(screen);
@@ -284,7 +284,7 @@ void ChampionshipPlay::renderPodium(Game::Surface* screen) {
     const int champion = order[0];
     snprintf(text, sizeof text, "Champion: %s",
              size_t(champion) < names.size() ? names[size_t(champion)].c_str() : "?");
-    font->renderText(screen, text, 4, static_cast<int>(host.getEnvironment()->bigFont->getHeight()) + 6,
+    font->renderText(screen, text, 4, static_cast<int>(host.getEnvironment()->getBigFont()->getHeight()) + 6,
                      champion == 0 ? emphasis : 0xffff);
   }
   host.renderTitle(screen, "Podium");
@@ -302,5 +302,5 @@ void ChampionshipPlay::renderBest(Game::Surface* screen, int x, int y) {
   } else {
     snprintf(text, sizeof text, "Best (%s): none yet", Car::difficultyName(diff));
   }
-  host.getEnvironment()->font->renderText(screen, text, x, y, 0xffff);
+  host.getEnvironment()->getFont()->renderText(screen, text, x, y, 0xffff);
 }

@@ -86,10 +86,10 @@ void ControlsScreen::save() {
 void ControlsScreen::render(Game::Surface* screen, Game::Surface::Pixel emphasis) const {
   screen->clear(0);
   if (rebindAction >= 0) {
-    const int h = static_cast<int>(env->font->getHeight());
-    env->font->renderText(screen, Controls::actionName(Controls::Action(rebindAction)), 8, 48, 0xffff);
-    env->font->renderText(screen, "Press a key or button", 16, 48 + h + 2, emphasis);
-    env->font->renderText(screen, "Escape cancels", 16, 48 + 2 * (h + 2), emphasis);
+    const int h = static_cast<int>(env->getFont()->getHeight());
+    env->getFont()->renderText(screen, Controls::actionName(Controls::Action(rebindAction)), 8, 48, 0xffff);
+    env->getFont()->renderText(screen, "Press a key or button", 16, 48 + h + 2, emphasis);
+    env->getFont()->renderText(screen, "Escape cancels", 16, 48 + 2 * (h + 2), emphasis);
   } else {
     env->getMenu()->render(env->getRenderContext());
   }

@@ -30,39 +30,34 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 }  // namespace
 
 Environment::Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen)
-    : Object(parent), track(nullptr), font(nullptr), bigFont(nullptr), carDot(nullptr), enemyCarDot(nullptr),
-      damageSound(nullptr), rechargeSound(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4),
+    : Object(parent), track(nullptr), mixer(nullptr), modplayer(nullptr), texturePool(4),
       carPool(8, false), menu(nullptr), screen(_screen), framework(_framework), rasterizer(nullptr), view(nullptr),
-      world(nullptr), groundBands(nullptr), sampleDeletionQueue(8, false), scheduledSong(nullptr),
-      stopSfxScheduled(false), sfxVolume(DefaultSfxVolume), musicVolume(DefaultMusicVolume), aiCount(3),
-      saveFailureTime(0) {
-  saveFailure[0] = 0;
+      world(nullptr), groundBands(nullptr), sfxVolume(DefaultSfxVolume),
+      musicVolume(DefaultMusicVolume), aiCount(3) {
   rasterizer = new Rasterizer(screen);
   view = new View(rasterizer);
   makeGroundBands();
 
   Game::Surface* image = loadImage("fonts/default.png");
   if (image) texturePool.add(image);
-  font = new BitmapFont(image);
+  fonts.font = new BitmapFont(image);
   image = loadImage("fonts/big.png");
   if (image) texturePool.add(image);
-  bigFont = new BitmapFont(image);
+  fonts.bigFont = new BitmapFont(image);
 
   world = new World(this);
   world->getRenderableSet().add(&meshPool);
 
   track = new Track(this, this);
 
-  menu = new Menu(this, framework, font, screen);
+  menu = new Menu(this, framework, fonts.font, screen);
   menu->overlay = &overlay;
 
   playerName[0] = 0;
   memset(playerName + 1, ' ', PlayerNameLength - 1);
 
-  carDot = loadImage("reddot.png");
-  enemyCarDot = loadImage("bluedot.png");
-
-  scheduledMusicName[0] = 0;
+  mapDots.carDot = loadImage("reddot.png");
+  mapDots.enemyCarDot = loadImage("bluedot.png");
 
   storedSettings = currentSettings();
   loadSettings();
@@ -77,16 +72,16 @@ Environment::~Environment() {
   delete world;
   delete modplayer;
   delete mixer;
-  delete font;
-  delete bigFont;
+  delete fonts.font;
+  delete fonts.bigFont;
   delete menu;
-  delete carDot;
-  delete enemyCarDot;
-  delete damageSound;
-  delete rechargeSound;
+  delete mapDots.carDot;
+  delete mapDots.enemyCarDot;
+  delete effects.damageSound;
+  delete effects.rechargeSound;
   // Whatever is still queued was handed over while a mixer existed and has
   // just been freed; the track, a child object, goes with the Object base.
-  delete scheduledSong.exchange(nullptr);
+  delete audioRequests.scheduledSong.exchange(nullptr);
 }
 
 void Environment::setScreen(Game::Surface* newScreen) {
@@ -121,9 +116,9 @@ void Environment::initializeSound(Game::SampleChunk* sample) {
   mixer->setGain(Mixer::GameGain);
   modplayer = new ModPlayer(mixer);
   const char* path = framework->findResource("sound/damage.wav", true);
-  damageSound = path ? framework->loadSample(path, nullptr) : nullptr;
+  effects.damageSound = path ? framework->loadSample(path, nullptr) : nullptr;
   path = framework->findResource("sound/recharge.wav", true);
-  rechargeSound = path ? framework->loadSample(path, nullptr) : nullptr;
+  effects.rechargeSound = path ? framework->loadSample(path, nullptr) : nullptr;
   setVolumes();
 }
 
@@ -137,19 +132,19 @@ void Environment::muteSoundEffects(bool mute) {
   mixer->getChannel(SfxChannel)->setVolume(mute ? 0 : sfxVolume);
 }
 
-void Environment::stopSoundEffects() { stopSfxScheduled.store(true, std::memory_order_release); }
+void Environment::stopSoundEffects() { audioRequests.stopSfxScheduled.store(true, std::memory_order_release); }
 
 void Environment::scheduleMusicChange(const char* name) {
   if (!mixer || !name) return;
-  if (strncmp(name, scheduledMusicName, MusicNameSize) == 0) return;
-  strncpy(scheduledMusicName, name, MusicNameSize - 1);
-  scheduledMusicName[MusicNameSize - 1] = 0;
+  if (strncmp(name, audioRequests.scheduledMusicName, MusicNameSize) == 0) return;
+  strncpy(audioRequests.scheduledMusicName, name, MusicNameSize - 1);
+  audioRequests.scheduledMusicName[MusicNameSize - 1] = 0;
   // A file that cannot be read gives an empty song: silence.
   ModSong* song = new ModSong;
-  ModPlayer::decode(scheduledMusicName, *song);
+  ModPlayer::decode(audioRequests.scheduledMusicName, *song);
   // The release publishes the song; a request the audio thread has not taken
   // comes back here and is dropped.
-  delete scheduledSong.exchange(song, std::memory_order_acq_rel);
+  delete audioRequests.scheduledSong.exchange(song, std::memory_order_acq_rel);
 }
 
 void Environment::scheduleSampleDeletion(Game::SampleChunk* sample) {
@@ -159,8 +154,8 @@ void Environment::scheduleSampleDeletion(Game::SampleChunk* sample) {
     delete sample;
     return;
   }
-  std::lock_guard<std::mutex> hold(sampleDeletionLock);
-  sampleDeletionQueue.add(sample);
+  std::lock_guard<std::mutex> hold(audioRequests.sampleDeletionLock);
+  audioRequests.sampleDeletionQueue.add(sample);
 }
 
 void Environment::renderAudio(Game::SampleChunk* sample) {
@@ -175,7 +170,7 @@ void Environment::renderAudio(Game::SampleChunk* sample) {
 void Environment::doScheduledAudioEvents() {
   if (!mixer) return;
 
-  if (ModSong* song = scheduledSong.exchange(nullptr, std::memory_order_acq_rel)) {
+  if (ModSong* song = audioRequests.scheduledSong.exchange(nullptr, std::memory_order_acq_rel)) {
     modplayer->stop();
     if (song->isEmpty()) {
       modplayer->unload();
@@ -189,22 +184,22 @@ void Environment::doScheduledAudioEvents() {
   // The main thread holds the lock only for an append; should it hold it
   // now, the samples wait for the next buffer rather than the audio thread
   // waiting for the main thread.
-  std::unique_lock<std::mutex> hold(sampleDeletionLock, std::try_to_lock);
-  if (hold.owns_lock() && sampleDeletionQueue.getCount() > 0) {
+  std::unique_lock<std::mutex> hold(audioRequests.sampleDeletionLock, std::try_to_lock);
+  if (hold.owns_lock() && audioRequests.sampleDeletionQueue.getCount() > 0) {
     // A car dropped while its engine still sounds hands over a chunk that a
     // channel is playing: stop it here, on the mixing thread, before freeing.
-    for (Game::SampleChunk* s : sampleDeletionQueue) {
+    for (Game::SampleChunk* s : audioRequests.sampleDeletionQueue) {
       for (int ch = 0; ch < mixer->channelCount; ch++) mixer->getChannel(ch)->stopIfPlaying(s);
       delete s;
     }
-    sampleDeletionQueue.clear();
+    audioRequests.sampleDeletionQueue.clear();
   }
   if (hold.owns_lock()) hold.unlock();
 
-  if (stopSfxScheduled.load(std::memory_order_acquire)) {
+  if (audioRequests.stopSfxScheduled.load(std::memory_order_acquire)) {
     mixer->getChannel(EngineSoundChannel)->stop();
     mixer->getChannel(SfxChannel)->stop();
-    stopSfxScheduled.store(false, std::memory_order_release);
+    audioRequests.stopSfxScheduled.store(false, std::memory_order_release);
   }
 }
 
@@ -233,7 +228,7 @@ unsigned int Environment::timeInMs(unsigned int ticks, unsigned int ticksPerSeco
 }
 
 int Environment::getTimeInMs() {
-  if (clockHeld) return static_cast<int>(heldClock);
+  if (clock.held) return static_cast<int>(clock.heldMs);
   if (!framework) return 0;
   return static_cast<int>(timeInMs(framework->getTickCount(), framework->getTicksPerSecond()));
 }
@@ -380,16 +375,21 @@ const char* Environment::describeSaveError(int error) {
 }
 
 void Environment::reportSaveFailure(const char* what, const char* path, int error) {
-  snprintf(saveFailure, sizeof saveFailure, "%s not saved: %s", what, describeSaveError(error));
-  saveFailureTime = static_cast<unsigned int>(getTimeInMs());
-  fprintf(stderr, "%s (%s: %s)\n", saveFailure, path ? path : "", strerror(error ? error : EIO));
+  snprintf(saveFailure.text, sizeof saveFailure.text, "%s not saved: %s", what, describeSaveError(error));
+  saveFailure.time = static_cast<unsigned int>(getTimeInMs());
+  fprintf(stderr, "%s (%s: %s)\n", saveFailure.text, path ? path : "", strerror(error ? error : EIO));
 }
 
 const char* Environment::getSaveFailure() {
-  if (!saveFailure[0]) return nullptr;
-  if (static_cast<unsigned int>(getTimeInMs()) - saveFailureTime >= SaveFailureShowMs) {
-    saveFailure[0] = 0;
+  if (!saveFailure.text[0]) return nullptr;
+  if (static_cast<unsigned int>(getTimeInMs()) - saveFailure.time >= SaveFailureShowMs) {
+    saveFailure.text[0] = 0;
     return nullptr;
   }
-  return saveFailure;
+  return saveFailure.text;
+}
+
+int Environment::getPendingSampleDeletions() {
+  std::lock_guard<std::mutex> hold(audioRequests.sampleDeletionLock);
+  return audioRequests.sampleDeletionQueue.getCount();
 }

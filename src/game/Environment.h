@@ -73,36 +73,6 @@ public:
     SettingsFileSize = 40,
   };
 
-  Track* track;  // the race track; the race model builds it, null until then
-  BitmapFont* font;
-  BitmapFont* bigFont;
-  Game::Surface* carDot;
-  Game::Surface* enemyCarDot;
-  Game::SampleChunk* damageSound;
-  Game::SampleChunk* rechargeSound;
-  Mixer* mixer;          // null without audio
-  ModPlayer* modplayer;  // null without audio
-  MeshSet meshPool;
-  OwningSet<Game::Surface*> texturePool;  // the font images
-  Set<Car*> carPool;  // the race's cars, player first; the engine owns them
-  char playerName[PlayerNameLength];  // not terminated when all 8 are used
-  Menu* menu;
-  Game::Surface* screen;       // the host's framebuffer; not owned
-  Game::Framework* framework;  // the host; not owned
-  Rasterizer* rasterizer;
-  View* view;
-  World* world;
-  GroundBands* groundBands;  // null when the ground is drawn on one thread
-  Set<Game::SampleChunk*> sampleDeletionQueue;  // guarded by sampleDeletionLock
-  char scheduledMusicName[MusicNameSize];  // the last music asked for; main thread only
-  // The decoded song waiting for the audio thread (empty: silence); null when
-  // none waits. Whoever takes the pointer out owns the song.
-  std::atomic<ModSong*> scheduledSong;
-  std::atomic<bool> stopSfxScheduled;
-  int sfxVolume;
-  int musicVolume;
-  int aiCount;
-
   Environment(Object* parent, Game::Framework* _framework, Game::Surface* _screen);
   virtual ~Environment();
 
@@ -122,8 +92,8 @@ public:
   Track* getTrack() const override { return track; }
   Set<Car*>& getCars() override { return carPool; }
   MeshSet& getMeshPool() override { return meshPool; }
-  Game::SampleChunk* getDamageSound() const override { return damageSound; }
-  Game::SampleChunk* getRechargeSound() const override { return rechargeSound; }
+  Game::SampleChunk* getDamageSound() const override { return effects.damageSound; }
+  Game::SampleChunk* getRechargeSound() const override { return effects.rechargeSound; }
   // What the world is drawn with this frame.
   RenderContext getRenderContext() const {
     overlay.flush();
@@ -134,6 +104,20 @@ public:
   // The height the 2D screens are laid out for on this screen.
   int getLayoutHeight() const { return screen ? screen->height / Overlay::factorFor(screen->width, screen->height) : 0; }
   Menu* getMenu() const { return menu; }
+  BitmapFont* getFont() const { return fonts.font; }
+  BitmapFont* getBigFont() const { return fonts.bigFont; }
+  // The minimap's marks: the player's car and the others.
+  Game::Surface* getCarDot() const { return mapDots.carDot; }
+  Game::Surface* getEnemyCarDot() const { return mapDots.enemyCarDot; }
+  Mixer* getMixer() const { return mixer; }          // null without audio
+  ModPlayer* getModPlayer() const { return modplayer; }  // null without audio
+  // Not terminated when all PlayerNameLength are used.
+  char* getPlayerName() { return playerName; }
+  // The last music asked for; main thread only.
+  const char* getScheduledMusicName() const { return audioRequests.scheduledMusicName; }
+  // Samples waiting for the audio thread to free them.
+  int getPendingSampleDeletions();
+  bool isSfxStopScheduled() const { return audioRequests.stopSfxScheduled; }
 
   // Moves all drawing onto a new framebuffer (the host's screen after a
   // resize): the rasterizer and view are rebuilt on it, and nothing keeps the
@@ -156,7 +140,7 @@ public:
   // Asks for the module file `name` (a resolved path; "" is silence). The
   // same name as the last request leaves the music playing undisturbed.
   void scheduleMusicChange(const char* name);
-  bool isMusicChangeScheduled() const { return scheduledSong.load(std::memory_order_acquire) != nullptr; }
+  bool isMusicChangeScheduled() const { return audioRequests.scheduledSong.load(std::memory_order_acquire) != nullptr; }
   void stopMusic() { scheduleMusicChange(""); }
   void scheduleSampleDeletion(Game::SampleChunk* sample) override;
 
@@ -184,10 +168,10 @@ public:
   // A race watched again reads the clock its record kept, not the host's:
   // while held, getTimeInMs gives `ms`.
   void holdClock(uint32_t ms) {
-    clockHeld = true;
-    heldClock = ms;
+    clock.held = true;
+    clock.heldMs = ms;
   }
-  void releaseClock() { clockHeld = false; }
+  void releaseClock() { clock.held = false; }
 
   void loadSettings();
   // False when the file could not be written; the old one then stays, and
@@ -220,20 +204,66 @@ public:
   static const char* describeSaveError(int error);
 
 private:
+  Track* track;  // the race track; the race model builds it, null until then
+  struct Fonts {
+    BitmapFont* font = nullptr;
+    BitmapFont* bigFont = nullptr;
+  } fonts;
+  struct MapDots {
+    Game::Surface* carDot = nullptr;
+    Game::Surface* enemyCarDot = nullptr;
+  } mapDots;
+  struct EffectSounds {
+    Game::SampleChunk* damageSound = nullptr;
+    Game::SampleChunk* rechargeSound = nullptr;
+  } effects;
+  Mixer* mixer;          // null without audio
+  ModPlayer* modplayer;  // null without audio
+  MeshSet meshPool;
+  OwningSet<Game::Surface*> texturePool;  // the font images
+  Set<Car*> carPool;  // the race's cars, player first; the engine owns them
+  char playerName[PlayerNameLength];  // not terminated when all 8 are used
+  Menu* menu;
+  Game::Surface* screen;       // the host's framebuffer; not owned
+  Game::Framework* framework;  // the host; not owned
+  Rasterizer* rasterizer;
+  View* view;
+  World* world;
+  GroundBands* groundBands;  // null when the ground is drawn on one thread
+  // What the main thread asks of the audio thread, carried out at the start
+  // of its next buffer.
+  struct AudioRequests {
+    Set<Game::SampleChunk*> sampleDeletionQueue{8, false};  // guarded by sampleDeletionLock
+    std::mutex sampleDeletionLock;
+    char scheduledMusicName[MusicNameSize] = {};  // the last music asked for; main thread only
+    // The decoded song waiting for the audio thread (empty: silence); null
+    // when none waits. Whoever takes the pointer out owns the song.
+    std::atomic<ModSong*> scheduledSong{nullptr};
+    std::atomic<bool> stopSfxScheduled{false};
+  } audioRequests;
+  int sfxVolume;
+  int musicVolume;
+  int aiCount;
+
   int save(const char* name, const char* what, const std::function<bool(WriteTagFile&)>& write,
            WriteTagFile::Mode mode);
   // Mutable: handing out what the world is drawn with puts the layer's
   // pixels under it first, which changes the frame, not the environment.
   mutable Overlay overlay;
-  std::mutex sampleDeletionLock;
   // The settings as last read from or written to the file.
   struct SettingsValues {
     char playerName[PlayerNameLength];
     int sfxVolume, musicVolume, aiCount;
   } storedSettings;
   SettingsValues currentSettings() const;
-  char saveFailure[80];
-  unsigned int saveFailureTime;  // getTimeInMs when it failed
-  bool clockHeld = false;
-  uint32_t heldClock = 0;
+  // The last failed save's line, and getTimeInMs when it failed.
+  struct SaveFailure {
+    char text[80] = {};
+    unsigned int time = 0;
+  } saveFailure;
+  // A race watched again reads its record's clock (holdClock).
+  struct HeldClock {
+    bool held = false;
+    uint32_t heldMs = 0;
+  } clock;
 };

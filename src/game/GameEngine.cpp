@@ -13,13 +13,9 @@
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
-      lastTime(0), madeRecord(false), raceLoaded(false), mode(SingleRaceMode), logo(nullptr), allCars(8),
-      allTracks(8), raceCountDown(0), stateChangeTime(0), raceSuspendTime(0), menuItemList(8), selectedTrackIndex(0),
-      raceStep(0), helpScreen(f, controls), emphasisColor(0), controlsScreen(f, controls),
-      settingsReturnState(MainMenuState), difficulty(Car::Normal), timeTrial(f) {
-  memset(selectedCar, 0, sizeof selectedCar);
-  memset(selectedTrack, 0, sizeof selectedTrack);
-}
+      lastTime(0), mode(SingleRaceMode), logo(nullptr), allCars(8), allTracks(8), stateChangeTime(0), menuItemList(8),
+      helpScreen(f, controls), emphasisColor(0), controlsScreen(f, controls), settingsReturnState(MainMenuState),
+      timeTrial(f) {}
 
 // The sets free the cars, tracks and menu entries (in reverse order of
 // declaration) before the Object base deletes the environment they use. The
@@ -42,7 +38,7 @@ void GameEngine::configureVideo(Game::Surface* screen) {
   }
   env = new Environment(this, framework, screen);
   timeTrial.attach(env);
-  nameEntry.attach(env->playerName, Environment::PlayerNameLength);
+  nameEntry.attach(env->getPlayerName(), Environment::PlayerNameLength);
   controlsScreen.attach(env);
   helpScreen.attach(env);
   controlsScreen.load();
@@ -68,7 +64,7 @@ void GameEngine::removeStaleTemporaries() {
 }
 
 int GameEngine::playerRaceTime() {
-  return env && env->carPool.getCount() > 0 ? env->carPool.getItem(0)->getRaceTime() : -1;
+  return env && env->getCars().getCount() > 0 ? env->getCars().getItem(0)->getRaceTime() : -1;
 }
 
 void GameEngine::configureAudio(Game::SampleChunk* sample) {
@@ -138,7 +134,7 @@ void GameEngine::handleEvent(Game::Event* event) {
   if (event->type == Game::Event::FocusLostEvent) {
     // Nothing of a race may go on unseen: it waits in its menu, as after
     // Escape, and the pause does not count in its times.
-    if (raceLoaded && (state == RaceState || state == RaceCountDownState)) suspendRace();
+    if (race.loaded && (state == RaceState || state == RaceCountDownState)) suspendRace();
     return;
   }
   if (state == ControlsState && controlsScreen.capturing() >= 0) {

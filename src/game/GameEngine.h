@@ -19,7 +19,9 @@
 //   GameEngineReplay.cpp  recording the race; the engine as the replay viewer's host
 //   GameEngineSettings.cpp the settings kept in files of their own
 //   GameEngineChallenge.cpp challenges and medals in the menus
-// and it hands these modes and screens to objects of their own:
+// It keeps the race under way in a RaceSession (its cars, its record, its
+// clocks, the player's result) and what the player chose on the menus in
+// PlayerChoices; and it hands these modes and screens to objects of their own:
 //   TimeTrial             the time trial and its ghost, medals, the challenge
 //                         raced (TimeTrialChallenge: its file, the share)
 //   NameEntry             the name of a new record, entered on the results
@@ -56,6 +58,8 @@
 #include "MenuEntries.h"
 #include "NameEntry.h"
 #include "Object.h"
+#include "PlayerChoices.h"
+#include "RaceSession.h"
 #include "RaceStep.h"
 #include "Replay.h"
 #include "ReplayViewer.h"
@@ -122,36 +126,9 @@ public:
     ResultsJingleSteps = 7 * RaceStepsPerSecond,
   };
 
-  // The player's race as it stood on crossing the finish line. After the
-  // finish the computer drives the player's car on, and its later laps are
-  // not the player's: the results show these times, the records are judged
-  // on them and they are what is saved.
-  struct RaceResult {
-    bool finished = false;  // taken for the race under way
-    int bestLap = -1;       // ms, of the laps the player drove; -1: none
-    int raceTime = -1;      // ms; -1: none
-    int rank = 0;
-    bool lapRecord = false;    // the best lap beats the track's (decided on
-    bool totalRecord = false;  // entering the results); likewise the race
-    bool announced = false;    // the results jingle has been asked for
-    int jingleSteps = 0;       // race steps the results have run since
-    // The computer drove the player's car (R) at some moment before the
-    // finish: the race time is no record and counts for no championship
-    // best result.
-    bool selfDriven = false;
-  };
-
-  // Which laps the player drove. A lap in which the computer drove the
-  // player's car at any step is not the player's: it sets no record and
-  // becomes no ghost; a race with such a lap sets no race record and no
-  // championship best result.
-  struct OwnLaps {
-    bool lapSelfDriven = false;   // the lap under way, so far
-    bool raceSelfDriven = false;  // the race so far
-    int bestLap = -1;             // ms, the best lap the player drove; -1: none
-    int lapsBefore = 0;           // the player's laps and lap start before this step
-    int lapStartBefore = 0;
-  };
+  // The player's result and own laps of the race under way (RaceSession.h).
+  using RaceResult = RaceSession::Result;
+  using OwnLaps = RaceSession::OwnLaps;
 
   explicit GameEngine(Game::Framework* framework);
   ~GameEngine() override;
@@ -182,6 +159,22 @@ public:
   TrackEditor* getTrackEditor() const { return trackEditor.get(); }
   const ChampionshipPlay& getChampionship() const { return championshipPlay; }
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
+  const RaceSession& getRace() const { return race; }
+  const PlayerChoices& getChoices() const { return choices; }
+  // Every car and track installed, as loaded at start (the track menu's order).
+  const Set<Car*>& getAllCars() const { return allCars; }
+  const Set<Track*>& getAllTracks() const { return allTracks; }
+  Game::Surface* getLogo() const { return logo; }  // the main menu's and the credits'; null elsewhere
+  // The seat's driver: the player's name at seat 0, a name of its own at
+  // every other.
+  std::string seatName(int seat) const override;
+  // The race's seats, winner first: the finished by their place, then the
+  // rest by their live position.
+  std::vector<int> finishingOrder();
+  // The colour of what stands out, in the screen's pixel format.
+  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
+  // The speed the race display shows for a car's speed.
+  static int displayedSpeed(scalar speed);
 
   // Starts the game straight into watching the replay in this file (the
   // host's --replay); a replay that cannot be watched is reported on
@@ -210,31 +203,21 @@ private:
   Environment* env;  // null until configureVideo
   scalar time;
   scalar lastTime;  // clock up to which steps have run; 0: not started
-  bool madeRecord;
-  bool raceLoaded;
   Mode mode;
   MenuEntries menuItems;
   Game::Surface* logo;
   OwningSet<Car*> allCars;
   OwningSet<Track*> allTracks;
-  int raceCountDown;
   int stateChangeTime;
-  int raceSuspendTime;
   OwningSet<MenuItem*> menuItemList;
-  char selectedCar[ContentName::BufferSize];
-  char selectedTrack[ContentName::BufferSize];
-  int selectedTrackIndex;
   // The name of a new record, entered on the results.
   NameEntry nameEntry;
   // Where Escape from the race menu goes back to: the race, its countdown or
   // its results, whichever the player paused (not a screen opened from it).
   State raceMenuReturnState = RaceState;
-  // The main menu's entry the player left it from, for coming back from the
-  // screens it opens.
-  int mainMenuSelection = 0;
-
-  RaceResult raceResult;
-  OwnLaps ownLaps;
+  // The race under way and what the player chose for it.
+  RaceSession race;
+  PlayerChoices choices;
 
   void step();
   void atomicStep();
@@ -295,27 +278,18 @@ private:
   // State changes a frame makes by the host's clock (the loading screen
   // handing over to the race it has loaded), before the frame is drawn.
   void updateFrameState();
-  // Whether the player's result beats the track's records; sets madeRecord.
+  // Whether the player's result beats the track's records; sets race.madeRecord.
   void judgeRecords();
   void handleStateEvent(Game::Event* event);
-  void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize);
   void fillMenuWithDirectories(Menu* menu, const char* path);
   void fillMenuWithNames(Menu* menu, const std::vector<std::string>& names);
-  // The tracks, gentlest first, with their difficulties: the track menu's
-  // entries and allTracks in the same order.
-  std::vector<TrackOrder::Entry> trackMenu;
   void fillMenuWithTracks(Menu* menu);
-  // allTracks anew, each track of the menu's with its records and map.
-  void loadAllTracks(Menu* menu);
+  // allTracks anew, each track of the track menu's with its records and map.
+  void loadAllTracks();
 
   // The results and who drove (GameEngineResults.cpp).
-  // The seat's driver: the player's name at seat 0, a name of its own at
-  // every other; and the shade mixed into a seat's car (none at seat 0).
-  std::string seatName(int seat) const override;
+  // The shade mixed into a seat's car (none at seat 0).
   static void paintLivery(Game::Surface* texture, int seat);
-  // The race's seats, winner first: the finished by their place, then the
-  // rest by their live position.
-  std::vector<int> finishingOrder();
   // "+1.23", "+1:02.34": a time behind the winner's.
   static void formatGap(char* out, int milliseconds);
   // Every car's line from `top`: place, driver, car, time or gap; the
@@ -323,10 +297,8 @@ private:
   int renderFinishingOrder(Game::Surface* screen, int top);
 
   // The race (GameEngineRace.cpp).
-  // The race's cars, player first, owned here and nowhere else; env->carPool
-  // lists the same cars for the race code. addRaceCar is the one way they
-  // are made and dropRaceCars the one way they go.
-  OwningSet<Car*> raceCars;
+  // The race's cars are race.cars; addRaceCar is the one way they are made
+  // and dropRaceCars the one way they go.
   Car* addRaceCar(const char* name);
   void dropRaceCars();
   void spawnCars();
@@ -346,11 +318,9 @@ private:
   void stepCountDown();
   void stepRace();
   void stepRaceOutro();
-  // The race's own record, kept from its first step: the steps run since the
-  // start (the countdown's do not count) and the player's controls at each,
-  // taken before the cars move (Car::packInputs), which it returns.
-  uint32_t raceStep;
-  StepLog playerInputs;
+  // One step of the race's record (race.step, race.playerInputs): the
+  // player's controls taken before the cars move (Car::packInputs), which it
+  // returns.
   uint32_t recordRaceStep();
   // The countdown's text for this frame; at 64 and below it starts the race.
   const char* updateCountDown();
@@ -359,7 +329,6 @@ private:
   void renderScreen(Game::Surface* screen);
   // The line about a save that failed, over any screen, while it shows.
   void renderSaveFailure(Game::Surface* screen);
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const override;
   static void formatTime(char* out, int milliseconds);
   void renderTitle(Game::Surface* s, const char* title) override;
   void renderMainMenu(Game::Surface* screen);
@@ -378,26 +347,19 @@ private:
   // The lap's length and the difficulty from the track order.
   void renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty);
   static int trackLengthMetres(const Track* track);
-  // Where a record's time would stand when the track has none.
-  static constexpr const char* NoRecordText = "no record yet";
   void renderRaceLoading(Game::Surface* screen);
   void renderRaceIntro(Game::Surface* screen);
   void lookAtCarFromBehind(Car* car);
   void rotateAroundCar(Car* car, int dist);
-  static constexpr scalar CarPreviewScale = 0x60000;
-  static constexpr scalar CarPreviewLift = 0x2000;
   void rotateAroundPosition(const Vector& pos, scalar scale);
   void renderRotatingQuad(View* view, Game::Surface* texture, scalar depth);
   // The quad of renderRotatingQuad centred at `centre` (y is its depth).
   void renderRotatingQuadAt(View* view, Game::Surface* texture, const Vector& centre);
   // The track choice's turning map, between the records and the list.
   void renderTrackMapAside(Game::Surface* map);
-  static constexpr scalar MapCameraDistance = 0x80000;
-  static constexpr scalar MapLift = -0x20000;
 
   // The race view and its display (GameEngineRaceDisplay.cpp).
   static bool isWrecked(Car* car);
-  static int displayedSpeed(scalar speed);
   void renderRace(Game::Surface* screen);
   // The race under its menu.
   void renderRaceMenu(Game::Surface* screen);
@@ -408,8 +370,6 @@ private:
   // A timer's name after its time, in the emphasis colour.
   void renderTimerLabel(Game::Surface* screen, const char* label, int x, int y);
   void renderCountDown(Game::Surface* screen, const char* text);
-  // Below this much energy (of 100) the display warns; at 0 the car is wrecked.
-  static constexpr int LowEnergy = 25;
   void renderLowEnergy(Game::Surface* screen);
   // "Wrecked!", and what the player can press then.
   void renderWreckPrompt(Game::Surface* screen);
@@ -430,10 +390,8 @@ private:
 
   void dispatchEvent(Game::Event* event);
 
-  // How well the computer drivers drive (Car::Difficulty), a setting kept in
-  // "difficulty.tag" beside the settings file and saved when it changes
-  // (GameEngineSettings.cpp).
-  int difficulty;
+  // The difficulty setting (choices.difficulty), loaded and saved in
+  // GameEngineSettings.cpp.
   void loadDifficulty();
   // Leftovers of saves cut short by a killed game, of the player's files not
   // read at start.
@@ -464,10 +422,10 @@ private:
   // and the engine as its host (GameEngineChampionship.cpp).
   ChampionshipPlay championshipPlay{*this, framework};
   void goToScreen(ChampionshipPlay::Screen screen) override;
-  const char* chosenCar() const override { return selectedCar; }
-  int difficultySetting() const override { return difficulty; }
+  const char* chosenCar() const override { return choices.car; }
+  int difficultySetting() const override { return choices.difficulty; }
   void chooseRace(const std::string& car, const std::string& track) override;
-  bool raceSelfDriven() const override { return raceResult.selfDriven; }
+  bool raceSelfDriven() const override { return race.result.selfDriven; }
   bool keepRaceReplay() override;
   void endRace() override;
   // Its states' rows in the state table hand over to it.
@@ -479,10 +437,8 @@ private:
   void renderChampionshipPodium(Game::Surface* screen) { championshipPlay.renderPodium(screen); }
 
   // Replays (GameEngineReplay.cpp). Every race keeps its record as it runs
-  // (raceRecord, with the player's controls in playerInputs); the viewer
+  // (race.record, with the player's controls in race.playerInputs); the viewer
   // (ReplayViewer.cpp) runs one again on fresh cars of the same field.
-  Replay raceRecord;
-  uint32_t racePauseTotal = 0;
   ReplayViewer replayViewer{*this, framework};
   // The replay state's row in the state table hands over to the viewer.
   void enterReplayState() { replayViewer.enter(replayOpenedFrom()); }
@@ -501,10 +457,10 @@ private:
   // The engine as the viewer's host.
   void replayScreen(ReplayViewer::Screen screen) override;
   ReplayViewer::Screen replayOpenedFrom() const;
-  bool raceHasRun() const override { return raceStep > 0; }
+  bool raceHasRun() const override { return race.step > 0; }
   Replay raceReplay() const override;
   int holdRacePause() override;
-  void resumeRacePause(int ms) override { raceSuspendTime = ms; }
+  void resumeRacePause(int ms) override { race.suspendTime = ms; }
   void watchedTrackLoaded(const std::string& track) override;
   void makeField(const std::vector<std::string>& cars) override;
   void renderReplayView(Game::Surface* screen, Car* car) override;

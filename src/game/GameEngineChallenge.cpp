@@ -26,9 +26,9 @@ bool GameEngine::raceChallenge(const std::string& path) {
   }
   const Challenge& c = challenge.get();
   mode = TimeTrialMode;
-  std::snprintf(selectedTrack, sizeof selectedTrack, "%s", c.track.c_str());
-  std::snprintf(selectedCar, sizeof selectedCar, "%s", c.car.c_str());
-  selectedTrackIndex = -1;
+  std::snprintf(choices.track, sizeof choices.track, "%s", c.track.c_str());
+  std::snprintf(choices.car, sizeof choices.car, "%s", c.car.c_str());
+  choices.trackIndex = -1;
   return true;
 }
 
@@ -61,15 +61,15 @@ bool GameEngine::chooseChallengeTrackItem(Menu* menu) {
 }
 
 void GameEngine::renderTrackMedal(Game::Surface* screen, Track* track, int index) {
-  if (index < 0 || size_t(index) >= trackMenu.size()) return;
-  const Medals::Entry* entry = timeTrial.medalsOf(trackMenu[size_t(index)].name);
+  if (index < 0 || size_t(index) >= choices.trackMenu.size()) return;
+  const Medals::Entry* entry = timeTrial.medalsOf(choices.trackMenu[size_t(index)].name);
   if (!entry) return;
   const Medals::Medal won = Medals::won(entry->times, track->getBestLapTime(nullptr, 0));
   // Below the records' four rows, left of the turning map.
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = 4 * h + 40;
-  env->font->renderText(screen, "Medal:", 4, y, getEmphasisColor(screen));
-  env->font->renderText(screen, won == Medals::None ? "none yet" : Medals::name(won), 4, y + h + 1, 0xffff);
+  env->getFont()->renderText(screen, "Medal:", 4, y, getEmphasisColor(screen));
+  env->getFont()->renderText(screen, won == Medals::None ? "none yet" : Medals::name(won), 4, y + h + 1, 0xffff);
 }
 
 void GameEngine::renderChallengeIntro(Game::Surface* screen, int y) {
@@ -78,7 +78,7 @@ void GameEngine::renderChallengeIntro(Game::Surface* screen, int y) {
   char time[TimeFormat::Size], text[TimeFormat::Size + 32];
   TimeFormat::format(time, challenge.get().lap.lapTime);
   std::snprintf(text, sizeof text, "Challenge: beat %s", time);
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
-  env->font->renderText(screen, text, screen->width / 2 - env->font->getTextWidth(text) / 2, y, 0xffff);
+  env->getFont()->renderText(screen, text, screen->width / 2 - env->getFont()->getTextWidth(text) / 2, y, 0xffff);
 }

@@ -33,16 +33,16 @@ void GameEngine::goToScreen(ChampionshipPlay::Screen screen) {
 }
 
 void GameEngine::chooseRace(const std::string& car, const std::string& track) {
-  snprintf(selectedCar, sizeof selectedCar, "%s", car.c_str());
-  snprintf(selectedTrack, sizeof selectedTrack, "%s", track.c_str());
+  snprintf(choices.car, sizeof choices.car, "%s", car.c_str());
+  snprintf(choices.track, sizeof choices.track, "%s", track.c_str());
   // The records go to the track's entry in the track choice's list too.
-  const auto at = std::find_if(trackMenu.begin(), trackMenu.end(),
+  const auto at = std::find_if(choices.trackMenu.begin(), choices.trackMenu.end(),
                                [&track](const TrackOrder::Entry& e) { return e.name == track; });
-  selectedTrackIndex = at == trackMenu.end() ? -1 : int(at - trackMenu.begin());
+  choices.trackIndex = at == choices.trackMenu.end() ? -1 : int(at - choices.trackMenu.begin());
 }
 
 bool GameEngine::keepRaceReplay() {
-  if (raceStep == 0 || raceRecord.cars.empty()) return false;
+  if (race.step == 0 || race.record.cars.empty()) return false;
   replayViewer.keep(raceReplay());
   return true;
 }
@@ -50,7 +50,7 @@ bool GameEngine::keepRaceReplay() {
 void GameEngine::endRace() {
   // As on the way to the main menu.
   env->getWorld()->getRenderableSet().clear();
-  env->track->unload();
+  env->getTrack()->unload();
   env->stopSoundEffects();
   dropRaceCars();
 }

@@ -20,6 +20,9 @@ namespace {
 
 typedef Game::Surface::Pixel Pixel;
 
+// Below this much energy (of 100) the display warns; at 0 the car is wrecked.
+constexpr int LowEnergy = 25;
+
 // Per channel, the mask without its top bit: (pixel >> 1) & halfMask halves
 // every channel of a pixel.
 unsigned int halfMask(const Game::PixelFormat& f) {
@@ -71,11 +74,11 @@ bool GameEngine::isWrecked(Car* car) {
 }
 
 void GameEngine::renderRace(Game::Surface* screen) {
-  if (env->carPool.getCount() == 0) {
+  if (env->getCars().getCount() == 0) {
     screen->clear(0);
     return;
   }
-  Car* car = env->carPool.getItem(0);
+  Car* car = env->getCars().getItem(0);
   bool wrecked = isWrecked(car);
 
   if (state == RaceOutroState || wrecked) {
@@ -104,21 +107,21 @@ void GameEngine::renderRace(Game::Surface* screen) {
     renderLowEnergy(screen);
   }
 
-  if (state == RaceCountDownState || raceCountDown > 0) {
+  if (state == RaceCountDownState || race.countDown > 0) {
     renderCountDown(screen, updateCountDown());
   }
 
   if (state == RaceOutroState) {
     // A time trial has nobody to finish against: its laps and its ghost.
     if (mode == TimeTrialMode) {
-      env->getMenu()->dimScreen(screen, 0, static_cast<int>(env->bigFont->getHeight()) + 2);
+      env->getMenu()->dimScreen(screen, 0, static_cast<int>(env->getBigFont()->getHeight()) + 2);
       renderTitle(screen, "Time Trial");
-      timeTrial.renderResults(screen, raceResult.selfDriven, getEmphasisColor(screen));
+      timeTrial.renderResults(screen, race.result.selfDriven, getEmphasisColor(screen));
     } else {
       renderLapTimes(screen);
     }
-    if (madeRecord) {
-      nameEntry.render(screen, env->font, env->getMenu(), getEmphasisColor(screen));
+    if (race.madeRecord) {
+      nameEntry.render(screen, env->getFont(), env->getMenu(), getEmphasisColor(screen));
     }
   }
 }
@@ -137,8 +140,8 @@ void GameEngine::describeStartKeys(char* out, size_t size) const {
 void GameEngine::renderWreckPrompt(Game::Surface* screen) {
   // In the middle of the picture, over a band of its own: the timers, the
   // energy and the position at the top stay as they are.
-  const int hb = static_cast<int>(env->bigFont->getHeight());
-  const int h = static_cast<int>(env->font->getHeight());
+  const int hb = static_cast<int>(env->getBigFont()->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);
   snprintf(line, sizeof line, "%s: race again", keys);
@@ -148,10 +151,10 @@ void GameEngine::renderWreckPrompt(Game::Surface* screen) {
   const int y = screen->height / 2 - h - 2;
   env->getMenu()->dimScreen(screen, y - hb - 5, y + 2 * h + 5);
   const char* title = "Wrecked!";
-  env->bigFont->renderText(screen, title, screen->width / 2 - env->bigFont->getTextWidth(title) / 2, y - hb - 3,
+  env->getBigFont()->renderText(screen, title, screen->width / 2 - env->getBigFont()->getTextWidth(title) / 2, y - hb - 3,
                            0xffff);
-  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
-  env->font->renderText(screen, menuLine, screen->width / 2 - env->font->getTextWidth(menuLine) / 2, y + h + 2,
+  env->getFont()->renderText(screen, line, screen->width / 2 - env->getFont()->getTextWidth(line) / 2, y, 0xffff);
+  env->getFont()->renderText(screen, menuLine, screen->width / 2 - env->getFont()->getTextWidth(menuLine) / 2, y + h + 2,
                         0xffff);
 }
 
@@ -159,20 +162,20 @@ void GameEngine::renderLowEnergy(Game::Surface* screen) {
   // Blinks twice a second under the energy bar's line, over a band of its own.
   if (time & 0x4000) return;
   const char* text = "Energy low!";
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = 2 * h + 10;
-  const int x = screen->width / 2 - env->font->getTextWidth(text) / 2;
+  const int x = screen->width / 2 - env->getFont()->getTextWidth(text) / 2;
   env->getMenu()->dimScreen(screen, y - 1, y + h + 1);
-  env->font->renderText(screen, text, x, y, getEmphasisColor(screen));
+  env->getFont()->renderText(screen, text, x, y, getEmphasisColor(screen));
 }
 
 void GameEngine::renderOSD(Game::Surface* screen) {
   Car* car = viewedCar();
   int W = screen->width;
   int H = screen->height;
-  int h = static_cast<int>(env->font->getHeight());
+  int h = static_cast<int>(env->getFont()->getHeight());
 
-  Game::Surface* map = env->track->getMap();
+  Game::Surface* map = env->getTrack()->getMap();
   if (map) {
     int mapX = W - map->width - 2;
     int mapY = H - map->height - 2;
@@ -186,12 +189,12 @@ void GameEngine::renderOSD(Game::Surface* screen) {
     if (d <= 0) {
       d = 1;
     }
-    if (env->carDot && env->enemyCarDot) {
-      for (int i = 0; i < env->carPool.getCount(); i++) {
-        Vector p = env->carPool.getItem(i)->getOrigin();
-        int x = mapX + map->width / 2 + miniMapOffset(p.x) / d - env->carDot->width / 2;
-        int y = mapY + map->height / 2 + miniMapOffset(p.z) / d - env->carDot->height / 2;
-        screen->renderTransparentSurface(env->carPool.getItem(i) == car ? env->carDot : env->enemyCarDot, x, y, 0xffff);
+    if (env->getCarDot() && env->getEnemyCarDot()) {
+      for (int i = 0; i < env->getCars().getCount(); i++) {
+        Vector p = env->getCars().getItem(i)->getOrigin();
+        int x = mapX + map->width / 2 + miniMapOffset(p.x) / d - env->getCarDot()->width / 2;
+        int y = mapY + map->height / 2 + miniMapOffset(p.z) / d - env->getCarDot()->height / 2;
+        screen->renderTransparentSurface(env->getCars().getItem(i) == car ? env->getCarDot() : env->getEnemyCarDot(), x, y, 0xffff);
       }
     }
   }
@@ -199,30 +202,30 @@ void GameEngine::renderOSD(Game::Surface* screen) {
   char text[64];
   // A wrecked car stands: whatever speed it kept on the way, it shows none.
   snprintf(text, sizeof(text), "%3d km/h", isWrecked(car) ? 0 : displayedSpeed(car->getSpeed()));
-  env->font->renderText(screen, text, 4, H - h - 2, 0xffff);
+  env->getFont()->renderText(screen, text, 4, H - h - 2, 0xffff);
 
   // A finished car drives on under the computer: its count stops at the
   // last lap, and the lap timer gives way to its best lap.
   const bool finished = car->hasFinished();
   const int lap = car->getLapCount() + 1;
   snprintf(text, sizeof(text), "lap %d of %d", lap > car->lapsToFinish ? car->lapsToFinish : lap, car->lapsToFinish);
-  env->font->renderText(screen, text, 4, H - 2 * h, 0xffff);
+  env->getFont()->renderText(screen, text, 4, H - 2 * h, 0xffff);
 
   formatTime(text, car->getRaceTime());
-  env->font->renderText(screen, text, 4, 4, 0xffff);
-  renderTimerLabel(screen, "race", 4 + env->font->getTextWidth(text) + 4, 4);
+  env->getFont()->renderText(screen, text, 4, 4, 0xffff);
+  renderTimerLabel(screen, "race", 4 + env->getFont()->getTextWidth(text) + 4, 4);
   formatTime(text, finished ? car->getBestLapTime() : car->getLapTime());
-  env->font->renderText(screen, text, 4, h + 4, 0xffff);
-  renderTimerLabel(screen, finished ? "best" : "lap", 4 + env->font->getTextWidth(text) + 4, h + 4);
+  env->getFont()->renderText(screen, text, 4, h + 4, 0xffff);
+  renderTimerLabel(screen, finished ? "best" : "lap", 4 + env->getFont()->getTextWidth(text) + 4, h + 4);
 
   fillEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
   renderEnergyBar(screen, car->getEnergy() >> 16, W - 54, 4, 8);
 
   // The race position under the energy bar, by the distance along the road;
   // a car alone on the track (a time trial's) has none.
-  if (env->carPool.getCount() > 1) {
-    snprintf(text, sizeof(text), "%d/%d", car->getPosition(), env->carPool.getCount());
-    env->font->renderText(screen, text, W - 4 - env->font->getTextWidth(text), 16, 0xffff);
+  if (env->getCars().getCount() > 1) {
+    snprintf(text, sizeof(text), "%d/%d", car->getPosition(), env->getCars().getCount());
+    env->getFont()->renderText(screen, text, W - 4 - env->getFont()->getTextWidth(text), 16, 0xffff);
   }
 }
 
@@ -268,7 +271,7 @@ void GameEngine::renderEnergyBar(Game::Surface* screen, int energy, int x, int y
 }
 
 void GameEngine::renderTimerLabel(Game::Surface* screen, const char* label, int x, int y) {
-  env->font->renderText(screen, label, x, y, getEmphasisColor(screen));
+  env->getFont()->renderText(screen, label, x, y, getEmphasisColor(screen));
 }
 
 void GameEngine::fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) {
@@ -294,7 +297,7 @@ void GameEngine::fillEnergyBar(Game::Surface* screen, int energy, int x, int y, 
 void GameEngine::renderCountDown(Game::Surface* screen, const char* text) {
   // The title font at twice its size, centred on the screen: on a small
   // screen the title font alone is hard to read at a glance.
-  BitmapFont* font = env->bigFont;
+  BitmapFont* font = env->getBigFont();
   const int w = font->getTextWidth(text);
   const int hb = static_cast<int>(font->getHeight());
   if (w <= 0 || hb <= 0) return;
@@ -351,31 +354,31 @@ void GameEngine::renderDamage(Game::Surface* screen) {
 }
 
 void GameEngine::renderLapTimes(Game::Surface* screen) {
-  int h = static_cast<int>(env->font->getHeight());
-  int hb = static_cast<int>(env->bigFont->getHeight());
+  int h = static_cast<int>(env->getFont()->getHeight());
+  int hb = static_cast<int>(env->getBigFont()->getHeight());
   unsigned short recordColor = (time & 0x2000) ? getEmphasisColor(screen) : 0xffff;
   char text[64];
 
   // The field in finishing order, then the player's own times.
   const int top = renderFinishingOrder(screen, hb + 6) + 4;
-  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4 + (raceResult.selfDriven ? h + 2 : 0));
+  env->getMenu()->dimScreen(screen, top - 2, top + 2 * h + 4 + (race.result.selfDriven ? h + 2 : 0));
 
-  env->font->renderText(screen, "Best lap:", 4, top, 0xffff);
-  int lap = raceResult.bestLap;
+  env->getFont()->renderText(screen, "Best lap:", 4, top, 0xffff);
+  int lap = race.result.bestLap;
   if (lap != -1) {
     formatTime(text, lap);
-    env->font->renderText(screen, text, 108, top, raceResult.lapRecord ? recordColor : 0xffff);
+    env->getFont()->renderText(screen, text, 108, top, race.result.lapRecord ? recordColor : 0xffff);
   }
 
-  env->font->renderText(screen, "Total:", 4, top + h + 2, 0xffff);
-  int race = raceResult.raceTime;
-  if (race != -1) {
-    formatTime(text, race);
-    env->font->renderText(screen, text, 108, top + h + 2, raceResult.totalRecord ? recordColor : 0xffff);
+  env->getFont()->renderText(screen, "Total:", 4, top + h + 2, 0xffff);
+  int total = race.result.raceTime;
+  if (total != -1) {
+    formatTime(text, total);
+    env->getFont()->renderText(screen, text, 108, top + h + 2, race.result.totalRecord ? recordColor : 0xffff);
   }
-  if (raceResult.selfDriven) env->font->renderText(screen, "Self-driven: no record", 4, top + 2 * h + 4, 0xffff);
+  if (race.result.selfDriven) env->getFont()->renderText(screen, "Self-driven: no record", 4, top + 2 * h + 4, 0xffff);
 
-  int rank = raceResult.rank;
+  int rank = race.result.rank;
   const char* suffix = rank == 1 ? "st!" : rank == 2 ? "nd!" : rank == 3 ? "rd!" : "th!";
   snprintf(text, sizeof(text), "Finished %d%s", rank, suffix);
   env->getMenu()->dimScreen(screen, 0, hb + 2);

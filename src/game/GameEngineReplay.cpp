@@ -15,47 +15,47 @@
 
 void GameEngine::respawnField() {
   // A copy: the field's cars are listed again as they are made.
-  const std::vector<std::string> names = raceRecord.cars;
+  const std::vector<std::string> names = race.record.cars;
   makeField(names);
   seatDrivers();
   // A time trial's ghost went with the old field.
-  if (mode == TimeTrialMode) timeTrial.makeGhostCar(raceCars);
+  if (mode == TimeTrialMode) timeTrial.makeGhostCar(race.cars);
 }
 
 void GameEngine::noteCountDown() {
-  raceRecord.track = selectedTrack;
-  raceRecord.laps = env->carPool.getCount() > 0 ? env->carPool.getItem(0)->lapsToFinish : Car::LapsPerRace;
-  raceRecord.clockBase = static_cast<uint32_t>(env->getTimeInMs());
-  raceRecord.started = false;
-  raceRecord.startClock = 0;
-  raceRecord.clock.clear();
-  raceRecord.pauses.clear();
-  racePauseTotal = 0;
+  race.record.track = choices.track;
+  race.record.laps = env->getCars().getCount() > 0 ? env->getCars().getItem(0)->lapsToFinish : Car::LapsPerRace;
+  race.record.clockBase = static_cast<uint32_t>(env->getTimeInMs());
+  race.record.started = false;
+  race.record.startClock = 0;
+  race.record.clock.clear();
+  race.record.pauses.clear();
+  race.pauseTotal = 0;
 }
 
 void GameEngine::noteRaceStart() {
-  ownLaps = OwnLaps();
-  raceRecord.started = true;
-  raceRecord.startClock = static_cast<uint32_t>(env->getTimeInMs()) - raceRecord.clockBase;
+  race.ownLaps = OwnLaps();
+  race.record.started = true;
+  race.record.startClock = static_cast<uint32_t>(env->getTimeInMs()) - race.record.clockBase;
   // Starting the timers overwrites whatever the countdown's pauses shifted.
-  raceRecord.pauses.clear();
-  racePauseTotal = 0;
+  race.record.pauses.clear();
+  race.pauseTotal = 0;
 }
 
 void GameEngine::notePauseShift(int ms) {
-  racePauseTotal += static_cast<uint32_t>(ms);
-  raceRecord.pauses.record(raceStep, racePauseTotal);
+  race.pauseTotal += static_cast<uint32_t>(ms);
+  race.record.pauses.record(race.step, race.pauseTotal);
 }
 
 void GameEngine::recordRaceClock() {
-  raceRecord.clock.record(raceStep, static_cast<uint32_t>(env->getTimeInMs()) - raceRecord.clockBase);
+  race.record.clock.record(race.step, static_cast<uint32_t>(env->getTimeInMs()) - race.record.clockBase);
 }
 
 
 Replay GameEngine::raceReplay() const {
-  Replay record = raceRecord;
-  record.inputs = playerInputs;
-  record.steps = raceStep;
+  Replay record = race.record;
+  record.inputs = race.playerInputs;
+  record.steps = race.step;
   ReplayRace::sign(framework, record);
   return record;
 }
@@ -72,19 +72,19 @@ ReplayViewer::Screen GameEngine::replayOpenedFrom() const {
 }
 
 int GameEngine::holdRacePause() {
-  const int pausedAt = raceSuspendTime;
-  raceSuspendTime = 0;
+  const int pausedAt = race.suspendTime;
+  race.suspendTime = 0;
   return pausedAt;
 }
 
 void GameEngine::watchedTrackLoaded(const std::string& track) {
-  snprintf(selectedTrack, sizeof selectedTrack, "%s", track.c_str());
+  snprintf(choices.track, sizeof choices.track, "%s", track.c_str());
   requestTrackMusic();
 }
 
 void GameEngine::makeField(const std::vector<std::string>& cars) {
   dropRaceCars();
-  env->meshPool.clear();
+  env->getMeshPool().clear();
   for (const std::string& name : cars) addRaceCar(name.c_str());
 }
 
@@ -100,5 +100,5 @@ void GameEngine::renderReplayView(Game::Surface* screen, Car* car) {
 
 Car* GameEngine::viewedCar() {
   if (state == ReplayState) return replayViewer.viewedCar();
-  return env->carPool.getCount() > 0 ? env->carPool.getItem(0) : nullptr;
+  return env->getCars().getCount() > 0 ? env->getCars().getItem(0) : nullptr;
 }

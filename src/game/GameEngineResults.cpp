@@ -36,7 +36,7 @@ constexpr int LiveryShadeCount = int(sizeof LiveryShades / sizeof LiveryShades[0
 std::string GameEngine::seatName(int seat) const {
   if (seat <= 0) {
     // The player's name from the settings, without its padding.
-    std::string player(env->playerName, strnlen(env->playerName, Environment::PlayerNameLength));
+    std::string player(env->getPlayerName(), strnlen(env->getPlayerName(), Environment::PlayerNameLength));
     while (!player.empty() && player.back() == ' ') player.pop_back();
     return player.empty() ? "You" : player;
   }
@@ -63,10 +63,10 @@ std::vector<int> GameEngine::finishingOrder() {
   // Finished cars by the place they crossed the line in, then the others by
   // how far they have come (their live position).
   std::vector<int> order;
-  const int count = env->carPool.getCount();
+  const int count = env->getCars().getCount();
   for (int i = 0; i < count; i++) order.push_back(i);
   auto key = [this](int seat) {
-    Car* car = env->carPool.getItem(seat);
+    Car* car = env->getCars().getItem(seat);
     return std::pair<int, int>(car->hasFinished() ? 0 : 1, car->hasFinished() ? car->getRank() : car->getPosition());
   };
   std::stable_sort(order.begin(), order.end(), [&key](int a, int b) { return key(a) < key(b); });
@@ -83,7 +83,7 @@ void GameEngine::formatGap(char* out, int milliseconds) {
 }
 
 int GameEngine::renderFinishingOrder(Game::Surface* screen, int top) {
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int pitch = h + 1;
   const std::vector<int> order = finishingOrder();
@@ -94,7 +94,7 @@ int GameEngine::renderFinishingOrder(Game::Surface* screen, int top) {
   int y = top;
   for (size_t row = 0; row < order.size(); row++, y += pitch) {
     const int seat = order[row];
-    Car* car = env->carPool.getItem(seat);
+    Car* car = env->getCars().getItem(seat);
     // The player's line in the emphasis colour, with the times taken at the line.
     const Game::Surface::Pixel colour = seat == 0 ? emphasis : 0xffff;
     char text[FormattedTimeSize + 16];
@@ -102,9 +102,9 @@ int GameEngine::renderFinishingOrder(Game::Surface* screen, int top) {
     snprintf(text, sizeof text, "%d", int(row) + 1);
     font->renderText(screen, text, 6, y, colour);
     font->renderText(screen, seatName(seat).c_str(), 20, y, colour);
-    font->renderText(screen, seat < static_cast<int>(raceRecord.cars.size()) ? raceRecord.cars[size_t(seat)].c_str() : "",
+    font->renderText(screen, seat < static_cast<int>(race.record.cars.size()) ? race.record.cars[size_t(seat)].c_str() : "",
                      64, y, colour);
-    const int time = seat == 0 && raceResult.finished ? raceResult.raceTime : car->hasFinished() ? car->getRaceTime() : -1;
+    const int time = seat == 0 && race.result.finished ? race.result.raceTime : car->hasFinished() ? car->getRaceTime() : -1;
     if (time < 0) {
       snprintf(text, sizeof text, "%s", isWrecked(car) ? "wrecked" : "racing");
     } else if (winnerTime < 0) {

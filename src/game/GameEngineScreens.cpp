@@ -28,6 +28,15 @@ namespace {
 
 using ScreenText::Line;
 
+// Where a record's time would stand when the track has none.
+constexpr const char* NoRecordText = "no record yet";
+// The car choice's turning car: its size and how far it floats.
+constexpr scalar CarPreviewScale = 0x60000;
+constexpr scalar CarPreviewLift = 0x2000;
+// The track choice's turning map: the camera's distance and its height.
+constexpr scalar MapCameraDistance = 0x80000;
+constexpr scalar MapLift = -0x20000;
+
 scalar reduceAngle(scalar a) {
   return FPMod(a, TWO_PI);
 }
@@ -38,10 +47,10 @@ void GameEngine::renderSaveFailure(Game::Surface* screen) {
   const char* line = env->getSaveFailure();
   if (!line) return;
   // One line at the foot of whatever screen is showing, over a dimmed band.
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = screen->height - h - 2;
   env->getMenu()->dimScreen(screen, y - 2, screen->height);
-  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
+  env->getFont()->renderText(screen, line, screen->width / 2 - env->getFont()->getTextWidth(line) / 2, y, 0xffff);
 }
 
 void GameEngine::renderControls(Game::Surface* screen) {
@@ -64,7 +73,7 @@ Game::Surface::Pixel GameEngine::getEmphasisColor(Game::Surface* screen) const {
 void GameEngine::formatTime(char* out, int milliseconds) { TimeFormat::format(out, milliseconds); }
 
 void GameEngine::renderTitle(Game::Surface* s, const char* title) {
-  env->bigFont->renderText(s, title, 4, 2, 0xffff);
+  env->getBigFont()->renderText(s, title, 4, 2, 0xffff);
 }
 
 void GameEngine::renderMainMenu(Game::Surface* screen) {
@@ -86,7 +95,7 @@ void GameEngine::renderCredits(Game::Surface* screen) {
     env->getMenu()->dimScreen(screen, 0, screen->height);
     env->getMenu()->dimScreen(screen, 0, screen->height);
   }
-  TextLayout::renderLines(env->font, screen, ScreenText::Credits, ScreenText::CreditCount, 48, emphasisColor);
+  TextLayout::renderLines(env->getFont(), screen, ScreenText::Credits, ScreenText::CreditCount, 48, emphasisColor);
   renderTitle(screen, "Credits");
 }
 
@@ -110,7 +119,7 @@ void GameEngine::renderSettings(Game::Surface* screen) {
   menuItems.musicVolume.setText(text);
   snprintf(text, sizeof(text), "AI drivers: %d", env->getAiCount());
   menuItems.aiCount.setText(text);
-  snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(difficulty));
+  snprintf(text, sizeof(text), "Difficulty: %s", Car::difficultyName(choices.difficulty));
   menuItems.difficulty.setText(text);
   env->getMenu()->render(env->getRenderContext());
   renderTitle(screen, "Settings");
@@ -151,11 +160,11 @@ void GameEngine::renderChooseCar(Game::Surface* screen) {
 void GameEngine::renderCarFacts(Game::Surface* screen, Car* car, const char* name) {
   // Under the title, above the turning car and the list: the name, the line
   // about the car over at most two rows, and three bars a player can compare.
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int W = screen->width;
   const int pitch = h + 1;
-  const int top = static_cast<int>(env->bigFont->getHeight()) + 6;
+  const int top = static_cast<int>(env->getBigFont()->getHeight()) + 6;
   const Game::Surface::Pixel emphasis = getEmphasisColor(screen);
   int y = top;
   if (name) font->renderText(screen, name, 4, y, emphasis);
@@ -214,7 +223,7 @@ void GameEngine::renderChooseTrack(Game::Surface* screen) {
     }
     renderTrackRecords(screen, track);
     renderTrackMedal(screen, track, index);
-    renderTrackFacts(screen, track, size_t(index) < trackMenu.size() ? trackMenu[size_t(index)].difficulty : "");
+    renderTrackFacts(screen, track, size_t(index) < choices.trackMenu.size() ? choices.trackMenu[size_t(index)].difficulty : "");
   }
   timeTrial.challenge().renderEntry(env, screen, index, getEmphasisColor(screen));
   renderTitle(screen, "Choose Track");
@@ -241,63 +250,63 @@ void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std
   } else {
     snprintf(text, sizeof text, "%s", difficulty.c_str());
   }
-  env->font->renderText(screen, text, 4, static_cast<int>(env->bigFont->getHeight()) + 4, 0xffff);
+  env->getFont()->renderText(screen, text, 4, static_cast<int>(env->getBigFont()->getHeight()) + 4, 0xffff);
 }
 
 void GameEngine::renderTrackRecords(Game::Surface* screen, Track* track) {
-  int h = static_cast<int>(env->font->getHeight());
+  int h = static_cast<int>(env->getFont()->getHeight());
   unsigned short emphasis = getEmphasisColor(screen);
   char name[64 + 1];
   char text[FormattedTimeSize];
 
-  env->font->renderText(screen, "Best lap:", 4, 32, emphasis);
+  env->getFont()->renderText(screen, "Best lap:", 4, 32, emphasis);
   name[64] = 0;
   int lap = track->getBestLapTime(name, 64);
   int y;
   if (lap != -1) {
     formatTime(text, lap);
-    env->font->renderText(screen, name, 108, h + 34, 0xffff);
-    env->font->renderText(screen, text, 108, 32, 0xffff);
+    env->getFont()->renderText(screen, name, 108, h + 34, 0xffff);
+    env->getFont()->renderText(screen, text, 108, 32, 0xffff);
     y = 2 * h + 36;
   } else {
-    env->font->renderText(screen, NoRecordText, 108, 32, 0xffff);
+    env->getFont()->renderText(screen, NoRecordText, 108, 32, 0xffff);
     y = h + 34;
   }
 
-  env->font->renderText(screen, "Best race:", 4, y, emphasis);
+  env->getFont()->renderText(screen, "Best race:", 4, y, emphasis);
   int total = track->getBestTotalTime(name, 64);
   if (total != -1) {
     formatTime(text, total);
-    env->font->renderText(screen, name, 108, y + h + 2, 0xffff);
-    env->font->renderText(screen, text, 108, y, 0xffff);
+    env->getFont()->renderText(screen, name, 108, y + h + 2, 0xffff);
+    env->getFont()->renderText(screen, text, 108, y, 0xffff);
   } else {
-    env->font->renderText(screen, NoRecordText, 108, y, 0xffff);
+    env->getFont()->renderText(screen, NoRecordText, 108, y, 0xffff);
   }
 }
 
 void GameEngine::renderRaceLoading(Game::Surface* screen) {
   screen->clear(0);
   const char* text = "Loading...";
-  int hb = static_cast<int>(env->bigFont->getHeight());
-  env->bigFont->renderText(screen, text, screen->width / 2 - env->bigFont->getTextWidth(text) / 2,
+  int hb = static_cast<int>(env->getBigFont()->getHeight());
+  env->getBigFont()->renderText(screen, text, screen->width / 2 - env->getBigFont()->getTextWidth(text) / 2,
                            screen->height / 2 - hb, 0xffff);
 }
 
 void GameEngine::renderRaceIntro(Game::Surface* screen) {
-  rotateAroundPosition(env->track->getStartingPosition(0), 0x10000);
+  rotateAroundPosition(env->getTrack()->getStartingPosition(0), 0x10000);
   env->getWorld()->render(env->getRenderContext());
-  int hb = static_cast<int>(env->bigFont->getHeight());
+  int hb = static_cast<int>(env->getBigFont()->getHeight());
   env->getMenu()->dimScreen(screen, 0, hb + 2);
-  renderTitle(screen, selectedTrack);
+  renderTitle(screen, choices.track);
   renderChallengeIntro(screen, hb + 4);
   // What starts the race, at the foot of the picture.
   char keys[40], line[64];
   describeStartKeys(keys, sizeof keys);
   snprintf(line, sizeof line, "%s: start", keys);
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = screen->height - h - 4;
   env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
-  env->font->renderText(screen, line, screen->width / 2 - env->font->getTextWidth(line) / 2, y, 0xffff);
+  env->getFont()->renderText(screen, line, screen->width / 2 - env->getFont()->getTextWidth(line) / 2, y, 0xffff);
 }
 
 void GameEngine::lookAtCarFromBehind(Car* car) {

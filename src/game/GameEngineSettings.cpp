@@ -13,7 +13,7 @@
 // "difficulty.tag": one tag, id 0, holding the difficulty as a little-endian
 // 32-bit number. A missing or damaged file gives Normal.
 void GameEngine::loadDifficulty() {
-  difficulty = Car::Normal;
+  choices.difficulty = Car::Normal;
   const char* found = framework->findResource("difficulty.tag", true);
   if (!found || !found[0]) return;
   const std::string path = found;
@@ -26,7 +26,7 @@ void GameEngine::loadDifficulty() {
   const int value = whole ? static_cast<int32_t>(ByteOrder::readLE32(data)) : -1;
   whole = whole && value >= 0 && value < Car::DifficultyCount && file.readTag() < 0 && !file.endedInsideATag();
   if (whole) {
-    difficulty = value;
+    choices.difficulty = value;
   } else {
     // A missing file is no damage; setAside leaves it alone.
     DamagedFile::setAside(path.c_str(), "Difficulty");
@@ -36,7 +36,7 @@ void GameEngine::loadDifficulty() {
 void GameEngine::saveDifficulty() {
   env->saveFile("difficulty.tag", "Difficulty", [this](WriteTagFile& file) {
     unsigned char data[4];
-    ByteOrder::writeLE32(data, static_cast<uint32_t>(difficulty));
+    ByteOrder::writeLE32(data, static_cast<uint32_t>(choices.difficulty));
     return file.writeTag(0, data, 4, 0);
   });
 }

@@ -170,20 +170,17 @@ void GameEngine::handleIdleEvent(Game::Event* event) {
 }
 
 void GameEngine::enterLoadingState() {
-  Menu* menu = env->getMenu();
-  menu->clear();
-  fillMenuWithNames(menu, AddOns::carMenu(framework, true));
+  env->getMenu()->clear();
+  // The car choice's list, the player's add-ons built on the way.
   allCars.clear();
-  for (int i = 0; i < menu->getItemCount(); i++) {
+  for (const std::string& name : AddOns::carMenu(framework, true)) {
     Car* car = new Car(env);
-    car->load(menu->getItem(i)->getText());
+    car->load(name.c_str());
     allCars.add(car);
   }
 
-  menu->clear();
-  trackMenu = AddOns::trackMenu(framework, true);
-  fillMenuWithTracks(menu);
-  loadAllTracks(menu);
+  choices.trackMenu = AddOns::trackMenu(framework, true);
+  loadAllTracks();
 
   timeTrial.readMedals(framework->findResource("tracks", true));
   if (timeTrial.challenge().hasStartPath()) {
@@ -193,11 +190,11 @@ void GameEngine::enterLoadingState() {
   }
 }
 
-void GameEngine::loadAllTracks(Menu* menu) {
+void GameEngine::loadAllTracks() {
   allTracks.clear();
-  for (int i = 0; i < menu->getItemCount(); i++) {
+  for (const TrackOrder::Entry& entry : choices.trackMenu) {
     Track* track = new Track(this, env);
-    track->load(menu->getItem(i)->getText(), 1, true);
+    track->load(entry.name.c_str(), 1, true);
     allTracks.add(track);
   }
 }
@@ -218,11 +215,11 @@ void GameEngine::enterMainMenuState() {
   menu->setTopClipping(env->getLayoutHeight() - 128);
   if (oldState == CreditsState || oldState == HelpState || oldState == SettingsMenuState ||
       oldState == ChooseCarState || oldState == TrackEditorState) {
-    menu->select(mainMenuSelection);
+    menu->select(choices.mainMenuSelection);
   }
 
   env->getWorld()->getRenderableSet().clear();
-  env->track->unload();
+  env->getTrack()->unload();
   env->stopSoundEffects();
   // The menu music plays on through the screens reached from the main menu.
   if (oldState != CreditsState && oldState != HelpState && oldState != SettingsMenuState &&
@@ -237,7 +234,7 @@ void GameEngine::enterMainMenuState() {
 }
 
 void GameEngine::leaveMainMenuState() {
-  mainMenuSelection = env->getMenu()->getSelectionIndex();
+  choices.mainMenuSelection = env->getMenu()->getSelectionIndex();
   delete logo;
   logo = nullptr;
 }
@@ -340,9 +337,9 @@ void GameEngine::handleSettingsAction(Menu::Action action, MenuItem* item) {
     } else if (item == &menuItems.aiCount) {
       env->setAiCount(env->getAiCount() + sign);
     } else if (item == &menuItems.difficulty) {
-      const int next = difficulty + sign;
+      const int next = choices.difficulty + sign;
       if (next >= 0 && next < Car::DifficultyCount) {
-        difficulty = next;
+        choices.difficulty = next;
         saveDifficulty();
       }
     }
@@ -358,7 +355,7 @@ void GameEngine::enterChooseCarState() {
 
 void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select) {
-    copySelectedMenuItem(env->getMenu(), selectedCar, sizeof(selectedCar));
+    env->getMenu()->copySelection(choices.car, sizeof(choices.car));
     if (mode == ChampionshipMode) {
       championshipPlay.start();
     } else {
@@ -372,10 +369,10 @@ void GameEngine::handleChooseCarAction(Menu::Action action, MenuItem*) {
 void GameEngine::enterChooseTrackState() {
   Menu* menu = env->getMenu();
   menu->clear();
-  trackMenu = AddOns::trackMenu(framework, false);
+  choices.trackMenu = AddOns::trackMenu(framework, false);
   fillMenuWithTracks(menu);
   // An add-on may have come, gone or changed since the last listing.
-  loadAllTracks(menu);
+  loadAllTracks();
   addChallengeTrackItems(menu);
   menu->setTopClipping(env->getLayoutHeight() - 64);
 }
@@ -384,8 +381,8 @@ void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
   if (action == Menu::Select && chooseChallengeTrackItem(env->getMenu())) {
   } else if (action == Menu::Select) {
     Menu* menu = env->getMenu();
-    copySelectedMenuItem(menu, selectedTrack, sizeof(selectedTrack));
-    selectedTrackIndex = menu->getSelectionIndex();
+    menu->copySelection(choices.track, sizeof(choices.track));
+    choices.trackIndex = menu->getSelectionIndex();
     setState(RaceLoadingState);
   } else if (action == Menu::GoBack) {
     setState(ChooseCarState);
@@ -393,8 +390,8 @@ void GameEngine::handleChooseTrackAction(Menu::Action action, MenuItem*) {
 }
 
 void GameEngine::enterRaceLoadingState() {
-  raceLoaded = false;
-  raceSuspendTime = 0;
+  race.loaded = false;
+  race.suspendTime = 0;
   env->stopMusic();
   env->muteSoundEffects(true);
 }
@@ -410,29 +407,29 @@ void GameEngine::frameRaceLoading() {
 void GameEngine::enterRaceIntroState() {
   // An add-on is built again if its source changed since it was listed.
   std::string refusal;
-  if (!AddOns::prepareTrack(framework, selectedTrack, refusal)) {
+  if (!AddOns::prepareTrack(framework, choices.track, refusal)) {
     fprintf(stderr, "Add-on track refused: %s\n", refusal.c_str());
     setState(MainMenuState);
     return;
   }
-  if (!env->track->load(selectedTrack, 4, false)) {
+  if (!env->getTrack()->load(choices.track, 4, false)) {
     setState(MainMenuState);
     return;
   }
   spawnCars();
   requestTrackMusic();
   // The track's ground is drawn before the cars.
-  env->getWorld()->getRenderableSet().add(env->track);
-  env->getWorld()->getRenderableSet().add(&env->meshPool);
-  raceLoaded = true;
+  env->getWorld()->getRenderableSet().add(env->getTrack());
+  env->getWorld()->getRenderableSet().add(&env->getMeshPool());
+  race.loaded = true;
 }
 
 void GameEngine::handleRaceIntroEvent(Game::Event* event) {
-  if (raceLoaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
+  if (race.loaded && (isKeyPress(event, KeyReturn) || isKeyPress(event, KeyA))) setState(RaceCountDownState);
 }
 
 void GameEngine::requestTrackMusic() {
-  env->scheduleMusicChange(framework->findResource(TrackPlace::file(framework, selectedTrack, "music.mod.tag").c_str(), true));
+  env->scheduleMusicChange(framework->findResource(TrackPlace::file(framework, choices.track, "music.mod.tag").c_str(), true));
 }
 
 void GameEngine::enterRaceCountDownState() {
@@ -443,15 +440,15 @@ void GameEngine::enterRaceCountDownState() {
   // A restart (from the race menu, or a wrecked car's) races the same
   // field again from fresh cars.
   if (oldState == RaceMenuState || oldState == RaceState) respawnField();
-  for (int i = 0; i < env->carPool.getCount(); i++) {
-    env->carPool.getItem(i)->prepareForRace(i);
+  for (int i = 0; i < env->getCars().getCount(); i++) {
+    env->getCars().getItem(i)->prepareForRace(i);
   }
-  raceResult = RaceResult();
-  raceStep = 0;
-  playerInputs.clear();
+  race.result = RaceResult();
+  race.step = 0;
+  race.playerInputs.clear();
   if (mode == TimeTrialMode) timeTrial.startRun();
   noteCountDown();
-  raceCountDown = 256;
+  race.countDown = 256;
   preventWarping();
 }
 
@@ -471,14 +468,14 @@ void GameEngine::enterRaceMenuState() {
 }
 
 void GameEngine::leaveRaceMenuState() {
-  if (raceSuspendTime != 0) {
+  if (race.suspendTime != 0) {
     // The pause does not count in race or lap times.
-    int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(raceSuspendTime));
-    for (int i = 0; i < env->carPool.getCount(); i++) {
-      env->carPool.getItem(i)->adjustTimes(paused);
+    int paused = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) - static_cast<unsigned>(race.suspendTime));
+    for (int i = 0; i < env->getCars().getCount(); i++) {
+      env->getCars().getItem(i)->adjustTimes(paused);
     }
     notePauseShift(paused);
-    raceSuspendTime = 0;
+    race.suspendTime = 0;
   }
   env->muteSoundEffects(false);
 }
@@ -505,8 +502,8 @@ void GameEngine::enterRaceOutroState() {
   env->muteSoundEffects(true);
   // The results open with their jingle, once a race: coming back to them
   // from the race menu finds it played out.
-  if (!raceResult.announced) {
-    raceResult.announced = true;
+  if (!race.result.announced) {
+    race.result.announced = true;
     env->scheduleMusicChange(framework->findResource("music/results.mod.tag", true));
   }
   nameEntry.begin();
@@ -516,15 +513,15 @@ void GameEngine::enterRaceOutroState() {
 }
 
 void GameEngine::judgeRecords() {
-  const int bestLap = env->track->getBestLapTime(nullptr, 0);
-  const int bestTotal = env->track->getBestTotalTime(nullptr, 0);
-  const int lap = raceResult.bestLap;
-  const int race = raceResult.raceTime;
-  raceResult.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
+  const int bestLap = env->getTrack()->getBestLapTime(nullptr, 0);
+  const int bestTotal = env->getTrack()->getBestTotalTime(nullptr, 0);
+  const int lap = race.result.bestLap;
+  const int total = race.result.raceTime;
+  race.result.lapRecord = lap != -1 && (bestLap == -1 || lap < bestLap);
   // A time trial, alone on the track, sets lap records only.
-  raceResult.totalRecord =
-      race != -1 && !raceResult.selfDriven && (bestTotal == -1 || race < bestTotal) && mode != TimeTrialMode;
-  madeRecord = raceResult.lapRecord || raceResult.totalRecord;
+  race.result.totalRecord =
+      total != -1 && !race.result.selfDriven && (bestTotal == -1 || total < bestTotal) && mode != TimeTrialMode;
+  race.madeRecord = race.result.lapRecord || race.result.totalRecord;
 }
 
 void GameEngine::enterQuitState() {
@@ -541,16 +538,6 @@ void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
   } else {
     controlsScreen.handleAction(action, item);
   }
-}
-
-void GameEngine::copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) {
-  if (outSize == 0) {
-    return;
-  }
-  MenuItem* item = menu->getSelection();
-  // Always terminated: directory names are listed only when they fit, and a
-  // cut name is still a safe title and path component.
-  snprintf(out, outSize, "%s", item ? item->getText() : "");
 }
 
 void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
@@ -570,7 +557,7 @@ void GameEngine::fillMenuWithNames(Menu* menu, const std::vector<std::string>& n
 void GameEngine::fillMenuWithTracks(Menu* menu) {
   menu->clear();
   menuItemList.clear();
-  for (const TrackOrder::Entry& entry : trackMenu) {
+  for (const TrackOrder::Entry& entry : choices.trackMenu) {
     MenuItem* item = new MenuItem(entry.name.c_str());
     menuItemList.add(item);
     menu->addItem(item);

@@ -24,10 +24,10 @@ void GameEngine::returnToTrackEditor() {
   testDriving = false;
   // The main menu was set up (the race put away, its music) and is passed
   // through; the entry it keeps is still the editor's.
-  const int selection = mainMenuSelection;
+  const int selection = choices.mainMenuSelection;
   menuItems.mainMenu.setText("Main Menu");
   setState(TrackEditorState);
-  mainMenuSelection = selection;
+  choices.mainMenuSelection = selection;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -48,10 +48,10 @@ void GameEngine::stepTrackEditor() {}
 void GameEngine::renderTrackEditor(Game::Surface* screen) {
   screen->clear(0);
   renderTitle(screen, "Track Editor");
-  const int h = static_cast<int>(env->font->getHeight());
-  env->font->renderText(screen, "The track editor is in the", 8, 64, 0xffff);
-  env->font->renderText(screen, "game for the desktop.", 8, 64 + h, 0xffff);
-  env->font->renderText(screen, "Return or Escape: back", 8, 64 + 3 * h, emphasisColor);
+  const int h = static_cast<int>(env->getFont()->getHeight());
+  env->getFont()->renderText(screen, "The track editor is in the", 8, 64, 0xffff);
+  env->getFont()->renderText(screen, "game for the desktop.", 8, 64 + h, 0xffff);
+  env->getFont()->renderText(screen, "Return or Escape: back", 8, 64 + 3 * h, emphasisColor);
 }
 
 void GameEngine::TrackEditorDeleter::operator()(TrackEditor*) const {}
@@ -102,16 +102,16 @@ void GameEngine::startTestDrive() {
     return;
   }
   // The car last chosen, or the first there is.
-  if (!selectedCar[0]) {
+  if (!choices.car[0]) {
     const std::vector<std::string> cars = DirectoryList::subdirectories(framework->findResource("cars", true));
     if (cars.empty()) {
       trackEditor->refuseTestDrive("No car to drive");
       return;
     }
-    snprintf(selectedCar, sizeof selectedCar, "%s", cars.front().c_str());
+    snprintf(choices.car, sizeof choices.car, "%s", cars.front().c_str());
   }
-  snprintf(selectedTrack, sizeof selectedTrack, "%s", trackEditor->getName().c_str());
-  selectedTrackIndex = -1;
+  snprintf(choices.track, sizeof choices.track, "%s", trackEditor->getName().c_str());
+  choices.trackIndex = -1;
   mode = TimeTrialMode;
   testDriving = true;
   // The race menu's way out leads back to the editor, and says so.

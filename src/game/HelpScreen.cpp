@@ -95,10 +95,10 @@ void HelpScreen::renderScaledPicture(Game::Surface* screen, const Game::Surface*
 }
 
 void HelpScreen::renderGround(Game::Surface* screen, Game::Surface::Pixel emphasis) const {
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int tileSize = 2 * h;
-  int y = static_cast<int>(env->bigFont->getHeight()) + 8;
+  int y = static_cast<int>(env->getBigFont()->getHeight()) + 8;
   for (int i = 0; i < TileCount; i++) {
     renderScaledPicture(screen, tiles[i], 4, y, tileSize);
     font->renderText(screen, groundLines[i].name, tileSize + 10, y, 0xffff);
@@ -121,9 +121,9 @@ void HelpScreen::renderGround(Game::Surface* screen, Game::Surface::Pixel emphas
 void HelpScreen::render(Game::Surface* screen, Game::Surface::Pixel emphasis) const {
   screen->clear(0);
   // Which page, and how to turn it, at the foot of the screen.
-  const int footH = static_cast<int>(env->font->getHeight());
+  const int footH = static_cast<int>(env->getFont()->getHeight());
   const char* foot = page + 1 < Pages ? "Return: the ground" : "Return: back";
-  env->font->renderText(screen, foot, screen->width - 4 - env->font->getTextWidth(foot), screen->height - footH - 2,
+  env->getFont()->renderText(screen, foot, screen->width - 4 - env->getFont()->getTextWidth(foot), screen->height - footH - 2,
                         emphasis);
   if (page == 1) {
     renderGround(screen, emphasis);
@@ -151,10 +151,10 @@ void HelpScreen::render(Game::Surface* screen, Game::Surface::Pixel emphasis) co
   Controls::describeKey(controls.getKey(Controls::SelfDriving), keyText[4], sizeof keyText[4]);
   selfDriving[1].text = keyText[4];
   int count = static_cast<int>(sizeof(lines) / sizeof(lines[0]));
-  TextLayout::renderLines(env->font, screen, lines, count, 48, emphasis);
-  int h = static_cast<int>(env->font->getHeight());
+  TextLayout::renderLines(env->getFont(), screen, lines, count, 48, emphasis);
+  int h = static_cast<int>(env->getFont()->getHeight());
   int extraTop = 48 + count * (h + 2);
   if (extraTop + 2 * h + 2 <= screen->height) {
-    TextLayout::renderLines(env->font, screen, selfDriving, 2, extraTop, emphasis);
+    TextLayout::renderLines(env->getFont(), screen, selfDriving, 2, extraTop, emphasis);
   }
 }

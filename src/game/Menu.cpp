@@ -3,6 +3,7 @@
 #include "Overlay.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "BitmapFont.h"
@@ -118,6 +119,14 @@ void Menu::settle() {
 }
 
 MenuItem* Menu::getSelection() const { return selected >= 0 && selected < items.getCount() ? items.getItem(selected) : nullptr; }
+
+void Menu::copySelection(char* out, unsigned int outSize) const {
+  if (outSize == 0) {
+    return;
+  }
+  MenuItem* item = getSelection();
+  snprintf(out, outSize, "%s", item ? item->getText() : "");
+}
 
 MenuItem* Menu::getItem(unsigned int index) const {
   return index < static_cast<unsigned int>(items.getCount()) ? items.getItem(int(index)) : nullptr;

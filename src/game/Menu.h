@@ -88,6 +88,10 @@ public:
   void render(const RenderContext& context) override;
 
   MenuItem* getSelection() const;
+  // The selected entry's text into `out`, always terminated and cut to fit
+  // (a cut name is still a safe title and path component); "" without a
+  // selection, nothing at all when outSize is 0.
+  void copySelection(char* out, unsigned int outSize) const;
   MenuItem* getItem(unsigned int index) const;
   int getItemCount() const { return items.getCount(); }
   int getSelectionIndex() const { return selected; }

@@ -113,7 +113,7 @@ ReplayRace::ReplayRace(Environment* e, const Replay& r)
     : env(e), replay(r), at(r) {}
 
 void ReplayRace::begin() {
-  Set<Car*>& cars = env->carPool;
+  Set<Car*>& cars = env->getCars();
   // As the game seats its field: the drivers from the seed after the cars,
   // the grid, then the grid again as the countdown begins.
   Field::seatDrivers(cars, 1, replay.driverSeed, replay.difficulty);
@@ -140,7 +140,7 @@ void ReplayRace::begin() {
 void ReplayRace::step() {
   if (atEnd()) return;
   if (at.stepCount % snapshotSteps == 0 && at.stepCount / snapshotSteps == snapshots.size()) takeSnapshot();
-  Set<Car*>& cars = env->carPool;
+  Set<Car*>& cars = env->getCars();
   const uint32_t shift = at.pauses.value(at.stepCount);
   if (shift != at.pauseTotal) {
     const int delta = static_cast<int>(shift - at.pauseTotal);
@@ -148,7 +148,7 @@ void ReplayRace::step() {
     at.pauseTotal = shift;
   }
   env->holdClock(replay.clockBase + at.clock.value(at.stepCount));
-  Field::step(cars, env->track, at.inputs.value(at.stepCount));
+  Field::step(cars, env->getTrack(), at.inputs.value(at.stepCount));
   at.stepCount++;
 }
 
@@ -162,7 +162,7 @@ void ReplayRace::seek(uint32_t target) {
 }
 
 void ReplayRace::takeSnapshot() {
-  Set<Car*>& cars = env->carPool;
+  Set<Car*>& cars = env->getCars();
   // A field that changed since begin() is not the one the record runs.
   if (cars.getCount() != snapshotCars) return;
   snapshots.push_back(at);
@@ -170,7 +170,7 @@ void ReplayRace::takeSnapshot() {
 }
 
 void ReplayRace::restoreSnapshot(size_t k) {
-  Set<Car*>& cars = env->carPool;
+  Set<Car*>& cars = env->getCars();
   if (cars.getCount() != snapshotCars) return;
   at = snapshots[k];
   const Car::State* states = &carStates[k * size_t(snapshotCars)];

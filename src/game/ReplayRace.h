@@ -1,5 +1,5 @@
 // ReplayRace: a recorded race run again on an environment's cars. The owner
-// makes the cars named by the record, in its order, into env->carPool (the
+// makes the cars named by the record, in its order, into env->getCars() (the
 // game through its own car list, the race tool through its own); begin()
 // then seats the drivers and puts the field on the grid as the game does,
 // and every step() runs one step of the race as it was run: the clock held
@@ -46,7 +46,7 @@ public:
 
   ReplayRace(Environment* env, const Replay& replay);
 
-  // The cars must be in env->carPool in record order. Leaves the clock held.
+  // The cars must be in env->getCars() in record order. Leaves the clock held.
   void begin();
   // One step; nothing once the record is played out.
   void step();

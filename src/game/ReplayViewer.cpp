@@ -118,12 +118,12 @@ bool ReplayViewer::openAtStart() {
 
 bool ReplayViewer::loadWatchedTrack(const char* from) {
   Environment* env = host.getEnvironment();
-  if (!env->track->load(watchedRecord.track.c_str(), 4, false)) {
+  if (!env->getTrack()->load(watchedRecord.track.c_str(), 4, false)) {
     fprintf(stderr, "Replay %s refused: the track \"%s\" does not load\n", from, watchedRecord.track.c_str());
     return false;
   }
-  env->getWorld()->getRenderableSet().add(env->track);
-  env->getWorld()->getRenderableSet().add(&env->meshPool);
+  env->getWorld()->getRenderableSet().add(env->getTrack());
+  env->getWorld()->getRenderableSet().add(&env->getMeshPool());
   host.watchedTrackLoaded(watchedRecord.track);
   return true;
 }
@@ -175,7 +175,7 @@ void ReplayViewer::step() {
 void ReplayViewer::handleEvent(Game::Event* event) {
   using enum Game::Event::Key;
   if (event->type != Game::Event::KeyPressEvent || !replayRace) return;
-  const int cars = host.getEnvironment()->carPool.getCount();
+  const int cars = host.getEnvironment()->getCars().getCount();
   switch (event->key.code) {
   case KeyEscape:
     leaveReplay();
@@ -211,7 +211,7 @@ void ReplayViewer::handleEvent(Game::Event* event) {
 }
 
 Car* ReplayViewer::viewedCar() const {
-  Set<Car*>& cars = host.getEnvironment()->carPool;
+  Set<Car*>& cars = host.getEnvironment()->getCars();
   if (replayCamera >= 0 && replayCamera < cars.getCount()) return cars.getItem(replayCamera);
   return cars.getCount() > 0 ? cars.getItem(0) : nullptr;
 }
@@ -225,7 +225,7 @@ void ReplayViewer::render(Game::Surface* screen) {
   host.renderReplayView(screen, car);
 
   Environment* env = host.getEnvironment();
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   char text[96];
   const char* model = replayCamera < static_cast<int>(watchedRecord.cars.size())
                           ? watchedRecord.cars[static_cast<size_t>(replayCamera)].c_str()
@@ -233,14 +233,14 @@ void ReplayViewer::render(Game::Surface* screen) {
   snprintf(text, sizeof text, "replay %s  %s (%s)", replayRace->atEnd() ? "end" : replayPaused ? "paused"
                                                                                      : ReplaySpeedNames[replaySpeed],
            host.seatName(replayCamera).c_str(), model);
-  env->font->renderText(screen, text, 4, 2 * h + 6, host.getEmphasisColor(screen));
+  env->getFont()->renderText(screen, text, 4, 2 * h + 6, host.getEmphasisColor(screen));
   // The keys in words, on a dimmed band under the status line, clear of the
   // map and the speed at the foot of the picture.
   static const char* const keys[] = {"Left, Right: car  Up, Down: speed", "Return: pause  A: step  Z: back 5 s",
                                      "Escape: leave"};
   const int top = 3 * h + 8;
   env->getMenu()->dimScreen(screen, top - 1, top + 3 * (h + 1));
-  for (int i = 0; i < 3; i++) env->font->renderText(screen, keys[i], 4, top + i * (h + 1), 0xffff);
+  for (int i = 0; i < 3; i++) env->getFont()->renderText(screen, keys[i], 4, top + i * (h + 1), 0xffff);
 }
 
 void ReplayViewer::renderNotice(Game::Surface* screen) {
@@ -250,8 +250,8 @@ void ReplayViewer::renderNotice(Game::Surface* screen) {
     notice[0] = 0;
     return;
   }
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = screen->height - 2 * h - 6;
-  env->font->renderText(screen, notice, screen->width / 2 - env->font->getTextWidth(notice) / 2, y,
+  env->getFont()->renderText(screen, notice, screen->width / 2 - env->getFont()->getTextWidth(notice) / 2, y,
                         0xffff);
 }

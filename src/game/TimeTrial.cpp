@@ -34,7 +34,7 @@ void TimeTrial::prepare(OwningSet<Car*>& owner, const char* trackName, const cha
 void TimeTrial::makeGhostCar(OwningSet<Car*>& owner) {
   Car* ghost = new Car(env);
   ghost->load(car.c_str());
-  // Owned with the race's cars, but not one of them: not in env->carPool.
+  // Owned with the race's cars, but not one of them: not in env->getCars().
   owner.add(ghost);
   ghost->silent = true;
   if (Mesh* mesh = ghost->getMesh()) mesh->setFlags(mesh->flags | Rasterizer::FlagStipple);
@@ -63,8 +63,8 @@ void TimeTrial::startGhost() {
 }
 
 void TimeTrial::stepBefore(uint32_t raceStep) {
-  if (env->carPool.getCount() == 0) return;
-  Car* player = env->carPool.getItem(0);
+  if (env->getCars().getCount() == 0) return;
+  Car* player = env->getCars().getItem(0);
   if (!lapRecording && !player->hasFinished()) {
     lapUnderWay.clear();
     lapUnderWay.start = player->saveState();
@@ -80,14 +80,14 @@ void TimeTrial::stepBefore(uint32_t raceStep) {
 
 void TimeTrial::stepAfter(uint32_t raceStep, bool lapSelfDriven) {
   if (ghostRunning) {
-    ghostCar->update(env->track);
+    ghostCar->update(env->getTrack());
     if (++ghostStep >= ghostLap.steps) {
       ghostRunning = false;
       ghostCar->hide();
     }
   }
-  if (!lapRecording || env->carPool.getCount() == 0) return;
-  Car* player = env->carPool.getItem(0);
+  if (!lapRecording || env->getCars().getCount() == 0) return;
+  Car* player = env->getCars().getItem(0);
   const int gate = player->getGateIndex();
   if (gate == gateBefore) return;
   if (player->getLapCount() != lapsBefore) {
@@ -143,14 +143,14 @@ void TimeTrial::renderGhostGap(Game::Surface* screen) const {
   char text[32];
   std::snprintf(text, sizeof text, "%s%u.%02u", ghostGap < 0 ? "-" : ghostGap > 0 ? "+" : "", magnitude / 1000,
                 (magnitude % 1000) / 10);
-  BitmapFont* font = env->bigFont;
+  BitmapFont* font = env->getBigFont();
   const int x = (screen->width - font->getTextWidth(text)) / 2;
-  font->renderText(screen, text, x, static_cast<int>(env->font->getHeight()) * 2 + 8, color);
+  font->renderText(screen, text, x, static_cast<int>(env->getFont()->getHeight()) * 2 + 8, color);
 }
 
 void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surface::Pixel emphasis) const {
-  const int h = static_cast<int>(env->font->getHeight());
-  const int hb = static_cast<int>(env->bigFont->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
+  const int hb = static_cast<int>(env->getBigFont()->getHeight());
   const int top = hb + 6;
   const int pitch = h + 1;
   env->getMenu()->dimScreen(screen, top - 2, top + static_cast<int>(trialLaps.size()) * pitch + 1);
@@ -164,15 +164,15 @@ void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surf
     TimeFormat::format(time, trialLaps[i]);
     const Game::Surface::Pixel colour = trialLaps[i] == best ? emphasis : 0xffff;
     const int y = top + static_cast<int>(i) * pitch;
-    env->font->renderText(screen, label, 4, y, colour);
-    env->font->renderText(screen, time, 108, y, colour);
+    env->getFont()->renderText(screen, label, 4, y, colour);
+    env->getFont()->renderText(screen, time, 108, y, colour);
   }
   int y = 2 * h + 74;
   if (selfDriven) {
     // Under the laps: why the run set no record and left no ghost.
     const int line = top + static_cast<int>(trialLaps.size()) * pitch + 2;
     env->getMenu()->dimScreen(screen, line - 1, line + h + 1);
-    env->font->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
+    env->getFont()->renderText(screen, "Self-driven: no record", 4, line, 0xffff);
     y = std::max(y, line + h + 6);
   }
   if (!ghostLap.valid()) {
@@ -182,15 +182,15 @@ void TimeTrial::renderResults(Game::Surface* screen, bool selfDriven, Game::Surf
   env->getMenu()->dimScreen(screen, y - 2, y + 2 * h + 4);
   char text[64];
   TimeFormat::format(text, ghostLap.lapTime);
-  env->font->renderText(screen, challengeRun.active() ? "Mark:" : "Ghost:", 4, y, 0xffff);
-  env->font->renderText(screen, text, 108, y, ghostImproved ? emphasis : 0xffff);
+  env->getFont()->renderText(screen, challengeRun.active() ? "Mark:" : "Ghost:", 4, y, 0xffff);
+  env->getFont()->renderText(screen, text, 108, y, ghostImproved ? emphasis : 0xffff);
   y += h + 2;
-  if (ghostImproved) env->font->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
+  if (ghostImproved) env->getFont()->renderText(screen, "R: race the new ghost", 4, y, 0xffff);
   renderMedals(screen, y + h + 4, best, selfDriven, emphasis);
 }
 
 std::string TimeTrial::ghostFilePath() const {
-  return TrackPlace::ghostFile(track.c_str(), env->track->getFileCheck(), car.c_str());
+  return TrackPlace::ghostFile(track.c_str(), env->getTrack()->getFileCheck(), car.c_str());
 }
 
 uint32_t TimeTrial::ghostDataCheck() const {

@@ -30,7 +30,7 @@ bool installed(Game::Framework* framework, const char* folder, const std::string
 
 std::string TimeTrialChallenge::trackFile(Environment* env, const std::string& track) {
   const std::string name = "tracks/" + track + "/track.trk";
-  const char* resolved = env->framework->findResource(name.c_str(), true);
+  const char* resolved = env->getFramework()->findResource(name.c_str(), true);
   return resolved ? resolved : "";
 }
 
@@ -38,12 +38,12 @@ bool TimeTrialChallenge::load(Environment* env, const std::string& path, std::st
   racing = false;
   Challenge c;
   if (!c.read(path.c_str(), why)) return false;
-  if (!installed(env->framework, "tracks", c.track)) {
+  if (!installed(env->getFramework(), "tracks", c.track)) {
     why = c.source.empty() ? "the track \"" + c.track + "\" is not installed"
                            : "the track \"" + c.track + "\" is an add-on this game cannot build";
     return false;
   }
-  if (!installed(env->framework, "cars", c.car)) {
+  if (!installed(env->getFramework(), "cars", c.car)) {
     why = "the car \"" + c.car + "\" is not installed";
     return false;
   }
@@ -62,14 +62,14 @@ bool TimeTrialChallenge::load(Environment* env, const std::string& path, std::st
 
 bool TimeTrialChallenge::canShare(Environment* env, const std::string& ghostFile) {
   // A host may name where a file would be whether or not it is there.
-  const char* resolved = env->framework->findResource(ghostFile.c_str(), true);
+  const char* resolved = env->getFramework()->findResource(ghostFile.c_str(), true);
   struct stat st;
   return resolved && stat(resolved, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool TimeTrialChallenge::share(Environment* env, const std::string& track, const std::string& car, uint32_t check,
                                const std::string& ghostFile) {
-  const char* resolved = env->framework->findResource(ghostFile.c_str(), true);
+  const char* resolved = env->getFramework()->findResource(ghostFile.c_str(), true);
   std::vector<unsigned char> bytes;
   Challenge c;
   const char* why = "no ghost to share yet";
@@ -84,7 +84,7 @@ bool TimeTrialChallenge::share(Environment* env, const std::string& track, const
     notice[0][0] = 0;  // the save-failure line says it
     return false;
   }
-  const char* where = env->framework->findResource(name.c_str(), false);
+  const char* where = env->getFramework()->findResource(name.c_str(), false);
   std::printf("Challenge saved: %s\n", where ? where : name.c_str());
   std::fflush(stdout);
   setNotice(env, "Challenge saved as", name);
@@ -104,7 +104,7 @@ void TimeTrialChallenge::renderNotice(Environment* env, Game::Surface* screen) {
     notice[0][0] = 0;
     return;
   }
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int y = screen->height - 2 * h - 6;
   // Over the foot of a long menu (the track menu's last entries) the band
@@ -173,10 +173,10 @@ void TimeTrialChallenge::renderEntry(Environment* env, Game::Surface* screen, in
                                      Game::Surface::Pixel emphasis) const {
   const ListedFile* file = entry(index);
   if (!file) return;
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   if (file->lapTime < 0) {
-    env->font->renderText(screen, "Refused:", 4, 32, emphasis);
-    env->font->renderText(screen, file->why.c_str(), 4, h + 34, 0xffff);
+    env->getFont()->renderText(screen, "Refused:", 4, 32, emphasis);
+    env->getFont()->renderText(screen, file->why.c_str(), 4, h + 34, 0xffff);
     return;
   }
   char time[TimeFormat::Size];
@@ -184,7 +184,7 @@ void TimeTrialChallenge::renderEntry(Environment* env, Game::Surface* screen, in
   const char* labels[] = {"Track:", "Car:", "Mark:"};
   const char* values[] = {file->track.c_str(), file->car.c_str(), time};
   for (int i = 0; i < 3; i++) {
-    env->font->renderText(screen, labels[i], 4, 32 + i * (h + 2), emphasis);
-    env->font->renderText(screen, values[i], 108, 32 + i * (h + 2), 0xffff);
+    env->getFont()->renderText(screen, labels[i], 4, 32 + i * (h + 2), emphasis);
+    env->getFont()->renderText(screen, values[i], 108, 32 + i * (h + 2), 0xffff);
   }
 }

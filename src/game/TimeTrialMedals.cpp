@@ -10,13 +10,13 @@
 
 void TimeTrial::renderMedals(Game::Surface* screen, int y, int bestLap, bool selfDriven,
                              Game::Surface::Pixel emphasis) const {
-  const int h = static_cast<int>(env->font->getHeight());
+  const int h = static_cast<int>(env->getFont()->getHeight());
   char text[64], time[TimeFormat::Size];
   if (challengeRun.active()) {
     // Under the mark (the ghost's line), where a new ghost's key would be.
     const int mark = challengeRun.get().lap.lapTime;
     const bool beaten = bestLap > 0 && bestLap < mark && !selfDriven;
-    env->font->renderText(screen, beaten ? "Challenge beaten!" : "Challenge not beaten", 4, y - h - 4,
+    env->getFont()->renderText(screen, beaten ? "Challenge beaten!" : "Challenge not beaten", 4, y - h - 4,
                           beaten ? emphasis : 0xffff);
   }
   const Medals::Entry* entry = medalsOf(track);
@@ -33,6 +33,6 @@ void TimeTrial::renderMedals(Game::Surface* screen, int y, int bestLap, bool sel
     TimeFormat::format(time, entry->times[next]);
   }
   env->getMenu()->dimScreen(screen, y - 2, y + h + 2);
-  env->font->renderText(screen, text, 4, y, won == Medals::None ? 0xffff : emphasis);
-  if (next != Medals::None) env->font->renderText(screen, time, 108, y, 0xffff);
+  env->getFont()->renderText(screen, text, 4, y, won == Medals::None ? 0xffff : emphasis);
+  if (next != Medals::None) env->getFont()->renderText(screen, time, 108, y, 0xffff);
 }

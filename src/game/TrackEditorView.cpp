@@ -227,7 +227,7 @@ void TrackEditorView::renderMarks(const Scene& editor, Game::Surface* screen, bo
 
 void TrackEditorView::renderTicker(Environment* env, Game::Surface* screen, const std::string& text, int y,
                                    Game::Surface::Pixel color) {
-  const int width = env->font->getTextWidth(text.c_str());
+  const int width = env->getFont()->getTextWidth(text.c_str());
   int x = 2;
   if (width > screen->width - 4) {
     // Too long for one line: it runs past, a pixel every 24 ms, with a
@@ -236,14 +236,14 @@ void TrackEditorView::renderTicker(Environment* env, Game::Surface* screen, cons
     const int at = static_cast<int>(static_cast<unsigned>(env->getTimeInMs()) / 24 % static_cast<unsigned>(span));
     x = 2 - std::clamp(at - 24, 0, span - 48);
   }
-  env->font->renderText(screen, text.c_str(), x, y, color);
+  env->getFont()->renderText(screen, text.c_str(), x, y, color);
 }
 
 void TrackEditorView::renderText(const Scene& editor, Environment* env, Game::Surface* screen) {
   const int selectedProblem = editor.selectedProblem;
   const TrackEditorModel& m = editor.getModel();
   const TrackEditorCheck& c = editor.getCheck();
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const Pixel yellow = pixel(screen, {255, 232, 0}), red = pixel(screen, {255, 96, 96});
   const Pixel green = pixel(screen, {120, 255, 120}), grey = pixel(screen, {200, 200, 200});
@@ -300,7 +300,7 @@ void TrackEditorView::renderText(const Scene& editor, Environment* env, Game::Su
 }
 
 void TrackEditorView::render(const Scene& editor, Environment* env, Game::Surface* screen) {
-  layOut(editor, screen, static_cast<int>(env->font->getHeight()));
+  layOut(editor, screen, static_cast<int>(env->getFont()->getHeight()));
   renderMap(editor, screen);
   const bool blink = (static_cast<unsigned>(env->getTimeInMs()) / 250) % 4 == 3;
   renderMarks(editor, screen, blink);
@@ -308,7 +308,7 @@ void TrackEditorView::render(const Scene& editor, Environment* env, Game::Surfac
 }
 
 void TrackEditorView::renderNamePage(const Scene& editor, Environment* env, Game::Surface* screen) {
-  BitmapFont* font = env->font;
+  BitmapFont* font = env->getFont();
   const int h = static_cast<int>(font->getHeight());
   const int top = screen->height / 2 - 2 * h;
   fill(screen, 2, top - 4, screen->width - 4, 4 * h + 8, pixel(screen, {0, 0, 0}));
@@ -326,10 +326,10 @@ void TrackEditorView::renderNamePage(const Scene& editor, Environment* env, Game
 void TrackEditorView::renderOpenPage(const Scene& editor, Environment* env, Game::Surface* screen) {
   screen->clear(0);
   env->getMenu()->render(env->getRenderContext());
-  env->bigFont->renderText(screen, "Track Editor", 4, 2, 0xffff);
-  const int h = static_cast<int>(env->font->getHeight());
+  env->getBigFont()->renderText(screen, "Track Editor", 4, 2, 0xffff);
+  const int h = static_cast<int>(env->getFont()->getHeight());
   if (!editor.getNotice().empty())
     renderTicker(env, screen, editor.getNotice(), screen->height - 2 * h - 1, pixel(screen, {255, 232, 0}));
-  env->font->renderText(screen, "Up/Down  Return opens  Esc back", 2, screen->height - h - 1,
+  env->getFont()->renderText(screen, "Up/Down  Return opens  Esc back", 2, screen->height - h - 1,
                         pixel(screen, {200, 200, 200}));
 }

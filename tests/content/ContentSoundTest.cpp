@@ -42,7 +42,7 @@ protected:
     l.frames(3);
     l.key(E::KeyReturn, 1);
     l.mark();
-    for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(E::KeyR, 1);
+    for (int i = 0; i < 2 && !l.env()->getCars().getItem(0)->aiEnabled; i++) l.key(E::KeyR, 1);
     l.seconds(20);
     EXPECT_EQ(l.engine()->getState(), E::RaceState);
     return AudioLevel::of(l.heard);

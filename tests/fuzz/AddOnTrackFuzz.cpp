@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tracks[0].reason.empty() || std::filesystem::exists(built, ignored)) abort();
     return 0;
   }
-  if (tracks[0].kind != AddOns::AddOn || !g.env.track->load("fuzz", 4, false)) abort();
-  g.env.track->unload();
+  if (tracks[0].kind != AddOns::AddOn || !g.env.getTrack()->load("fuzz", 4, false)) abort();
+  g.env.getTrack()->unload();
   return 0;
 }

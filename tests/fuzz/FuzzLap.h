@@ -17,7 +17,7 @@ namespace fuzz {
 inline void loadLapTrack(Game16& g) {
   static const bool trackLoaded = [&g] {
     TrackBuilder builder;
-    return builder.write(scratchDirectory(), "fuzz") && g.env.track->load("fuzz", 4, false);
+    return builder.write(scratchDirectory(), "fuzz") && g.env.getTrack()->load("fuzz", 4, false);
   }();
   if (!trackLoaded) abort();
 }
@@ -29,7 +29,7 @@ inline void driveLap(Game16& g, const GhostLap& lap) {
   StepLog::Cursor inputs(lap.inputs);
   for (uint32_t step = 0; step < lap.steps && step < 512; step++) {
     car.applyInputs(inputs.value(step));
-    car.update(g.env.track);
+    car.update(g.env.getTrack());
   }
 }
 

@@ -11,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Game16& g = fuzz::game();
   static Track* track = [&g] {
-    if (!TrackBuilder().write(fuzz::scratchDirectory(), "fuzz") || !g.env.track->load("fuzz", 4, false)) abort();
-    return g.env.track;
+    if (!TrackBuilder().write(fuzz::scratchDirectory(), "fuzz") || !g.env.getTrack()->load("fuzz", 4, false)) abort();
+    return g.env.getTrack();
   }();
   const std::string path = fuzz::writeFile("cars/fuzz/acceleration.dat", data, size);
   Car car(&g.env);

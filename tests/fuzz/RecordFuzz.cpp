@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Where the records of this version of the track are kept.
   static const std::string records = TrackPlace::recordsFile("fuzz", TrackPlace::check(&g.host, "fuzz"));
   fuzz::writeFile(records, data, size);
-  Track* track = g.env.track;
+  Track* track = g.env.getTrack();
   if (track->load("fuzz", 1, true)) {
     char name[32];
     for (int which = 0; which < 2; which++) {

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Game16& g = fuzz::game();
   fuzz::writeFile("tracks/fuzz/track.trk", data, size);
-  Track* track = g.env.track;
+  Track* track = g.env.getTrack();
   if (track->load("fuzz", 4, false)) {
     Vector out;
     for (int z = -40; z <= 40; z += 5) {

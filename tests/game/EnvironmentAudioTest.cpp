@@ -56,12 +56,12 @@ protected:
 };
 
 TEST_F(EnvironmentAudioTest, WithoutAudioEverythingIsANoOp) {
-  EXPECT_EQ(env->mixer, nullptr);
+  EXPECT_EQ(env->getMixer(), nullptr);
   EXPECT_EQ(env->getEngineSoundChannel(), nullptr);
   EXPECT_EQ(env->getSfxChannel(), nullptr);
   env->scheduleMusicChange("music/menu.mod.tag");
   EXPECT_FALSE(env->isMusicChangeScheduled());
-  EXPECT_STREQ(env->scheduledMusicName, "");
+  EXPECT_STREQ(env->getScheduledMusicName(), "");
   env->muteSoundEffects(true);
   env->setSfxVolume(100);
   EXPECT_EQ(env->getSfxVolume(), 64);
@@ -76,36 +76,36 @@ TEST_F(EnvironmentAudioTest, SamplesHandedOverWithoutAMixerAreFreedAtOnce) {
   std::atomic<int> deletions{0};
   env->scheduleSampleDeletion(new CountedSample(&deletions));
   EXPECT_EQ(deletions, 1);
-  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+  EXPECT_EQ(env->getPendingSampleDeletions(), 0);
   env->scheduleSampleDeletion(nullptr);
-  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+  EXPECT_EQ(env->getPendingSampleDeletions(), 0);
 }
 
 TEST_F(EnvironmentAudioTest, SoundSetUp) {
   data.makeDirectory("sound");
   data.write("sound/damage.wav", wav(100, 200));
   env->setSfxVolume(40);
-  env->sfxVolume = 90;  // as a settings file could hold it before the clamp on load
-  env->musicVolume = 24;
+  env->setSfxVolume(90);  // out of range: held at the most
+  env->setMusicVolume(24);
   startAudio();
-  ASSERT_NE(env->mixer, nullptr);
-  ASSERT_NE(env->modplayer, nullptr);
-  EXPECT_EQ(env->mixer->channelCount, 6);
-  EXPECT_EQ(env->mixer->outputFreq, 22050);
-  ASSERT_NE(env->damageSound, nullptr);
-  EXPECT_EQ(env->damageSound->length, 100);
-  EXPECT_EQ(env->damageSound->rate, 11025);
-  EXPECT_EQ(env->damageSound->format.bits, 8) << "the file's own format";
-  EXPECT_EQ(env->rechargeSound, nullptr) << "missing file";
+  ASSERT_NE(env->getMixer(), nullptr);
+  ASSERT_NE(env->getModPlayer(), nullptr);
+  EXPECT_EQ(env->getMixer()->channelCount, 6);
+  EXPECT_EQ(env->getMixer()->outputFreq, 22050);
+  ASSERT_NE(env->getDamageSound(), nullptr);
+  EXPECT_EQ(env->getDamageSound()->length, 100);
+  EXPECT_EQ(env->getDamageSound()->rate, 11025);
+  EXPECT_EQ(env->getDamageSound()->format.bits, 8) << "the file's own format";
+  EXPECT_EQ(env->getRechargeSound(), nullptr) << "missing file";
   EXPECT_EQ(env->getSfxVolume(), 64);
-  EXPECT_EQ(env->getEngineSoundChannel(), env->mixer->getChannel(4));
-  EXPECT_EQ(env->getSfxChannel(), env->mixer->getChannel(5));
+  EXPECT_EQ(env->getEngineSoundChannel(), env->getMixer()->getChannel(4));
+  EXPECT_EQ(env->getSfxChannel(), env->getMixer()->getChannel(5));
   EXPECT_EQ(env->getSfxChannel()->getVolume(), 64);
-  EXPECT_EQ(env->modplayer->volume.load(), 24);
+  EXPECT_EQ(env->getModPlayer()->volume.load(), 24);
 
-  Mixer* first = env->mixer;
+  Mixer* first = env->getMixer();
   env->initializeSound(buffer.get());
-  EXPECT_EQ(env->mixer, first) << "a second set-up changes nothing";
+  EXPECT_EQ(env->getMixer(), first) << "a second set-up changes nothing";
 }
 
 TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
@@ -123,7 +123,7 @@ TEST_F(EnvironmentAudioTest, MuteAndVolumes) {
   EXPECT_EQ(env->getSfxChannel()->getVolume(), 8) << "setting the volume lifts a mute";
   EXPECT_EQ(env->getEngineSoundChannel()->getVolume(), 4);
   env->setMusicVolume(70);
-  EXPECT_EQ(env->modplayer->volume.load(), 64);
+  EXPECT_EQ(env->getModPlayer()->volume.load(), 64);
 }
 
 TEST_F(EnvironmentAudioTest, MusicRequests) {
@@ -131,17 +131,17 @@ TEST_F(EnvironmentAudioTest, MusicRequests) {
   env->scheduleMusicChange("a.mod.tag");
   EXPECT_TRUE(env->isMusicChangeScheduled());
   env->scheduleMusicChange("b.mod.tag");
-  EXPECT_STREQ(env->scheduledMusicName, "b.mod.tag") << "a newer request replaces a waiting one";
+  EXPECT_STREQ(env->getScheduledMusicName(), "b.mod.tag") << "a newer request replaces a waiting one";
   env->scheduleMusicChange(nullptr);
   env->renderAudio(buffer.get());
   EXPECT_FALSE(env->isMusicChangeScheduled());
-  EXPECT_STREQ(env->scheduledMusicName, "b.mod.tag") << "kept after it is carried out";
+  EXPECT_STREQ(env->getScheduledMusicName(), "b.mod.tag") << "kept after it is carried out";
 
   env->scheduleMusicChange("b.mod.tag");
   EXPECT_FALSE(env->isMusicChangeScheduled()) << "asking again leaves the music undisturbed";
   env->stopMusic();
   EXPECT_TRUE(env->isMusicChangeScheduled());
-  EXPECT_STREQ(env->scheduledMusicName, "");
+  EXPECT_STREQ(env->getScheduledMusicName(), "");
   env->doScheduledAudioEvents();
   env->scheduleMusicChange("b.mod.tag");
   EXPECT_TRUE(env->isMusicChangeScheduled()) << "after silence the same name starts again";
@@ -149,7 +149,7 @@ TEST_F(EnvironmentAudioTest, MusicRequests) {
   std::string longName(300, 'm');
   env->doScheduledAudioEvents();
   env->scheduleMusicChange(longName.c_str());
-  EXPECT_EQ(strlen(env->scheduledMusicName), 255u);
+  EXPECT_EQ(strlen(env->getScheduledMusicName()), 255u);
 }
 
 TEST_F(EnvironmentAudioTest, TheSongIsDecodedWhenAskedForAndHandedOverWhole) {
@@ -166,17 +166,17 @@ TEST_F(EnvironmentAudioTest, TheSongIsDecodedWhenAskedForAndHandedOverWhole) {
   ASSERT_EQ(remove(menu.c_str()), 0);
   ASSERT_EQ(remove(race.c_str()), 0);
   env->renderAudio(buffer.get());
-  EXPECT_TRUE(env->modplayer->playing);
-  EXPECT_EQ(env->modplayer->song.channels, 6) << "the latest request is the one that plays";
+  EXPECT_TRUE(env->getModPlayer()->playing);
+  EXPECT_EQ(env->getModPlayer()->song.channels, 6) << "the latest request is the one that plays";
 
   env->stopMusic();
   env->renderAudio(buffer.get());
-  EXPECT_FALSE(env->modplayer->playing);
-  EXPECT_TRUE(env->modplayer->song.isEmpty());
+  EXPECT_FALSE(env->getModPlayer()->playing);
+  EXPECT_TRUE(env->getModPlayer()->song.isEmpty());
 
   env->scheduleMusicChange(menu.c_str());
   env->renderAudio(buffer.get());
-  EXPECT_TRUE(env->modplayer->song.isEmpty()) << "a missing file is silence";
+  EXPECT_TRUE(env->getModPlayer()->song.isEmpty()) << "a missing file is silence";
 }
 
 TEST_F(EnvironmentAudioTest, RequestsAreCarriedOutBetweenBuffers) {
@@ -192,15 +192,15 @@ TEST_F(EnvironmentAudioTest, RequestsAreCarriedOutBetweenBuffers) {
   env->scheduleSampleDeletion(new CountedSample(&deletions));
   env->stopSoundEffects();
   EXPECT_EQ(deletions, 0) << "nothing is freed on the main thread while there is a mixer";
-  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 2);
+  EXPECT_EQ(env->getPendingSampleDeletions(), 2);
   EXPECT_TRUE(env->getSfxChannel()->isActive());
 
   env->renderAudio(buffer.get());
   EXPECT_EQ(deletions, 2);
-  EXPECT_EQ(env->sampleDeletionQueue.getCount(), 0);
+  EXPECT_EQ(env->getPendingSampleDeletions(), 0);
   EXPECT_FALSE(env->getEngineSoundChannel()->isActive());
   EXPECT_FALSE(env->getSfxChannel()->isActive());
-  EXPECT_FALSE(env->stopSfxScheduled);
+  EXPECT_FALSE(env->isSfxStopScheduled());
 }
 
 // A car dropped while its engine still sounds (a restart, a replay) hands
@@ -275,9 +275,9 @@ TEST_F(EnvironmentAudioThreadTest, HandOverUnderAnAudioThread) {
     const char* name = names[i % 3];
     env->scheduleMusicChange(name);
     // Only the main thread writes the name, and only when a request is taken.
-    if (last != env->scheduledMusicName) {
+    if (last != env->getScheduledMusicName()) {
       accepted++;
-      last = env->scheduledMusicName;
+      last = env->getScheduledMusicName();
     }
     if (i % 64 == 0) std::this_thread::yield();
   }

@@ -61,7 +61,7 @@ protected:
   };
   Read readBack() {
     auto env = build();
-    Read r{Bytes(env->playerName, env->playerName + 8), env->getSfxVolume(), env->getMusicVolume(), env->getAiCount()};
+    Read r{Bytes(env->getPlayerName(), env->getPlayerName() + 8), env->getSfxVolume(), env->getMusicVolume(), env->getAiCount()};
     // Reading must not be what decides the next test's file.
     data.write("settings.tag", {});
     return r;
@@ -72,7 +72,7 @@ TEST_F(EnvironmentSettingsTest, DefaultsAreWrittenByteForByte) {
   EXPECT_FALSE(data.exists("settings.tag"));
   {
     auto env = build();
-    EXPECT_EQ(Bytes(env->playerName, env->playerName + 8), name("\0       "));
+    EXPECT_EQ(Bytes(env->getPlayerName(), env->getPlayerName() + 8), name("\0       "));
     EXPECT_EQ(env->getSfxVolume(), Environment::DefaultSfxVolume);
     EXPECT_EQ(env->getMusicVolume(), Environment::DefaultMusicVolume);
     EXPECT_EQ(env->getAiCount(), 3);
@@ -85,7 +85,7 @@ TEST_F(EnvironmentSettingsTest, DefaultsAreWrittenByteForByte) {
 TEST_F(EnvironmentSettingsTest, RoundTrip) {
   {
     auto env = build();
-    memcpy(env->playerName, "SKIMMERS", 8);
+    memcpy(env->getPlayerName(), "SKIMMERS", 8);
     env->setSfxVolume(40);
     env->setMusicVolume(0);
     env->setAiCount(7);
@@ -96,7 +96,7 @@ TEST_F(EnvironmentSettingsTest, RoundTrip) {
   EXPECT_EQ(Bytes(file.begin() + 20, file.begin() + 24), le32(40));
   {
     auto env = build();
-    EXPECT_EQ(Bytes(env->playerName, env->playerName + 8), name("SKIMMERS")) << "all eight, no terminator";
+    EXPECT_EQ(Bytes(env->getPlayerName(), env->getPlayerName() + 8), name("SKIMMERS")) << "all eight, no terminator";
     EXPECT_EQ(env->getSfxVolume(), 40);
     EXPECT_EQ(env->getMusicVolume(), 0);
     EXPECT_EQ(env->getAiCount(), 7);
@@ -239,8 +239,8 @@ TEST_F(EnvironmentSettingsTest, NoDataDirectoryReadsAndWritesNothing) {
     Environment env(nullptr, &bare, bare.screen);
     EXPECT_EQ(env.getAiCount(), 3);
     EXPECT_FALSE(env.saveSettings());
-    EXPECT_EQ(env.font->getHeight(), 0u);
-    EXPECT_EQ(env.carDot, nullptr);
+    EXPECT_EQ(env.getFont()->getHeight(), 0u);
+    EXPECT_EQ(env.getCarDot(), nullptr);
   }
   Environment hostless(nullptr, nullptr, bare.screen);
   EXPECT_EQ(hostless.getTimeInMs(), 0);

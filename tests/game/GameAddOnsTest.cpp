@@ -71,24 +71,24 @@ TEST(GameAddOns, ASourceInThePlayersFolderIsListedBuiltAndRaced) {
   // the facts line says what it is.
   g.host.pressAndReleaseKey(E::KeyDown);
   g.frames(12);
-  Track* listed = probe(g.engine()).allTracks().getItem(1);
+  Track* listed = g.engine()->getAllTracks().getItem(1);
   const int metres = static_cast<int>(listed->getAiPathLapLength() * 640 / 9 / 65536);
   ASSERT_GT(metres, 0);
   char facts[64];
   snprintf(facts, sizeof facts, "%d.%d km lap, add-on", metres / 1000, (metres % 1000) / 100);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, facts, 4,
-                                  static_cast<int>(g.env()->bigFont->getHeight()) + 4, 0xffff))
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), facts, 4,
+                                  static_cast<int>(g.env()->getBigFont()->getHeight()) + 4, 0xffff))
       << facts;
   g.chooseEntry(0);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "Loop");
+  ASSERT_STREQ(g.engine()->getChoices().track, "Loop");
   EXPECT_EQ(g.music(), g.cached("Loop", "music.mod.tag"));
   ASSERT_TRUE(g.driveToFinish());
-  EXPECT_TRUE(probe(g.engine()).madeRecord());
+  EXPECT_TRUE(g.engine()->getRace().madeRecord);
   g.choose(E::KeyReturn);
   // The records are the player's, kept apart from the track and its build.
-  const uint32_t check = g.env()->track->getFileCheck();
+  const uint32_t check = g.env()->getTrack()->getFileCheck();
   EXPECT_NE(check, 0u);
   EXPECT_TRUE(g.data.exists(TrackPlace::recordsFile("Loop", check)));
   EXPECT_FALSE(g.data.exists(g.cached("Loop", "times.tag")));
@@ -134,7 +134,7 @@ TEST(GameAddOns, EveryRefusalIsOneLineAndNothingToRace) {
   g.chooseEntry(0);
   g.chooseEntry(0);
   ASSERT_EQ(g.env()->getMenu()->getItemCount(), 1);
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getFileCheck(), TrackPlace::check(&g.host, "oval"));
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(0)->getFileCheck(), TrackPlace::check(&g.host, "oval"));
 }
 
 TEST(GameAddOns, TheBuildIsKeptUntilTheSourceChanges) {
@@ -175,10 +175,10 @@ TEST(GameAddOns, AnEditedTrackStartsWithoutTheOldRecords) {
   g.start();
   g.env()->setAiCount(0);
   g.startRace(0, 1);
-  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "Loop");
+  ASSERT_STREQ(g.engine()->getChoices().track, "Loop");
   ASSERT_TRUE(g.driveToFinish());
   g.choose(E::KeyReturn);
-  const uint32_t raced = g.env()->track->getFileCheck();
+  const uint32_t raced = g.env()->getTrack()->getFileCheck();
   const std::string records = TrackPlace::recordsFile("Loop", raced);
   ASSERT_TRUE(g.data.exists(records));
   const std::vector<unsigned char> kept = g.data.read(records);
@@ -191,7 +191,7 @@ TEST(GameAddOns, AnEditedTrackStartsWithoutTheOldRecords) {
   g.chooseEntry(0);
   g.chooseEntry(0);
   ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
-  Track* listed = probe(g.engine()).allTracks().getItem(1);
+  Track* listed = g.engine()->getAllTracks().getItem(1);
   EXPECT_NE(listed->getFileCheck(), raced);
   EXPECT_EQ(listed->getBestLapTime(nullptr, 0), -1);
   EXPECT_EQ(listed->getBestTotalTime(nullptr, 0), -1);
@@ -218,15 +218,15 @@ TEST(GameAddOns, ACarSourceIsBuiltChosenAndDriven) {
   ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   // The installed cars, then the player's.
   const int last = g.env()->getMenu()->getItemCount() - 1;
-  ASSERT_EQ(last, probe(g.engine()).allCars().getCount() - 1);
+  ASSERT_EQ(last, g.engine()->getAllCars().getCount() - 1);
   ASSERT_STREQ(g.env()->getMenu()->getItem(last)->getText(), "Rocket");
   for (int i = 0; i < last; i++) EXPECT_TRUE(TrackPlace::isShippedCar(&g.host, g.env()->getMenu()->getItem(i)->getText()));
   g.chooseEntry(last);
   g.chooseEntry(0);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  Car* player = g.env()->carPool.getItem(0);
-  ASSERT_STREQ(probe(g.engine()).selectedCar(), "Rocket");
+  Car* player = g.env()->getCars().getItem(0);
+  ASSERT_STREQ(g.engine()->getChoices().car, "Rocket");
   // The source's profile, over the defaults' first entries.
   EXPECT_EQ(player->accProfile[1].threshold, 6000);
   EXPECT_EQ(player->accProfile[2].acc, 20);
@@ -234,7 +234,7 @@ TEST(GameAddOns, ACarSourceIsBuiltChosenAndDriven) {
   ASSERT_NE(player->getMesh(), nullptr);
   // The computer drives a shipped car: the field's draw is the same with or
   // without the player's cars.
-  EXPECT_STRNE(g.env()->carPool.getItem(1)->about, "A test rocket.");
+  EXPECT_STRNE(g.env()->getCars().getItem(1)->about, "A test rocket.");
   ASSERT_TRUE(g.driveToFinish());
 }
 

@@ -75,7 +75,7 @@ std::vector<Car::State> freshRun(GameFixture& g, const GhostLap& lap) {
   StepLog::Cursor inputs(lap.inputs);
   for (uint32_t j = 0; j < lap.steps; j++) {
     car.applyInputs(inputs.value(j));
-    car.update(g.env()->track);
+    car.update(g.env()->getTrack());
     states.push_back(car.saveState());
   }
   return states;
@@ -87,8 +87,8 @@ bool shownAt(GameFixture& g, const char* text, int x, bool emphasis = false) {
   const Game::PixelFormat& f = g.screen()->format;
   const Game::Surface::Pixel colour =
       emphasis ? Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xffff) : Game::Surface::Pixel(0xffff);
-  for (int y = 0; y + int(g.env()->font->getHeight()) <= g.screen()->height; y++) {
-    if (GameFixture::textAt(g.screen(), g.env()->font, text, x, y, colour)) return true;
+  for (int y = 0; y + int(g.env()->getFont()->getHeight()) <= g.screen()->height; y++) {
+    if (GameFixture::textAt(g.screen(), g.env()->getFont(), text, x, y, colour)) return true;
   }
   return false;
 }
@@ -115,7 +115,7 @@ TEST(GameChallenge, ASharedLapIsRacedByAnotherGameAsTheSenderDroveIt) {
   EXPECT_EQ(sender.engine()->getState(), E::RaceMenuState);
   // The race menu says where, in two lines under its entries.
   for (const std::string& line : {std::string("Challenge saved as"), name}) {
-    EXPECT_TRUE(shownAt(sender, line.c_str(), 176 / 2 - sender.env()->font->getTextWidth(line.c_str()) / 2)) << line;
+    EXPECT_TRUE(shownAt(sender, line.c_str(), 176 / 2 - sender.env()->getFont()->getTextWidth(line.c_str()) / 2)) << line;
   }
   const std::vector<unsigned char> bytes = sender.data.read(name);
   ASSERT_FALSE(bytes.empty());
@@ -146,7 +146,7 @@ TEST(GameChallenge, ASharedLapIsRacedByAnotherGameAsTheSenderDroveIt) {
   char mark[64];
   std::snprintf(mark, sizeof mark, "Challenge: beat %02d:%02d'%02d", sent.lapTime / 60000, sent.lapTime / 1000 % 60,
                 sent.lapTime / 10 % 100);
-  EXPECT_TRUE(shownAt(friendGame, mark, 176 / 2 - friendGame.env()->font->getTextWidth(mark) / 2)) << mark;
+  EXPECT_TRUE(shownAt(friendGame, mark, 176 / 2 - friendGame.env()->getFont()->getTextWidth(mark) / 2)) << mark;
 
   // Every lap of the run has the sender's lap beside it, step for step.
   const std::vector<Car::State> expected = freshRun(friendGame, sent);
@@ -328,7 +328,7 @@ TEST(GameChallenge, ChallengeFilesInThePlayersTracksFolderAreListed) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g.engine()->getState(), E::ChooseTrackState);
   EXPECT_NE(said.find("challenge-oval-broken.tag refused: damaged"), std::string::npos) << said;
-  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->font->getTextWidth("Challenge refused:") / 2));
+  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->getFont()->getTextWidth("Challenge refused:") / 2));
 
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
@@ -397,13 +397,13 @@ TEST(GameChallenge, ARefusalOverALongTrackMenuIsReadable) {
   g.chooseEntry(0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("refused: not a challenge"), std::string::npos);
   ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
-  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->font->getTextWidth("Challenge refused:") / 2));
+  EXPECT_TRUE(shownAt(g, "Challenge refused:", 176 / 2 - g.env()->getFont()->getTextWidth("Challenge refused:") / 2));
 
   Game::Surface* screen = g.screen();
   const Game::PixelFormat& f = screen->format;
   const unsigned top =
       (1u << (f.rshift + f.rsize - 1)) | (1u << (f.gshift + f.gsize - 1)) | (1u << (f.bshift + f.bsize - 1));
-  const int h = int(g.env()->font->getHeight());
+  const int h = int(g.env()->getFont()->getHeight());
   int bright = 0;
   for (int y = screen->height - 2 * h - 6; y < screen->height; y++) {
     for (int x = 0; x < screen->width; x++) {

@@ -55,8 +55,8 @@ void raceToStandings(GameFixture& g) {
 // does (its ratings) and how its driver drives.
 std::vector<std::string> field(GameFixture& g) {
   std::vector<std::string> out;
-  for (int i = 0; i < g.env()->carPool.getCount(); i++) {
-    Car* car = g.env()->carPool.getItem(i);
+  for (int i = 0; i < g.env()->getCars().getCount(); i++) {
+    Car* car = g.env()->getCars().getItem(i);
     const CarRatings r = CarRatings::of(*car);
     const Car::Driver& d = car->driver;
     out.push_back(std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning) +
@@ -68,7 +68,6 @@ std::vector<std::string> field(GameFixture& g) {
 
 // The standings screen's names are the cars the race had, slot by slot.
 void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& raced) {
-  GameEngineProbe p(g.engine());
   const std::vector<std::string> names = g.engine()->getChampionship().fieldNames();
   ASSERT_EQ(names.size(), raced.size());
   const std::vector<std::string> cars = {"arrow", "blade"};
@@ -79,7 +78,7 @@ void expectNamesMatchTheField(GameFixture& g, const std::vector<std::string>& ra
     const std::string car = names[i].substr(open + 1, names[i].find(')') - open - 1);
     const auto at = std::find(cars.begin(), cars.end(), car);
     ASSERT_NE(at, cars.end()) << names[i];
-    const CarRatings r = CarRatings::of(*p.allCars().getItem(int(at - cars.begin())));
+    const CarRatings r = CarRatings::of(*g.engine()->getAllCars().getItem(int(at - cars.begin())));
     EXPECT_EQ(raced[i].substr(0, raced[i].find(' ')),
               std::to_string(r.topSpeed) + "/" + std::to_string(r.pickUp) + "/" + std::to_string(r.turning))
         << "slot " << i;
@@ -114,7 +113,7 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.frames(3);
     for (int race = 0; race < 3; race++) {
       SCOPED_TRACE("race " + std::to_string(race + 1));
-      ASSERT_STREQ(probe(g.engine()).selectedTrack(), FourTracks[size_t(race)].c_str());
+      ASSERT_STREQ(g.engine()->getChoices().track, FourTracks[size_t(race)].c_str());
       if (race == 0) {
         firstField = field(g);
         ASSERT_EQ(firstField.size(), 3u);
@@ -122,13 +121,13 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
         EXPECT_EQ(field(g), firstField) << "the same cars and drivers in every race";
       }
       // The race's record holds the field's difficulty, which its replay seats.
-      EXPECT_EQ(probe(g.engine()).raceRecord().difficulty, g.engine()->getChampionship().current().difficulty);
+      EXPECT_EQ(g.engine()->getRace().record.difficulty, g.engine()->getChampionship().current().difficulty);
       // The settings change between races; the championship keeps its own.
       g.env()->setAiCount(race + 3);
-      probe(g.engine()).difficulty() = (race + 2) % Car::DifficultyCount;
+      probe(g.engine()).choices().difficulty = (race + 2) % Car::DifficultyCount;
       raceToStandings(g);
       EXPECT_EQ(g.engine()->getChampionship().current().racesRun, race + 1);
-      EXPECT_EQ(g.engine()->getChampionship().current().drivers[0].lastPlace, probe(g.engine()).raceResult().rank)
+      EXPECT_EQ(g.engine()->getChampionship().current().drivers[0].lastPlace, g.engine()->getRace().result.rank)
           << "the player scores the place the results showed";
       if (race < 2) {
         g.chooseEntry(0);  // "Next Race"
@@ -161,8 +160,8 @@ TEST(GameChampionship, InterruptedAfterRaceThreeItContinuesAtRaceFourWithTheSame
     g.chooseEntry(0);  // "Continue"
     g.frames(3);
     ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-    EXPECT_STREQ(probe(g.engine()).selectedTrack(), "west");
-    EXPECT_STREQ(probe(g.engine()).selectedCar(), "blade");
+    EXPECT_STREQ(g.engine()->getChoices().track, "west");
+    EXPECT_STREQ(g.engine()->getChoices().car, "blade");
     EXPECT_EQ(field(g), firstField) << "the same field after the break";
     raceToStandings(g);
     EXPECT_TRUE(g.engine()->getChampionship().current().finished());
@@ -190,7 +189,7 @@ TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
     g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'e', 'a', 's', 't'});
     startChampionship(g, 1);
     ASSERT_TRUE(g.selfDriveToFinish());
-    EXPECT_TRUE(probe(g.engine()).raceResult().selfDriven);
+    EXPECT_TRUE(g.engine()->getRace().result.selfDriven);
     g.choose(E::KeyReturn);
     ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
     EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 1);
@@ -206,7 +205,7 @@ TEST(GameChampionship, ASelfDrivenRaceLeavesNoBestResult) {
   g.chooseEntry(0);  // "Continue"
   g.frames(3);
   raceToStandings(g);
-  EXPECT_FALSE(probe(g.engine()).raceResult().selfDriven) << "the player drove the last race";
+  EXPECT_FALSE(g.engine()->getRace().result.selfDriven) << "the player drove the last race";
   ASSERT_TRUE(g.engine()->getChampionship().current().finished());
   g.chooseEntry(0);  // "Podium"
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipPodiumState);
@@ -293,7 +292,7 @@ TEST(GameChampionship, NewChampionshipOverASavedOne) {
   g.chooseEntry(1);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+  EXPECT_STREQ(g.engine()->getChoices().track, "east");
   EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   Championship saved;
   ASSERT_TRUE(saved.load(g.data.file("championship.tag").c_str()));
@@ -306,7 +305,7 @@ TEST(GameChampionship, TheListFileChoosesTheTracks) {
   g.data.write("tracks/championship.txt", {'s', 'o', 'u', 't', 'h', '\n', 'n', 'o', 'n', 'e', '\n', 'e', 'a', 's', 't'});
   startChampionship(g, 0);
   EXPECT_EQ(g.engine()->getChampionship().current().tracks, (std::vector<std::string>{"south", "east"}));
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "south");
+  EXPECT_STREQ(g.engine()->getChoices().track, "south");
 }
 
 TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
@@ -323,7 +322,7 @@ TEST(GameChampionship, LeavingARaceKeepsItsPlaceInTheChampionship) {
   EXPECT_EQ(g.engine()->getChampionship().current().racesRun, 0);
   g.chooseEntry(0);  // "Continue": the same race again
   g.frames(3);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "east");
+  EXPECT_STREQ(g.engine()->getChoices().track, "east");
 }
 
 TEST(GameChampionship, AFailedSaveSaysSoKeepsTheOldFileAndTheGameGoesOn) {
@@ -365,7 +364,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);
   EXPECT_STREQ(menu->getItem(2)->getText(), "Watch Replay");
-  const uint32_t steps = probe(g.engine()).raceStep();
+  const uint32_t steps = g.engine()->getRace().step;
 
   g.chooseEntry(2);  // "Watch Replay"
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
@@ -374,7 +373,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   ASSERT_TRUE(g.engine()->getReplayViewer().race()->atEnd());
   EXPECT_EQ(g.engine()->getReplayViewer().race()->getStep(), steps);
   // The race's player finished it in the replay too, with the time it had.
-  EXPECT_TRUE(g.env()->carPool.getItem(0)->hasFinished());
+  EXPECT_TRUE(g.env()->getCars().getItem(0)->hasFinished());
 
   g.choose(E::KeyEscape);
   ASSERT_EQ(g.engine()->getState(), E::ChampionshipStandingsState);
@@ -383,7 +382,7 @@ TEST(GameChampionship, TheStandingsOfferTheLastRaceAsAReplay) {
   g.chooseEntry(0);  // "Next Race"
   g.frames(3);
   EXPECT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "north");
+  EXPECT_STREQ(g.engine()->getChoices().track, "north");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(GameControls, AGamepadAloneGetsFromTheMainMenuThroughARace) {
   g.throughCountdown();
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
 
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   padButton(g, 0, 1);
   g.frames(1);
   EXPECT_TRUE(car->thrust);
@@ -167,7 +167,7 @@ TEST(GameControls, RebindingSavesAtOnceEscapeCancelsAndTheFileIsReadAtStart) {
   g.choose(E::KeyReturn);
   g.throughCountdown();
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   g.press('a');  // the old key no longer thrusts
   g.frames(1);
   EXPECT_FALSE(car->thrust);

@@ -25,13 +25,13 @@ struct StepCounter {
   GameEngine engine{&host};
   StepCounter() {
     probe(&engine).state() = GameEngine::RaceCountDownState;
-    probe(&engine).raceCountDown() = 1 << 30;
+    probe(&engine).race().countDown = 1 << 30;
   }
   int frame(unsigned int ticks) {
     host.setTicks(ticks);
-    const int before = probe(&engine).raceCountDown();
+    const int before = engine.getRace().countDown;
     probe(&engine).step();
-    return before - probe(&engine).raceCountDown();
+    return before - engine.getRace().countDown;
   }
 };
 
@@ -157,7 +157,7 @@ TEST_F(GameEngineTest, CreatedIdle) {
 TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   start();
   GameEngine* e = engine();
-  probe(e).raceCountDown() = 50;
+  probe(e).race().countDown = 50;
   ASSERT_TRUE(host->frame());
   EXPECT_EQ(e->getState(), GameEngine::MainMenuState);
   EXPECT_EQ(probe(e).oldState(), GameEngine::LoadingState);
@@ -173,7 +173,7 @@ TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   EXPECT_TRUE(m->topLevelMenu);
   EXPECT_EQ(m->clipMinY, 208 - 128);
   EXPECT_EQ(e->getEnvironment()->getWorld()->getRenderableSet().getCount(), 0);
-  EXPECT_EQ(probe(e).logo(), nullptr);
+  EXPECT_EQ(e->getLogo(), nullptr);
   EXPECT_EQ(host->exitCount, 0);
 
   // The menu's GoUp from its clearing is collected and changes nothing.
@@ -246,9 +246,9 @@ TEST_F(GameEngineTest, MenuMusicIsRequestedWithAudio) {
   options.dataDirectory = data.path;
   options.audio = true;
   startWith(options);
-  ASSERT_NE(engine()->getEnvironment()->mixer, nullptr);
+  ASSERT_NE(engine()->getEnvironment()->getMixer(), nullptr);
   host->frame();
-  EXPECT_EQ(std::string(engine()->getEnvironment()->scheduledMusicName), data.file("music/menu.mod.tag"));
+  EXPECT_EQ(std::string(engine()->getEnvironment()->getScheduledMusicName()), data.file("music/menu.mod.tag"));
   EXPECT_TRUE(engine()->getEnvironment()->isMusicChangeScheduled());
   host->renderAudio();
   EXPECT_FALSE(engine()->getEnvironment()->isMusicChangeScheduled());
@@ -304,7 +304,7 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
   start();
   host->runFrames(5, 16);
   GameEngine* e = engine();
-  ASSERT_NE(probe(e).logo(), nullptr);
+  ASSERT_NE(e->getLogo(), nullptr);
   const Game::Surface* s = host->screen;
   // The logo's top-left corner at (176/2 − 20, 208/3 − 20) = (68, 49).
   EXPECT_EQ(s->getPixel(68, 49), 0xF800);
@@ -319,14 +319,14 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
 
   // Leaving the main menu frees the logo.
   probe(e).setState(GameEngine::QuitState);
-  EXPECT_EQ(probe(e).logo(), nullptr);
+  EXPECT_EQ(e->getLogo(), nullptr);
 }
 
 TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
   startWith(HeadlessFramework::Options());
   EXPECT_EQ(host->runFrames(10, 16), 10);
   EXPECT_EQ(engine()->getState(), GameEngine::MainMenuState);
-  EXPECT_EQ(engine()->getEnvironment()->font->getHeight(), 0u);
+  EXPECT_EQ(engine()->getEnvironment()->getFont()->getHeight(), 0u);
   const Game::Surface* s = host->screen;
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) ASSERT_EQ(s->getPixel(x, y), 0) << x << "," << y;
@@ -334,10 +334,10 @@ TEST_F(GameEngineTest, NoDataDirectoryStillStartsToAnEmptyMenu) {
 
 TEST_F(GameEngineTest, EmphasisColourIsTheFullRedField) {
   start();
-  EXPECT_EQ(probe(engine()).getEmphasisColor(host->screen), 0xF800);
+  EXPECT_EQ(engine()->getEmphasisColor(host->screen), 0xF800);
   Game::PixelFormat f444(16);
   Game::Surface s444(&f444, 4, 4);
-  EXPECT_EQ(probe(engine()).getEmphasisColor(&s444), 0x0F00);
+  EXPECT_EQ(engine()->getEmphasisColor(&s444), 0x0F00);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void GameFixture::holdKey(int code, bool& held, bool down) {
 }
 
 void GameFixture::pilotFrame() {
-  Car* car = env()->carPool.getCount() > 0 ? env()->carPool.getItem(0) : nullptr;
+  Car* car = env()->getCars().getCount() > 0 ? env()->getCars().getItem(0) : nullptr;
   // Handed back from the computer, the car has every control off: the
   // player's hands are off the keys too, and press them anew.
   if (car && car->aiEnabled && engine()->getState() == GameEngine::RaceState && !car->hasFinished()) {
@@ -107,7 +107,7 @@ void GameFixture::pilotFrame() {
     // What the pilot would set, taken back at once: the keys set it.
     const bool thrust = car->thrust, brake = car->brake;
     const int steering = car->steering;
-    pilot.decide(*car, *env()->track);
+    pilot.decide(*car, *env()->getTrack());
     const bool wantBrake = car->brake, wantThrust = car->thrust && !car->brake;
     const int wantSteering = car->steering;
     car->setThrust(thrust);
@@ -153,7 +153,7 @@ bool GameFixture::selfDriveToFinish(int maxSeconds) {
   choose(GameEngine::KeyReturn);  // the countdown
   // R until the car drives itself (a second press if the first only
   // switched it off).
-  for (int i = 0; i < 2 && !env()->carPool.getItem(0)->aiEnabled; i++) {
+  for (int i = 0; i < 2 && !env()->getCars().getItem(0)->aiEnabled; i++) {
     host.pressAndReleaseKey(GameEngine::KeyR);
     frames(1);
   }
@@ -163,7 +163,7 @@ bool GameFixture::selfDriveToFinish(int maxSeconds) {
 }
 
 std::string GameFixture::music() const {
-  std::string name = env()->scheduledMusicName;
+  std::string name = env()->getScheduledMusicName();
   std::string prefix = data.path + "/";
   if (name.compare(0, prefix.size(), prefix) == 0) name = name.substr(prefix.size());
   return name;
@@ -218,7 +218,7 @@ bool GameFixture::writeFrame(const std::string& file) const {
   Menu* menu = env()->getMenu();
   MenuItem* item = menu->getItem(unsigned(index));
   if (!item) return ::testing::AssertionFailure() << "no entry " << index;
-  BitmapFont* font = env()->font;
+  BitmapFont* font = env()->getFont();
   const int pitch = int(font->getHeight()) + 2;
   const int y = menu->selectionBarTargetY + (index - menu->getSelectionIndex()) * pitch + menu->offsetY;
   const int x = screen()->width / 2 - font->getTextWidth(item->getText()) / 2;

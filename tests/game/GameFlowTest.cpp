@@ -25,7 +25,7 @@ const char* trackMusic = "tracks/oval/music.mod.tag";
 const char* resultsMusic = "music/results.mod.tag";
 
 void finishPlayer(GameFixture& g) {
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = 21000;
   car->raceTime = 110000;
 }
@@ -363,18 +363,18 @@ TEST(GameFlow, TheTrackMenuFollowsTheOrderFile) {
   EXPECT_STREQ(menu->getItem(0)->getText(), "oval");
   EXPECT_STREQ(menu->getItem(1)->getText(), "dust");
   g.frames(1);
-  const int y = int(g.env()->bigFont->getHeight()) + 4;
+  const int y = int(g.env()->getBigFont()->getHeight()) + 4;
   bool shown = false;
   // The line starts with the lap's length: look for the difficulty at its end.
   for (int x = 4; x < g.screen()->width && !shown; x++) {
-    shown = GameFixture::textAt(g.screen(), g.env()->font, "easy", x, y, 0xffff);
+    shown = GameFixture::textAt(g.screen(), g.env()->getFont(), "easy", x, y, 0xffff);
   }
   EXPECT_TRUE(shown);
   g.chooseEntry(1);
   g.frames(3);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "dust");
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(probe(g.engine()).selectedTrackIndex()),
-            probe(g.engine()).allTracks().getItem(1));
+  EXPECT_STREQ(g.engine()->getChoices().track, "dust");
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(g.engine()->getChoices().trackIndex),
+            g.engine()->getAllTracks().getItem(1));
 }
 
 TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
@@ -418,7 +418,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
   {
     GameFixture g;
     g.start();
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Normal);
     g.chooseEntry(GameFixture::Settings);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyDown);
@@ -426,16 +426,16 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     }
     g.host.pressAndReleaseKey(E::KeyRight);  // Normal -> Hard
     g.frames(1);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Hard);
     EXPECT_STREQ(g.engine()->getMenuItems().difficulty.getText(), "Difficulty: Hard");
     g.host.pressAndReleaseKey(E::KeyRight);  // stays Hard
     g.frames(1);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Hard);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Hard);
     for (int i = 0; i < 3; i++) {
       g.host.pressAndReleaseKey(E::KeyLeft);  // down to Easy, and no further
       g.frames(1);
     }
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Easy);
     saved = g.data.read("difficulty.tag");
     ASSERT_FALSE(saved.empty());
     g.host.stop();
@@ -445,12 +445,12 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     GameFixture g;
     g.data.write("difficulty.tag", saved);
     g.start();
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Easy);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Easy);
     g.startRace();
-    ASSERT_GT(g.env()->carPool.getCount(), 1);
-    EXPECT_FALSE(g.env()->carPool.getItem(0)->driver.holdsLine);  // the player's own car
-    for (int i = 1; i < g.env()->carPool.getCount(); i++) {
-      const Car::Driver& d = g.env()->carPool.getItem(i)->driver;
+    ASSERT_GT(g.env()->getCars().getCount(), 1);
+    EXPECT_FALSE(g.env()->getCars().getItem(0)->driver.holdsLine);  // the player's own car
+    for (int i = 1; i < g.env()->getCars().getCount(); i++) {
+      const Car::Driver& d = g.env()->getCars().getItem(i)->driver;
       EXPECT_TRUE(d.holdsLine) << i;
       EXPECT_GE(d.reaction, 3) << i;  // Easy: slow to react
       EXPECT_GT(d.topSpeed, 0) << i;
@@ -463,7 +463,7 @@ TEST(GameFlow, DifficultyIsSavedReadAndDrivesTheComputerCars) {
     g.data.write("difficulty.tag", damage);
     g.start();
     EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
-    EXPECT_EQ(probe(g.engine()).difficulty(), Car::Normal);
+    EXPECT_EQ(g.engine()->getChoices().difficulty, Car::Normal);
   }
 }
 
@@ -494,16 +494,16 @@ TEST(GameFlow, RaceLoadsTrackAndUnloadsItInMainMenu) {
   GameFixture g;
   g.start();
   g.startRace();
-  EXPECT_TRUE(probe(g.engine()).raceLoaded());
-  EXPECT_NE(g.env()->track->land, nullptr);
+  EXPECT_TRUE(g.engine()->getRace().loaded);
+  EXPECT_NE(g.env()->getTrack()->land, nullptr);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 2);
-  EXPECT_EQ(g.env()->carPool.getCount(), 4);
+  EXPECT_EQ(g.env()->getCars().getCount(), 4);
   g.choose(E::KeyReturn);
   g.choose(E::KeyEscape);
   g.chooseEntry(3);
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
-  EXPECT_EQ(g.env()->track->land, nullptr);
-  EXPECT_EQ(g.env()->carPool.getCount(), 0);
+  EXPECT_EQ(g.env()->getTrack()->land, nullptr);
+  EXPECT_EQ(g.env()->getCars().getCount(), 0);
   EXPECT_EQ(g.env()->getWorld()->getRenderableSet().getCount(), 0);
 }
 
@@ -542,15 +542,15 @@ TEST(GameFlow, EveryWayOutOfARaceFreesItsCars) {
   g.start();
   g.env()->setAiCount(2);
   const int loaded = g.env()->getWorld()->children.getCount();
-  ASSERT_EQ(loaded, probe(g.engine()).allCars().getCount());
+  ASSERT_EQ(loaded, g.engine()->getAllCars().getCount());
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     g.startRace();
-    ASSERT_EQ(g.env()->carPool.getCount(), 3);
+    ASSERT_EQ(g.env()->getCars().getCount(), 3);
     EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded + 3);
     way.leave(g);
     ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
-    EXPECT_EQ(g.env()->carPool.getCount(), 0);
+    EXPECT_EQ(g.env()->getCars().getCount(), 0);
     EXPECT_EQ(g.env()->getWorld()->children.getCount(), loaded);
   }
 }
@@ -565,8 +565,8 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   options.tracks = {"oval", "bend"};
   GameFixture g(options);
   g.start();
-  EXPECT_EQ(probe(g.engine()).allCars().getCount(), 3);
-  EXPECT_EQ(probe(g.engine()).allTracks().getCount(), 2);
+  EXPECT_EQ(g.engine()->getAllCars().getCount(), 3);
+  EXPECT_EQ(g.engine()->getAllTracks().getCount(), 2);
   g.chooseEntry(0);
   Menu* menu = g.env()->getMenu();
   ASSERT_EQ(menu->getItemCount(), 3);
@@ -574,30 +574,30 @@ TEST(GameFlow, CarAndTrackMenusAreSortedAndSkipNamesTooLongForAPath) {
   EXPECT_STREQ(menu->getItem(1)->getText(), "alpha");
   EXPECT_STREQ(menu->getItem(2)->getText(), "zeta");
   g.chooseEntry(1);
-  EXPECT_STREQ(probe(g.engine()).selectedCar(), "alpha");
+  EXPECT_STREQ(g.engine()->getChoices().car, "alpha");
   ASSERT_EQ(menu->getItemCount(), 2);
   EXPECT_STREQ(menu->getItem(0)->getText(), "bend");
   g.chooseEntry(1);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "oval");
-  EXPECT_EQ(probe(g.engine()).selectedTrackIndex(), 1);
+  EXPECT_STREQ(g.engine()->getChoices().track, "oval");
+  EXPECT_EQ(g.engine()->getChoices().trackIndex, 1);
 }
 
 TEST(GameFlow, SelectedNamesAreAlwaysTerminated) {
   GameFixture g;
   g.start();
-  Menu menu(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
+  Menu menu(nullptr, g.env()->getFramework(), g.env()->getFont(), g.env()->getScreen());
   MenuItem longName(std::string(100, 'n').c_str());
   menu.addItem(&longName);
   char out[64];
   memset(out, 'x', sizeof out);
-  probe(g.engine()).copySelectedMenuItem(&menu, out, sizeof out);
+  menu.copySelection(out, sizeof out);
   EXPECT_EQ(strlen(out), 63u);
   MenuItem shortName("oval");
-  Menu other(nullptr, g.env()->getFramework(), g.env()->font, g.env()->getScreen());
-  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);  // no selection
+  Menu other(nullptr, g.env()->getFramework(), g.env()->getFont(), g.env()->getScreen());
+  other.copySelection(out, sizeof out);  // no selection
   EXPECT_STREQ(out, "");
   other.addItem(&shortName);
-  probe(g.engine()).copySelectedMenuItem(&other, out, sizeof out);
+  other.copySelection(out, sizeof out);
   EXPECT_STREQ(out, "oval");
 }
 

@@ -74,10 +74,10 @@ void menuEntryPlace(Environment* env, int index, int layoutWidth, const char** t
   Menu* menu = env->getMenu();
   MenuItem* item = menu->getItem(unsigned(index));
   ASSERT_NE(item, nullptr);
-  const int pitch = int(env->font->getHeight()) + 2;
+  const int pitch = int(env->getFont()->getHeight()) + 2;
   *text = item->getText();
   *y = menu->selectionBarTargetY + (index - menu->getSelectionIndex()) * pitch + menu->offsetY;
-  *x = layoutWidth / 2 - env->font->getTextWidth(*text) / 2;
+  *x = layoutWidth / 2 - env->getFont()->getTextWidth(*text) / 2;
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ TEST(GameLargeScreenTest, DisplayDrawnInWholeBlocksOverAWorldAtFullResolution) {
     const char* text = nullptr;
     int x = 0, y = 0;
     menuEntryPlace(env, 1, layoutWidth, &text, &x, &y);
-    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->font, text, x, y, 0xffff)) << "main menu";
+    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->getFont(), text, x, y, 0xffff)) << "main menu";
 
     for (int i = 0; i < 3; i++) {  // "Single Race", the first car, the first track
       host.pressAndReleaseKey(GameEngine::KeyReturn);
@@ -132,11 +132,11 @@ TEST(GameLargeScreenTest, DisplayDrawnInWholeBlocksOverAWorldAtFullResolution) {
     frames(300);
     ASSERT_EQ(engine->getState(), GameEngine::RaceState);
     // The lap count at the foot of the display, over the ground.
-    Car* car = env->carPool.getItem(0);
+    Car* car = env->getCars().getItem(0);
     char lap[32];
     std::snprintf(lap, sizeof(lap), "lap %d of %d", car->getLapCount() + 1, car->lapsToFinish);
-    const int h = int(env->font->getHeight());
-    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->font, lap, 4, c.height / c.k - 2 * h, 0xffff)) << "race display";
+    const int h = int(env->getFont()->getHeight());
+    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->getFont(), lap, 4, c.height / c.k - 2 * h, 0xffff)) << "race display";
     // The ground and the cars below the display keep their own pixels.
     EXPECT_GT(mixedBlockPercent(host.screen, c.k, c.height / 2, c.height - c.height / 4), 20) << "race view";
 
@@ -144,7 +144,7 @@ TEST(GameLargeScreenTest, DisplayDrawnInWholeBlocksOverAWorldAtFullResolution) {
     frames(14);
     ASSERT_EQ(engine->getState(), GameEngine::RaceMenuState);
     menuEntryPlace(env, 1, layoutWidth, &text, &x, &y);
-    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->font, text, x, y, 0xffff)) << "race menu";
+    EXPECT_TRUE(textInBlocks(host.screen, c.k, env->getFont(), text, x, y, 0xffff)) << "race menu";
     host.stop();
   }
 }

@@ -29,8 +29,8 @@ TEST_P(RaceStartMusic, TheTracksMusicPlaysFromTheIntro) {
   writeSongs(g);
   g.start();
   g.frames(6);
-  ASSERT_TRUE(g.env()->modplayer->playing);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 4) << "the menu music";
+  ASSERT_TRUE(g.env()->getModPlayer()->playing);
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 4) << "the menu music";
   g.chooseEntry(0);
   g.chooseEntry(0);
   g.frames(GetParam());
@@ -38,13 +38,13 @@ TEST_P(RaceStartMusic, TheTracksMusicPlaysFromTheIntro) {
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   g.frames(12);  // two buffers at least
-  EXPECT_TRUE(g.env()->modplayer->playing);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
+  EXPECT_TRUE(g.env()->getModPlayer()->playing);
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 6) << "the track's music";
   // It plays on into the race.
   g.choose(E::KeyReturn);
   g.frames(200);
-  EXPECT_TRUE(g.env()->modplayer->playing);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 6);
+  EXPECT_TRUE(g.env()->getModPlayer()->playing);
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, RaceStartMusic, ::testing::Range(0, 6));
@@ -55,15 +55,15 @@ TEST(GameMusic, BackToTheMainMenuTheMenuMusicPlaysAgain) {
   g.start();
   g.startRace();
   g.frames(12);
-  ASSERT_EQ(g.env()->modplayer->song.channels, 6);
+  ASSERT_EQ(g.env()->getModPlayer()->song.channels, 6);
   g.choose(E::KeyReturn);
   g.throughCountdown();
   g.choose(E::KeyEscape);
   g.chooseEntry(3);  // "Main Menu"
   ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
   g.frames(12);
-  EXPECT_TRUE(g.env()->modplayer->playing);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 4);
+  EXPECT_TRUE(g.env()->getModPlayer()->playing);
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 4);
 }
 
 // A whole race driven by the scripted pilot: the jingle plays when the
@@ -79,23 +79,23 @@ TEST_P(ResultsJingle, PlaysAtTheResultsAndGivesWayAfter) {
   g.startRace();
   ASSERT_TRUE(g.driveToFinish());
   g.frames(12);  // two buffers at least
-  EXPECT_TRUE(g.env()->modplayer->playing);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "the results jingle";
+  EXPECT_TRUE(g.env()->getModPlayer()->playing);
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 8) << "the results jingle";
   g.frames(300);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "still the jingle a while later";
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 8) << "still the jingle a while later";
   g.choose(E::KeyReturn);  // the race menu
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   g.frames(12);
-  EXPECT_EQ(g.env()->modplayer->song.channels, 8) << "no new music in the race menu";
+  EXPECT_EQ(g.env()->getModPlayer()->song.channels, 8) << "no new music in the race menu";
   g.chooseEntry(GetParam());
   g.frames(12);
-  EXPECT_TRUE(g.env()->modplayer->playing);
+  EXPECT_TRUE(g.env()->getModPlayer()->playing);
   if (GetParam() == 3) {
     ASSERT_EQ(g.engine()->getState(), E::MainMenuState);
-    EXPECT_EQ(g.env()->modplayer->song.channels, 4) << "the menu music";
+    EXPECT_EQ(g.env()->getModPlayer()->song.channels, 4) << "the menu music";
   } else {
     ASSERT_EQ(g.engine()->getState(), E::RaceCountDownState);
-    EXPECT_EQ(g.env()->modplayer->song.channels, 6) << "the track's music";
+    EXPECT_EQ(g.env()->getModPlayer()->song.channels, 6) << "the track's music";
   }
 }
 
@@ -120,10 +120,10 @@ TEST(GameMusic, LongTrackNamesHaveTheirOwnMusic) {
   for (int i = 0; i < 3; i++) {
     g.startRace(0, i);
     ASSERT_EQ(g.engine()->getState(), E::RaceIntroState) << i;
-    ASSERT_EQ(std::string(probe(g.engine()).selectedTrack()), options.tracks[size_t(i)]);
+    ASSERT_EQ(std::string(g.engine()->getChoices().track), options.tracks[size_t(i)]);
     g.frames(12);
-    EXPECT_TRUE(g.env()->modplayer->playing) << i;
-    EXPECT_EQ(g.env()->modplayer->song.channels, channels[i]) << options.tracks[size_t(i)];
+    EXPECT_TRUE(g.env()->getModPlayer()->playing) << i;
+    EXPECT_EQ(g.env()->getModPlayer()->song.channels, channels[i]) << options.tracks[size_t(i)];
     g.choose(E::KeyReturn);
     g.choose(E::KeyEscape);
     g.chooseEntry(3);  // "Main Menu"

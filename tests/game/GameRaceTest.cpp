@@ -16,7 +16,7 @@ typedef GameEngine E;
 
 // The player's car crosses the line with these times; the results show.
 void finish(GameFixture& g, int lap, int race) {
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = lap;
   car->raceTime = race;
   g.frames(2);
@@ -29,7 +29,7 @@ void toResults(GameFixture& g, int lap, int race) {
   finish(g, lap, race);
 }
 
-Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
+Car* player(GameFixture& g) { return g.env()->getCars().getItem(0); }
 
 TEST(GameRace, FieldSizeFollowsDriverCount) {
   for (int drivers : {0, 3, 7}) {
@@ -37,7 +37,7 @@ TEST(GameRace, FieldSizeFollowsDriverCount) {
     g.start();
     g.env()->setAiCount(drivers);
     g.startRace();
-    EXPECT_EQ(g.env()->carPool.getCount(), drivers + 1) << drivers;
+    EXPECT_EQ(g.env()->getCars().getCount(), drivers + 1) << drivers;
   }
 }
 
@@ -46,16 +46,16 @@ TEST(GameRace, NoCarDirectoryMeansNoComputerCars) {
   options.cars.clear();
   GameFixture g(options);
   g.start();
-  ASSERT_EQ(probe(g.engine()).allCars().getCount(), 0);
+  ASSERT_EQ(g.engine()->getAllCars().getCount(), 0);
   // The car menu is empty: Return there chooses an empty name.
   g.chooseEntry(0);
   g.chooseEntry(0);
   EXPECT_EQ(g.engine()->getState(), E::ChooseTrackState);
-  EXPECT_STREQ(probe(g.engine()).selectedCar(), "");
+  EXPECT_STREQ(g.engine()->getChoices().car, "");
   g.chooseEntry(0);
   g.frames(3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
-  EXPECT_EQ(g.env()->carPool.getCount(), 1);
+  EXPECT_EQ(g.env()->getCars().getCount(), 1);
 }
 
 TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
@@ -64,14 +64,14 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   GameFixture g(options);
   g.start(4000);
   g.startRace();
-  ASSERT_EQ(g.env()->carPool.getCount(), 4);
+  ASSERT_EQ(g.env()->getCars().getCount(), 4);
   // The seed is the tick count when the race loaded; the field's draw from
   // it, one seed step a car, gives the fourth car, the first, the third.
   ASSERT_EQ(probe(g.engine()).stateChangeTime(), 4640);
   const int picks[] = {3, 0, 2};
   for (int i = 1; i < 4; i++) {
-    Car* car = g.env()->carPool.getItem(i);
-    Car* expected = probe(g.engine()).allCars().getItem(picks[i - 1]);
+    Car* car = g.env()->getCars().getItem(i);
+    Car* expected = g.engine()->getAllCars().getItem(picks[i - 1]);
     EXPECT_EQ(car->accProfile[0].threshold, expected->accProfile[0].threshold) << i;
   }
 }
@@ -175,7 +175,7 @@ TEST(GameRace, KeysBeforeTheRaceHasLoadedAreIgnored) {
   GameFixture g;
   g.start();
   g.startRace();
-  probe(g.engine()).raceLoaded() = false;
+  probe(g.engine()).race().loaded = false;
   Game::Event e(Game::Event::KeyPressEvent);
   e.key.code = E::KeyA;
   probe(g.engine()).handleRaceEvent(&e);
@@ -195,7 +195,7 @@ TEST(GameRace, PauseDoesNotCountInRaceTime) {
   // Only the frames outside the pause count: the choose() frames and one.
   int after = player(g)->getRaceTime();
   EXPECT_LT(after - before, 1000);
-  EXPECT_EQ(probe(g.engine()).raceSuspendTime(), 0);
+  EXPECT_EQ(g.engine()->getRace().suspendTime, 0);
 }
 
 // The player looks away (another window, a hidden page): a race or its
@@ -262,17 +262,17 @@ TEST_P(NameEntryTyping, ChangesTheLetterAsPressed) {
   const TypingRow& row = GetParam();
   GameFixture g;
   g.start();
-  memcpy(g.env()->playerName, "ACE\0\0\0\0\0", 8);
+  memcpy(g.env()->getPlayerName(), "ACE\0\0\0\0\0", 8);
   toResults(g, 20000, 100000);
-  ASSERT_TRUE(probe(g.engine()).madeRecord());
+  ASSERT_TRUE(g.engine()->getRace().madeRecord);
   if (row.key) {
     g.press(row.key);
     if (row.heldFrames > 0) g.frames(row.heldFrames);
     g.release(row.key);
     g.frames(40);
   }
-  EXPECT_EQ(g.env()->playerName[0], row.expected);
-  EXPECT_EQ(std::string(g.env()->playerName + 1, 2), "CE");
+  EXPECT_EQ(g.env()->getPlayerName()[0], row.expected);
+  EXPECT_EQ(std::string(g.env()->getPlayerName() + 1, 2), "CE");
   g.choose(E::KeyReturn);
   std::vector<GameTestData::Record> records = g.data.records("oval");
   ASSERT_EQ(records.size(), 2u);
@@ -291,7 +291,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   GameFixture g;
   g.start();
   toResults(g, 20000, 100000);
-  memcpy(g.env()->playerName, "RACER123", 8);  // no terminator in the field
+  memcpy(g.env()->getPlayerName(), "RACER123", 8);  // no terminator in the field
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
   std::vector<GameTestData::Record> records = g.data.records("oval");
@@ -304,7 +304,7 @@ TEST(GameRace, ConfirmWritesRecordsWithTheFullEightLetterName) {
   EXPECT_EQ(records[1].name, "RACER123");
   // The track choice's copy shows the new records too.
   char name[64];
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(name, 64), 20000);
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(0)->getBestLapTime(name, 64), 20000);
   EXPECT_STREQ(name, "RACER123");
 }
 
@@ -314,17 +314,17 @@ TEST(GameRace, ARecordFallsOnlyToAFasterTime) {
   g.toRace();
   // The records the track holds as the player finishes (it was loaded with
   // no record file). The lap is slower than the record: only the total falls.
-  g.env()->track->setBestLapTime(19000, "OLD");
-  g.env()->track->setBestTotalTime(150000, "OLD");
+  g.env()->getTrack()->setBestLapTime(19000, "OLD");
+  g.env()->getTrack()->setBestTotalTime(150000, "OLD");
   finish(g, 20000, 100000);
-  EXPECT_FALSE(probe(g.engine()).raceResult().lapRecord);
-  EXPECT_TRUE(probe(g.engine()).raceResult().totalRecord);
-  memcpy(g.env()->playerName, "NEW\0    ", 8);
+  EXPECT_FALSE(g.engine()->getRace().result.lapRecord);
+  EXPECT_TRUE(g.engine()->getRace().result.totalRecord);
+  memcpy(g.env()->getPlayerName(), "NEW\0    ", 8);
   g.choose(E::KeyA);
   char name[64];
-  EXPECT_EQ(g.env()->track->getBestLapTime(name, 64), 19000);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(name, 64), 19000);
   EXPECT_STREQ(name, "OLD");
-  EXPECT_EQ(g.env()->track->getBestTotalTime(name, 64), 100000);
+  EXPECT_EQ(g.env()->getTrack()->getBestTotalTime(name, 64), 100000);
   EXPECT_STREQ(name, "NEW");
 }
 
@@ -332,15 +332,15 @@ TEST(GameRace, ConfirmWithoutARecordStillRewritesTheFile) {
   GameFixture g;
   g.start();
   g.startRace();
-  g.env()->track->setBestLapTime(1000, "FAST");
-  g.env()->track->setBestTotalTime(5000, "FAST");
+  g.env()->getTrack()->setBestLapTime(1000, "FAST");
+  g.env()->getTrack()->setBestTotalTime(5000, "FAST");
   g.choose(E::KeyReturn);
   g.throughCountdown();
   player(g)->bestLapTime = 20000;
   player(g)->raceTime = 100000;
   g.frames(2);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-  EXPECT_FALSE(probe(g.engine()).madeRecord());
+  EXPECT_FALSE(g.engine()->getRace().madeRecord);
   ASSERT_FALSE(g.data.exists(GameTestData::OvalRecords));
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->getState(), E::RaceMenuState);
@@ -365,14 +365,14 @@ TEST(GameRace, ClosingTheGameInAnyRaceStateFreesEverything) {
 TEST(GameRace, NameSurvivesARestartThroughTheSettingsFile) {
   GameFixture g;
   g.start();
-  memcpy(g.env()->playerName, "ZOOM    ", 8);
+  memcpy(g.env()->getPlayerName(), "ZOOM    ", 8);
   g.env()->setAiCount(5);
   g.host.stop();
   std::vector<unsigned char> settings = g.data.read("settings.tag");
   ASSERT_EQ(settings.size(), 40u);
   EXPECT_EQ(std::string(settings.begin() + 8, settings.begin() + 16), "ZOOM    ");
   g.start();
-  EXPECT_EQ(std::string(g.env()->playerName, 8), "ZOOM    ");
+  EXPECT_EQ(std::string(g.env()->getPlayerName(), 8), "ZOOM    ");
   EXPECT_EQ(g.env()->getAiCount(), 5);
 }
 

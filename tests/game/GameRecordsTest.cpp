@@ -13,7 +13,7 @@ namespace {
 
 typedef GameEngine E;
 
-Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
+Car* player(GameFixture& g) { return g.env()->getCars().getItem(0); }
 
 // Two tracks; the player alone on them, so that races are quick.
 GameTestData::Options twoTracks() {
@@ -23,8 +23,8 @@ GameTestData::Options twoTracks() {
 }
 
 void setName(GameFixture& g, const char* name) {
-  memset(g.env()->playerName, 0, sizeof g.env()->playerName);
-  memcpy(g.env()->playerName, name, strnlen(name, sizeof g.env()->playerName));
+  memset(g.env()->getPlayerName(), 0, Environment::PlayerNameLength);
+  memcpy(g.env()->getPlayerName(), name, strnlen(name, Environment::PlayerNameLength));
 }
 
 TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
@@ -33,9 +33,9 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   g.env()->setAiCount(0);
 
   g.startRace(0, 1);
-  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "oval");
+  ASSERT_STREQ(g.engine()->getChoices().track, "oval");
   ASSERT_TRUE(g.driveToFinish());
-  ASSERT_TRUE(probe(g.engine()).madeRecord()) << "a track without records takes any time";
+  ASSERT_TRUE(g.engine()->getRace().madeRecord) << "a track without records takes any time";
   setName(g, "OVAL");
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
@@ -48,13 +48,13 @@ TEST(GameRecords, ARecordStaysWithTheTrackItWasSetOn) {
   // The next track has no record file: it has no records, on screen or on
   // disk, whatever the last track held.
   g.startRace(0, 0);
-  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "dust");
+  ASSERT_STREQ(g.engine()->getChoices().track, "dust");
   ASSERT_FALSE(g.data.exists(g.data.recordsName("dust")));
-  EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), -1);
-  EXPECT_EQ(g.env()->track->getBestTotalTime(nullptr, 0), -1);
-  EXPECT_EQ(probe(g.engine()).allTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(nullptr, 0), -1);
+  EXPECT_EQ(g.env()->getTrack()->getBestTotalTime(nullptr, 0), -1);
+  EXPECT_EQ(g.engine()->getAllTracks().getItem(0)->getBestLapTime(nullptr, 0), -1);
   ASSERT_TRUE(g.driveToFinish());
-  EXPECT_TRUE(probe(g.engine()).madeRecord()) << "the first race on a track sets its records";
+  EXPECT_TRUE(g.engine()->getRace().madeRecord) << "the first race on a track sets its records";
   const int lap = player(g)->getBestLapTime();
   const int race = player(g)->getRaceTime();
   setName(g, "DUST");
@@ -92,8 +92,8 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   const int lap = player(g)->getBestLapTime();
   const int race = player(g)->getRaceTime();
   ASSERT_GT(lap, 0);
-  ASSERT_TRUE(probe(g.engine()).madeRecord());
-  EXPECT_EQ(probe(g.engine()).raceResult().bestLap, lap);
+  ASSERT_TRUE(g.engine()->getRace().madeRecord);
+  EXPECT_EQ(g.engine()->getRace().result.bestLap, lap);
 
   // The results stay open for four minutes while the car drives on.
   g.frames(4 * 60 * 1000 / int(GameFixture::FrameTicks));
@@ -101,8 +101,8 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   // A finished car counts no more laps, so its own best lap stays too.
   EXPECT_EQ(player(g)->getBestLapTime(), lap);
   EXPECT_TRUE(player(g)->aiEnabled) << "the computer drives the car on";
-  EXPECT_EQ(probe(g.engine()).raceResult().bestLap, lap) << "the results show the player's best lap";
-  EXPECT_EQ(probe(g.engine()).raceResult().raceTime, race);
+  EXPECT_EQ(g.engine()->getRace().result.bestLap, lap) << "the results show the player's best lap";
+  EXPECT_EQ(g.engine()->getRace().result.raceTime, race);
 
   setName(g, "MINE");
   g.choose(E::KeyReturn);
@@ -110,7 +110,7 @@ TEST(GameRecords, TheResultsKeepThePlayersTimesWhileTheComputerDrivesOn) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].time, lap) << "the saved best lap is the player's";
   EXPECT_EQ(records[1].time, race);
-  EXPECT_EQ(g.env()->track->getBestLapTime(nullptr, 0), lap);
+  EXPECT_EQ(g.env()->getTrack()->getBestLapTime(nullptr, 0), lap);
 }
 
 // A race in which the computer drove the player's car (R) at any moment sets
@@ -164,7 +164,7 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
       }
     }
     ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-    const GameEngine::RaceResult& result = probe(g.engine()).raceResult();
+    const GameEngine::RaceResult& result = g.engine()->getRace().result;
     EXPECT_EQ(result.selfDriven, anySelf);
     EXPECT_EQ(result.bestLap, ownBest) << "the best of the laps the player drove";
     EXPECT_EQ(result.totalRecord, !anySelf) << "no earlier record: the player's race is one";
@@ -172,10 +172,10 @@ TEST(GameRecords, ASelfDrivenLapOrRaceSetsNoRecord) {
     g.frames(1);
     // Under the title and the finishing order (a row for each car), below
     // the best lap and the total.
-    const int h = int(g.env()->font->getHeight()), hb = int(g.env()->bigFont->getHeight());
-    const int rows = g.env()->carPool.getCount();
+    const int h = int(g.env()->getFont()->getHeight()), hb = int(g.env()->getBigFont()->getHeight());
+    const int rows = g.env()->getCars().getCount();
     const int line = hb + 6 + rows * (h + 1) + 4 + 2 * h + 4;
-    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->font, "Self-driven: no record", 4, line, 0xffff),
+    EXPECT_EQ(GameFixture::textAt(g.screen(), g.env()->getFont(), "Self-driven: no record", 4, line, 0xffff),
               anySelf)
         << "the results say so";
     setName(g, "MINE");
@@ -201,9 +201,9 @@ TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
   GameEngineProbe p = probe(g.engine());
   EXPECT_FALSE(g.engine()->getTimeTrial().ghostBest().valid());
   EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
-  EXPECT_TRUE(p.raceResult().selfDriven);
-  EXPECT_EQ(p.raceResult().bestLap, -1);
-  EXPECT_FALSE(p.madeRecord());
+  EXPECT_TRUE(p.race().result.selfDriven);
+  EXPECT_EQ(p.race().result.bestLap, -1);
+  EXPECT_FALSE(p.race().madeRecord);
 }
 
 }  // namespace

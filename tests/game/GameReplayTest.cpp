@@ -33,7 +33,7 @@ struct CarTimes {
 
 std::vector<CarTimes> times(GameFixture& g) {
   std::vector<CarTimes> out;
-  Set<Car*>& cars = g.env()->carPool;
+  Set<Car*>& cars = g.env()->getCars();
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);
     out.push_back({c->bestLapTime, c->raceTime, c->getPosition(), c->lapCount});
@@ -42,7 +42,7 @@ std::vector<CarTimes> times(GameFixture& g) {
 }
 
 uint64_t raceHash(GameFixture& g) {
-  return ReplayRace::stateHash(g.env()->carPool, probe(g.engine()).raceStep());
+  return ReplayRace::stateHash(g.env()->getCars(), g.engine()->getRace().step);
 }
 
 GameTestData::Options threeCars() {
@@ -72,7 +72,7 @@ void playRace(GameFixture& g, int cars) {
   g.frames(40);
   g.host.pressAndReleaseKey(E::KeyR);
   g.frames(1);
-  ASSERT_TRUE(g.env()->carPool.getItem(0)->aiEnabled);
+  ASSERT_TRUE(g.env()->getCars().getItem(0)->aiEnabled);
   for (int i = 0; i < 600 * 1000 / 16 && g.engine()->getState() != E::RaceOutroState; i++) g.frames(1);
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState) << "the player's car never finished";
   g.frames(60);  // the others race on behind the results
@@ -92,24 +92,24 @@ TEST(GameReplay, WatchedRaceEndsWithTheRaceOwnStateAndTimes) {
   playRace(g, 8);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   const uint64_t hash = raceHash(g);
   const std::vector<CarTimes> raced = times(g);
   ASSERT_EQ(raced.size(), 8u);
-  EXPECT_FALSE(probe(e).raceRecord().pauses.empty()) << "the pause was not recorded";
+  EXPECT_FALSE(e->getRace().record.pauses.empty()) << "the pause was not recorded";
 
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
   // The watched race starts again from the grid.
   EXPECT_LT(e->getReplayViewer().race()->getStep(), 64u);
-  EXPECT_EQ(g.env()->carPool.getItem(0)->getLapCount(), 0);
+  EXPECT_EQ(g.env()->getCars().getItem(0)->getLapCount(), 0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
   EXPECT_EQ(e->getReplayViewer().speed(), 4);
   watchToEnd(g);
   EXPECT_EQ(e->getReplayViewer().race()->getStep(), steps);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   EXPECT_EQ(times(g), raced);
 
   // Back in the race menu the race stands where it stood, on the host's clock.
@@ -189,7 +189,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
 
   // Z jumps back five seconds; stepping forward again reaches the same race.
   const uint32_t at = race->getStep();
-  const uint64_t before = ReplayRace::stateHash(g.env()->carPool, at);
+  const uint64_t before = ReplayRace::stateHash(g.env()->getCars(), at);
   g.host.pressAndReleaseKey(E::KeyZ);
   g.frames(1);
   race = e->getReplayViewer().race();
@@ -198,7 +198,7 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
   for (uint32_t i = 0; i < 640; i++) g.host.pressAndReleaseKey(E::KeyA);
   g.frames(1);
   EXPECT_EQ(race->getStep(), at);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, at), before);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), at), before);
 
   // Left and Right go round the field.
   struct CameraCase {
@@ -230,11 +230,11 @@ TEST(GameReplay, JumpsBackLandOnTheRaceAsItFirstRan) {
   playRace(g, 4);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(e->getState(), E::ReplayState);
   ReplayRace* race = e->getReplayViewer().race();
-  Set<Car*>& cars = g.env()->carPool;
+  Set<Car*>& cars = g.env()->getCars();
 
   // Straight through, step by step, from the grid.
   struct Seen {
@@ -296,7 +296,7 @@ TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
   playRace(g, 4);
   if (HasFatalFailure()) return;
   GameEngine* e = g.engine();
-  const uint32_t steps = probe(e).raceStep();
+  const uint32_t steps = e->getRace().step;
   const uint64_t hash = raceHash(g);
   for (unsigned int frameTicks : {7u, 33u, 50u}) {
     SCOPED_TRACE(frameTicks);
@@ -308,7 +308,7 @@ TEST(GameReplay, EveryFrameRateWatchesTheSameRace) {
       g.host.renderDueAudio();
     }
     ASSERT_TRUE(e->getReplayViewer().race()->atEnd());
-    EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+    EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
     g.choose(E::KeyEscape);
     ASSERT_EQ(e->getState(), E::RaceMenuState);
   }
@@ -336,14 +336,14 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   g.host.pressAndReleaseKey(E::KeyEscape);
   g.frames(5);
   ASSERT_EQ(g.engine()->getState(), E::RaceMenuState);
-  const uint32_t steps = probe(g.engine()).raceStep();
+  const uint32_t steps = g.engine()->getRace().step;
   const uint64_t hash = raceHash(g);
   const std::vector<CarTimes> raced = times(g);
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
   probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   EXPECT_EQ(times(g), raced);
 }
 
@@ -371,7 +371,7 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   const std::vector<unsigned char> bytes = recordShortRace(recorder);
   ASSERT_FALSE(bytes.empty());
   const uint64_t hash = raceHash(recorder);
-  const uint32_t steps = probe(recorder.engine()).raceStep();
+  const uint32_t steps = recorder.engine()->getRace().step;
 
   GameFixture g(threeCars());
   g.data.write("saved.tag", bytes);
@@ -381,10 +381,10 @@ TEST(GameReplay, ReplayAtStartIsWatchedAndEscapeLeadsToTheMainMenu) {
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
   for (int i = 0; i < 3; i++) g.host.pressAndReleaseKey(E::KeyUp);
   watchToEnd(g);
-  EXPECT_EQ(ReplayRace::stateHash(g.env()->carPool, steps), hash);
+  EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   g.choose(E::KeyEscape);
   EXPECT_EQ(g.engine()->getState(), E::MainMenuState);
-  EXPECT_EQ(g.env()->carPool.getCount(), 0);
+  EXPECT_EQ(g.env()->getCars().getCount(), 0);
 }
 
 // The game started with --replay FILE on the three-car data, which must
@@ -503,7 +503,7 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   g.start();
   playRace(g, 2);
   if (HasFatalFailure()) return;
-  Car* player = g.env()->carPool.getItem(0);
+  Car* player = g.env()->getCars().getItem(0);
   ASSERT_TRUE(player->hasFinished());
   ASSERT_GT(player->getLapCount(), player->lapsToFinish - 1) << "the car did not drive on past the line";
   g.chooseEntry(WatchReplay);
@@ -511,9 +511,9 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   probe(g.engine()).replayViewer().setSpeed(4);
   watchToEnd(g);
   g.frames(1);
-  Car* watched = g.env()->carPool.getItem(0);
+  Car* watched = g.env()->getCars().getItem(0);
   ASSERT_GE(watched->getLapCount(), watched->lapsToFinish);
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int H = g.screen()->height;
   // Drawn in the test font a 6 has every pixel of a 5, so the count one on
@@ -525,10 +525,10 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   EXPECT_FALSE(GameFixture::textAt(g.screen(), font, text, 4, H - 2 * h, 0xffff));
   // The lap line shows the best lap, which stands still.
   char best[GameEngine::FormattedTimeSize];
-  GameEngineProbe::formatTime(best, watched->getBestLapTime());
+  TimeFormat::format(best, watched->getBestLapTime());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, best, 4, h + 4, 0xffff));
   const int labelX = 4 + font->getTextWidth(best) + 4;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   EXPECT_TRUE(GameFixture::textAt(g.screen(), font, "best", labelX, h + 4, red));
 }
 

@@ -18,13 +18,13 @@ namespace {
 
 typedef GameEngine E;
 
-Car* player(GameFixture& g) { return g.env()->carPool.getItem(0); }
+Car* player(GameFixture& g) { return g.env()->getCars().getItem(0); }
 
 std::string playerName(GameFixture& g) {
-  return std::string(g.env()->playerName, strnlen(g.env()->playerName, Environment::PlayerNameLength));
+  return std::string(g.env()->getPlayerName(), strnlen(g.env()->getPlayerName(), Environment::PlayerNameLength));
 }
 
-void clearName(GameFixture& g) { memset(g.env()->playerName, 0, sizeof g.env()->playerName); }
+void clearName(GameFixture& g) { memset(g.env()->getPlayerName(), 0, Environment::PlayerNameLength); }
 
 // From the main menu: a race with `computerCars` others, driven to the
 // results by the car's own self-driving.
@@ -40,7 +40,7 @@ TEST(GameResults, ATypedNameIsEnteredAndSavedWithTheRecord) {
   g.start();
   clearName(g);
   raceToResults(g, 0);
-  ASSERT_TRUE(probe(g.engine()).madeRecord());
+  ASSERT_TRUE(g.engine()->getRace().madeRecord);
   // The letters go in one after the other; A and R are letters here, not
   // the keys that confirm or start a run.
   g.host.typeText("Rax");
@@ -56,7 +56,7 @@ TEST(GameResults, ATypedNameIsEnteredAndSavedWithTheRecord) {
   EXPECT_EQ(g.engine()->getNameEntry().getCursor(), 2);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(1);
-  EXPECT_EQ(g.env()->playerName[2], 'A');
+  EXPECT_EQ(g.env()->getPlayerName()[2], 'A');
   g.host.pressAndReleaseKey(E::KeyRight);
   g.host.typeText("y5");
   g.frames(1);
@@ -81,13 +81,13 @@ TEST(GameResults, AnEmptySlotShowsNoLetter) {
   GameFixture g;
   g.start();
   clearName(g);
-  g.env()->playerName[0] = 'K';
+  g.env()->getPlayerName()[0] = 'K';
   Game::Surface* s = g.screen();
   s->clear(0);
-  NameEntry entry(g.env()->playerName, Environment::PlayerNameLength);
+  NameEntry entry(g.env()->getPlayerName(), Environment::PlayerNameLength);
   entry.moveCursor(1);
-  entry.render(s, g.env()->font, g.env()->getMenu(), probe(g.engine()).getEmphasisColor(s));
-  BitmapFont* font = g.env()->font;
+  entry.render(s, g.env()->getFont(), g.env()->getMenu(), g.engine()->getEmphasisColor(s));
+  BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int pitch = font->getTextWidth("M") + 1;
   const int x0 = s->width / 2 - Environment::PlayerNameLength * pitch / 2;
@@ -96,7 +96,7 @@ TEST(GameResults, AnEmptySlotShowsNoLetter) {
   for (const char* mark : {".", "-", "_"}) {
     for (int slot = 1; slot < Environment::PlayerNameLength; slot++) {
       EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, 0xffff)) << "slot " << slot;
-      EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, probe(g.engine()).getEmphasisColor(s)))
+      EXPECT_FALSE(GameFixture::textAt(s, font, mark, x0 + slot * pitch, y, g.engine()->getEmphasisColor(s)))
           << "slot " << slot;
     }
   }
@@ -113,33 +113,33 @@ TEST(GameResults, TheFinishingOrderIsTheRaceOwnWithEveryDriverNamed) {
   // The others race on behind the results until they have all finished.
   for (int i = 0; i < 600 * 1000 / 16; i++) {
     bool all = true;
-    for (int c = 0; c < g.env()->carPool.getCount(); c++) all = all && g.env()->carPool.getItem(c)->hasFinished();
+    for (int c = 0; c < g.env()->getCars().getCount(); c++) all = all && g.env()->getCars().getItem(c)->hasFinished();
     if (all) break;
     g.frames(1);
   }
   g.frames(1);
-  const std::vector<int> order = probe(g.engine()).finishingOrder();
+  const std::vector<int> order = g.engine()->finishingOrder();
   ASSERT_EQ(order.size(), 4u);
   for (size_t row = 0; row < order.size(); row++) {
-    Car* car = g.env()->carPool.getItem(order[row]);
+    Car* car = g.env()->getCars().getItem(order[row]);
     ASSERT_TRUE(car->hasFinished()) << "seat " << order[row];
     EXPECT_EQ(car->getRank(), int(row) + 1) << "seat " << order[row];
     if (row > 0) {
-      EXPECT_GE(car->getRaceTime(), g.env()->carPool.getItem(order[row - 1])->getRaceTime());
+      EXPECT_GE(car->getRaceTime(), g.env()->getCars().getItem(order[row - 1])->getRaceTime());
     }
   }
-  EXPECT_EQ(order[size_t(probe(g.engine()).raceResult().rank - 1)], 0) << "the player's line is not at their place";
+  EXPECT_EQ(order[size_t(g.engine()->getRace().result.rank - 1)], 0) << "the player's line is not at their place";
 
   if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/results.png");
   // On the screen: each line's driver at its place, the player's in red;
   // every driver's name differs though they all drive the same car.
-  BitmapFont* font = g.env()->font;
-  const int top = int(g.env()->bigFont->getHeight()) + 6;
+  BitmapFont* font = g.env()->getFont();
+  const int top = int(g.env()->getBigFont()->getHeight()) + 6;
   const int pitch = int(font->getHeight()) + 1;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   std::vector<std::string> names;
   for (size_t row = 0; row < order.size(); row++) {
-    const std::string name = probe(g.engine()).seatName(order[row]);
+    const std::string name = g.engine()->seatName(order[row]);
     names.push_back(name);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, name.c_str(), 20, top + int(row) * pitch,
                                     order[row] == 0 ? red : 0xffff))
@@ -163,8 +163,8 @@ TEST(GameResults, SeatsKeepTheirDriversAndShadesAcrossARestart) {
   g.startRace(0, 0);
   auto shades = [&g] {
     std::vector<Game::Surface::Pixel> out;
-    for (int i = 0; i < g.env()->carPool.getCount(); i++) {
-      Game::Surface* t = g.env()->carPool.getItem(i)->texture;
+    for (int i = 0; i < g.env()->getCars().getCount(); i++) {
+      Game::Surface* t = g.env()->getCars().getItem(i)->texture;
       out.push_back(t ? t->pixels[t->width * t->height / 2] : 0);
     }
     return out;
@@ -191,7 +191,7 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
   // Alone on the track the display shows no race position (drawn on black
   // to tell it from the white of the sky).
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int W = g.screen()->width;
   g.screen()->clear(0);
   probe(g.engine()).renderOSD(g.screen());
@@ -208,16 +208,16 @@ TEST(GameResults, ATimeTrialShowsItsLapsAndNoPlace) {
   for (int lap : laps) total += lap;
   EXPECT_NEAR(total, player(g)->getRaceTime(), 10 * int(laps.size()));
   if (const char* dir = getenv("SKIMMER_SHOTS")) g.writeFrame(std::string(dir) + "/time-trial-results.png");
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Time Trial", 4, 2, 0xffff));
-  EXPECT_FALSE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Finished 1st!", 4, 2, 0xffff));
-  const int top = int(g.env()->bigFont->getHeight()) + 6;
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Time Trial", 4, 2, 0xffff));
+  EXPECT_FALSE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Finished 1st!", 4, 2, 0xffff));
+  const int top = int(g.env()->getBigFont()->getHeight()) + 6;
   const int pitch = int(font->getHeight()) + 1;
   for (size_t i = 0; i < laps.size(); i++) {
     char time[GameEngine::FormattedTimeSize];
     TimeFormat::format(time, laps[i]);
     const int y = top + int(i) * pitch;
     const Game::Surface::Pixel colour = laps[i] == player(g)->getBestLapTime()
-                                            ? probe(g.engine()).getEmphasisColor(g.screen())
+                                            ? g.engine()->getEmphasisColor(g.screen())
                                             : Game::Surface::Pixel(0xffff);
     EXPECT_TRUE(GameFixture::textAt(g.screen(), font, time, 108, y, colour)) << "lap " << i + 1;
   }
@@ -234,10 +234,10 @@ TEST(GameResults, AWreckedCarSaysWhatToPressAndReturnRacesAgain) {
   g.press(E::KeyA);
   g.frames(300);
   ASSERT_EQ(g.engine()->getState(), E::RaceState);
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int h = int(font->getHeight());
   const int W = g.screen()->width, H = g.screen()->height;
-  const Game::Surface::Pixel red = probe(g.engine()).getEmphasisColor(g.screen());
+  const Game::Surface::Pixel red = g.engine()->getEmphasisColor(g.screen());
   // Low on energy the display warns (it blinks: one of a few frames shows it).
   player(g)->energy = 20 << 16;
   bool warned = false;
@@ -249,7 +249,7 @@ TEST(GameResults, AWreckedCarSaysWhatToPressAndReturnRacesAgain) {
   EXPECT_TRUE(warned);
   player(g)->energy = 0;
   g.frames(5);
-  BitmapFont* big = g.env()->bigFont;
+  BitmapFont* big = g.env()->getBigFont();
   EXPECT_TRUE(GameFixture::textAt(g.screen(), big, "Wrecked!", W / 2 - big->getTextWidth("Wrecked!") / 2,
                                   H / 2 - h - 2 - int(big->getHeight()) - 3, 0xffff));
   const char* prompt = "Return or A: race again";
@@ -265,7 +265,7 @@ TEST(GameResults, AWreckedCarSaysWhatToPressAndReturnRacesAgain) {
   EXPECT_EQ(g.engine()->getState(), E::RaceCountDownState);
   EXPECT_EQ(player(g)->getEnergy(), Car::fullEnergy);
   EXPECT_EQ(player(g)->getLapCount(), 0);
-  EXPECT_EQ(g.env()->carPool.getCount(), 2);
+  EXPECT_EQ(g.env()->getCars().getCount(), 2);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void toResults(GameFixture& g) {
   g.startRace();
   g.choose(E::KeyReturn);
   g.throughCountdown();
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = 20000;
   car->raceTime = 100000;
   g.frames(2);
@@ -113,12 +113,12 @@ const SaveRow saveRows[] = {
      [](GameFixture& g) {
        g.startTimeTrial();
        g.choose(E::KeyReturn);
-       Car* car = g.env()->carPool.getItem(0);
+       Car* car = g.env()->getCars().getItem(0);
        for (int i = 0; i < 6000 && car->getGateIndex() != 3; i++) g.pilotFrame();
        ASSERT_EQ(car->getGateIndex(), 3);
      },
      [](GameFixture& g) {
-       Car* car = g.env()->carPool.getItem(0);
+       Car* car = g.env()->getCars().getItem(0);
        for (int i = 0; i < 6000 && car->getLapCount() == 0; i++) g.pilotFrame();
        ASSERT_EQ(car->getLapCount(), 1);
      }},
@@ -193,7 +193,7 @@ TEST_P(FailedSave, SaysSoAndTheGameGoesOn) {
   EXPECT_EQ(g.host.exitCount, 0);
 
   // The line is drawn at the foot of the screen, and goes after a while.
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int x = g.screen()->width / 2 - font->getTextWidth(line) / 2;
   const int y = g.screen()->height - int(font->getHeight()) - 2;
   g.frames(1);

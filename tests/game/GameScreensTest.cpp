@@ -27,7 +27,7 @@ typedef Game::Surface::Pixel Pixel;
 const Pixel White = 0xffff;
 const Pixel Red = 0xf800;  // the emphasis colour of a 5:6:5 screen
 
-int fontHeight(GameFixture& g) { return int(g.env()->font->getHeight()); }
+int fontHeight(GameFixture& g) { return int(g.env()->getFont()->getHeight()); }
 
 using ScreenText::Line;
 
@@ -35,7 +35,7 @@ void expectLines(GameFixture& g, const std::vector<Line>& lines) {
   int h = fontHeight(g);
   int y = 48;
   for (const Line& line : lines) {
-    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, line.text, line.detail ? 16 : 8, y, line.detail ? Red : White));
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), line.text, line.detail ? 16 : 8, y, line.detail ? Red : White));
     y += h + 2;
   }
 }
@@ -55,7 +55,7 @@ TEST(GameScreens, HelpNamesTheKeysOfThisKeyboard) {
     Controls::describeKey(Controls::gameKey(shipped[i]), name, sizeof name);
     EXPECT_STREQ(lines[size_t(3 + 2 * i)].text, name);
   }
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Help", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Help", 4, 2, White));
 }
 
 // Return turns to the page on the ground (each tile's line), Left back,
@@ -68,9 +68,9 @@ TEST(GameScreens, HelpHasAPageOnTheGround) {
   g.choose(E::KeyReturn);
   ASSERT_EQ(g.engine()->getState(), E::HelpState);
   const int h = fontHeight(g);
-  int y = int(g.env()->bigFont->getHeight()) + 8;
+  int y = int(g.env()->getBigFont()->getHeight()) + 8;
   for (const char* name : {"Turbo", "Dirt", "Recharge", "Bounce", "Border"}) {
-    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, name, 2 * h + 10, y, White)) << name;
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), name, 2 * h + 10, y, White)) << name;
     y += 2 * h + 3;
   }
   g.choose(E::KeyLeft);
@@ -85,10 +85,10 @@ TEST(GameScreens, CreditsNameTheTeam) {
   g.start();
   g.chooseEntry(GameFixture::Credits);
   ASSERT_EQ(g.engine()->getState(), E::CreditsState);
-  ASSERT_NE(probe(g.engine()).logo(), nullptr);
-  EXPECT_EQ(probe(g.engine()).logo()->width, 256);
+  ASSERT_NE(g.engine()->getLogo(), nullptr);
+  EXPECT_EQ(g.engine()->getLogo()->width, 256);
   expectLines(g, std::vector<Line>(std::begin(ScreenText::Credits), std::end(ScreenText::Credits)));
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Credits", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Credits", 4, 2, White));
 }
 
 TEST(GameScreens, SettingsPercentages) {
@@ -102,7 +102,7 @@ TEST(GameScreens, SettingsPercentages) {
   EXPECT_STREQ(g.engine()->getMenuItems().musicVolume.getText(), "Music Volume: 37%");
   EXPECT_STREQ(g.engine()->getMenuItems().aiCount.getText(), "AI drivers: 3");
   EXPECT_STREQ(g.engine()->getMenuItems().difficulty.getText(), "Difficulty: Normal");
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Settings", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Settings", 4, 2, White));
   // The menu draws the entries centred; find the music line's row by its
   // width and the menu layout.
   Menu* menu = g.env()->getMenu();
@@ -111,8 +111,8 @@ TEST(GameScreens, SettingsPercentages) {
   int total = 5 * (h + 2);  // the four settings and "Controls"
   int top = H / 2 - total / 2;
   const char* music = "Music Volume: 37%";
-  int w = g.env()->font->getTextWidth(music);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, music, W / 2 - w / 2, top + h + 2 + menu->offsetY, White));
+  int w = g.env()->getFont()->getTextWidth(music);
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), music, W / 2 - w / 2, top + h + 2 + menu->offsetY, White));
 }
 
 TEST(GameScreens, TrackRecordsPlacement) {
@@ -124,12 +124,12 @@ TEST(GameScreens, TrackRecordsPlacement) {
     g.chooseEntry(0);
     ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
     // The menu reads the tracks as it opens; these stand for records read.
-    if (record) probe(g.engine()).allTracks().getItem(0)->setBestLapTime(83450, "ACE");
-    if (total) probe(g.engine()).allTracks().getItem(0)->setBestTotalTime(401230, "PRO");
+    if (record) g.engine()->getAllTracks().getItem(0)->setBestLapTime(83450, "ACE");
+    if (total) g.engine()->getAllTracks().getItem(0)->setBestTotalTime(401230, "PRO");
     g.frames(1);
     int h = fontHeight(g);
     Game::Surface* s = g.screen();
-    BitmapFont* font = g.env()->font;
+    BitmapFont* font = g.env()->getFont();
     EXPECT_TRUE(GameFixture::textAt(s, font, "Best lap:", 4, 32, Red));
     int y = h + 34;
     if (record) {
@@ -147,7 +147,7 @@ TEST(GameScreens, TrackRecordsPlacement) {
     } else {
       EXPECT_TRUE(GameFixture::textAt(s, font, "no record yet", 108, y, White)) << record;
     }
-    EXPECT_TRUE(GameFixture::textAt(s, g.env()->bigFont, "Choose Track", 4, 2, White));
+    EXPECT_TRUE(GameFixture::textAt(s, g.env()->getBigFont(), "Choose Track", 4, 2, White));
   }
 }
 
@@ -165,10 +165,10 @@ TEST(GameScreens, FormatTime) {
 
 TEST(GameScreens, DisplayedSpeed) {
   // The root of the squared speed by Newton's method, shown times 2048.
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0), 0);
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
-  EXPECT_EQ(GameEngineProbe::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
+  EXPECT_EQ(GameEngine::displayedSpeed(0), 0);
+  EXPECT_EQ(GameEngine::displayedSpeed(0x10000), 2048);  // speed 1.0 -> 1.0 -> 2048
+  EXPECT_EQ(GameEngine::displayedSpeed(0x40000), 4096);  // 4.0 -> 2.0
+  EXPECT_EQ(GameEngine::displayedSpeed(0x400), 256);     // 1/64 -> 1/8
 }
 
 class RaceDisplay : public ::testing::Test {
@@ -181,7 +181,7 @@ protected:
     g.throughCountdown();
     ASSERT_EQ(g.engine()->getState(), E::RaceState);
   }
-  Car* player() { return g.env()->carPool.getItem(0); }
+  Car* player() { return g.env()->getCars().getItem(0); }
 };
 
 TEST_F(RaceDisplay, EnergyBarIs51ColumnsWide) {
@@ -213,14 +213,14 @@ TEST_F(RaceDisplay, OsdTexts) {
   int H = g.screen()->height;
   char text[32];
   snprintf(text, sizeof text, "lap %d of 5", player()->getLapCount() + 1);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - 2 * h, White));
-  snprintf(text, sizeof text, "%3d km/h", GameEngineProbe::displayedSpeed(player()->getSpeed()));
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, text, 4, H - h - 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), text, 4, H - 2 * h, White));
+  snprintf(text, sizeof text, "%3d km/h", GameEngine::displayedSpeed(player()->getSpeed()));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), text, 4, H - h - 2, White));
 }
 
 TEST_F(RaceDisplay, TimersAreLabelled) {
   g.frames(1);
-  BitmapFont* font = g.env()->font;
+  BitmapFont* font = g.env()->getFont();
   const int h = fontHeight(g);
   const struct {
     int time;
@@ -291,12 +291,12 @@ TEST(GameScreens, CountDownIsCentred) {
   g.frames(1);
   g.release(E::KeyReturn);
   const int W = g.screen()->width, H = g.screen()->height;
-  BitmapFont* big = g.env()->bigFont;
+  BitmapFont* big = g.env()->getBigFont();
   const int hb = static_cast<int>(big->getHeight());
   int seen = 0;
   for (int frame = 0; frame < 200 && g.engine()->getState() == E::RaceCountDownState; frame++) {
     g.frames(1);
-    const int c = probe(g.engine()).raceCountDown();
+    const int c = g.engine()->getRace().countDown;
     const char* text = c > 192 ? "3" : c > 128 ? "2" : c > 64 ? "1" : "go!!";
     // The title font doubled: every pixel of it becomes a 2 x 2 block.
     Game::Surface single(&g.screen()->format, W, H);
@@ -324,11 +324,11 @@ TEST_F(RaceDisplay, RankSuffixes) {
   } rows[] = {{1, "Finished 1st!"}, {2, "Finished 2nd!"}, {3, "Finished 3rd!"}, {4, "Finished 4th!"}};
   for (const auto& row : rows) {
     // The results draw the result taken at the finish line.
-    probe(g.engine()).raceResult().raceTime = 100000;
-    probe(g.engine()).raceResult().bestLap = 20000;
-    probe(g.engine()).raceResult().rank = row.rank;
+    probe(g.engine()).race().result.raceTime = 100000;
+    probe(g.engine()).race().result.bestLap = 20000;
+    probe(g.engine()).race().result.rank = row.rank;
     probe(g.engine()).renderLapTimes(g.screen());
-    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, row.title, 4, 2, White)) << row.rank;
+    EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), row.title, 4, 2, White)) << row.rank;
   }
 }
 
@@ -342,17 +342,17 @@ TEST_F(RaceDisplay, NameEntryShowsOnlyPrintableLetters) {
   s->clear(0);
   NameEntry entry(name, 8);
   for (int i = 0; i < 4; i++) entry.moveCursor(1);
-  entry.render(s, g.env()->font, g.env()->getMenu(), Red);
+  entry.render(s, g.env()->getFont(), g.env()->getMenu(), Red);
   int h = fontHeight(g);
-  int pitch = g.env()->font->getTextWidth("M") + 1;
+  int pitch = g.env()->getFont()->getTextWidth("M") + 1;
   int y = 2 * s->height / 3;
   int x0 = s->width / 2 - 8 * pitch / 2;
-  EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, "New Record! Enter name:", 2, y, White));
+  EXPECT_TRUE(GameFixture::textAt(s, g.env()->getFont(), "New Record! Enter name:", 2, y, White));
   for (int i = 0; i < 8; i++) {
     if (shown[i]) {
-      EXPECT_TRUE(GameFixture::textAt(s, g.env()->font, shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
+      EXPECT_TRUE(GameFixture::textAt(s, g.env()->getFont(), shown[i], x0 + i * pitch, y + h + 2, i == 4 ? Red : White)) << i;
     } else {
-      EXPECT_FALSE(GameFixture::textAt(s, g.env()->font, ".", x0 + i * pitch, y + h + 2, White)) << i;
+      EXPECT_FALSE(GameFixture::textAt(s, g.env()->getFont(), ".", x0 + i * pitch, y + h + 2, White)) << i;
     }
   }
 }
@@ -392,14 +392,14 @@ TEST_F(RaceDisplay, WreckedCarShowsStaticAndTitle) {
   player()->energy = 0x8000;  // half a unit: wrecked
   g.frames(1);
   // Centred over the prompt in the middle, clear of the timers at the top.
-  BitmapFont* big = g.env()->bigFont;
+  BitmapFont* big = g.env()->getBigFont();
   const int y = g.screen()->height / 2 - fontHeight(g) - 2 - int(big->getHeight()) - 3;
   EXPECT_TRUE(GameFixture::textAt(g.screen(), big, "Wrecked!", g.screen()->width / 2 - big->getTextWidth("Wrecked!") / 2,
                                   y, White));
 }
 
 TEST_F(RaceDisplay, MiniMapOfAnyWidthIsPlacedSafely) {
-  Track* track = g.env()->track;
+  Track* track = g.env()->getTrack();
   Game::Surface* original = track->map;
   for (int width : {0, 1, 300, 600}) {
     Game::Surface wide(&g.screen()->format, width, 40);
@@ -420,7 +420,7 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   g.data.addCar("zz-late");
   g.choose(E::KeyEscape);
   g.chooseEntry(0);
-  ASSERT_EQ(g.env()->getMenu()->getItemCount(), probe(g.engine()).allCars().getCount() + 1);
+  ASSERT_EQ(g.env()->getMenu()->getItemCount(), g.engine()->getAllCars().getCount() + 1);
   for (int i = 0; i < 3; i++) {
     g.host.pressAndReleaseKey(E::KeyUp);  // wraps to the last entry first
     g.frames(2);
@@ -434,9 +434,9 @@ TEST(GameScreens, PreviewsNeverIndexPastTheirLists) {
   g.chooseEntry(0);
   g.host.pressAndReleaseKey(E::KeyUp);
   g.frames(4);
-  EXPECT_EQ(g.env()->getMenu()->getItemCount(), probe(g.engine()).allTracks().getCount());
-  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), probe(g.engine()).allTracks().getCount() - 1);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
+  EXPECT_EQ(g.env()->getMenu()->getItemCount(), g.engine()->getAllTracks().getCount());
+  EXPECT_EQ(g.env()->getMenu()->getSelectionIndex(), g.engine()->getAllTracks().getCount() - 1);
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Choose Track", 4, 2, White));
 }
 
 TEST(GameScreens, EmptyListsDrawOnlyTitleAndMenu) {
@@ -448,10 +448,10 @@ TEST(GameScreens, EmptyListsDrawOnlyTitleAndMenu) {
   g.chooseEntry(0);
   ASSERT_EQ(g.engine()->getState(), E::ChooseCarState);
   g.frames(2);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Car", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Choose Car", 4, 2, White));
   g.chooseEntry(0);
   g.frames(2);
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->bigFont, "Choose Track", 4, 2, White));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getBigFont(), "Choose Track", 4, 2, White));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::vector<Car::State> freshRun(GameFixture& g, const GhostLap& lap) {
   StepLog::Cursor inputs(lap.inputs);
   for (uint32_t j = 0; j < lap.steps; j++) {
     car->applyInputs(inputs.value(j));
-    car->update(g.env()->track);
+    car->update(g.env()->getTrack());
     states.push_back(car->saveState());
   }
   delete car;
@@ -61,7 +61,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   chooseTimeTrial(g);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
-  ASSERT_EQ(g.env()->carPool.getCount(), 1);
+  ASSERT_EQ(g.env()->getCars().getCount(), 1);
   GameEngineProbe p = probe(g.engine());
   const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_NE(t.ghost(), nullptr);
@@ -69,7 +69,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
 
   g.choose(E::KeyReturn);  // the countdown
-  Car* player = g.env()->carPool.getItem(0);
+  Car* player = g.env()->getCars().getItem(0);
 
   Trace trace;
   std::map<int, GhostLap> ghosts;  // every lap the ghost drove, by its time
@@ -79,9 +79,9 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   // The player drives by the keys: only the player's laps become ghosts.
   for (int i = 0; i < 600 * 1000 / int(GameFixture::FrameTicks) && g.engine()->getState() != E::RaceOutroState; i++) {
     g.pilotFrame();
-    ASSERT_EQ(g.env()->carPool.getCount(), 1);
+    ASSERT_EQ(g.env()->getCars().getCount(), 1);
     if (g.engine()->getState() != E::RaceState) continue;
-    const uint32_t step = p.raceStep();
+    const uint32_t step = p.race().step;
     if (trace.size() <= step) trace.resize(step + 1);
     trace[step] = player->saveState();
     if (t.isGhostRunning()) {
@@ -94,7 +94,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     }
   }
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-  const E::RaceResult result = p.raceResult();
+  const E::RaceResult result = p.race().result;
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(player->getLapCount(), Car::LapsPerRace);
 
@@ -148,8 +148,8 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   }
 
   // The results offer the next run against the new ghost.
-  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->font, "R: race the new ghost", 4,
-                                  2 * int(g.env()->font->getHeight()) + 76 + int(g.env()->font->getHeight()), 0xffff));
+  EXPECT_TRUE(GameFixture::textAt(g.screen(), g.env()->getFont(), "R: race the new ghost", 4,
+                                  2 * int(g.env()->getFont()->getHeight()) + 76 + int(g.env()->getFont()->getHeight()), 0xffff));
   const GhostLap best = t.ghostBest();
   g.host.pressAndReleaseKey(E::KeyR);
   g.frames(1);
@@ -157,7 +157,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   EXPECT_TRUE(t.isGhostRunning());
   EXPECT_TRUE(t.ghost()->saveState() == best.start);
   EXPECT_FALSE(t.improved());
-  EXPECT_EQ(g.env()->carPool.getCount(), 1);
+  EXPECT_EQ(g.env()->getCars().getCount(), 1);
 }
 
 // The best lap saved on one visit is the ghost of the next: the same lap,
@@ -257,8 +257,8 @@ TEST(GameTimeTrialTest, TheGapAtTheGate) {
       EXPECT_TRUE(blank);
       continue;
     }
-    const int x = (s->width - g.env()->bigFont->getTextWidth(c.text)) / 2;
-    EXPECT_TRUE(GameFixture::textAt(s, g.env()->bigFont, c.text, x, int(g.env()->font->getHeight()) * 2 + 8, c.color));
+    const int x = (s->width - g.env()->getBigFont()->getTextWidth(c.text)) / 2;
+    EXPECT_TRUE(GameFixture::textAt(s, g.env()->getBigFont(), c.text, x, int(g.env()->getFont()->getHeight()) * 2 + 8, c.color));
   }
 }
 

@@ -157,7 +157,7 @@ TEST_F(GameTrackEditor, AWholeEditByKeys) {
   key(g, 'd', 3);
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
-  EXPECT_STREQ(probe(g.engine()).selectedTrack(), "Loop");
+  EXPECT_STREQ(g.engine()->getChoices().track, "Loop");
   ASSERT_TRUE(g.driveToFinish());
   EXPECT_FALSE(g.engine()->getTimeTrial().laps().empty());
   g.choose(E::KeyReturn);  // the results: the race menu

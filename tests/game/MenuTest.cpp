@@ -262,7 +262,7 @@ TEST_F(MenuTest, AnimationFollowsTheClock) {
       {1540, 0},   // a clock that went back restarts the count
       {1556, 1},
   };
-  Menu reference(nullptr, env->getFramework(), env->font, env->getScreen());
+  Menu reference(nullptr, env->getFramework(), env->getFont(), env->getScreen());
   fill(2);
   for (Menu* m : {menu, &reference}) m->selectionBarTargetY = 1000;
   for (const Frame& f : frames) {
@@ -293,7 +293,7 @@ TEST_F(MenuTest, ClockMatchesTheNarrowFormAndKeepsGoing) {
   const unsigned int starts[] = {(1u << 24) - 40, 65536000u - 40};
   for (unsigned int start : starts) {
     SCOPED_TRACE(start);
-    Menu m(nullptr, env->getFramework(), env->font, env->getScreen());
+    Menu m(nullptr, env->getFramework(), env->getFont(), env->getScreen());
     host->setTicks(start);
     m.animate();
     int total = 0;
@@ -384,7 +384,7 @@ protected:
     options.width = 64;
     options.height = 48;
     build(options);
-    ASSERT_EQ(env->font->getHeight(), 6u);
+    ASSERT_EQ(env->getFont()->getHeight(), 6u);
   }
 
   void paintBackground() {

@@ -95,8 +95,8 @@ struct ReplayResult {
 uint64_t carsHash(GameEngine* e) {
   Hash h;
   h.add(uint32_t(e->getState()));
-  h.add(uint32_t(probe(e).raceCountDown()));
-  Set<Car*>& cars = e->getEnvironment()->carPool;
+  h.add(uint32_t(e->getRace().countDown));
+  Set<Car*>& cars = e->getEnvironment()->getCars();
   for (int i = 0; i < cars.getCount(); i++) {
     Car* c = cars.getItem(i);
     h.add(c->origin);
@@ -110,7 +110,7 @@ uint64_t carsHash(GameEngine* e) {
     h.add(uint32_t(c->raceTime));
     h.add(uint32_t(c->finishingRank));
   }
-  for (int i = 0; i < 8; i++) h.add(uint32_t(uint8_t(e->getEnvironment()->playerName[i])));
+  for (int i = 0; i < 8; i++) h.add(uint32_t(uint8_t(e->getEnvironment()->getPlayerName()[i])));
   return h.h;
 }
 
@@ -156,7 +156,7 @@ ReplayResult replay(const char* shotsDir = nullptr) {
       result.finishTick = int(t - StartTicks);
       result.raceHash = carsHash(e);
       result.raceFrameHash = g.frameHash();
-      Car* car = e->getEnvironment()->carPool.getItem(0);
+      Car* car = e->getEnvironment()->getCars().getItem(0);
       result.raceTime = car->getRaceTime();
       result.bestLap = car->getBestLapTime();
       if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-finish.png");
@@ -168,7 +168,7 @@ ReplayResult replay(const char* shotsDir = nullptr) {
   result.frameHash = g.frameHash();
   result.finalState = e->getState();
   char name[64] = {};
-  probe(e).allTracks().getItem(0)->getBestLapTime(name, sizeof name - 1);
+  e->getAllTracks().getItem(0)->getBestLapTime(name, sizeof name - 1);
   result.record = name;
   if (shotsDir) g.writeFrame(std::string(shotsDir) + "/replay-end.png");
   return result;

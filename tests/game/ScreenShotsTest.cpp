@@ -61,7 +61,7 @@ TEST(ScreenShots, WriteWhenAsked) {
   g.choose(E::KeyEscape);
   g.writeFrame(out + "/racemenu.png");
   g.chooseEntry(0);
-  Car* car = g.env()->carPool.getItem(0);
+  Car* car = g.env()->getCars().getItem(0);
   car->bestLapTime = 21000;
   car->raceTime = 110000;
   g.frames(20);

@@ -72,7 +72,7 @@ TEST(CarStateTest, RestoredCarRunsTheSameSteps) {
 
     Car* replay = f.car;
     if (c.intoAnotherCar) {
-      f.env.carPool.remove(f.car);
+      f.env.getCars().remove(f.car);
       replay = new Car(&f.env);  // the world deletes it
       replay->silent = true;
     }
@@ -162,7 +162,7 @@ TEST(CarStateTest, EveryFieldIsKept) {
 TEST(CarStateTest, HashCoversTheMarkedFields) {
   Ring f;
   const Car::State s = f.car->saveState();
-  const uint64_t before = ReplayRace::stateHash(f.env.carPool, 0);
+  const uint64_t before = ReplayRace::stateHash(f.env.getCars(), 0);
   int fields = 0;
   Car::State::forEachField(s, [&](const auto&, bool) { fields++; });
   int hashedFields = 0;
@@ -183,12 +183,12 @@ TEST(CarStateTest, HashCoversTheMarkedFields) {
       }
     });
     f.car->restoreState(t);
-    const uint64_t after = ReplayRace::stateHash(f.env.carPool, 0);
+    const uint64_t after = ReplayRace::stateHash(f.env.getCars(), 0);
     EXPECT_EQ(after != before, hashed) << "field " << k;
     hashedFields += hashed;
   }
   f.car->restoreState(s);
-  EXPECT_EQ(ReplayRace::stateHash(f.env.carPool, 0), before);
+  EXPECT_EQ(ReplayRace::stateHash(f.env.getCars(), 0), before);
   // Positions, motion, controls but the engine's cycle, gates, laps, energy,
   // damage, times and rank.
   EXPECT_EQ(hashedFields, 22);

@@ -373,8 +373,8 @@ TEST(CarTest, CollisionsGoInPoolOrder) {
     Car* second = new Car(&f.env);
     Car* earlier = reversed ? second : first;
     Car* later = reversed ? first : second;
-    f.env.carPool.add(earlier);
-    f.env.carPool.add(later);
+    f.env.getCars().add(earlier);
+    f.env.getCars().add(later);
     earlier->origin = Vector(0, 0, 0);
     later->origin = Vector(0x10000, 0, 0);
     earlier->velocity = Vector(1000, 0, 0);
@@ -555,12 +555,12 @@ TEST(CarTest, MissingCarFilesLeaveDefaults) {
   EXPECT_EQ(car->getAcceleration(0), 96);
   EXPECT_STREQ(car->about, "");
   car->show();
-  EXPECT_EQ(f.env.meshPool.meshes.getCount(), 1);
+  EXPECT_EQ(f.env.getMeshPool().meshes.getCount(), 1);
   car->hide();
-  EXPECT_EQ(f.env.meshPool.meshes.getCount(), 0);
+  EXPECT_EQ(f.env.getMeshPool().meshes.getCount(), 0);
   car->show();
   car->unload();  // hides the model first
-  EXPECT_EQ(f.env.meshPool.meshes.getCount(), 0);
+  EXPECT_EQ(f.env.getMeshPool().meshes.getCount(), 0);
   EXPECT_EQ(car->getMesh(), nullptr);
 }
 

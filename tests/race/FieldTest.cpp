@@ -131,7 +131,7 @@ TEST(Field, AStepGivesTheFirstCarTheControlsAndMovesEveryCar) {
   int otherWheel = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE("bits " + std::to_string(c.bits));
-    Field::step(f.env.carPool, f.track(), c.bits);
+    Field::step(f.env.getCars(), f.track(), c.bits);
     EXPECT_EQ(player->getSteering(), c.steering);
     EXPECT_EQ(player->packInputs(), c.bits);
     EXPECT_EQ(player->steeringWheelPos, c.wheel);

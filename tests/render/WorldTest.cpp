@@ -77,7 +77,7 @@ TEST(EnvironmentTest, BuildsTheRendererAroundTheScreen) {
   EXPECT_EQ(env.getWorld()->parent, &env);
   // The world starts with the environment's pool of meshes, empty.
   ASSERT_EQ(env.getWorld()->getRenderableSet().getCount(), 1);
-  EXPECT_EQ(env.getWorld()->getRenderableSet().getItem(0), &env.meshPool);
+  EXPECT_EQ(env.getWorld()->getRenderableSet().getItem(0), &env.getMeshPool());
 }
 
 TEST(WorldTest, EmptyWorldDrawsNothing) {

@@ -27,40 +27,17 @@ public:
 
   // The menus.
   Set<MenuItem*>& menuItemList() const { return e->menuItemList; }
-  void copySelectedMenuItem(Menu* menu, char* out, unsigned int outSize) const {
-    e->copySelectedMenuItem(menu, out, outSize);
-  }
-  Game::Surface*& logo() const { return e->logo; }
 
-  // What was loaded and chosen.
-  Set<Car*>& allCars() const { return e->allCars; }
-  Set<Track*>& allTracks() const { return e->allTracks; }
-  char* selectedCar() const { return e->selectedCar; }
-  char* selectedTrack() const { return e->selectedTrack; }
-  int& selectedTrackIndex() const { return e->selectedTrackIndex; }
-  int& difficulty() const { return e->difficulty; }
-
-  // The race and its results.
-  bool& raceLoaded() const { return e->raceLoaded; }
-  uint32_t& raceStep() const { return e->raceStep; }
-  int& raceCountDown() const { return e->raceCountDown; }
-  int& raceSuspendTime() const { return e->raceSuspendTime; }
-  GameEngine::RaceResult& raceResult() const { return e->raceResult; }
-  bool& madeRecord() const { return e->madeRecord; }
+  // What the player chose and the race under way, for the tests that set
+  // them up (their observers are getChoices and getRace).
+  PlayerChoices& choices() const { return e->choices; }
+  RaceSession& race() const { return e->race; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
-  std::vector<int> finishingOrder() const { return e->finishingOrder(); }
-  std::string seatName(int seat) const { return e->seatName(seat); }
 
-
-  // Replays: the race's record; the viewer's own observers are public, its
-  // speed set here to run a replay fast.
+  // The replay viewer, its speed set here to run a replay fast.
   ReplayViewer& replayViewer() const { return e->replayViewer; }
-  Replay& raceRecord() const { return e->raceRecord; }
 
   // The race display, drawn piece by piece, and its figures.
-  static void formatTime(char* out, int milliseconds) { GameEngine::formatTime(out, milliseconds); }
-  static int displayedSpeed(scalar speed) { return GameEngine::displayedSpeed(speed); }
-  Game::Surface::Pixel getEmphasisColor(Game::Surface* screen) const { return e->getEmphasisColor(screen); }
   void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
   void renderOSD(Game::Surface* screen) const { e->renderOSD(screen); }
   void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {

@@ -33,7 +33,7 @@ struct RaceFixture {
         screen(&format, 176, 208),
         env(nullptr, &framework, &screen) {}
 
-  Track* track() { return env.track; }
+  Track* track() { return env.getTrack(); }
 
   // Gives the track a 256 x 256 tile map filled with `tile` (no file involved).
   void makeMap(unsigned char tile) {
@@ -50,7 +50,7 @@ struct RaceFixture {
   // A car in the world, appended to the pool; the world deletes it.
   Car* addCar() {
     Car* car = new Car(&env);
-    env.carPool.add(car);
+    env.getCars().add(car);
     return car;
   }
 

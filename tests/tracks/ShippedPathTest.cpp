@@ -63,7 +63,7 @@ TEST(ShippedPath, NearestAndNextPointsAreThoseOfTheWholeScan) {
   const int budgets[] = {0, 1, 0x8000, 0x30000, 0x7fffffff};
   for (const std::string& name : tracks) {
     SCOPED_TRACE(name);
-    Track& t = *env.track;
+    Track& t = *env.getTrack();
     ASSERT_TRUE(t.load(name.c_str(), 4, true));
     ASSERT_GT(t.getAiPathSegmentCount(), 8u);
     int mismatches = 0;

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     std::string recordsFile;
     {
       Environment env(nullptr, &host, &screen);
-      Track* track = env.track;
+      Track* track = env.getTrack();
       track->setBestLapTime(31250, "Ada");
       track->setBestTotalTime(160500, "Grace Hopper");
       ok &= track->saveTimes("specials");
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
       env.setSfxVolume(40);
       env.setMusicVolume(12);
       env.setAiCount(5);
-      memcpy(env.playerName, "Racer   ", Environment::PlayerNameLength);
+      memcpy(env.getPlayerName(), "Racer   ", Environment::PlayerNameLength);
       ok &= env.saveSettings();
     }
     {
@@ -202,9 +202,9 @@ int main(int argc, char** argv) {
       // writes it (GhostFuzz reads it as track "fuzz", car "arrow").
       Environment env(nullptr, &host, &screen);
       GhostLap lap;
-      ok &= env.track->load("specials", 4, false);
+      ok &= env.getTrack()->load("specials", 4, false);
       Car* car = new Car(&env);
-      env.carPool.add(car);
+      env.getCars().add(car);
       car->prepareForRace(0);
       lap.start = car->saveState();
       delete car;

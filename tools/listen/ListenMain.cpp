@@ -75,12 +75,12 @@ bool listen(HeadlessListener& l, const std::string& out, double menu, double rac
     l.host.pressKey(Key::KeyA);
   } else {
     // A second R if the first only switched it off.
-    for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
+    for (int i = 0; i < 2 && !l.env()->getCars().getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
   }
   l.seconds(race);
   if (thrust) {
     l.host.releaseKey(Key::KeyA);
-    for (int i = 0; i < 2 && !l.env()->carPool.getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
+    for (int i = 0; i < 2 && !l.env()->getCars().getItem(0)->aiEnabled; i++) l.key(Key::KeyR, 1);
   }
   if (!HeadlessListener::writeWav(out + "-race.wav", l.heard)) return false;
   if (results <= 0) return true;

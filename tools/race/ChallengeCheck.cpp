@@ -47,7 +47,7 @@ bool ChallengeCheck::run(const std::string& dataDirectory, const std::string& pa
   Game::PixelFormat format(16);
   Game::Surface screen(&format, 176, 208);
   Environment env(nullptr, &framework, &screen);
-  if (!env.track->load(challenge.track.c_str(), 4, false)) {
+  if (!env.getTrack()->load(challenge.track.c_str(), 4, false)) {
     why = refused + "the track \"" + challenge.track + "\" does not load";
     return false;
   }
@@ -73,7 +73,7 @@ bool ChallengeCheck::run(const std::string& dataDirectory, const std::string& pa
   for (uint32_t step = 0; step < challenge.lap.steps && lapEnd == 0; step++) {
     framework.advance();
     car->applyInputs(inputs.value(step));
-    car->update(env.track);
+    car->update(env.getTrack());
     if (car->getLapCount() != lapsBefore) lapEnd = step + 1;
   }
   if (lapEnd != challenge.lap.steps) {

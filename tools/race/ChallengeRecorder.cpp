@@ -57,7 +57,7 @@ bool ChallengeRecorder::write(const std::string& path, const std::string& track,
   }
   Environment* env = runner.getEnvironment();
   const std::string trackName = "tracks/" + track + "/track.trk";
-  const char* found = env->framework->findResource(trackName.c_str(), true);
+  const char* found = env->getFramework()->findResource(trackName.c_str(), true);
   const std::string trackFile = found ? found : "";
   const uint32_t check = GhostLap::dataCheck(*runner.getCar(0), trackFile.c_str());
   // The ghost's bytes as the game's ghost file holds them, beside the target.

@@ -67,7 +67,7 @@ bool RaceRunner::setUpReplay(std::string& error) {
     return false;
   }
   env = std::make_unique<Environment>(nullptr, &framework, &screen);
-  if (!env->track->load(replay.track.c_str(), 4, false)) {
+  if (!env->getTrack()->load(replay.track.c_str(), 4, false)) {
     error = "cannot load the track \"" + replay.track + "\" from " + options.dataDirectory;
     return false;
   }
@@ -77,7 +77,7 @@ bool RaceRunner::setUpReplay(std::string& error) {
     CarStats s;
     s.name = name;
     stats.push_back(s);
-    env->carPool.add(car);
+    env->getCars().add(car);
   }
   replayRace = std::make_unique<ReplayRace>(env.get(), replay);
   replayRace->begin();
@@ -132,7 +132,7 @@ bool RaceRunner::setUp(std::string& error) {
     if (!parseInputs(text.str(), inputs, error)) return false;
   }
   env = std::make_unique<Environment>(nullptr, &framework, &screen);
-  if (!env->track->load(options.track.c_str(), 4, false)) {
+  if (!env->getTrack()->load(options.track.c_str(), 4, false)) {
     error = "cannot load the track \"" + options.track + "\" from " + options.dataDirectory;
     return false;
   }
@@ -140,7 +140,7 @@ bool RaceRunner::setUp(std::string& error) {
   // reaches puts a car on the grass (or round the corner behind the line),
   // where it could never race.
   for (int slot = 0; slot < options.cars; slot++) {
-    const unsigned char tile = static_cast<unsigned char>(env->track->getCell(env->track->getStartingPosition(slot)));
+    const unsigned char tile = static_cast<unsigned char>(env->getTrack()->getCell(env->getTrack()->getStartingPosition(slot)));
     if (tile == 0 || Track::tileIsDamaging(tile) || Track::tileIsDirt(tile)) {
       error = "the grid of \"" + options.track + "\" has room for " + std::to_string(slot) + " cars, not " +
               std::to_string(options.cars);
@@ -160,7 +160,7 @@ bool RaceRunner::setUp(std::string& error) {
     car->load(s.name.empty() ? nullptr : s.name.c_str());
     car->lapsToFinish = options.laps;
     stats.push_back(s);
-    env->carPool.add(car);
+    env->getCars().add(car);
   }
   framework.setTickCount(0);
   for (int i = 0; i < options.cars; i++) {
@@ -176,7 +176,7 @@ bool RaceRunner::setUp(std::string& error) {
   }
   // Each computer car's driver, drawn from the seed after the cars: the same
   // seed gives the same field of drivers.
-  if (options.difficulty >= 0) Field::seatDrivers(env->carPool, hasPlayer() ? 1 : 0, seed, options.difficulty);
+  if (options.difficulty >= 0) Field::seatDrivers(env->getCars(), hasPlayer() ? 1 : 0, seed, options.difficulty);
   for (const std::unique_ptr<Car>& car : cars) car->startRace();
   if (!options.trace.empty()) {
     traceFile = std::fopen(options.trace.c_str(), "w");
@@ -206,9 +206,9 @@ void RaceRunner::step() {
       }
     }
   }
-  if (options.pilot) pilot.drive(*cars[0], *env->track, stepCount);
+  if (options.pilot) pilot.drive(*cars[0], *env->getTrack(), stepCount);
   if (!replayRace) {
-    for (const std::unique_ptr<Car>& car : cars) car->update(env->track);
+    for (const std::unique_ptr<Car>& car : cars) car->update(env->getTrack());
   }
   stepCount++;
   if (traceFile && stepCount % options.traceEvery == 0) writeTrace();
@@ -262,7 +262,7 @@ bool RaceRunner::run() {
 
 uint64_t RaceRunner::stateHash() const {
   if (!env) return 0;
-  return ReplayRace::stateHash(env->carPool, stepCount);
+  return ReplayRace::stateHash(env->getCars(), stepCount);
 }
 
 std::string RaceRunner::report() const {

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   Game::PixelFormat format = Game::rgb565Format();
   Game::Surface screen(&format, 176, 208);
   const std::unique_ptr<Environment> env = std::make_unique<Environment>(nullptr, &framework, &screen);
-  Track* track = env->track;
+  Track* track = env->getTrack();
 
   // The overview map at the track-choice screen's scale.
   if (!track->load(name.c_str(), 1, true) || !track->getMap()) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   track->load(name.c_str(), 4, false);
   Set<Renderable*>& layers = env->getWorld()->getRenderableSet();
   addOnce(layers, track);
-  addOnce(layers, &env->meshPool);
+  addOnce(layers, &env->getMeshPool());
   const std::vector<std::string> names = DirectoryList::subdirectories((data + "/cars").c_str());
   // Cars go before the world they hang in (declared after the environment,
   // they are destroyed first): a car leaving asks its world for the
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 8; i++) {
     Car* car = cars.emplace_back(std::make_unique<Car>(env.get())).get();
     car->load(names.empty() ? nullptr : names[size_t(i) % names.size()].c_str());
-    env->carPool.add(car);
+    env->getCars().add(car);
   }
   for (int i = 0; i < 8; i++) {
     cars[size_t(i)]->prepareForRace(i);

@@ -119,7 +119,7 @@ TEST(RaceRunnerTest, FinishedCarsCoastAndCountNoMoreLaps) {
     raceTimes[i] = race.getCar(i)->getRaceTime();
     bestLaps[i] = race.getCar(i)->getBestLapTime();
   }
-  Track* track = race.getEnvironment()->track;
+  Track* track = race.getEnvironment()->getTrack();
   const int64_t lap = track->getAiPathLapLength();
   int64_t last[3];
   for (int i = 0; i < 3; i++) last[i] = track->getAiPathPosition(race.getCar(i)->getOrigin());
@@ -159,7 +159,7 @@ TEST(RaceRunnerTest, RaceProgressIsThatOfAWalkAlongThePath) {
   RaceRunner race(o);
   std::string error;
   ASSERT_TRUE(race.setUp(error)) << error;
-  Track* track = race.getEnvironment()->track;
+  Track* track = race.getEnvironment()->getTrack();
   const int n = race.getCarCount();
   int checked = 0;
   bool replaced = false;
