@@ -506,7 +506,9 @@ private:
   // A time trial on the editor's track; the way back to the main menu
   // leads to the editor instead while it runs.
   bool testDriving = false;
-  void startTestDrive();
+  // A race on the edited track: a time trial (Test Drive) or against the
+  // computer drivers (Race It).
+  void startTestDrive(Mode raceMode);
   // Into the editor instead of the main menu after a test drive.
   void returnToTrackEditor();
 };

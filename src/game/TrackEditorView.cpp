@@ -85,7 +85,7 @@ const char* const ModeKeys[][2] = {
     {"Arrows move the gate", "N/B next/previous gate"},
     {"Up/Down theme or song", "Left/Right change it"},
 };
-const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo", "S save  D test drive  E problem  Esc"};
+const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo  R race", "S save  D test drive  E problem  Esc"};
 
 }  // namespace
 
@@ -286,8 +286,10 @@ void TrackEditorView::renderText(const Scene& editor, Environment* env, Game::Su
     char head[48];
     std::snprintf(head, sizeof head, "E %zu/%zu: ", k + 1, c.problems.size());
     renderTicker(env, screen, head + c.problems[k].message, y, red);
-  } else {
+  } else if (editor.isChanged() || editor.drivers.empty()) {
     font->renderText(screen, editor.isChanged() ? "Track OK, not saved" : "Track OK", 2, y, green);
+  } else {
+    renderTicker(env, screen, editor.drivers, y, editor.driversFinish ? green : yellow);
   }
   y += h;
   font->renderText(screen, ModeKeys[editor.getMode()][0], 2, y, grey);

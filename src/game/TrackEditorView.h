@@ -34,6 +34,9 @@ public:
     bool changed, dragging;
     const std::string& notice;
     const std::string& typed;
+    // The computer drivers' test races of the saved track: what they found.
+    const std::string& drivers;
+    bool driversFinish;
 
     const TrackEditorModel& getModel() const { return model; }
     const TrackEditorCheck& getCheck() const { return check; }

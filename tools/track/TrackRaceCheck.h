@@ -1,16 +1,16 @@
 // TrackRaceCheck: races a compiled track before the track tool accepts it.
-// A few short headless races (eight cars, three laps, the plain driver and
-// the Hard drivers on two seeds each) must end with every car home and
-// nothing the race watch forbids: no car more than one cell in a step, off
-// the map or past a gate uncounted, no computer car off the road. What fails
-// is named by the race, the car, the cell and the source line nearest it.
-// Each race takes a small part of a second.
+// The track is written to a temporary data directory and raced there by the
+// races the game runs before it offers a race on an edited track
+// (TrackRaces): no car more than one cell in a step, off the map or past a
+// gate uncounted, no computer car off the road, every car home. Each race
+// takes a small part of a second.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "TrackCompiler.h"
+#include "TrackRaces.h"
 #include "TrackSource.h"
 
 namespace TrackRaceCheck {
@@ -21,6 +21,6 @@ std::vector<std::string> check(const TrackSource& source, const TrackCompiler& t
                                const std::string& carsDirectory);
 
 // Laps of each race.
-constexpr int Laps = 3;
+constexpr int Laps = TrackRaces::Laps;
 
 }  // namespace TrackRaceCheck
