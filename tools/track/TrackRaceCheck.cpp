@@ -27,7 +27,8 @@ struct Scratch {
 }  // namespace
 
 std::vector<std::string> TrackRaceCheck::check(const TrackSource& source, const TrackCompiler& track,
-                                               const std::string& name, const std::string& carsDirectory) {
+                                               const std::string& name, const std::string& carsDirectory,
+                                               int64_t stepsAtATime) {
   const int firstLine = source.points.empty() ? 0 : source.points.front().line;
   Scratch scratch;
   std::error_code made;
@@ -46,6 +47,7 @@ std::vector<std::string> TrackRaceCheck::check(const TrackSource& source, const 
   RaceFramework framework(scratch.path.string());
   TrackRaces races(&framework, source, track, name,
                    DirectoryList::subdirectories((scratch.path / "cars").string().c_str()));
-  races.runAll();
+  if (stepsAtATime <= 0) races.runAll();
+  while (!races.done()) races.advance(stepsAtATime);
   return races.getErrors();
 }

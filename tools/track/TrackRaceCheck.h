@@ -6,6 +6,7 @@
 // takes a small part of a second.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace TrackRaceCheck {
 
 // The races over the cars of `carsDirectory` (the game's menu of them); an
 // empty or missing directory races the default car. `name` is the track's.
+// With `stepsAtATime` the races run that many steps at a time, as the editor
+// runs them between its frames; 0 runs them at once.
 std::vector<std::string> check(const TrackSource& source, const TrackCompiler& track, const std::string& name,
-                               const std::string& carsDirectory);
+                               const std::string& carsDirectory, int64_t stepsAtATime = 0);
 
 // Laps of each race.
 constexpr int Laps = TrackRaces::Laps;
