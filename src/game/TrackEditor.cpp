@@ -506,6 +506,8 @@ void TrackEditor::save() {
   checkDue = true;
   driversDue = true;
   say("Saved as " + name);
+  // Briefly: the drivers' state takes the line.
+  noticeSteps = 128;
   if (driveAfterSave) {
     driveAfterSave = false;
     runCheck();

@@ -85,7 +85,7 @@ const char* const ModeKeys[][2] = {
     {"Arrows move the gate", "N/B next/previous gate"},
     {"Up/Down theme or song", "Left/Right change it"},
 };
-const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo  R race", "S save  D test drive  E problem  Esc"};
+const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo", "S save D drive R race E problem Esc"};
 
 }  // namespace
 
