@@ -354,3 +354,36 @@ TEST_F(GameTrackEditor, RaceItOnceTheDriversFinishTheSavedTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cars with no pull never leave the grid: the drivers cannot finish the
+// track, the editor says why in the track tool's sentence (the race, the car,
+// where it stood, the source line) and Race It is not offered.
+TEST(GameTrackEditorDrivers, ATrackTheDriversCannotFinishIsNotRaced) {
+  GameTestData::Options options;
+  options.cars = {"stone"};
+  GameFixture g(options);
+  withSongs(g);
+  const std::string noPull = "2147483647 0 0\n";
+  g.data.write("cars/stone/acceleration.dat", std::vector<unsigned char>(noPull.begin(), noPull.end()));
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  key(g, 's');
+  g.host.typeText("Still");
+  g.frames(2);
+  key(g, E::KeyReturn);
+  ASSERT_EQ(editor->getName(), "Still");
+  for (int i = 0; i < 20000 && editor->getDrivers() == TrackEditor::DriversChecking; i++) g.frames(1);
+  ASSERT_EQ(editor->getDrivers(), TrackEditor::DriversRefused) << editor->getDriversText();
+  const std::string& why = editor->getDriversText();
+  EXPECT_EQ(why.rfind("Still.track:", 0), 0u) << why;
+  EXPECT_NE(why.find(": racing it (plain drivers, seed 1), car 0 did not finish 3 laps: it ended near cell "),
+            std::string::npos)
+      << why;
+  key(g, 'r', 3);
+  EXPECT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_EQ(editor->getNotice(), "The drivers cannot finish it");
+}
+
+}  // namespace
