@@ -76,6 +76,8 @@ void TrackEditor::enter() {
     return;
   }
   page = OpenPage;
+  // Left for the main menu: the races of the track left go with it.
+  races.reset();
   fillOpenMenu();
 }
 
