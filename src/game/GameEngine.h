@@ -345,7 +345,7 @@ private:
   void renderChooseTrack(Game::Surface* screen);
   void renderTrackRecords(Game::Surface* screen, Track* track);
   // The lap's length and the difficulty from the track order.
-  void renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty);
+  void renderTrackFacts(Game::Surface* screen, Track* track, const std::string& level);
   static int trackLengthMetres(const Track* track);
   void renderRaceLoading(Game::Surface* screen);
   void renderRaceIntro(Game::Surface* screen);
@@ -485,7 +485,9 @@ private:
   // A time trial on the editor's track; the way back to the main menu
   // leads to the editor instead while it runs.
   bool testDriving = false;
-  void startTestDrive();
+  // A race on the edited track: a time trial (Test Drive) or against the
+  // computer drivers (Race It).
+  void startTestDrive(Mode raceMode);
   // Into the editor instead of the main menu after a test drive.
   void returnToTrackEditor();
 };

@@ -239,16 +239,16 @@ int GameEngine::trackLengthMetres(const Track* track) {
   return units > 0 ? static_cast<int>(units * 640 / 9 / 65536) : 0;
 }
 
-void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std::string& difficulty) {
+void GameEngine::renderTrackFacts(Game::Surface* screen, Track* track, const std::string& level) {
   // Under the title: the lap's length and how hard the track is.
   char text[64];
   const int metres = trackLengthMetres(track);
-  if (metres > 0 && !difficulty.empty()) {
-    snprintf(text, sizeof text, "%d.%d km lap, %s", metres / 1000, (metres % 1000) / 100, difficulty.c_str());
+  if (metres > 0 && !level.empty()) {
+    snprintf(text, sizeof text, "%d.%d km lap, %s", metres / 1000, (metres % 1000) / 100, level.c_str());
   } else if (metres > 0) {
     snprintf(text, sizeof text, "%d.%d km lap", metres / 1000, (metres % 1000) / 100);
   } else {
-    snprintf(text, sizeof text, "%s", difficulty.c_str());
+    snprintf(text, sizeof text, "%s", level.c_str());
   }
   env->getFont()->renderText(screen, text, 4, static_cast<int>(env->getBigFont()->getHeight()) + 4, 0xffff);
 }

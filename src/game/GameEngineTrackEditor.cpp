@@ -89,12 +89,15 @@ void GameEngine::followTrackEditor() {
     setState(MainMenuState);
     break;
   case TrackEditor::TestDriveRequest:
-    startTestDrive();
+    startTestDrive(TimeTrialMode);
+    break;
+  case TrackEditor::RaceItRequest:
+    startTestDrive(SingleRaceMode);
     break;
   }
 }
 
-void GameEngine::startTestDrive() {
+void GameEngine::startTestDrive(Mode raceMode) {
   std::string refusal;
   if (!AddOns::prepareTrack(framework, trackEditor->getName(), refusal)) {
     fprintf(stderr, "Add-on track refused: %s\n", refusal.c_str());
@@ -112,7 +115,7 @@ void GameEngine::startTestDrive() {
   }
   snprintf(choices.track, sizeof choices.track, "%s", trackEditor->getName().c_str());
   choices.trackIndex = -1;
-  mode = TimeTrialMode;
+  mode = raceMode;
   testDriving = true;
   // The race menu's way out leads back to the editor, and says so.
   menuItems.mainMenu.setText("Track Editor");

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "AddOns.h"
+#include "DirectoryList.h"
 #include "Environment.h"
 #include "TrackOrder.h"
 #include "TrackPlace.h"
@@ -75,6 +76,8 @@ void TrackEditor::enter() {
     return;
   }
   page = OpenPage;
+  // Left for the main menu: the races of the track left go with it.
+  races.reset();
   fillOpenMenu();
 }
 
@@ -104,6 +107,60 @@ void TrackEditor::testDrive() {
   }
   testDriving = true;
   request = TestDriveRequest;
+}
+
+void TrackEditor::raceIt() {
+  if (drivers == DriversFinish && !changed && !name.empty()) {
+    testDriving = true;
+    request = RaceItRequest;
+    return;
+  }
+  if (!check.ok()) say("Mend the track's problems first");
+  else if (changed || name.empty()) say("Save it first: the drivers try the saved track");
+  else if (drivers == DriversChecking) say("The drivers are still trying it");
+  else say("The drivers cannot finish it");
+}
+
+void TrackEditor::startDrivers() {
+  driversDue = false;
+  races.reset();
+  if (!check.ok() || name.empty()) {
+    drivers = DriversUnchecked;
+    driversText.clear();
+    return;
+  }
+  // Raced as the game races it: the add-on built from the saved source.
+  std::string refusal;
+  if (!AddOns::prepareTrack(framework, name, refusal)) {
+    drivers = DriversRefused;
+    driversText = refusal;
+    return;
+  }
+  const char* carFolder = framework->findResource("cars", true);
+  races = std::make_unique<TrackRaces>(framework, check.getSource(), check.compiled, name,
+                                       carFolder ? DirectoryList::subdirectories(carFolder) : std::vector<std::string>());
+  drivers = DriversChecking;
+  driversText = "Checking the drivers...";
+}
+
+void TrackEditor::stepDrivers() {
+  if (!races) return;
+  // A few race steps at each of the editor's: the editor goes on answering
+  // its keys and drawing while the races run, and they need no thread of
+  // their own (they load through the host, which is not for other threads).
+  if (!races->advance(DriverStepsPerStep)) {
+    driversText = "Checking the drivers... race " + std::to_string(races->getRace() + 1) + "/" +
+                  std::to_string(TrackRaces::RaceCount);
+    return;
+  }
+  if (races->getErrors().empty()) {
+    drivers = DriversFinish;
+    driversText = "The drivers finish it: R races them";
+  } else {
+    drivers = DriversRefused;
+    driversText = races->getErrors().front();
+  }
+  races.reset();
 }
 
 void TrackEditor::fillOpenMenu() {
@@ -190,6 +247,11 @@ void TrackEditor::startEditing() {
   confirmLeave = false;
   checkDue = true;
   runCheck();
+  // A track of the player's own is saved as it is: the drivers try it.
+  races.reset();
+  drivers = DriversUnchecked;
+  driversText.clear();
+  driversDue = !name.empty();
 }
 
 void TrackEditor::say(const std::string& text) {
@@ -211,6 +273,10 @@ void TrackEditor::edited(bool didChange) {
   changed = true;
   checkDue = true;
   confirmLeave = false;
+  // What the drivers tried is not this track any more.
+  races.reset();
+  drivers = DriversUnchecked;
+  driversText.clear();
   selectedPoint = std::clamp(selectedPoint, 0, model.pointCount() - 1);
   if (selectedZone >= model.zoneCount()) selectedZone = model.zoneCount() - 1;
 }
@@ -226,6 +292,8 @@ void TrackEditor::step() {
   // While a key is held or a point dragged the road is rebuilt a few times
   // a second, not at every step.
   if (checkDue && ((!heldKey && !dragging) || heldSteps % 16 == 0)) runCheck();
+  if (driversDue && !checkDue) startDrivers();
+  stepDrivers();
 }
 
 void TrackEditor::arrow(int code, int cells) {
@@ -318,6 +386,9 @@ void TrackEditor::editKey(const Game::Event& event) {
     break;
   case 'd':
     testDrive();
+    break;
+  case 'r':
+    raceIt();
     break;
   case 'n':
   case 'b': {
@@ -435,7 +506,10 @@ void TrackEditor::save() {
   confirmLeave = false;
   page = EditPage;
   checkDue = true;
+  driversDue = true;
   say("Saved as " + name);
+  // Briefly: the drivers' state takes the line.
+  noticeSteps = 128;
   if (driveAfterSave) {
     driveAfterSave = false;
     runCheck();
@@ -470,7 +544,7 @@ void TrackEditor::pointer(const Game::Event& event) {
 TrackEditorView::Scene TrackEditor::scene() const {
   return TrackEditorView::Scene{model,        check,       mode,  selectedPoint, selectedZone, selectedGate,
                                 lookRow,      selectedProblem, zoom, changed,     dragging,     notice,
-                                typed};
+                                typed,        driversText, drivers == DriversFinish};
 }
 
 void TrackEditor::render(Game::Surface* screen) {

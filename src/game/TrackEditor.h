@@ -17,6 +17,7 @@
 // the player left it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "TrackEditorCheck.h"
 #include "TrackEditorModel.h"
 #include "TrackEditorView.h"
+#include "TrackRaces.h"
 #include "engine/Engine.h"
 
 class Environment;
@@ -36,7 +38,7 @@ public:
                         GateMode = TrackEditorView::GateMode, LookMode = TrackEditorView::LookMode;
   static constexpr int ModeCount = TrackEditorView::ModeCount;
   // What the editor asks of the engine.
-  enum Request { NoRequest, LeaveRequest, TestDriveRequest };
+  enum Request { NoRequest, LeaveRequest, TestDriveRequest, RaceItRequest };
   static constexpr int MaxNameLength = 24;
   // A held arrow moves once, then after HoldDelay steps every HoldRepeat
   // steps, by HoldFastCells after HoldFastAfter steps.
@@ -76,6 +78,14 @@ public:
   bool isChanged() const { return changed; }
   bool isDragging() const { return dragging; }
   const std::string& getNotice() const { return notice; }
+  // The computer drivers' test races of the saved track, run a few steps at
+  // each of the editor's steps once it is saved: none yet, running, passed
+  // (Race It offered) or failed (the sentence why, as the track tool says it).
+  enum Drivers { DriversUnchecked, DriversChecking, DriversFinish, DriversRefused };
+  Drivers getDrivers() const { return drivers; }
+  const std::string& getDriversText() const { return driversText; }
+  // Race steps run at each editor step while they check.
+  static constexpr int DriverStepsPerStep = 96;
   // The path a track of this name is saved to.
   std::string savePath(const std::string& trackName) const;
 
@@ -98,6 +108,10 @@ private:
   bool confirmReplace = false;
   bool driveAfterSave = false;  // the name entry was opened by Test Drive
   bool testDriving = false;     // the engine is racing the track
+  Drivers drivers = DriversUnchecked;
+  bool driversDue = false;  // saved: the races start once it is checked
+  std::string driversText;
+  std::unique_ptr<TrackRaces> races;
   int selectedPoint = 0, selectedZone = -1, selectedGate = 0, lookRow = 0, selectedProblem = 0;
   int zoom = 0;
   // The arrow held down, and for how many steps.
@@ -123,6 +137,9 @@ private:
   void pointer(const Game::Event& event);
   void save();
   void testDrive();
+  void raceIt();
+  void startDrivers();
+  void stepDrivers();
   void say(const std::string& text);
   TrackEditorView::Scene scene() const;
 };

@@ -35,6 +35,7 @@ public:
   void run(TrackEditorModel& model, const std::string& name, const std::string& data);
   bool ok() const { return problems.empty(); }
   double lapLength() const { return compiled.length; }
+  const TrackSource& getSource() const { return source; }
 
 private:
   TrackSource source;

@@ -85,9 +85,13 @@ const char* const ModeKeys[][2] = {
     {"Arrows move the gate", "N/B next/previous gate"},
     {"Up/Down theme or song", "Left/Right change it"},
 };
-const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo", "S save  D test drive  E problem  Esc"};
+const char* const CommonKeys[] = {"M mode  V zoom  U undo  Y redo", "S save D drive R race E problem Esc"};
 
 }  // namespace
+
+std::array<const char*, 4> TrackEditorView::keyLines(Mode mode) {
+  return {ModeKeys[mode][0], ModeKeys[mode][1], CommonKeys[0], CommonKeys[1]};
+}
 
 int TrackEditorView::toScreenX(double cell) const { return originX + static_cast<int>(std::floor(cell * num / den)); }
 int TrackEditorView::toScreenY(double cell) const { return originY + static_cast<int>(std::floor(cell * num / den)); }
@@ -286,14 +290,14 @@ void TrackEditorView::renderText(const Scene& editor, Environment* env, Game::Su
     char head[48];
     std::snprintf(head, sizeof head, "E %zu/%zu: ", k + 1, c.problems.size());
     renderTicker(env, screen, head + c.problems[k].message, y, red);
-  } else {
+  } else if (editor.isChanged() || editor.drivers.empty()) {
     font->renderText(screen, editor.isChanged() ? "Track OK, not saved" : "Track OK", 2, y, green);
+  } else {
+    renderTicker(env, screen, editor.drivers, y, editor.driversFinish ? green : yellow);
   }
   y += h;
-  font->renderText(screen, ModeKeys[editor.getMode()][0], 2, y, grey);
-  font->renderText(screen, ModeKeys[editor.getMode()][1], 2, y + h, grey);
-  font->renderText(screen, CommonKeys[0], 2, y + 2 * h, 0xffff);
-  font->renderText(screen, CommonKeys[1], 2, y + 3 * h, 0xffff);
+  const std::array<const char*, 4> keys = keyLines(editor.getMode());
+  for (int i = 0; i < 4; i++) font->renderText(screen, keys[size_t(i)], 2, y + i * h, i < 2 ? grey : 0xffff);
   // The mode's name at the map's top right, over the map.
   const char* mode = ModeNames[editor.getMode()];
   font->renderText(screen, mode, screen->width - 2 - font->getTextWidth(mode), TopRows + 1, yellow);

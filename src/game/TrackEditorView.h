@@ -11,6 +11,7 @@
 // pointer's position can be turned into a cell.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "TrackEditorCheck.h"
@@ -34,6 +35,9 @@ public:
     bool changed, dragging;
     const std::string& notice;
     const std::string& typed;
+    // The computer drivers' test races of the saved track: what they found.
+    const std::string& drivers;
+    bool driversFinish;
 
     const TrackEditorModel& getModel() const { return model; }
     const TrackEditorCheck& getCheck() const { return check; }
@@ -52,6 +56,9 @@ public:
   void renderOpenPage(const Scene& editor, Environment* env, Game::Surface* screen);
   void render(const Scene& editor, Environment* env, Game::Surface* screen);
   void renderNamePage(const Scene& editor, Environment* env, Game::Surface* screen);
+
+  // The key lines under the map in a mode, top to bottom.
+  static std::array<const char*, 4> keyLines(Mode mode);
 
   // The cell under a screen position of the last frame; false off the map.
   bool cellAt(int x, int y, int& cx, int& cy) const;

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "BitmapFont.h"
 #include "GameEngine.h"
 #include "MainMenuEntries.h"
 #include "TempDirectory.h"
+#include "TrackEditorView.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
@@ -73,6 +76,20 @@ TEST_F(ContentScreens, MainMenuAndHelpMatchTheirGoldens) {
   shot(host.screen, "content-help");
   EXPECT_EQ(frameHash(host.screen), 0xa34d186f257c59ebull) << std::hex << frameHash(host.screen);
   host.stop();
+}
+
+// The track editor's key lines in the content build's own font: each fits
+// the game's width, with the margin it is drawn at, in every mode (one naming
+// R once ran off the edge, "R rac").
+TEST_F(ContentScreens, TheTrackEditorsKeyLinesFitTheScreen) {
+  HeadlessFramework host(data.path());
+  Game::PixelFormat format = Game::rgb565Format();
+  std::unique_ptr<Game::Surface> image(host.loadImage(host.findResource("fonts/default.png", true), &format));
+  ASSERT_TRUE(image);
+  BitmapFont font(image.get());
+  for (int mode = 0; mode < TrackEditorView::ModeCount; mode++)
+    for (const char* line : TrackEditorView::keyLines(static_cast<TrackEditorView::Mode>(mode)))
+      EXPECT_LE(static_cast<int>(font.getTextWidth(line)), 176 - 4) << "mode " << mode << ": " << line;
 }
 
 }  // namespace

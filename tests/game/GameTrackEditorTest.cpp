@@ -301,3 +301,89 @@ TEST_F(GameTrackEditor, APointIsDraggedWithThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Race It, as a player meets it: offered once the computer drivers have
+// finished the saved track in their test races (run while the editor goes on
+// drawing), a race against them driven by the player's keys to the end, and
+// back to the map; a change takes the offer back until the track is saved.
+TEST_F(GameTrackEditor, RaceItOnceTheDriversFinishTheSavedTrack) {
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  key(g, 'r');
+  EXPECT_EQ(g.engine()->getState(), E::TrackEditorState) << "not offered before the track is saved";
+  EXPECT_EQ(editor->getNotice(), "Save it first: the drivers try the saved track");
+  key(g, E::KeyRight, 20);  // one cell east: a track of its own
+  key(g, 's');
+  g.host.typeText("Ring");
+  g.frames(2);
+  key(g, E::KeyReturn);
+  ASSERT_EQ(editor->getName(), "Ring");
+  EXPECT_EQ(editor->getDrivers(), TrackEditor::DriversChecking);
+  EXPECT_EQ(editor->getDriversText().rfind("Checking the drivers...", 0), 0u) << editor->getDriversText();
+  // The editor answers its keys while they race: the zoom changes and back.
+  key(g, 'v');
+  EXPECT_EQ(editor->getZoom(), 1);
+  key(g, 'v');
+  EXPECT_EQ(editor->getDrivers(), TrackEditor::DriversChecking);
+  for (int i = 0; i < 20000 && editor->getDrivers() == TrackEditor::DriversChecking; i++) g.frames(1);
+  ASSERT_EQ(editor->getDrivers(), TrackEditor::DriversFinish) << editor->getDriversText();
+  EXPECT_EQ(editor->getDriversText(), "The drivers finish it: R races them");
+
+  key(g, 'r', 3);
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  EXPECT_EQ(g.engine()->getMode(), E::SingleRaceMode);
+  EXPECT_STREQ(g.engine()->getChoices().track, "Ring");
+  EXPECT_GT(g.env()->getCars().getCount(), 1) << "computer drivers on the grid";
+  ASSERT_TRUE(g.driveToFinish());
+  g.choose(E::KeyReturn);  // the results: the race menu
+  EXPECT_STREQ(g.env()->getMenu()->getItem(3)->getText(), "Track Editor");
+  g.chooseEntry(3);
+  ASSERT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_EQ(editor->getPage(), TrackEditor::EditPage);
+  EXPECT_EQ(editor->getName(), "Ring");
+  EXPECT_EQ(editor->getDrivers(), TrackEditor::DriversFinish);
+
+  // A change: what the drivers tried is another track.
+  key(g, E::KeyLeft, 20);
+  EXPECT_EQ(editor->getDrivers(), TrackEditor::DriversUnchecked);
+  key(g, 'r');
+  EXPECT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_EQ(editor->getNotice(), "Save it first: the drivers try the saved track");
+}
+
+}  // namespace
+
+namespace {
+
+// Cars with no pull never leave the grid: the drivers cannot finish the
+// track, the editor says why in the track tool's sentence (the race, the car,
+// where it stood, the source line) and Race It is not offered.
+TEST(GameTrackEditorDrivers, ATrackTheDriversCannotFinishIsNotRaced) {
+  GameTestData::Options options;
+  options.cars = {"stone"};
+  GameFixture g(options);
+  withSongs(g);
+  const std::string noPull = "2147483647 0 0\n";
+  g.data.write("cars/stone/acceleration.dat", std::vector<unsigned char>(noPull.begin(), noPull.end()));
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  key(g, 's');
+  g.host.typeText("Still");
+  g.frames(2);
+  key(g, E::KeyReturn);
+  ASSERT_EQ(editor->getName(), "Still");
+  for (int i = 0; i < 20000 && editor->getDrivers() == TrackEditor::DriversChecking; i++) g.frames(1);
+  ASSERT_EQ(editor->getDrivers(), TrackEditor::DriversRefused) << editor->getDriversText();
+  const std::string& why = editor->getDriversText();
+  EXPECT_EQ(why.rfind("Still.track:", 0), 0u) << why;
+  EXPECT_NE(why.find(": racing it (plain drivers, seed 1), car 0 did not finish 3 laps: it ended near cell "),
+            std::string::npos)
+      << why;
+  key(g, 'r', 3);
+  EXPECT_EQ(g.engine()->getState(), E::TrackEditorState);
+  EXPECT_EQ(editor->getNotice(), "The drivers cannot finish it");
+}
+
+}  // namespace

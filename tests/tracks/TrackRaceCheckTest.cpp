@@ -53,7 +53,7 @@ const std::string ShortTurboStrips = std::string(Loop) +
                                      "turbo 2 2.6\nturbo 12 12.6\nturbo 22 22.6\nturbo 36 36.6\n"
                                      "turbo 48 48.6\nturbo 62 62.6\nturbo 74 74.6\nturbo 86 86.6\n";
 
-std::vector<std::string> raceCheck(const std::string& text, const std::string& cars) {
+std::vector<std::string> raceCheck(const std::string& text, const std::string& cars, int64_t stepsAtATime = 0) {
   SourceText st;
   st.setText("t.track", text);
   TrackSource source;
@@ -63,7 +63,7 @@ std::vector<std::string> raceCheck(const std::string& text, const std::string& c
   if (!track.compile(source, error)) return {error};
   std::vector<std::string> errors = TrackValidator::check(source, track);
   if (!errors.empty()) return errors;
-  return TrackRaceCheck::check(source, track, "t", cars);
+  return TrackRaceCheck::check(source, track, "t", cars, stepsAtATime);
 }
 
 // With the shipped cars, as the build races them.
@@ -90,6 +90,25 @@ TEST(TrackRaceCheck, ATrackItsCarsCannotFinishIsRefused) {
   for (const std::string& e : errors) {
     EXPECT_EQ(e.rfind("t.track:10: racing it (", 0), 0u) << e;  // the point behind the grid
     EXPECT_NE(e.find("did not finish 3 laps: it ended near cell "), std::string::npos) << e;
+  }
+}
+
+// Run a few steps at a time, as the editor runs them between its frames, the
+// races find what they find at once: the same sentences, good track or bad.
+TEST(TrackRaceCheck, RacesRunInStepsEndAsRacesRunAtOnce) {
+  TempDirectory dir;
+  ASSERT_TRUE(dir.isReady());
+  std::filesystem::create_directories(dir.path() + "/cars/stone");
+  std::ofstream(dir.path() + "/cars/stone/acceleration.dat") << "2147483647 0 0\n";
+  const struct {
+    const char* name;
+    std::string cars;
+    size_t errors;
+  } cases[] = {{"shipped cars", SKIMMER_DATA_DIR "/cars", 0}, {"a car with no pull", dir.path() + "/cars", 4}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> atOnce = raceCheck(ShortTurboStrips, c.cars);
+    EXPECT_EQ(atOnce.size(), c.errors) << c.name;
+    EXPECT_EQ(raceCheck(ShortTurboStrips, c.cars, 97), atOnce) << c.name;
   }
 }
 

@@ -3,25 +3,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Car.h"
-#include "RaceRunner.h"
-#include "RaceWatch.h"
+#include "DirectoryList.h"
+#include "RaceFramework.h"
 #include "Track.h"
+#include "TrackRaces.h"
 #include "TrackTheme.h"
 
 namespace {
-
-// The source line of the cell, or of the centre-line sample nearest it.
-int lineNear(const TrackSource& source, const TrackCompiler& track, int cx, int cy) {
-  if (cx >= 0 && cy >= 0 && cx < Track::MapSize && cy < Track::MapSize && track.lineAt(cx, cy)) return track.lineAt(cx, cy);
-  int line = source.points.empty() ? 0 : source.points.front().line;
-  double best = 1e30;
-  for (const TrackCompiler::Sample& c : track.centre) {
-    const double d = (c.x - cx - 0.5) * (c.x - cx - 0.5) + (c.y - cy - 0.5) * (c.y - cy - 0.5);
-    if (d < best) best = d, line = c.line;
-  }
-  return line;
-}
 
 // A directory of its own under the system's temporary one, gone with it.
 struct Scratch {
@@ -39,7 +27,8 @@ struct Scratch {
 }  // namespace
 
 std::vector<std::string> TrackRaceCheck::check(const TrackSource& source, const TrackCompiler& track,
-                                               const std::string& name, const std::string& carsDirectory) {
+                                               const std::string& name, const std::string& carsDirectory,
+                                               int64_t stepsAtATime) {
   const int firstLine = source.points.empty() ? 0 : source.points.front().line;
   Scratch scratch;
   std::error_code made;
@@ -55,46 +44,10 @@ std::vector<std::string> TrackRaceCheck::check(const TrackSource& source, const 
   if (!carsDirectory.empty() && std::filesystem::is_directory(carsDirectory))
     std::filesystem::create_directory_symlink(std::filesystem::absolute(carsDirectory), scratch.path / "cars", linked);
 
-  struct Field {
-    const char* name;
-    int difficulty;
-    uint32_t seed;
-  };
-  static const Field fields[] = {
-      {"plain drivers, seed 1", -1, 1}, {"plain drivers, seed 2", -1, 2},
-      {"Hard drivers, seed 1", Car::Hard, 1}, {"Hard drivers, seed 2", Car::Hard, 2}};
-  std::vector<std::string> errors;
-  for (const Field& f : fields) {
-    RaceRunner::Options options;
-    options.dataDirectory = scratch.path.string();
-    options.track = name;
-    options.laps = Laps;
-    options.seed = f.seed;
-    options.difficulty = f.difficulty;
-    RaceRunner runner(options);
-    std::string error;
-    if (!runner.setUp(error)) {
-      errors.push_back(source.where(firstLine, "cannot race the track: " + error));
-      return errors;
-    }
-    RaceWatch watch(runner);
-    RaceWatch::run(runner, watch);
-    const std::string race = std::string("racing it (") + f.name + "), ";
-    if (!watch.getFaults().empty()) {
-      const RaceWatch::Fault& fault = watch.getFaults().front();
-      errors.push_back(source.where(lineNear(source, track, fault.cellX, fault.cellY), race + RaceWatch::describe(fault)));
-      continue;
-    }
-    for (int i = 0; i < runner.getCarCount(); i++) {
-      Car* car = runner.getCar(i);
-      if (car->hasFinished()) continue;
-      const Vector p = car->getOrigin();
-      const int cx = (p.x >> 13) + Track::MapSize / 2, cy = (p.z >> 13) + Track::MapSize / 2;
-      errors.push_back(source.where(lineNear(source, track, cx, cy),
-                                    race + "car " + std::to_string(i) + " did not finish " + std::to_string(Laps) +
-                                        " laps: it ended near cell " + std::to_string(cx) + "," + std::to_string(cy)));
-      break;
-    }
-  }
-  return errors;
+  RaceFramework framework(scratch.path.string());
+  TrackRaces races(&framework, source, track, name,
+                   DirectoryList::subdirectories((scratch.path / "cars").string().c_str()));
+  if (stepsAtATime <= 0) races.runAll();
+  while (!races.done()) races.advance(stepsAtATime);
+  return races.getErrors();
 }

@@ -1,7 +1,8 @@
 #include "RaceWatch.h"
 
+#include <utility>
+
 #include "Car.h"
-#include "RaceRunner.h"
 #include "Track.h"
 
 namespace {
@@ -33,9 +34,14 @@ const char* what(RaceWatch::Kind kind) {
 
 }  // namespace
 
-RaceWatch::RaceWatch(RaceRunner& r)
-    : runner(r), last(size_t(r.getCarCount())), pending(size_t(r.getCarCount())), noted(size_t(r.getCarCount()), 0) {
-  for (int i = 0; i < r.getCarCount(); i++) last[size_t(i)] = {r.getCar(i)->getOrigin(), r.getCar(i)->origin, r.getCar(i)->getGateIndex()};
+RaceWatch::RaceWatch(Track* _track, std::vector<Car*> _cars, std::function<int64_t()> step)
+    : track(_track),
+      cars(std::move(_cars)),
+      stepNow(std::move(step)),
+      last(cars.size()),
+      pending(cars.size()),
+      noted(cars.size(), 0) {
+  for (size_t i = 0; i < cars.size(); i++) last[i] = {cars[i]->getOrigin(), cars[i]->origin, cars[i]->getGateIndex()};
 }
 
 void RaceWatch::note(Kind kind, int car, int64_t step, const Vector& at) {
@@ -46,10 +52,9 @@ void RaceWatch::note(Kind kind, int car, int64_t step, const Vector& at) {
 }
 
 void RaceWatch::look() {
-  Track* track = runner.getEnvironment()->getTrack();
-  const int64_t step = runner.getStep();
-  for (int i = 0; i < runner.getCarCount(); i++) {
-    Car* car = runner.getCar(i);
+  const int64_t step = stepNow();
+  for (int i = 0; i < static_cast<int>(cars.size()); i++) {
+    Car* car = cars[size_t(i)];
     Seen& before = last[size_t(i)];
     Crossing& crossing = pending[size_t(i)];
     const Seen now{car->getOrigin(), car->origin, car->getGateIndex()};
@@ -83,12 +88,4 @@ std::string RaceWatch::report(Kind kind) const {
   for (const Fault& f : faults)
     if (f.kind == kind) out += describe(f) + "\n";
   return out;
-}
-
-bool RaceWatch::run(RaceRunner& runner, RaceWatch& watch) {
-  while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
-    runner.step();
-    watch.look();
-  }
-  return runner.allFinished();
 }

@@ -3,15 +3,21 @@
 // line of its next gate without the gate counting it, or (a computer-driven
 // car) have its centre over the grass. The end of a race cannot show these:
 // a car pulled back to the road or counted a lap later finishes all the same.
+// It watches any field of cars on a track: the game's own check of an edited
+// track, and the tools' races through a runner (getEnvironment, getCar,
+// getCarCount, getStep, step, allFinished, getStepLimit).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Environment.h"
 #include "FixedPointVector.h"
 
-class RaceRunner;
+class Car;
+class Track;
 
 class RaceWatch {
 public:
@@ -24,7 +30,11 @@ public:
     int cellX, cellY;  // the track file's cell coordinates
   };
 
-  explicit RaceWatch(RaceRunner& runner);
+  // The cars as they stand now on `track`; `step` tells the race's step.
+  RaceWatch(Track* track, std::vector<Car*> cars, std::function<int64_t()> step);
+  template <class Runner>
+  explicit RaceWatch(Runner& runner)
+      : RaceWatch(runner.getEnvironment()->getTrack(), carsOf(runner), [&runner] { return runner.getStep(); }) {}
 
   // After each step of the runner.
   void look();
@@ -37,7 +47,14 @@ public:
 
   // Steps and then looks, until every car finished or the runner's limit;
   // true when every car finished.
-  static bool run(RaceRunner& runner, RaceWatch& watch);
+  template <class Runner>
+  static bool run(Runner& runner, RaceWatch& watch) {
+    while (!runner.allFinished() && runner.getStep() < runner.getStepLimit()) {
+      runner.step();
+      watch.look();
+    }
+    return runner.allFinished();
+  }
 
 private:
   struct Seen {
@@ -50,11 +67,19 @@ private:
     int64_t step = 0;
     Vector at;
   };
-  RaceRunner& runner;
+  Track* track;
+  std::vector<Car*> cars;
+  std::function<int64_t()> stepNow;
   std::vector<Seen> last;
   std::vector<Crossing> pending;
   std::vector<uint8_t> noted;  // by car, a bit per kind already noted
   std::vector<Fault> faults;
 
+  template <class Runner>
+  static std::vector<Car*> carsOf(Runner& runner) {
+    std::vector<Car*> out;
+    for (int i = 0; i < runner.getCarCount(); i++) out.push_back(runner.getCar(i));
+    return out;
+  }
   void note(Kind kind, int car, int64_t step, const Vector& at);
 };
