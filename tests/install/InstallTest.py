@@ -36,7 +36,7 @@ ICON_SIZES = [16, 32, 48, 64, 128, 256]
 DATA_FILES = ["fonts/default.png", "fonts/big.png", "logo.png", "reddot.png", "bluedot.png", "sound/damage.wav",
               "sound/recharge.wav", "music/menu.mod.tag", "tracks/championship.txt"]
 PLAYER_FILES = ["settings.tag", "controls.tag", "times.tag", "championship.tag", "championship-best.tag",
-                "difficulty.tag", "replay-*.tag", "ghost-*.tag"]
+                "difficulty.tag", "replay-*.tag", "ghost-*.tag", "challenge-*.tag"]
 # The main menu has started once its music is looked up; the host takes
 # SIGINT as a closed window once its window is open, which it reports after
 # the engine (and its menu) has started.
@@ -205,7 +205,10 @@ def player_files_in(build, label):
     tracks = sorted(d for d in os.listdir(os.path.join(data, "tracks"))
                     if os.path.isdir(os.path.join(data, "tracks", d)) and not d.startswith("."))
     planted = [os.path.join(data, "replay-InstallTest%s-001.tag" % label),
-               os.path.join(data, "tracks", tracks[0], "ghost-InstallTest%s.tag" % label)]
+               os.path.join(data, "tracks", tracks[0], "ghost-InstallTest%s.tag" % label),
+               os.path.join(data, "challenge-InstallTest%s-arrow.tag" % label),
+               os.path.join(data, "tracks", "InstallTest%s.track" % label),
+               os.path.join(data, "cars", "InstallTest%s.car" % label)]
     if not os.path.exists(os.path.join(data, "difficulty.tag")):
         planted.append(os.path.join(data, "difficulty.tag"))
     for f in planted:
@@ -239,6 +242,12 @@ def check_tree(root, prefix_dir, binary_rel, build):
                     if any(fnmatch.fnmatch(os.path.basename(f), p) for p in PLAYER_FILES) or f.endswith(".part") or
                     ".tmp" in f)
     check(not strays, "data: no player's file or half-written file (%s)" % ", ".join(strays))
+    addons = sorted(f for f in installed_data if re.match(r"(tracks/[^/]*\.track|cars/[^/]*\.car)$", f))
+    check(not addons, "data: no add-on source of a played build tree (%s)" % ", ".join(addons))
+    # The editor opens a shipped track as a copy of its source.
+    sources = [f for f in built if re.match(r"tracks/[^/]+/source\.track$", f)]
+    check(sources and all(os.path.isfile(os.path.join(data, f)) for f in sources),
+          "data: every shipped track's source, for the editor (%d)" % len(sources))
 
     desktop = os.path.join(prefix, "share", "applications", "skimmer.desktop")
     if check(os.path.isfile(desktop), "the menu entry is installed"):
