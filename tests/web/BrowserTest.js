@@ -183,7 +183,8 @@ async function run(cdp, url) {
   };
   const keyNames = {
     Enter: ['Enter', 'Enter', 13], Escape: ['Escape', 'Escape', 27], Down: ['ArrowDown', 'ArrowDown', 40],
-    Up: ['ArrowUp', 'ArrowUp', 38], Right: ['ArrowRight', 'ArrowRight', 39], A: ['a', 'KeyA', 65],
+    Up: ['ArrowUp', 'ArrowUp', 38], Right: ['ArrowRight', 'ArrowRight', 39], Left: ['ArrowLeft', 'ArrowLeft', 37],
+    A: ['a', 'KeyA', 65],
   };
   const key = async (name, type) => {
     const [k, code, vk] = keyNames[name];
@@ -422,6 +423,16 @@ async function run(cdp, url) {
   const afterDrag = await evaluate('Module.skimmerHashes[Module.skimmerHashes.length - 1]');
   check(afterDrag !== beforeDrag, 'a drag on the picture changes the edited map');
   await shot('editor-phone.png');
+  // The check after an edit (the track compiled and validated) in the page:
+  // the longest gap between two animation frames around one, as a figure.
+  await evaluate(`(function() { Module.skimmerLongestGap = 0; var last = 0, until = performance.now() + 1500;
+      (function next(t) { if (last) Module.skimmerLongestGap = Math.max(Module.skimmerLongestGap, t - last);
+        last = t; if (t < until) requestAnimationFrame(next); })(0); return true; })()`);
+  await press('Right');
+  await press('Left');
+  await sleep(1600);
+  console.log(`     the editor's check in the page: ${Math.round(await evaluate('Module.skimmerLongestGap'))} ms ` +
+    'at most between two frames around an edit');
   const typeText = async (text) => {
     for (const c of text) {
       const code = 'Key' + c.toUpperCase(), vk = c.toUpperCase().charCodeAt(0);
