@@ -300,4 +300,30 @@ TEST_F(GameTrackEditor, APointIsDraggedWithThePointer) {
   EXPECT_FALSE(editor->getModel().canUndo());
 }
 
+// A tap picks the point nearest the finger without moving it: a finger is
+// coarse, and the point under it may lie a few pixels off.
+TEST_F(GameTrackEditor, ATapSelectsAPointWithoutMovingIt) {
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  const TrackEditorView& view = editor->getView();
+  const TrackEditorModel::Point second = editor->getModel().point(1);
+  auto at = [&](Game::Event::Type type, int x, int y) {
+    Game::Event e(type);
+    e.pointer.x = x;
+    e.pointer.y = y;
+    e.pointer.button = 1;
+    g.host.pushEvent(e);
+    g.frames(1);
+  };
+  // The far view: half a pixel a cell; the tap three pixels off the point.
+  ASSERT_EQ(view.num * 2, view.den);
+  const int x = view.originX + (second.x * 2 + 1) / 4 + 3, y = view.originY + (second.y * 2 + 1) / 4 - 2;
+  at(Game::Event::PointerButtonPressedEvent, x, y);
+  at(Game::Event::PointerButtonReleasedEvent, x, y);
+  g.frames(4);
+  EXPECT_EQ(editor->getSelectedPoint(), 1);
+  EXPECT_EQ(editor->getModel().point(1), second);
+  EXPECT_FALSE(editor->getModel().canUndo());
+}
+
 }  // namespace
