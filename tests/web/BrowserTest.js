@@ -433,6 +433,12 @@ async function run(cdp, url) {
   await sleep(1600);
   console.log(`     the editor's check in the page: ${Math.round(await evaluate('Module.skimmerLongestGap'))} ms ` +
     'at most between two frames around an edit');
+  // A tap a few pixels beside the second point, cell (168, 166) at frame
+  // pixel (108, 102), picks it and leaves it where it is.
+  await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [onPicture(110, 100)] });
+  await waitFrames(2);
+  await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitFrames(4);
   const typeText = async (text) => {
     for (const c of text) {
       const code = 'Key' + c.toUpperCase(), vk = c.toUpperCase().charCodeAt(0);
@@ -452,7 +458,7 @@ async function run(cdp, url) {
     "(function() { try { return FS.readFile('/saves/tracks/tapped.track', { encoding: 'utf8' }); } catch (e) { return ''; } })()");
   const savedPoints = (savedTrack.match(/^point .*$/gm) || []);
   check(savedPoints.length === 8 && savedPoints[0] === 'point 128 158' && savedPoints[1] === 'point 168 166',
-    `the dragged point is saved where the finger left it (${savedPoints.slice(0, 2).join(', ') || 'no track saved'})`);
+    `the dragged point is saved where the finger left it, the tapped one where it was (${savedPoints.slice(0, 2).join(', ') || 'no track saved'})`);
   // Test Drive: the add-on track built in the page, then raced.
   await typeText('d');
   // Past the track's intro once it is loaded (Thrust's key), then thrust held.
