@@ -55,11 +55,14 @@ build_library() {
   rm -rf "$deps/obj/$lib"
   mkdir -p "$deps/obj/$lib"
   # One compiler run for the lot: each run of emcc costs seconds to start.
-  (cd "$deps/obj/$lib" && emcc -O2 $flags -I"$dir" -I"$deps/prefix/include" -c "${sources[@]}")
+  (cd "$deps/obj/$lib" && emcc $deps_opt $flags -I"$dir" -I"$deps/prefix/include" -c "${sources[@]}")
   emar rcs "$deps/prefix/lib/$lib" "$deps/obj/$lib"/*.o
 }
 
-if [ ! -f "$deps/prefix/lib/libpng.a" ]; then
+# The page only loads and writes a few pictures with them, once: optimised
+# for size. A build with other flags is made again.
+deps_opt=-Oz
+if [ ! -f "$deps/prefix/lib/libpng.a" ] || [ "$(cat "$deps/prefix/flags" 2>/dev/null)" != "$deps_opt" ]; then
   echo "=== web.sh: zlib and libpng from Debian's sources (once)"
   rm -rf "$deps"
   mkdir -p "$deps/src" "$deps/prefix/lib" "$deps/prefix/include"
@@ -78,6 +81,7 @@ if [ ! -f "$deps/prefix/lib/libpng.a" ]; then
   cp "$psrc/png.h" "$psrc/pngconf.h" "$psrc/pnglibconf.h" "$deps/prefix/include/"
   build_library libpng.a "$psrc" "" png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c \
     pngrutil.c pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+  echo "$deps_opt" > "$deps/prefix/flags"
 fi
 
 echo "=== web.sh: the game in WebAssembly (build-web/cmake)"

@@ -1,23 +1,6 @@
 // Building an add-on track from its source into the player's cache.
 #include "AddOns.h"
 
-#ifdef __EMSCRIPTEN__
-
-// The page has no folder of the player's to drop a track into, and the
-// compiler with its painted themes would more than double the game's code: the
-// browser's game builds no add-ons.
-bool AddOns::buildTrack(Game::Framework*, const std::string& name, const std::string&, std::string& error) {
-  error = name + TrackSuffix + ": the game in the browser builds no add-ons";
-  return false;
-}
-
-bool AddOns::buildCar(Game::Framework*, const std::string& name, const std::string&, std::string& error) {
-  error = name + CarSuffix + ": the game in the browser builds no add-ons";
-  return false;
-}
-
-#else
-
 #include <zlib.h>
 
 #include <cstdio>
@@ -160,5 +143,3 @@ bool AddOns::buildCar(Game::Framework* framework, const std::string& name, const
                               writeText(folder + "/acceleration.dat", car.profileText(), why);
                      });
 }
-
-#endif

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "ByteOrder.h"
 #include "Car.h"
 #include "DirectoryList.h"
+#include "PlainText.h"
 #include "TagFile.h"
 
 static_assert(Championship::DifficultyCount == Car::DifficultyCount);
@@ -232,9 +231,8 @@ bool Championship::load(const char* path) {
 std::vector<std::string> Championship::parseTrackList(const std::string& text,
                                                       const std::vector<std::string>& available) {
   std::vector<std::string> tracks;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line) && tracks.size() < size_t(MaxTracks)) {
+  for (const std::string& line : PlainText::lines(text)) {
+    if (tracks.size() >= size_t(MaxTracks)) break;
     // Spaces and a carriage return at either end are not part of the name.
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos) continue;
@@ -256,12 +254,9 @@ std::vector<std::string> Championship::trackList(const char* tracksPath) {
   if (available.size() > size_t(MaxTracks)) available.resize(size_t(MaxTracks));
   if (!tracksPath || !tracksPath[0]) return available;
   const std::string listPath = std::string(tracksPath) + "/" + TrackListName;
-  std::ifstream in(listPath, std::ios::binary);
-  if (!in) return available;
+  std::string text;
   // A list is a few hundred bytes; more than this is not one.
-  std::string text(64 << 10, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(in.gcount()));
+  if (!PlainText::readFile(listPath, text, 64 << 10)) return available;
   std::vector<std::string> listed = parseTrackList(text, available);
   if (listed.empty()) {
     fprintf(stderr, "%s names no track; every track is raced\n", listPath.c_str());

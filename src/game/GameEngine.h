@@ -155,7 +155,7 @@ public:
   const Controls& getControls() const { return controls; }
   const ControlsScreen& getControlsScreen() const { return controlsScreen; }
   const MenuEntries& getMenuItems() const { return menuItems; }
-  // The track editor, once opened (null before, and in the browser).
+  // The track editor, once opened (null before).
   TrackEditor* getTrackEditor() const { return trackEditor.get(); }
   const ChampionshipPlay& getChampionship() const { return championshipPlay; }
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
@@ -468,9 +468,7 @@ private:
   Car* viewedCar();
 
   // The track editor: a screen of its own, made when first opened
-  // (GameEngineTrackEditor.cpp). The browser's game has none: it builds no
-  // tracks, and the compiler would more than double its code; its entry
-  // says so.
+  // (GameEngineTrackEditor.cpp).
   struct TrackEditorDeleter {
     void operator()(TrackEditor* editor) const;
   };

@@ -1,15 +1,11 @@
 // The hand-over to the track editor: it owns its pages and their state; the
 // engine makes it when first opened, passes it the state's events, menu
-// choices, steps and frames, and leaves it when it asks. The browser's game
-// builds no tracks (AddOns), so it has no editor to hand over to: its entry
-// says where the editor is, and none of the editor's code (nor the track
-// compiler it checks with) is linked into the page.
+// choices, steps and frames, and leaves it when it asks.
 #include "GameEngine.h"
 
 #include "BitmapFont.h"
 #include "Environment.h"
 
-#ifndef __EMSCRIPTEN__
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +13,6 @@
 #include "AddOns.h"
 #include "DirectoryList.h"
 #include "TrackEditor.h"
-#endif
 
 void GameEngine::returnToTrackEditor() {
   if (!testDriving) return;
@@ -30,35 +25,6 @@ void GameEngine::returnToTrackEditor() {
   choices.mainMenuSelection = selection;
 }
 
-#ifdef __EMSCRIPTEN__
-
-void GameEngine::enterTrackEditor() { env->getMenu()->clear(); }
-
-void GameEngine::handleTrackEditorEvent(Game::Event* event) {
-  if (event->type == Game::Event::KeyPressEvent &&
-      (event->key.code == KeyEscape || event->key.code == KeyReturn || event->key.code == KeyA ||
-       event->key.code == KeyZ))
-    setState(MainMenuState);
-}
-
-void GameEngine::handleTrackEditorAction(Menu::Action, MenuItem*) {}
-
-void GameEngine::stepTrackEditor() {}
-
-void GameEngine::renderTrackEditor(Game::Surface* screen) {
-  screen->clear(0);
-  renderTitle(screen, "Track Editor");
-  const int h = static_cast<int>(env->getFont()->getHeight());
-  env->getFont()->renderText(screen, "The track editor is in the", 8, 64, 0xffff);
-  env->getFont()->renderText(screen, "game for the desktop.", 8, 64 + h, 0xffff);
-  env->getFont()->renderText(screen, "Return or Escape: back", 8, 64 + 3 * h, emphasisColor);
-}
-
-void GameEngine::TrackEditorDeleter::operator()(TrackEditor*) const {}
-
-bool GameEngine::wantsPointer() { return false; }
-
-#else
 
 void GameEngine::enterTrackEditor() {
   if (!trackEditor) trackEditor.reset(new TrackEditor(framework, env));
@@ -126,5 +92,3 @@ bool GameEngine::wantsPointer() {
   // The map being edited: a finger drags its points.
   return state == TrackEditorState && trackEditor && trackEditor->getPage() == TrackEditor::EditPage;
 }
-
-#endif

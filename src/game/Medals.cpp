@@ -1,9 +1,9 @@
 #include "Medals.h"
 
 #include <cstdio>
-#include <sstream>
 
 #include "DataFile.h"
+#include "PlainText.h"
 
 namespace {
 
@@ -26,24 +26,21 @@ int parseTime(const std::string& text) {
 
 std::vector<Medals::Entry> Medals::parse(const std::string& text, const char* from) {
   std::vector<Entry> list;
-  std::istringstream lines(text);
-  std::string line;
   int number = 0;
-  while (std::getline(lines, line)) {
+  for (std::string line : PlainText::lines(text)) {
     number++;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
+    const std::vector<std::string> words = PlainText::words(line);
+    if (words.empty()) continue;
     Entry e;
-    if (!(words >> e.track)) continue;
-    std::string time, rest;
-    bool ok = true;
+    e.track = words[0];
+    bool ok = words.size() == 1 + Count;
     for (int m = 0; m < Count && ok; m++) {
-      ok = static_cast<bool>(words >> time);
-      e.times[m] = ok ? parseTime(time) : -1;
-      ok = ok && e.times[m] > 0 && (m == 0 || e.times[m] < e.times[m - 1]);
+      e.times[m] = parseTime(words[size_t(m) + 1]);
+      ok = e.times[m] > 0 && (m == 0 || e.times[m] < e.times[m - 1]);
     }
-    if (!ok || (words >> rest) || find(list, e.track)) {
+    if (!ok || find(list, e.track)) {
       std::fprintf(stderr, "%s:%d: left out: a track's name and four times, each faster than the last\n", from,
                    number);
       continue;

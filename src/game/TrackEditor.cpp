@@ -528,12 +528,20 @@ void TrackEditor::pointer(const Game::Event& event) {
     if (near < 0) return;
     selectedPoint = near;
     mode = PointMode;
-    model.beginDrag();
     dragging = true;
+    pressX = x;
+    pressY = y;
+    pointerMoved = false;
   } else if (dragging) {
-    // The release counts as the last move: a host may send no motion for
-    // the last stretch before it.
-    if (onMap) edited(model.setPoint(selectedPoint, cx, cy));
+    // A tap only picks the point (a finger lands a few pixels off it); the
+    // point follows once the pointer has left where it went down, and the
+    // whole drag is one edit. The release counts as the last move: a host
+    // may send no motion for the last stretch before it.
+    if (!pointerMoved && (x != pressX || y != pressY)) {
+      pointerMoved = true;
+      model.beginDrag();
+    }
+    if (onMap && pointerMoved) edited(model.setPoint(selectedPoint, cx, cy));
     if (event.type == E::PointerButtonReleasedEvent) {
       dragging = false;
       model.endDrag();

@@ -117,6 +117,9 @@ private:
   // The arrow held down, and for how many steps.
   int heldKey = 0, heldSteps = 0;
   bool dragging = false;
+  // Where the pointer went down, and whether it has left there since.
+  int pressX = 0, pressY = 0;
+  bool pointerMoved = false;
   // The opening list's entries: "" for a new track, else the path to read
   // and whether it is a copy of a shipped track.
   struct Entry {

@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "DirectoryList.h"
+#include "PlainText.h"
 
 std::vector<TrackOrder::Entry> TrackOrder::parse(const std::string& text, const std::vector<std::string>& installed) {
   std::vector<Entry> order;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line) && order.size() < installed.size()) {
-    std::istringstream words(line);
+  for (const std::string& line : PlainText::lines(text)) {
+    if (order.size() >= installed.size()) break;
+    const std::vector<std::string> words = PlainText::words(line);
+    if (words.empty() || words[0][0] == '#') continue;
     Entry entry;
-    if (!(words >> entry.name) || entry.name[0] == '#') continue;
-    words >> entry.difficulty;
+    entry.name = words[0];
+    if (words.size() > 1) entry.difficulty = words[1];
     const bool known = std::find(installed.begin(), installed.end(), entry.name) != installed.end();
     const bool listed = std::any_of(order.begin(), order.end(), [&entry](const Entry& e) { return e.name == entry.name; });
     if (!known || listed) {
@@ -39,13 +38,8 @@ std::vector<TrackOrder::Entry> TrackOrder::read(const char* tracksPath) {
   const std::vector<std::string> installed = DirectoryList::subdirectories(tracksPath);
   std::string text;
   if (tracksPath && tracksPath[0]) {
-    std::ifstream in(std::string(tracksPath) + "/" + FileName, std::ios::binary);
-    if (in) {
-      // A list is a few hundred bytes; more than this is not one.
-      text.assign(64 << 10, '\0');
-      in.read(text.data(), std::streamsize(text.size()));
-      text.resize(size_t(in.gcount()));
-    }
+    // A list is a few hundred bytes; more than this is not one.
+    PlainText::readFile(std::string(tracksPath) + "/" + FileName, text, 64 << 10);
   }
   return parse(text, installed);
 }

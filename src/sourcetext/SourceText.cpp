@@ -3,16 +3,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "PlainText.h"
 
 bool SourceText::load(const std::string& name) {
   fileName = name;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return fail(0, "cannot read the file");
-  std::stringstream all;
-  all << in.rdbuf();
-  setText(name, all.str());
+  std::string text;
+  if (!PlainText::readFile(name, text)) return fail(0, "cannot read the file");
+  setText(name, text);
   return true;
 }
 
@@ -20,19 +18,15 @@ void SourceText::setText(const std::string& name, const std::string& text) {
   fileName = name;
   lines.clear();
   error.clear();
-  std::istringstream in(text);
-  std::string s;
   int number = 0;
-  while (std::getline(in, s)) {
+  for (std::string& s : PlainText::lines(text)) {
     ++number;
     while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
     size_t first = s.find_first_not_of(" \t");
     if (first == std::string::npos) continue;
     if (s[first] == ';' || s.compare(first, 2, "//") == 0) continue;
     Line line{number, s.substr(first), {}};
-    std::istringstream words(line.text);
-    std::string w;
-    while (words >> w) line.words.push_back(w);
+    line.words = PlainText::words(line.text);
     // Blanks of other kinds (a vertical tab, a form feed) make no word
     // either: such a line is blank, and every line kept has a first word.
     if (line.words.empty()) continue;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "ContentFiles.h"
 #include "ContentName.h"
+#include "PlainText.h"
 #include "SourceText.h"
 #include "TrackTheme.h"
 #include "TrackValidator.h"
@@ -68,9 +68,9 @@ std::string escapedName(const std::string& name) {
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!PlainText::readFile(path, text)) return false;
+  bytes.assign(text.begin(), text.end());
   return true;
 }
 

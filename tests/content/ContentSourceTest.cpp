@@ -14,6 +14,7 @@
 #include "InstrumentSynth.h"
 #include "LogoSource.h"
 #include "PixelArt.h"
+#include "PlainText.h"
 #include "SongSource.h"
 #include "SoundSource.h"
 #include "TempDirectory.h"
@@ -300,3 +301,43 @@ TEST(ContentSource, WavHeaderIsThePlain44ByteLayout) {
 }
 
 }  // namespace
+
+// Lines and words as reading a stream line by line and word by word gave
+// them: every source, track order and championship list is split so.
+struct PlainTextCase {
+  const char* text;
+  std::vector<std::string> lines;
+};
+class PlainTextLines : public ::testing::TestWithParam<PlainTextCase> {};
+
+TEST_P(PlainTextLines, AsReadLineByLine) { EXPECT_EQ(PlainText::lines(GetParam().text), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlainTextLines,
+                         ::testing::Values(PlainTextCase{"", {}}, PlainTextCase{"\n", {""}},
+                                           PlainTextCase{"a", {"a"}}, PlainTextCase{"a\n", {"a"}},
+                                           PlainTextCase{"a\n\nb", {"a", "", "b"}},
+                                           PlainTextCase{"a\r\nb\r\n", {"a\r", "b\r"}},
+                                           PlainTextCase{"a\n\n", {"a", ""}}));
+
+TEST(PlainText, WordsSplitAtEveryBlank) {
+  EXPECT_EQ(PlainText::words(""), std::vector<std::string>{});
+  EXPECT_EQ(PlainText::words(" \t\v\f\r"), std::vector<std::string>{});
+  EXPECT_EQ(PlainText::words("point 5\t7  #x\r"), (std::vector<std::string>{"point", "5", "7", "#x"}));
+  EXPECT_EQ(PlainText::words("\fone\vtwo"), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(PlainText, ReadFileTakesAtMostTheLimit) {
+  TempDirectory dir;
+  const std::string path = dir.path() + "/list.txt";
+  std::string big(40000, 'x');
+  big[39999] = '!';
+  std::string error;
+  ASSERT_TRUE(ContentFiles::writeAtomically(path, std::vector<uint8_t>(big.begin(), big.end()), error)) << error;
+  std::string text;
+  ASSERT_TRUE(PlainText::readFile(path, text));
+  EXPECT_EQ(text, big);
+  ASSERT_TRUE(PlainText::readFile(path, text, 20000));
+  EXPECT_EQ(text, big.substr(0, 20000));
+  EXPECT_FALSE(PlainText::readFile(dir.path() + "/missing.txt", text));
+  EXPECT_TRUE(text.empty());
+}

@@ -54,6 +54,15 @@ class GameTrackEditor : public ::testing::Test {
 protected:
   GameFixture g;
   void SetUp() override { withSongs(g); }
+  // The pointer's button pressed, moved or released at (x, y), then a frame.
+  void at(Game::Event::Type type, int x, int y) {
+    Game::Event e(type);
+    e.pointer.x = x;
+    e.pointer.y = y;
+    e.pointer.button = 1;
+    g.host.pushEvent(e);
+    g.frames(1);
+  }
 };
 
 // What an author would write by hand for the track the test draws.
@@ -277,14 +286,6 @@ TEST_F(GameTrackEditor, APointIsDraggedWithThePointer) {
   const TrackEditorView& view = editor->getView();
   ASSERT_EQ(view.num, 2);
   const TrackEditorModel::Point start = editor->getModel().point(0);
-  auto at = [&](Game::Event::Type type, int x, int y) {
-    Game::Event e(type);
-    e.pointer.x = x;
-    e.pointer.y = y;
-    e.pointer.button = 1;
-    g.host.pushEvent(e);
-    g.frames(1);
-  };
   const int x = view.originX + start.x * 2 + 1, y = view.originY + start.y * 2 + 1;
   at(Game::Event::PointerButtonPressedEvent, x + 2, y - 1);
   for (int i = 1; i <= 4; i++) at(Game::Event::PointerMoveEvent, x, y - 4 * i);
@@ -297,6 +298,24 @@ TEST_F(GameTrackEditor, APointIsDraggedWithThePointer) {
   // The whole drag is one edit.
   key(g, 'u');
   EXPECT_EQ(editor->getModel().point(0), start);
+  EXPECT_FALSE(editor->getModel().canUndo());
+}
+
+// A tap picks the point nearest the finger without moving it: a finger is
+// coarse, and the point under it may lie a few pixels off.
+TEST_F(GameTrackEditor, ATapSelectsAPointWithoutMovingIt) {
+  TrackEditor* editor = openNewTrack(g);
+  ASSERT_NE(editor, nullptr);
+  const TrackEditorView& view = editor->getView();
+  const TrackEditorModel::Point second = editor->getModel().point(1);
+  // The far view: half a pixel a cell; the tap three pixels off the point.
+  ASSERT_EQ(view.num * 2, view.den);
+  const int x = view.originX + (second.x * 2 + 1) / 4 + 3, y = view.originY + (second.y * 2 + 1) / 4 - 2;
+  at(Game::Event::PointerButtonPressedEvent, x, y);
+  at(Game::Event::PointerButtonReleasedEvent, x, y);
+  g.frames(4);
+  EXPECT_EQ(editor->getSelectedPoint(), 1);
+  EXPECT_EQ(editor->getModel().point(1), second);
   EXPECT_FALSE(editor->getModel().canUndo());
 }
 

@@ -10,9 +10,10 @@
 // a race reached by key presses draws and the sound runs; after a reload the
 // setting is still there; a challenge link starts the game's time trial
 // against it as --challenge FILE does, a damaged one is said and skipped,
-// and a challenge the game shares is offered as a link that holds its file.
-// Prints the figures it measured; screenshots go to the shots folder. Exit
-// status 0 when every check passed.
+// and a challenge the game shares is offered as a link that holds its file;
+// on a phone-sized page the track editor's point is dragged by a finger,
+// saved and test-driven. Prints the figures it measured; screenshots go to
+// the shots folder. Exit status 0 when every check passed.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -186,7 +187,8 @@ async function run(cdp, url) {
   };
   const keyNames = {
     Enter: ['Enter', 'Enter', 13], Escape: ['Escape', 'Escape', 27], Down: ['ArrowDown', 'ArrowDown', 40],
-    Up: ['ArrowUp', 'ArrowUp', 38], Right: ['ArrowRight', 'ArrowRight', 39], A: ['a', 'KeyA', 65],
+    Up: ['ArrowUp', 'ArrowUp', 38], Right: ['ArrowRight', 'ArrowRight', 39], Left: ['ArrowLeft', 'ArrowLeft', 37],
+    A: ['a', 'KeyA', 65],
   };
   const key = async (name, type) => {
     const [k, code, vk] = keyNames[name];
@@ -394,6 +396,86 @@ async function run(cdp, url) {
   check(upright.top >= upright.bottom && upright.h >= 56,
     `portrait: big buttons below the picture (${upright.h.toFixed(0)} pixels tall)`);
   await shot('phone-portrait.png');
+
+  // The track editor on the phone-sized page: opened by keys (Track Editor,
+  // the main menu's fourth entry, then New Track), the new track's first
+  // point dragged by a finger on the picture, saved by name (written back to
+  // IndexedDB), then test-driven: the page builds the add-on track itself.
+  await send('Page.reload', { ignoreCache: true });
+  await sleep(200);
+  await waitFor('Module.skimmerFrames >= 30', 'the main menu on the phone');
+  for (let i = 0; i < 3; i++) await press('Down');
+  await choose('Enter');
+  await choose('Enter');
+  const editorBox = await evaluate(`(function() { var r = Module.canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top, w: r.width, h: r.height }; })()`);
+  // The far view shows the 256-cell map at half a pixel a cell, centred in
+  // the area between the status line (10 rows) and the five key lines of
+  // 10 rows: its corner at (24, 19). The new track's first point is cell
+  // (128, 168), at frame pixel (88, 103); five pixels up is ten cells.
+  const onPicture = (fx, fy) => ({ x: editorBox.x + (fx + 0.5) * editorBox.w / 176,
+    y: editorBox.y + (fy + 0.5) * editorBox.h / 208, id: 7 });
+  const beforeDrag = await evaluate('Module.skimmerHashes[Module.skimmerHashes.length - 1]');
+  await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [onPicture(89, 102)] });
+  await waitFrames(2);
+  for (let dy = 1; dy <= 5; dy++) {
+    await send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [onPicture(88, 103 - dy)] });
+    await waitFrames(2);
+  }
+  await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitFrames(4);
+  const afterDrag = await evaluate('Module.skimmerHashes[Module.skimmerHashes.length - 1]');
+  check(afterDrag !== beforeDrag, 'a drag on the picture changes the edited map');
+  await shot('editor-phone.png');
+  // The check after an edit (the track compiled and validated) in the page:
+  // the longest gap between two animation frames around one, as a figure.
+  await evaluate(`(function() { Module.skimmerLongestGap = 0; var last = 0, until = performance.now() + 1500;
+      (function next(t) { if (last) Module.skimmerLongestGap = Math.max(Module.skimmerLongestGap, t - last);
+        last = t; if (t < until) requestAnimationFrame(next); })(0); return true; })()`);
+  await press('Right');
+  await press('Left');
+  await sleep(1600);
+  console.log(`     the editor's check in the page: ${Math.round(await evaluate('Module.skimmerLongestGap'))} ms ` +
+    'at most between two frames around an edit');
+  // A tap a few pixels beside the second point, cell (168, 166) at frame
+  // pixel (108, 102), picks it and leaves it where it is.
+  await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [onPicture(110, 100)] });
+  await waitFrames(2);
+  await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await waitFrames(4);
+  const typeText = async (text) => {
+    for (const c of text) {
+      const code = 'Key' + c.toUpperCase(), vk = c.toUpperCase().charCodeAt(0);
+      await send('Input.dispatchKeyEvent', { type: 'keyDown', key: c, code, text: c, windowsVirtualKeyCode: vk,
+        nativeVirtualKeyCode: vk });
+      await waitFrames(1);
+      await send('Input.dispatchKeyEvent', { type: 'keyUp', key: c, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk });
+      await waitFrames(2);
+    }
+  };
+  const editorSyncs = await evaluate('Module.skimmerSyncs || 0');
+  await typeText('s');
+  await typeText('tapped');
+  await press('Enter');
+  await waitFor(`(Module.skimmerSyncs || 0) > ${editorSyncs}`, 'the saved track written back to IndexedDB', 20);
+  const savedTrack = await evaluate(
+    "(function() { try { return FS.readFile('/saves/tracks/tapped.track', { encoding: 'utf8' }); } catch (e) { return ''; } })()");
+  const savedPoints = (savedTrack.match(/^point .*$/gm) || []);
+  check(savedPoints.length === 8 && savedPoints[0] === 'point 128 158' && savedPoints[1] === 'point 168 166',
+    `the dragged point is saved where the finger left it, the tapped one where it was (${savedPoints.slice(0, 2).join(', ') || 'no track saved'})`);
+  // Test Drive: the add-on track built in the page, then raced.
+  await typeText('d');
+  // Past the track's intro once it is loaded (Thrust's key), then thrust held.
+  for (let i = 0; i < 20 && !((await evaluate('Module.skimmerRaceMs')) > 0); i++) {
+    await press('A');
+    await waitFrames(20);
+  }
+  await key('A', 'keyDown');
+  await waitFor('Module.skimmerRaceMs > 500', 'the test drive of the saved track under way', 60);
+  await key('A', 'keyUp');
+  const built = await evaluate("(function() { try { return FS.readdir('/saves/cache/tracks/tapped').length; } catch (e) { return 0; } })()");
+  check(built > 2, `the page built the add-on track into its cache (${built} files) and races it`);
+  await shot('editor-test-drive.png');
   await send('Emulation.clearDeviceMetricsOverride');
   await send('Emulation.setTouchEmulationEnabled', { enabled: false });
 
