@@ -18,12 +18,8 @@ public:
   // The state machine and the clock.
   GameEngine::State& state() const { return e->state; }
   GameEngine::State& oldState() const { return e->oldState; }
-  scalar& time() const { return e->time; }
-  scalar& lastTime() const { return e->lastTime; }
   int& stateChangeTime() const { return e->stateChangeTime; }
   void setState(GameEngine::State s) const { e->setState(s); }
-  void step() const { e->step(); }
-  void preventWarping() const { e->preventWarping(); }
 
   // The menus.
   Set<MenuItem*>& menuItemList() const { return e->menuItemList; }
@@ -40,14 +36,6 @@ public:
   // The race display, drawn piece by piece, and its figures.
   void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
   void renderOSD(Game::Surface* screen) const { e->renderOSD(screen); }
-  void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
-    e->renderEnergyBar(screen, energy, x, y, h);
-  }
-  void fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
-    e->fillEnergyBar(screen, energy, x, y, h);
-  }
-  void renderStatic(Game::Surface* screen) const { e->renderStatic(screen); }
-  void renderDamage(Game::Surface* screen) const { e->renderDamage(screen); }
   void renderLapTimes(Game::Surface* screen) const { e->renderLapTimes(screen); }
 
 private:
