@@ -13,7 +13,7 @@
 
 GameEngine::GameEngine(Game::Framework* f)
     : Game::Engine(f), Object(nullptr), framework(f), state(IdleState), oldState(IdleState), env(nullptr), time(0),
-      lastTime(0), mode(SingleRaceMode), logo(nullptr), allCars(8), allTracks(8), stateChangeTime(0), menuItemList(8),
+      mode(SingleRaceMode), logo(nullptr), allCars(8), allTracks(8), stateChangeTime(0), menuItemList(8),
       helpScreen(f, controls), emphasisColor(0), controlsScreen(f, controls), settingsReturnState(MainMenuState),
       timeTrial(f) {}
 
@@ -86,28 +86,13 @@ scalar GameEngine::clockTime(unsigned int ticks, unsigned int ticksPerSecond) {
 
 void GameEngine::step() {
   time = clockTime(framework->getTickCount(), framework->getTicksPerSecond());
-  if (lastTime == 0) {
-    lastTime = time;
-    return;
-  }
-  // Differences in unsigned arithmetic: the clock wraps, and a step count
-  // across the wrap is still the true one.
-  auto since = [this] { return static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(lastTime)); };
-  const int32_t elapsed = since();
-  if (elapsed >= 0 && elapsed < RaceStepTime) return;
-  // A stall, or a clock that jumped backwards (the host's tick counter
-  // itself wrapping), restarts the count from now rather than waiting for
-  // the clock to come back.
-  if (elapsed < 0 || elapsed > MaxCatchUpTime) {
-    lastTime = time;
-    return;
-  }
   // What is left, less than a step, counts towards the next frame's steps:
   // dropped, it would cost a 60-frame host one step in sixteen, the game
   // running slower than its clock and its times longer than at other rates.
-  while (since() >= RaceStepTime) {
+  if (!stepClock.begin(time)) return;
+  while (stepClock.due()) {
     atomicStep();
-    lastTime = static_cast<scalar>(static_cast<uint32_t>(lastTime) + RaceStepTime);
+    stepClock.stepped();
   }
 }
 

@@ -64,6 +64,7 @@
 #include "Replay.h"
 #include "ReplayViewer.h"
 #include "Set.h"
+#include "StepClock.h"
 #include "StepLog.h"
 #include "TimeFormat.h"
 #include "TimeTrial.h"
@@ -120,7 +121,7 @@ public:
 
   // The fixed step is the race's, RaceStepTime (1/128 second in 16.16).
   enum Timing {
-    MaxCatchUpTime = 32767,   // a longer gap is a stall: skipped, not caught up
+    MaxCatchUpTime = StepClock::MaxCatchUpTime,  // a longer gap is a stall: skipped, not caught up
     // The results jingle's length in steps: 64 rows of 6 ticks at tempo 140
     // are 6.9 s, and its last chord is cut before that.
     ResultsJingleSteps = 7 * RaceStepsPerSecond,
@@ -161,6 +162,7 @@ public:
   const ReplayViewer& getReplayViewer() const { return replayViewer; }
   const RaceSession& getRace() const { return race; }
   const PlayerChoices& getChoices() const { return choices; }
+  const StepClock& getStepClock() const { return stepClock; }
   // Every car and track installed, as loaded at start (the track menu's order).
   const Set<Car*>& getAllCars() const { return allCars; }
   const Set<Track*>& getAllTracks() const { return allTracks; }
@@ -202,7 +204,7 @@ private:
   State oldState;
   Environment* env;  // null until configureVideo
   scalar time;
-  scalar lastTime;  // clock up to which steps have run; 0: not started
+  StepClock stepClock;  // the steps each frame runs
   Mode mode;
   MenuEntries menuItems;
   Game::Surface* logo;
@@ -221,7 +223,7 @@ private:
 
   void step();
   void atomicStep();
-  void preventWarping() { lastTime = time; }
+  void preventWarping() { stepClock.skipToNow(); }
 
   // State machine (GameEngineStates.cpp).
   void setState(State newState);
@@ -364,9 +366,6 @@ private:
   // The race under its menu.
   void renderRaceMenu(Game::Surface* screen);
   void renderOSD(Game::Surface* screen);
-  void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
-  // The solid ground under the energy bar: the energy left in red, the rest dark.
-  void fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h);
   // A timer's name after its time, in the emphasis colour.
   void renderTimerLabel(Game::Surface* screen, const char* label, int x, int y);
   void renderCountDown(Game::Surface* screen, const char* text);
@@ -375,6 +374,7 @@ private:
   void renderWreckPrompt(Game::Surface* screen);
   // The keys that start or restart a race: "Return or A".
   void describeStartKeys(char* out, size_t size) const;
+  // The wreck's static and the damage shake (HudPixels), seeded by the clock.
   void renderStatic(Game::Surface* screen);
   void renderDamage(Game::Surface* screen);
   void renderLapTimes(Game::Surface* screen);

@@ -12,26 +12,21 @@
 #include "Menu.h"
 #include "Rasterizer.h"
 #include "ShellTestData.h"
+#include "StepClock.h"
 #include "View.h"
 #include "World.h"
 #include "framework/headless/HeadlessFramework.h"
 
 namespace {
 
-// Counts fixed steps through the countdown, the one per-step work that needs
-// nothing but the engine.
+// Counts the fixed steps each frame runs, by a millisecond host clock.
 struct StepCounter {
-  HeadlessFramework host;
-  GameEngine engine{&host};
-  StepCounter() {
-    probe(&engine).state() = GameEngine::RaceCountDownState;
-    probe(&engine).race().countDown = 1 << 30;
-  }
+  StepClock clock;
   int frame(unsigned int ticks) {
-    host.setTicks(ticks);
-    const int before = engine.getRace().countDown;
-    probe(&engine).step();
-    return before - engine.getRace().countDown;
+    int steps = 0;
+    if (clock.begin(GameEngine::clockTime(ticks, 1000)))
+      for (; clock.due(); clock.stepped()) steps++;
+    return steps;
   }
 };
 
@@ -105,9 +100,9 @@ TEST(GameEngineClockTest, PreventWarpingDropsElapsedTime) {
   StepCounter c;
   c.frame(1000);
   c.frame(1016);
-  c.host.setTicks(1300);
-  probe(&c.engine).time() = GameEngine::clockTime(1300, 1000);
-  probe(&c.engine).preventWarping();
+  ASSERT_TRUE(c.clock.begin(GameEngine::clockTime(1300, 1000)));
+  c.clock.skipToNow();
+  EXPECT_FALSE(c.clock.due());
   EXPECT_EQ(c.frame(1300), 0);
   EXPECT_EQ(c.frame(1316), 2);
 }
@@ -144,7 +139,7 @@ TEST_F(GameEngineTest, CreatedIdle) {
   GameEngine* e = engine();
   EXPECT_EQ(e->getState(), GameEngine::IdleState);
   EXPECT_EQ(probe(e).oldState(), GameEngine::IdleState);
-  EXPECT_EQ(probe(e).lastTime(), 0);
+  EXPECT_EQ(e->getStepClock().steppedUpTo(), 0);
   ASSERT_NE(e->getEnvironment(), nullptr);
   EXPECT_EQ(e->getEnvironment()->parent, static_cast<Object*>(e));
   EXPECT_EQ(e->getEnvironment()->getScreen(), host->screen);
@@ -157,11 +152,10 @@ TEST_F(GameEngineTest, CreatedIdle) {
 TEST_F(GameEngineTest, FirstFrameGoesThroughLoadingToTheMainMenu) {
   start();
   GameEngine* e = engine();
-  probe(e).race().countDown = 50;
   ASSERT_TRUE(host->frame());
   EXPECT_EQ(e->getState(), GameEngine::MainMenuState);
   EXPECT_EQ(probe(e).oldState(), GameEngine::LoadingState);
-  EXPECT_EQ(probe(e).lastTime(), GameEngine::clockTime(1000, 1000)) << "the clock started";
+  EXPECT_EQ(e->getStepClock().steppedUpTo(), GameEngine::clockTime(1000, 1000)) << "the clock started";
   EXPECT_EQ(probe(e).stateChangeTime(), 1000);
 
   Menu* m = menu();
@@ -317,8 +311,12 @@ TEST_F(GameEngineTest, MainMenuDrawnWithTheDataDirectorysFontAndLogo) {
     for (int x = 0; x < 176; x++) lit += s->getPixel(x, y) != 0;
   EXPECT_GT(lit, 50);
 
-  // Leaving the main menu frees the logo.
-  probe(e).setState(GameEngine::QuitState);
+  // Leaving the main menu frees the logo: Up wraps to "Quit".
+  host->pressKey(273);
+  host->runFrames(1, 16);
+  host->pressKey(13);
+  host->runFrames(100, 16);
+  ASSERT_EQ(e->getState(), GameEngine::QuitState);
   EXPECT_EQ(e->getLogo(), nullptr);
 }
 

@@ -67,12 +67,33 @@ void GameFixture::toFirstEntry() {
   }
 }
 
+void GameFixture::replaySpeed(int index) {
+  const int from = engine()->getReplayViewer().speed();
+  for (int i = from; i < index; i++) host.pressAndReleaseKey(GameEngine::KeyUp);
+  for (int i = from; i > index; i--) host.pressAndReleaseKey(GameEngine::KeyDown);
+  frames(1);
+  EXPECT_EQ(engine()->getReplayViewer().speed(), index) << "the replay's speed by keys";
+}
+
 void GameFixture::startRace(int carDowns, int trackDowns) {
   toFirstEntry();
   chooseEntry(0);  // "Single Race"
   chooseEntry(carDowns);
   chooseEntry(trackDowns);
   frames(3);  // "Loading...", then the load
+}
+
+void GameFixture::toRaceLoading(int carDowns, int trackDowns) {
+  toFirstEntry();
+  chooseEntry(0);  // "Single Race"
+  chooseEntry(carDowns);
+  for (int i = 0; i < trackDowns; i++) {
+    host.pressAndReleaseKey(GameEngine::KeyDown);
+    frames(1);
+  }
+  // The track menu's swoosh runs out, then "Loading..." shows for a frame.
+  host.pressAndReleaseKey(GameEngine::KeyReturn);
+  for (int i = 0; i < 14 && engine()->getState() != GameEngine::RaceLoadingState; i++) frames(1);
 }
 
 void GameFixture::startTimeTrial(int carDowns, int trackDowns) {

@@ -47,6 +47,12 @@ public:
   void chooseEntry(int downs);
   // Up to the menu's first entry, by keys.
   void toFirstEntry();
+  // The replay viewer's speed (an index into its speeds) set as the player
+  // sets it, by Up and Down, taken in one frame.
+  void replaySpeed(int index);
+  // From the main menu through car and track choice to "Loading...", the
+  // race not loaded yet.
+  void toRaceLoading(int carDowns = 0, int trackDowns = 0);
   // From the main menu through car and track choice to the race intro.
   void startRace(int carDowns = 0, int trackDowns = 0);
   // From the main menu through car and track choice to a time trial's intro.

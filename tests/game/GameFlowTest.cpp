@@ -381,11 +381,11 @@ TEST(GameFlow, SetStateToCurrentStateDoesNothing) {
   GameFixture g;
   g.start();
   E* e = g.engine();
-  probe(e).stateChangeTime() = 12345;
+  const int changed = probe(e).stateChangeTime();
   E::State old = probe(e).oldState();
-  g.host.advanceTicks(100);
+  g.host.advanceTicks(100);  // a change now would note a later time
   probe(e).setState(E::MainMenuState);
-  EXPECT_EQ(probe(e).stateChangeTime(), 12345);
+  EXPECT_EQ(probe(e).stateChangeTime(), changed);
   EXPECT_EQ(probe(e).oldState(), old);
 }
 

@@ -63,11 +63,17 @@ TEST(GameRace, ComputerCarsArePickedFromTheSeedSequence) {
   options.cars = {"a", "b", "c", "d"};  // four different profiles
   GameFixture g(options);
   g.start(4000);
-  g.startRace();
-  ASSERT_EQ(g.env()->getCars().getCount(), 4);
+  g.toRaceLoading();
   // The seed is the tick count when the race loaded; the field's draw from
   // it, one seed step a car, gives the fourth car, the first, the third.
-  ASSERT_EQ(probe(g.engine()).stateChangeTime(), 4640);
+  unsigned int loadedAt = 0;
+  for (int i = 0; i < 3 && g.engine()->getState() != E::RaceIntroState; i++) {
+    g.frames(1);
+    loadedAt = g.host.getTickCount();
+  }
+  ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
+  ASSERT_EQ(loadedAt, 4640u);
+  ASSERT_EQ(g.env()->getCars().getCount(), 4);
   const int picks[] = {3, 0, 2};
   for (int i = 1; i < 4; i++) {
     Car* car = g.env()->getCars().getItem(i);
@@ -92,7 +98,7 @@ TEST(GameRace, ArrowKeysSteerAndReleaseKeepsTheHeldDirection) {
   for (const Step& s : steps) {
     Game::Event e(s.pressed ? Game::Event::KeyPressEvent : Game::Event::KeyReleaseEvent);
     e.key.code = s.key;
-    probe(g.engine()).handleRaceEvent(&e);
+    g.engine()->handleEvent(&e);  // as the host hands it over
     EXPECT_EQ(car->getSteering(), s.steering);
   }
 }

@@ -198,12 +198,12 @@ TEST(GameRecords, ASelfDrivenTimeTrialLeavesNoGhost) {
   g.start();
   g.startTimeTrial();
   ASSERT_TRUE(g.selfDriveToFinish());
-  GameEngineProbe p = probe(g.engine());
+  const RaceSession& race = g.engine()->getRace();
   EXPECT_FALSE(g.engine()->getTimeTrial().ghostBest().valid());
   EXPECT_FALSE(g.data.exists(GameTestData::OvalArrowGhost));
-  EXPECT_TRUE(p.race().result.selfDriven);
-  EXPECT_EQ(p.race().result.bestLap, -1);
-  EXPECT_FALSE(p.race().madeRecord);
+  EXPECT_TRUE(race.result.selfDriven);
+  EXPECT_EQ(race.result.bestLap, -1);
+  EXPECT_FALSE(race.madeRecord);
 }
 
 }  // namespace

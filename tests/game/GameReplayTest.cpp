@@ -169,13 +169,13 @@ TEST(GameReplay, ViewerKeysPauseStepChangeSpeedCameraAndJumpBack) {
     uint32_t stepsIn100Frames;
   } paces[] = {{0, 50}, {2, 200}, {4, 800}};
   for (const PaceCase& c : paces) {
-    probe(e).replayViewer().setSpeed(c.speed);
+    g.replaySpeed(c.speed);
     const uint32_t from = race->getStep();
     g.frames(100);
     EXPECT_NEAR(double(race->getStep() - from), double(c.stepsIn100Frames), c.stepsIn100Frames / 10.0 + 2)
         << "speed " << c.speed;
   }
-  probe(e).replayViewer().setSpeed(2);
+  g.replaySpeed(2);
 
   // Return pauses; A steps one step at a time while paused.
   g.host.pressAndReleaseKey(E::KeyReturn);
@@ -341,7 +341,7 @@ TEST(GameReplay, RestartedRaceIsWatchedFromItsOwnStart) {
   const std::vector<CarTimes> raced = times(g);
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  probe(g.engine()).replayViewer().setSpeed(4);
+  g.replaySpeed(4);
   watchToEnd(g);
   EXPECT_EQ(ReplayRace::stateHash(g.env()->getCars(), steps), hash);
   EXPECT_EQ(times(g), raced);
@@ -508,7 +508,7 @@ TEST(GameReplay, TheLapCountStopsAtTheLastLapAfterTheFinish) {
   ASSERT_GT(player->getLapCount(), player->lapsToFinish - 1) << "the car did not drive on past the line";
   g.chooseEntry(WatchReplay);
   ASSERT_EQ(g.engine()->getState(), E::ReplayState);
-  probe(g.engine()).replayViewer().setSpeed(4);
+  g.replaySpeed(4);
   watchToEnd(g);
   g.frames(1);
   Car* watched = g.env()->getCars().getItem(0);

@@ -14,6 +14,7 @@
 #include "Car.h"
 #include "Controls.h"
 #include "GameFixture.h"
+#include "HudPixels.h"
 #include "Menu.h"
 #include "ScreenText.h"
 #include "TimeFormat.h"
@@ -188,7 +189,7 @@ TEST_F(RaceDisplay, EnergyBarIs51ColumnsWide) {
   for (int energy : {100, 50, 2, 0}) {
     Game::Surface* s = g.screen();
     s->clear(0x07e0);  // green
-    probe(g.engine()).renderEnergyBar(s, energy, 100, 4, 8);
+    HudPixels::frameEnergyBar(s, energy, 100, 4, 8);
     for (int x = 90; x < 160; x++) {
       bool frameColumn = x == 100 || x == 150;
       bool inFrame = x >= 100 && x <= 150;
@@ -244,8 +245,8 @@ TEST_F(RaceDisplay, EnergyBarIsSolid) {
     const Pixel backgrounds[2] = {0x07e0, 0xffff};
     for (int b = 0; b < 2; b++) {
       s->clear(backgrounds[b]);
-      probe(g.engine()).fillEnergyBar(s, energy, 100, 4, 8);
-      probe(g.engine()).renderEnergyBar(s, energy, 100, 4, 8);
+      HudPixels::fillEnergyBar(s, energy, 100, 4, 8);
+      HudPixels::frameEnergyBar(s, energy, 100, 4, 8);
       for (int y = 5; y < 12; y++)
         for (int x = 101; x < 150; x++) seen[b][y - 5][x - 101] = s->getPixel(x, y);
       EXPECT_EQ(s->getPixel(100, 6), 0);
@@ -271,10 +272,10 @@ TEST_F(RaceDisplay, EnergyBarClipsAtTheScreenEdges) {
       Game::Surface clipped(&f, W, 16), wide(&f, W + 2 * margin, 16);
       clipped.clear(0x07e0);
       wide.clear(0x07e0);
-      probe(g.engine()).fillEnergyBar(&clipped, energy, x, 4, 8);
-      probe(g.engine()).renderEnergyBar(&clipped, energy, x, 4, 8);
-      probe(g.engine()).fillEnergyBar(&wide, energy, x + margin, 4, 8);
-      probe(g.engine()).renderEnergyBar(&wide, energy, x + margin, 4, 8);
+      HudPixels::fillEnergyBar(&clipped, energy, x, 4, 8);
+      HudPixels::frameEnergyBar(&clipped, energy, x, 4, 8);
+      HudPixels::fillEnergyBar(&wide, energy, x + margin, 4, 8);
+      HudPixels::frameEnergyBar(&wide, energy, x + margin, 4, 8);
       for (int y = 0; y < 16; y++)
         for (int col = 0; col < W; col++)
           ASSERT_EQ(clipped.getPixel(col, y), wide.getPixel(col + margin, y))
@@ -361,8 +362,7 @@ TEST_F(RaceDisplay, DamageShiftsRowsByTheTickSequence) {
   Game::Surface* s = g.screen();
   for (int y = 0; y < s->height; y++)
     for (int x = 0; x < s->width; x++) s->setPixel(x, y, Pixel(x + 1));
-  g.host.setTicks(6);  // row 0: k = (6 & 7) - 4 = 2, two pixels left
-  probe(g.engine()).renderDamage(s);
+  HudPixels::shakeRows(s, 6);  // row 0: k = (6 & 7) - 4 = 2, two pixels left
   EXPECT_EQ(s->getPixel(0, 0), 3);
   EXPECT_EQ(s->getPixel(s->width - 3, 0), s->width);
   EXPECT_EQ(s->getPixel(s->width - 1, 0), s->width);  // the last k keep theirs
@@ -376,8 +376,7 @@ TEST_F(RaceDisplay, DamageShiftsRowsByTheTickSequence) {
 TEST_F(RaceDisplay, StaticHalvesAndAddsNoise) {
   Game::Surface* s = g.screen();
   s->clear(0xffff);
-  g.host.setTicks(0);
-  probe(g.engine()).renderStatic(s);
+  HudPixels::addStatic(s, 0);
   // White halved per channel (0x7bef) plus each pixel's noise. The noise of
   // the first pixel is 0; from the 38th on the sequence's mix has its top
   // bit set, where only the halving that keeps that bit gives these values.

@@ -62,7 +62,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
   ASSERT_EQ(g.engine()->getState(), E::RaceIntroState);
   EXPECT_EQ(g.engine()->getMode(), E::TimeTrialMode);
   ASSERT_EQ(g.env()->getCars().getCount(), 1);
-  GameEngineProbe p = probe(g.engine());
+  const RaceSession& race = g.engine()->getRace();
   const TimeTrial& t = g.engine()->getTimeTrial();
   ASSERT_NE(t.ghost(), nullptr);
   EXPECT_FALSE(t.ghostBest().valid());
@@ -81,7 +81,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     g.pilotFrame();
     ASSERT_EQ(g.env()->getCars().getCount(), 1);
     if (g.engine()->getState() != E::RaceState) continue;
-    const uint32_t step = p.race().step;
+    const uint32_t step = race.step;
     if (trace.size() <= step) trace.resize(step + 1);
     trace[step] = player->saveState();
     if (t.isGhostRunning()) {
@@ -94,7 +94,7 @@ TEST(GameTimeTrialTest, AloneAgainstTheGhostOfTheBestLap) {
     }
   }
   ASSERT_EQ(g.engine()->getState(), E::RaceOutroState);
-  const E::RaceResult result = p.race().result;
+  const E::RaceResult result = race.result;
   ASSERT_TRUE(result.finished);
   EXPECT_EQ(player->getLapCount(), Car::LapsPerRace);
 

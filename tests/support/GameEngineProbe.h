@@ -1,10 +1,11 @@
 // GameEngineProbe: the tests' look inside a GameEngine.
 //
-// The engine shows the host only its interface; its state, its menu entries
-// and its per-state steps are private. A test that sets up a case or checks
-// what a state decided reaches them through a probe, by their own names:
-//   probe(engine).state() = GameEngine::RaceCountDownState;
-//   EXPECT_TRUE(probe(engine).raceResult().finished);
+// A game test reaches its case as the player does (menus by keys, the
+// headless clock, events) and reads the engine's observers. The probe is
+// for the few cases no player reaches or sees: setState to the state already
+// current, a race event before the race has loaded, a result written to draw
+// each place's title, the race display drawn piece by piece:
+//   probe(engine).setState(GameEngine::MainMenuState);
 // The probe holds nothing of its own; it is as short-lived as the engine
 // pointer it was made from.
 #pragma once
@@ -15,15 +16,11 @@ class GameEngineProbe {
 public:
   explicit GameEngineProbe(GameEngine* engine) : e(engine) {}
 
-  // The state machine and the clock.
+  // The state machine (the step clock is StepClock, tested on its own).
   GameEngine::State& state() const { return e->state; }
   GameEngine::State& oldState() const { return e->oldState; }
-  scalar& time() const { return e->time; }
-  scalar& lastTime() const { return e->lastTime; }
   int& stateChangeTime() const { return e->stateChangeTime; }
   void setState(GameEngine::State s) const { e->setState(s); }
-  void step() const { e->step(); }
-  void preventWarping() const { e->preventWarping(); }
 
   // The menus.
   Set<MenuItem*>& menuItemList() const { return e->menuItemList; }
@@ -34,20 +31,12 @@ public:
   RaceSession& race() const { return e->race; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
 
-  // The replay viewer, its speed set here to run a replay fast.
+  // The replay viewer (a game test sets its speed by keys: GameFixture::replaySpeed).
   ReplayViewer& replayViewer() const { return e->replayViewer; }
 
   // The race display, drawn piece by piece, and its figures.
   void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
   void renderOSD(Game::Surface* screen) const { e->renderOSD(screen); }
-  void renderEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
-    e->renderEnergyBar(screen, energy, x, y, h);
-  }
-  void fillEnergyBar(Game::Surface* screen, int energy, int x, int y, int h) const {
-    e->fillEnergyBar(screen, energy, x, y, h);
-  }
-  void renderStatic(Game::Surface* screen) const { e->renderStatic(screen); }
-  void renderDamage(Game::Surface* screen) const { e->renderDamage(screen); }
   void renderLapTimes(Game::Surface* screen) const { e->renderLapTimes(screen); }
 
 private:
