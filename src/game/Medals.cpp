@@ -4,25 +4,7 @@
 #include <sstream>
 
 #include "DataFile.h"
-
-namespace {
-
-// "M:SS.t" or "M:SS.hh" in ms; -1 when it is neither.
-int parseTime(const std::string& text) {
-  unsigned minutes = 0, seconds = 0;
-  char fraction[4] = {};
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u.%3[0-9]%n", &minutes, &seconds, fraction, &used) != 3 ||
-      used != static_cast<int>(text.size()) || seconds > 59) {
-    return -1;
-  }
-  const std::string f = fraction;
-  if (f.size() > 2) return -1;
-  const int tenths = f.size() == 1 ? (f[0] - '0') * 100 : ((f[0] - '0') * 10 + (f[1] - '0')) * 10;
-  return static_cast<int>(minutes * 60000 + seconds * 1000) + tenths;
-}
-
-}  // namespace
+#include "LapTimeText.h"
 
 std::vector<Medals::Entry> Medals::parse(const std::string& text, const char* from) {
   std::vector<Entry> list;
@@ -40,7 +22,7 @@ std::vector<Medals::Entry> Medals::parse(const std::string& text, const char* fr
     bool ok = true;
     for (int m = 0; m < Count && ok; m++) {
       ok = static_cast<bool>(words >> time);
-      e.times[m] = ok ? parseTime(time) : -1;
+      e.times[m] = ok ? LapTimeText::parse(time) : -1;
       ok = ok && e.times[m] > 0 && (m == 0 || e.times[m] < e.times[m - 1]);
     }
     if (!ok || (words >> rest) || find(list, e.track)) {

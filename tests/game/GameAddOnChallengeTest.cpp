@@ -3,7 +3,8 @@
 // with none of the sender's files races it from the file (the track built
 // from what the file carries), and the race tool checks it headless. A
 // carried source that does not build, builds another version of the track,
-// or meets the friend's own different track of that name is refused.
+// or meets the friend's own different track of that name is refused. An
+// add-on's medals: from its source's medals line, else from its maker's run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AddOnMedals.h"
 #include "AddOns.h"
 #include "Challenge.h"
 #include "GameFixture.h"
@@ -129,6 +131,10 @@ TEST(GameAddOnChallenge, AnAddOnsChallengeCarriesItsTrackToAFriendWithNone) {
   // own laps are kept as the track's records.
   ASSERT_TRUE(friendGame.driveToFinish());
   EXPECT_EQ(t.ghostBest().lapTime, sent.lapTime);
+  // The friend did not make the track: no maker's run gives it medals.
+  friendGame.frames(2);
+  EXPECT_TRUE(friendGame.shownAt("Challenge not beaten", 4) || friendGame.shownAt("Challenge beaten!", 4, true));
+  EXPECT_FALSE(friendGame.shownAt("Maker's medal!", 4, true));
   friendGame.choose(E::KeyReturn);
   EXPECT_TRUE(friendGame.data.exists(TrackPlace::recordsFile("Kidney", c.trackCheck)));
 
@@ -196,6 +202,68 @@ TEST(GameAddOnChallenge, ACarriedTrackThatIsNotTheLapsIsRefused) {
       EXPECT_EQ(status, 2) << out;
       EXPECT_NE(out.find(std::string("refused: ") + k.refusal), std::string::npos) << out;
     }
+  }
+}
+
+// A time trial on the player's Kidney driven by keys to its results.
+void driveKidney(KidneyGame& g) {
+  g.start();
+  g.startTimeTrial(0, 1);
+  ASSERT_STREQ(probe(g.engine()).selectedTrack(), "Kidney");
+  ASSERT_TRUE(g.driveToFinish());
+  g.frames(2);
+}
+
+// The time trial's track menu with the add-on, Kidney, selected.
+void toKidneyInTheTrackMenu(KidneyGame& g) {
+  g.choose(E::KeyReturn);
+  ASSERT_TRUE(chooseMenuEntry(g, "Main Menu"));
+  g.toFirstEntry();
+  g.chooseEntry(GameFixture::TimeTrial);
+  g.chooseEntry(0);
+  ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
+  g.host.pressAndReleaseKey(E::KeyDown);
+  g.frames(12);
+}
+
+TEST(GameAddOnMedals, ASourcesMedalsLineGivesTheMedals) {
+  // Bronze and silver easy, gold and the maker's out of reach.
+  KidneyGame g(std::string(KidneySource) + "medals 9:00.00 8:00.00 0:00.20 0:00.10\n");
+  driveKidney(g);
+  EXPECT_TRUE(g.shownAt("Silver, next Gold:", 4, true));
+  EXPECT_TRUE(g.shownAt("00:00'20", 108));
+  // The line is no part of the built track: its records stay its own.
+  KidneyGame plain(KidneySource);
+  plain.start();
+  EXPECT_EQ(TrackPlace::check(&g.host, "Kidney"), TrackPlace::check(&plain.host, "Kidney"));
+  toKidneyInTheTrackMenu(g);
+  EXPECT_TRUE(g.shownAt("Medal:", 4, true));
+  EXPECT_TRUE(g.shownAt("Silver", 4));
+}
+
+TEST(GameAddOnMedals, WithoutALineTheMakersBestRunSetsThem) {
+  KidneyGame g(KidneySource);
+  driveKidney(g);
+  // The player made the track: their best lap is the maker's time.
+  EXPECT_TRUE(g.shownAt("Maker's medal!", 4, true));
+  toKidneyInTheTrackMenu(g);
+  EXPECT_TRUE(g.shownAt("Maker's", 4));
+}
+
+TEST(GameAddOnMedals, TheOthersFollowFromTheMakersTimeAsOurs) {
+  const struct Case {
+    int maker, gold, silver, bronze;
+  } cases[] = {
+      {53200, 54850, 60340, 68560},  // gold 3 % slower, silver 10 % and bronze 25 % slower than gold
+      {60000, 61860, 68050, 77330},
+      {10, 20, 30, 40},              // however short, each slower than the next
+  };
+  for (const Case& k : cases) {
+    const Medals::Times t = AddOnMedals::fromMakersLap(k.maker);
+    EXPECT_EQ(t[Medals::Maker], k.maker);
+    EXPECT_EQ(t[Medals::Gold], k.gold) << k.maker;
+    EXPECT_EQ(t[Medals::Silver], k.silver) << k.maker;
+    EXPECT_EQ(t[Medals::Bronze], k.bronze) << k.maker;
   }
 }
 

@@ -193,6 +193,16 @@ bool GameFixture::writeFrame(const std::string& file) const {
   return false;
 }
 
+bool GameFixture::shownAt(const char* text, int x, bool emphasis) {
+  const Game::PixelFormat& f = screen()->format;
+  const Game::Surface::Pixel colour =
+      emphasis ? Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xffff) : Game::Surface::Pixel(0xffff);
+  for (int y = 0; y + int(env()->font->getHeight()) <= screen()->height; y++) {
+    if (textAt(screen(), env()->font, text, x, y, colour)) return true;
+  }
+  return false;
+}
+
 ::testing::AssertionResult GameFixture::textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
                                                Game::Surface::Pixel mask) {
   Game::Surface reference(&screen->format, screen->width, screen->height);
