@@ -61,16 +61,7 @@ struct KidneyGame : GameFixture {
   }
 };
 
-bool chooseMenuEntry(GameFixture& g, const char* text) {
-  Menu* menu = g.env()->getMenu();
-  for (int i = 0; i < menu->getItemCount(); i++) {
-    if (std::string(menu->getItem(unsigned(i))->getText()) == text) {
-      g.chooseEntry(i - menu->getSelectionIndex());
-      return true;
-    }
-  }
-  return false;
-}
+bool chooseMenuEntry(GameFixture& g, const char* text) { return g.chooseEntryText(text); }
 
 // The sender: a time trial on the add-on (the track menu's second entry)
 // driven by keys, shared from the race menu; the file's bytes.

@@ -24,16 +24,7 @@ namespace {
 typedef GameEngine E;
 
 // The race menu's entry with this text, chosen by keys from its first entry.
-bool chooseMenuEntry(GameFixture& g, const char* text) {
-  Menu* menu = g.env()->getMenu();
-  for (int i = 0; i < menu->getItemCount(); i++) {
-    if (std::string(menu->getItem(unsigned(i))->getText()) == text) {
-      g.chooseEntry(i - menu->getSelectionIndex());
-      return true;
-    }
-  }
-  return false;
-}
+bool chooseMenuEntry(GameFixture& g, const char* text) { return g.chooseEntryText(text); }
 
 bool offered(GameFixture& g, const char* text) {
   Menu* menu = g.env()->getMenu();

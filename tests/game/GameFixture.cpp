@@ -1,10 +1,12 @@
 #include "GameFixture.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Car.h"
 #include "ContentFiles.h"
+#include "Menu.h"
 #include "Mixer.h"
 #include "SurfaceImage.h"
 
@@ -190,6 +192,17 @@ bool GameFixture::writeFrame(const std::string& file) const {
   std::string error;
   if (ContentFiles::writePng(file, surfaceImage(*screen()), error)) return true;
   fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
+bool GameFixture::chooseEntryText(const char* text) {
+  Menu* menu = env()->getMenu();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    if (std::string(menu->getItem(unsigned(i))->getText()) == text) {
+      chooseEntry(i - menu->getSelectionIndex());
+      return true;
+    }
+  }
   return false;
 }
 
