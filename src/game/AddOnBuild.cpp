@@ -115,6 +115,30 @@ bool AddOns::buildTrack(Game::Framework* framework, const std::string& name, con
                      });
 }
 
+bool AddOns::buildCarried(Game::Framework* framework, const std::string& name,
+                          const std::vector<unsigned char>& source, std::string& error) {
+  const std::string leaf = name + TrackSuffix;
+  if (const char* problem = nameProblem(name)) {
+    error = leaf + ": " + problem;
+    return false;
+  }
+  if (source.empty() || source.size() > MaxSourceBytes) {
+    error = leaf + ": no source of a size a track can have";
+    return false;
+  }
+  if (!TrackPlace::makePlayerFolder(framework, CarriedFolder)) {
+    error = leaf + ": no place to keep it in";
+    return false;
+  }
+  const std::string path = TrackPlace::playerFolder(framework, CarriedFolder) + "/" + leaf;
+  std::vector<unsigned char> kept;
+  // Written only when it differs: the cache's stamp then holds.
+  if (!DataFile::read(path.c_str(), MaxSourceBytes, kept) || kept != source) {
+    if (!ContentFiles::writeAtomically(path, std::vector<uint8_t>(source.begin(), source.end()), error)) return false;
+  }
+  return buildTrack(framework, name, path, error);
+}
+
 bool AddOns::buildCar(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
                       std::string& error) {
   const std::string leaf = name + CarSuffix;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ContentName.h"
+#include "DataFile.h"
 #include "DirectoryList.h"
 #include "TrackPlace.h"
 
@@ -159,8 +160,27 @@ bool AddOns::prepareTrack(Game::Framework* framework, const std::string& name, s
     error = entry.reason;
     return entry.kind != Refused;
   }
+  // A challenge's track, raced from the source it carried.
+  const std::string carried = TrackPlace::playerFolder(framework, CarriedFolder) + "/" + name + TrackSuffix;
+  uint64_t size = 0;
+  if (!nameProblem(name) && isFile(carried, &size)) return buildTrack(framework, name, carried, error);
   error = name + ": no such track";
   return false;
+}
+
+std::string AddOns::ownSource(Game::Framework* framework, const std::string& name) {
+  if (nameProblem(name)) return std::string();
+  const std::string path = TrackPlace::playerFolder(framework, "tracks") + "/" + name + TrackSuffix;
+  uint64_t size = 0;
+  return isFile(path, &size) ? path : std::string();
+}
+
+bool AddOns::sourceOf(Game::Framework* framework, const std::string& name, std::vector<unsigned char>& source) {
+  source.clear();
+  if (nameProblem(name) || TrackPlace::isShipped(framework, name)) return false;
+  std::string path = ownSource(framework, name);
+  if (path.empty()) path = TrackPlace::playerFolder(framework, CarriedFolder) + "/" + name + TrackSuffix;
+  return DataFile::read(path.c_str(), MaxSourceBytes, source) && !source.empty();
 }
 
 void AddOns::print(FILE* out, const std::vector<Entry>& entries) {

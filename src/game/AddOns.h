@@ -76,4 +76,18 @@ public:
   // line) when the source cannot be read or does not build.
   static bool buildTrack(Game::Framework* framework, const std::string& name, const std::string& sourcePath,
                          std::string& error);
+
+  // A challenge's track carried as its source: kept as
+  // "cache/challenges/NAME.track" among the player's files (never in the
+  // player's own "tracks", which stay the player's) and built as an add-on
+  // is, into the same cache. False with `error` (one line) when it cannot be
+  // kept or does not build; in the browser, which builds no add-ons, always.
+  static constexpr const char* CarriedFolder = "cache/challenges";
+  static bool buildCarried(Game::Framework* framework, const std::string& name,
+                           const std::vector<unsigned char>& source, std::string& error);
+  // The source the track `name` is built from: the player's add-on, else a
+  // carried one; false when it is neither (a shipped track, or none).
+  static bool sourceOf(Game::Framework* framework, const std::string& name, std::vector<unsigned char>& source);
+  // The path of the player's own add-on source of `name` ("" without one).
+  static std::string ownSource(Game::Framework* framework, const std::string& name);
 };

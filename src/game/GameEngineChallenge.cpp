@@ -45,6 +45,7 @@ bool GameEngine::handleChallengeMenuItem(MenuItem* item) {
 
 void GameEngine::addChallengeTrackItems(Menu* menu) {
   // The player's own "tracks" folder, where add-ons go.
+  timeTrial.forgetAddOnMedals();
   const char* folder = mode == TimeTrialMode ? framework->findResource("tracks", false) : nullptr;
   timeTrial.challenge().addTrackItems(menu, folder ? folder : "");
 }
@@ -62,9 +63,10 @@ bool GameEngine::chooseChallengeTrackItem(Menu* menu) {
 
 void GameEngine::renderTrackMedal(Game::Surface* screen, Track* track, int index) {
   if (index < 0 || size_t(index) >= choices.trackMenu.size()) return;
-  const Medals::Entry* entry = timeTrial.medalsOf(choices.trackMenu[size_t(index)].name);
+  const int best = track->getBestLapTime(nullptr, 0);
+  const Medals::Entry* entry = timeTrial.medalsOf(choices.trackMenu[size_t(index)].name, best);
   if (!entry) return;
-  const Medals::Medal won = Medals::won(entry->times, track->getBestLapTime(nullptr, 0));
+  const Medals::Medal won = Medals::won(entry->times, best);
   // Below the records' four rows, left of the turning map.
   const int h = static_cast<int>(env->getFont()->getHeight());
   const int y = 4 * h + 40;

@@ -3,26 +3,8 @@
 #include <cstdio>
 
 #include "DataFile.h"
+#include "LapTimeText.h"
 #include "PlainText.h"
-
-namespace {
-
-// "M:SS.t" or "M:SS.hh" in ms; -1 when it is neither.
-int parseTime(const std::string& text) {
-  unsigned minutes = 0, seconds = 0;
-  char fraction[4] = {};
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u.%3[0-9]%n", &minutes, &seconds, fraction, &used) != 3 ||
-      used != static_cast<int>(text.size()) || seconds > 59) {
-    return -1;
-  }
-  const std::string f = fraction;
-  if (f.size() > 2) return -1;
-  const int tenths = f.size() == 1 ? (f[0] - '0') * 100 : ((f[0] - '0') * 10 + (f[1] - '0')) * 10;
-  return static_cast<int>(minutes * 60000 + seconds * 1000) + tenths;
-}
-
-}  // namespace
 
 std::vector<Medals::Entry> Medals::parse(const std::string& text, const char* from) {
   std::vector<Entry> list;
@@ -37,7 +19,7 @@ std::vector<Medals::Entry> Medals::parse(const std::string& text, const char* fr
     e.track = words[0];
     bool ok = words.size() == 1 + Count;
     for (int m = 0; m < Count && ok; m++) {
-      e.times[m] = parseTime(words[size_t(m) + 1]);
+      e.times[m] = LapTimeText::parse(words[size_t(m) + 1]);
       ok = e.times[m] > 0 && (m == 0 || e.times[m] < e.times[m - 1]);
     }
     if (!ok || find(list, e.track)) {

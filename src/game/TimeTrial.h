@@ -82,7 +82,12 @@ public:
 
   // The medal times of the shipped tracks ("medals.txt" in `folder`).
   void readMedals(const char* folder) { medals = Medals::read(folder); }
-  const Medals::Entry* medalsOf(const std::string& trackName) const { return Medals::find(medals, trackName); }
+  // A track's medals: a shipped one's from that list, an add-on's from its
+  // source or the maker's best run, `playersBest` ms (AddOnMedals.h); null
+  // for none.
+  const Medals::Entry* medalsOf(const std::string& trackName, int playersBest = -1) const;
+  // After the add-ons are listed again (a source may have changed).
+  void forgetAddOnMedals() { addOnMedals.clear(); }
 
   // What an observer may read.
   const Car* ghost() const { return ghostCar; }
@@ -116,6 +121,14 @@ private:
   TimeTrialChallenge challengeRun;
   int ownGhostTime = -1;     // ms of the player's own ghost while racing a challenge
   std::vector<Medals::Entry> medals;
+  struct AddOnMedalsKept {
+    std::string track;
+    int playersBest;
+    bool has;
+    Medals::Entry entry;
+  };
+  // Looked up once a track and best lap: the menus ask every frame.
+  mutable std::vector<AddOnMedalsKept> addOnMedals;
 
   void startGhost();
   void lapFinished(Car* player, int lapTime, bool lapSelfDriven);

@@ -8,14 +8,17 @@
 #include <cstring>
 #include <memory>
 
+#include "AddOns.h"
 #include "BitmapFont.h"
 #include "Car.h"
+#include "ChallengeTrack.h"
 #include "ContentName.h"
 #include "DataFile.h"
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "TagFile.h"
 #include "TimeFormat.h"
+#include "TrackPlace.h"
 
 namespace {
 
@@ -29,24 +32,19 @@ bool installed(Game::Framework* framework, const char* folder, const std::string
 }  // namespace
 
 std::string TimeTrialChallenge::trackFile(Environment* env, const std::string& track) {
-  const std::string name = "tracks/" + track + "/track.trk";
-  const char* resolved = env->getFramework()->findResource(name.c_str(), true);
-  return resolved ? resolved : "";
+  return ChallengeTrack::compiledFile(env->getFramework(), track);
 }
 
 bool TimeTrialChallenge::load(Environment* env, const std::string& path, std::string& why) {
   racing = false;
   Challenge c;
   if (!c.read(path.c_str(), why)) return false;
-  if (!installed(env->getFramework(), "tracks", c.track)) {
-    why = c.source.empty() ? "the track \"" + c.track + "\" is not installed"
-                           : "the track \"" + c.track + "\" is an add-on this game cannot build";
-    return false;
-  }
   if (!installed(env->getFramework(), "cars", c.car)) {
     why = "the car \"" + c.car + "\" is not installed";
     return false;
   }
+  // A shipped track as installed, an add-on's built from what it carries.
+  if (!ChallengeTrack::prepare(env->getFramework(), c, why)) return false;
   const std::string track = trackFile(env, c.track);
   auto car = std::make_unique<Car>(env);
   car->load(c.car.c_str());
@@ -69,12 +67,29 @@ bool TimeTrialChallenge::canShare(Environment* env, const std::string& ghostFile
 
 bool TimeTrialChallenge::share(Environment* env, const std::string& track, const std::string& car, uint32_t check,
                                const std::string& ghostFile) {
-  const char* resolved = env->getFramework()->findResource(ghostFile.c_str(), true);
+  // A host's lookups share one buffer: the path is kept before any other.
+  const char* found = env->getFramework()->findResource(ghostFile.c_str(), true);
+  const std::string resolved = found ? found : "";
   std::vector<unsigned char> bytes;
   Challenge c;
   const char* why = "no ghost to share yet";
-  if (!resolved || !DataFile::read(resolved, GhostLap::MaxFileBytes, bytes) ||
-      !c.make(bytes, track, car, check, Challenge::trackCheckOf(trackFile(env, track).c_str()), {}, why)) {
+  // An add-on goes with its source, so that the friend needs nothing else;
+  // the source as it is now must still build the track the lap was driven on.
+  std::vector<unsigned char> source;
+  const bool addOn = AddOns::sourceOf(env->getFramework(), track, source);
+  const uint32_t trackCheck = Challenge::trackCheckOf(trackFile(env, track).c_str());
+  std::string error;
+  bool refused = true;
+  if (addOn && (!AddOns::prepareTrack(env->getFramework(), track, error) ||
+                Challenge::trackCheckOf(trackFile(env, track).c_str()) != trackCheck)) {
+    why = "the track's source changed since this lap";
+  } else if (!TrackPlace::isShipped(env->getFramework(), track) && !addOn) {
+    why = "the track's source is gone";
+  } else {
+    refused = false;
+  }
+  if (refused || resolved.empty() || !DataFile::read(resolved.c_str(), GhostLap::MaxFileBytes, bytes) ||
+      !c.make(bytes, track, car, check, trackCheck, source, why)) {
     std::fprintf(stderr, "Challenge not shared: %s\n", why);
     setNotice(env, "Challenge not shared:", why);
     return false;

@@ -1,9 +1,10 @@
 // TimeTrialChallenge: the time trial's side of challenges. Racing one: the
-// file the player was sent, checked against the installed track and car,
+// file the player was sent, checked against the installed track and car
+// (an add-on track built from the source it carries, ChallengeTrack.h),
 // whose lap is the ghost of every lap of the run and whose time is the mark
 // (the player's own faster laps still become the player's own ghost file).
-// Sharing one: the player's best ghost of a track with a car written as
-// "challenge-TRACK-CAR.tag" into the player's directory, and a notice that
+// Sharing one: the player's best ghost of a track with a car (and an add-on
+// track's source) written as "challenge-TRACK-CAR.tag" into the player's directory, and a notice that
 // says where. Choosing one: the challenge files in the player's "tracks"
 // folder as entries of the time trial's track menu, after the tracks.
 #pragma once
@@ -21,8 +22,8 @@ class Environment;
 
 class TimeTrialChallenge {
 public:
-  // Reads `path` and checks that its track and car are installed and the
-  // same versions; false with `why` (the challenge is then not raced).
+  // Reads `path` and checks that its car is installed, its track installed
+  // or built from its source, and both the same versions; false with `why` (the challenge is then not raced).
   bool load(Environment* env, const std::string& path, std::string& why);
   bool active() const { return racing; }
   const Challenge& get() const { return challenge; }

@@ -345,7 +345,7 @@ bool TrackEditorModel::read(const std::string& fileName, const std::string& text
     t.zones.push_back(z);
   }
   for (const SourceText::Line& line : lines.getLines())
-    if (line.words[0] == "lane") t.lanes.push_back(line.text);
+    if (line.words[0] == "lane" || line.words[0] == "medals") t.lanes.push_back(line.text);
   current = t;
   undoStack.clear();
   redoStack.clear();

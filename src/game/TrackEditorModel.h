@@ -54,7 +54,7 @@ public:
     int gates[3] = {25, 50, 75};
     std::vector<Point> points;
     std::vector<Zone> zones;
-    std::vector<std::string> lanes;  // "lane ..." lines, kept as read
+    std::vector<std::string> lanes;  // "lane ..." (and "medals ...") lines, kept as read
     bool operator==(const Layout&) const = default;
   };
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "LapTimeText.h"
 #include "TrackTheme.h"
 
 bool TrackSource::load(const std::string& name) {
@@ -87,6 +88,15 @@ bool TrackSource::parseLines(SourceText& source) {
       }
       if (points.size() == MaxPoints) return fail("a track has at most " + std::to_string(MaxPoints) + " points");
       points.push_back(p);
+    } else if (key == "medals") {
+      if (w.size() != 5) return fail("medals takes four lap times: bronze, silver, gold and maker's");
+      for (int i = 0; i < 4; i++) {
+        medals[i] = LapTimeText::parse(w[size_t(i) + 1]);
+        if (medals[i] <= 0) return fail("bad medal time \"" + w[size_t(i) + 1] + "\" (M:SS.hh, as 1:05.40)");
+        if (i > 0 && medals[i] >= medals[i - 1]) {
+          return fail("medal times must get faster from bronze to silver, gold and maker's");
+        }
+      }
     } else if (key == "gates") {
       if (w.size() != 4) return fail("gates takes three positions");
       for (int i = 0; i < 3; i++)

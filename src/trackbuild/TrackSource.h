@@ -27,6 +27,11 @@
 //   lane road|dirt|recharge W X1 Y1 X2 Y2 ...
 //                               a side road W cells wide along a curve through
 //                               the points: shortcuts, detours, pit lanes
+//   medals BRONZE SILVER GOLD MAKER
+//                               the track's medal lap times, M:SS.hh (or
+//                               M:SS.t) as the race tool prints a lap, each
+//                               faster than the one before; they are no part
+//                               of the built track (its check stays the same)
 #pragma once
 
 #include <string>
@@ -67,6 +72,7 @@ public:
   std::vector<Point> points;
   std::vector<Zone> zones;
   std::vector<Lane> lanes;
+  int medals[4] = {};  // ms, bronze first; all 0 without a medals line
   int themeLine = 0, musicLine = 0, gatesLine = 0, borderLine = 0;
 
   // The most of each a track may have: far more than a track needs, few

@@ -24,16 +24,7 @@ namespace {
 typedef GameEngine E;
 
 // The race menu's entry with this text, chosen by keys from its first entry.
-bool chooseMenuEntry(GameFixture& g, const char* text) {
-  Menu* menu = g.env()->getMenu();
-  for (int i = 0; i < menu->getItemCount(); i++) {
-    if (std::string(menu->getItem(unsigned(i))->getText()) == text) {
-      g.chooseEntry(i - menu->getSelectionIndex());
-      return true;
-    }
-  }
-  return false;
-}
+bool chooseMenuEntry(GameFixture& g, const char* text) { return g.chooseEntryText(text); }
 
 bool offered(GameFixture& g, const char* text) {
   Menu* menu = g.env()->getMenu();
@@ -83,15 +74,7 @@ std::vector<Car::State> freshRun(GameFixture& g, const GhostLap& lap) {
 
 // Whether `text` is drawn at x somewhere on the screen, in white or in
 // the emphasis colour (the screen's full red).
-bool shownAt(GameFixture& g, const char* text, int x, bool emphasis = false) {
-  const Game::PixelFormat& f = g.screen()->format;
-  const Game::Surface::Pixel colour =
-      emphasis ? Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xffff) : Game::Surface::Pixel(0xffff);
-  for (int y = 0; y + int(g.env()->getFont()->getHeight()) <= g.screen()->height; y++) {
-    if (GameFixture::textAt(g.screen(), g.env()->getFont(), text, x, y, colour)) return true;
-  }
-  return false;
-}
+bool shownAt(GameFixture& g, const char* text, int x, bool emphasis = false) { return g.shownAt(text, x, emphasis); }
 
 // The game started with --challenge FILE: its state after the first frames
 // and what it said on standard error.

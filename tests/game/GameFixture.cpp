@@ -1,10 +1,12 @@
 #include "GameFixture.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Car.h"
 #include "ContentFiles.h"
+#include "Menu.h"
 #include "Mixer.h"
 #include "SurfaceImage.h"
 
@@ -211,6 +213,27 @@ bool GameFixture::writeFrame(const std::string& file) const {
   std::string error;
   if (ContentFiles::writePng(file, surfaceImage(*screen()), error)) return true;
   fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
+bool GameFixture::chooseEntryText(const char* text) {
+  Menu* menu = env()->getMenu();
+  for (int i = 0; i < menu->getItemCount(); i++) {
+    if (std::string(menu->getItem(unsigned(i))->getText()) == text) {
+      chooseEntry(i - menu->getSelectionIndex());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GameFixture::shownAt(const char* text, int x, bool emphasis) {
+  const Game::PixelFormat& f = screen()->format;
+  const Game::Surface::Pixel colour =
+      emphasis ? Game::Surface::Pixel((((1u << f.rsize) - 1) << f.rshift) & 0xffff) : Game::Surface::Pixel(0xffff);
+  for (int y = 0; y + int(env()->getFont()->getHeight()) <= screen()->height; y++) {
+    if (textAt(screen(), env()->getFont(), text, x, y, colour)) return true;
+  }
   return false;
 }
 

@@ -83,6 +83,12 @@ public:
 
   // Whether `text` drawn by `font` at (x, y) with `mask` appears on the
   // screen: every pixel the text sets has that value there.
+  // Moves the menu selection onto the entry with this text and chooses it,
+  // by keys; false when the menu has none.
+  bool chooseEntryText(const char* text);
+  // Whether `text` is drawn at x on some row of the screen, in white or in
+  // the emphasis colour (the screen's full red).
+  bool shownAt(const char* text, int x, bool emphasis = false);
   static ::testing::AssertionResult textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
                                            Game::Surface::Pixel mask);
 

@@ -283,6 +283,11 @@ TEST(TrackEditorModelTest, ReadingKeepsLanesAndRefusesABadSource) {
   ASSERT_EQ(m.layout().lanes.size(), 1u);
   EXPECT_EQ(m.layout().lanes[0], "lane dirt 6 100 160 110 150 120 140");
   EXPECT_NE(m.source("Lane").find("\nlane dirt 6 100 160 110 150 120 140\n"), std::string::npos);
+  // A track's medal times are kept through the editor as they were written.
+  Model medals;
+  ASSERT_TRUE(medals.read("Medals.track", std::string(HandWritten) + "medals 1:10.00 1:00.50 0:55.00 0:53.20\n", error))
+      << error;
+  EXPECT_NE(medals.source("Medals").find("\nmedals 1:10.00 1:00.50 0:55.00 0:53.20\n"), std::string::npos);
   const Model::Layout before = m.layout();
   struct Row {
     const char* text;

@@ -43,6 +43,15 @@ TEST(TrackCompiler, LoopCompilesCleanly) {
   EXPECT_EQ(track.tileAt(110, 180), TrackCompiler::StartLine);
 }
 
+TEST(TrackCompiler, MedalsAreReadAsTheRaceToolPrintsLaps) {
+  TrackSource source;
+  ASSERT_TRUE(parse(std::string(Loop) + "medals 1:10.00 1:00.5 0:55.00 0:53.21 ; ours\n", source)) << source.getError();
+  EXPECT_EQ(std::vector<int>(source.medals, source.medals + 4), (std::vector<int>{70000, 60500, 55000, 53210}));
+  TrackSource none;
+  ASSERT_TRUE(parse(Loop, none));
+  EXPECT_EQ(std::vector<int>(none.medals, none.medals + 4), (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST(TrackCompiler, GatesStandAcrossTheRoadInLapOrder) {
   TrackCompiler track;
   ASSERT_EQ(compileAndCheck(Loop, track), std::vector<std::string>());
@@ -204,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadSource{"ZoneBackwards", std::string(Loop) + "turbo 20 10\n",
                   "t.track:12: a zone ends after it starts (add 100 to wrap past the start)"},
         BadSource{"GatesNotRising", std::string(Loop) + "gates 50 25 75\n", "t.track:12: gate positions must rise"},
+        BadSource{"MedalsOutOfOrder", std::string(Loop) + "medals 1:10.00 1:12.00 0:55.00 0:53.20\n",
+                  "t.track:12: medal times must get faster from bronze to silver, gold and maker's"},
+        BadSource{"MedalsEqual", std::string(Loop) + "medals 1:10.00 1:00.00 1:00.00 0:53.20\n",
+                  "t.track:12: medal times must get faster from bronze to silver, gold and maker's"},
+        BadSource{"MedalNotATime", std::string(Loop) + "medals 1:10.00 1:00.00 55 0:53.20\n",
+                  "t.track:12: bad medal time \"55\" (M:SS.hh, as 1:05.40)"},
+        BadSource{"MedalsTooFew", std::string(Loop) + "medals 1:10.00 1:00.00 0:55.00\n",
+                  "t.track:12: medals takes four lap times: bronze, silver, gold and maker's"},
         BadSource{"OffTheMap",
                   "music a\npoint 4 128\npoint 100 60\npoint 100 200\n",
                   "t.track:2: the road runs off the map here (keep road and border within cells 1 to 254)"},

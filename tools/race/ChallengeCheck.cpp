@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "Car.h"
 #include "Challenge.h"
+#include "ChallengeTrack.h"
 #include "DirectoryList.h"
 #include "Environment.h"
 #include "RaceFramework.h"
@@ -14,6 +16,35 @@
 #include "engine/Video.h"
 
 namespace {
+
+// The race host with the player's files (the cache an add-on is built
+// into) in a temporary folder, removed with it.
+class CarriedFramework : public RaceFramework {
+public:
+  using RaceFramework::RaceFramework;
+  ~CarriedFramework() override {
+    std::error_code ignored;
+    if (!place.empty()) std::filesystem::remove_all(place, ignored);
+  }
+  bool makePlace() {
+    std::error_code failed;
+    std::string pattern = (std::filesystem::temp_directory_path(failed) / "skimmer-challenge-XXXXXX").string();
+    if (failed || !mkdtemp(pattern.data())) return false;
+    place = pattern;
+    return true;
+  }
+  const char* findResource(const char* name, bool lookup) override {
+    const std::string n = name ? name : "";
+    if (place.empty() || (n != "settings.tag" && n.compare(0, 6, "cache/") != 0)) {
+      return RaceFramework::findResource(name, lookup);
+    }
+    resolved = place + "/" + n;
+    return resolved.c_str();
+  }
+
+private:
+  std::string place, resolved;
+};
 
 bool listed(const std::string& dataDirectory, const char* folder, const std::string& name) {
   const std::vector<std::string> names = DirectoryList::subdirectories((dataDirectory + "/" + folder).c_str());
@@ -35,7 +66,7 @@ bool ChallengeCheck::run(const std::string& dataDirectory, const std::string& pa
   result.recordedTime = challenge.lap.lapTime;
   result.steps = challenge.lap.steps;
   const std::string refused = "challenge " + path + " refused: ";
-  if (!listed(dataDirectory, "tracks", challenge.track)) {
+  if (challenge.source.empty() && !listed(dataDirectory, "tracks", challenge.track)) {
     why = refused + "no track \"" + challenge.track + "\" in " + dataDirectory + "/tracks";
     return false;
   }
@@ -43,7 +74,17 @@ bool ChallengeCheck::run(const std::string& dataDirectory, const std::string& pa
     why = refused + "no car \"" + challenge.car + "\" in " + dataDirectory + "/cars";
     return false;
   }
-  RaceFramework framework(dataDirectory);
+  // An add-on track is built from the source the challenge carries in a
+  // temporary place of its own, never among the data or a player's files.
+  CarriedFramework framework(dataDirectory);
+  if (!challenge.source.empty() && !framework.makePlace()) {
+    why = refused + "no temporary place to build its track in";
+    return false;
+  }
+  if (!ChallengeTrack::prepare(&framework, challenge, reason)) {
+    why = refused + reason;
+    return false;
+  }
   Game::PixelFormat format(16);
   Game::Surface screen(&format, 176, 208);
   Environment env(nullptr, &framework, &screen);
@@ -51,9 +92,7 @@ bool ChallengeCheck::run(const std::string& dataDirectory, const std::string& pa
     why = refused + "the track \"" + challenge.track + "\" does not load";
     return false;
   }
-  const std::string trackPath = "tracks/" + challenge.track + "/track.trk";
-  const char* found = framework.findResource(trackPath.c_str(), true);
-  const std::string trackFile = found ? found : "";
+  const std::string trackFile = ChallengeTrack::compiledFile(&framework, challenge.track);
   auto car = std::make_unique<Car>(&env);
   car->load(challenge.car.c_str());
   car->silent = true;

@@ -1,6 +1,7 @@
 // ChallengeCheck: a challenge file checked without a window, as a friend's
 // game would race it. The lap is driven again from its start state by its
-// inputs on the installed track with the installed car, one step a tick of
+// inputs on the installed track (an add-on's built from the source the file
+// carries, in a temporary folder) with the installed car, one step a tick of
 // the race's own clock; it must end its lap on exactly its last step, and the
 // time it took must be the time the file records, to within one frame of the
 // sender's game (a lap's clock is the frame's, its steps come in whole frames).

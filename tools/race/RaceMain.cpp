@@ -14,6 +14,7 @@
 #include "Car.h"
 #include "ChallengeCheck.h"
 #include "ChallengeRecorder.h"
+#include "LapTimeText.h"
 #include "RaceRunner.h"
 
 #ifndef SKIMMER_DATA_DIR
@@ -59,10 +60,6 @@ bool parseNumber(const char* text, long long low, long long high, long long& out
   return true;
 }
 
-void printTime(char* out, size_t size, int ms) {
-  std::snprintf(out, size, "%d:%02d.%02d", ms / 60000, ms / 1000 % 60, ms % 1000 / 10);
-}
-
 int checkChallenge(const std::string& dataDirectory, const std::string& path) {
   ChallengeCheck::Result result;
   std::string why;
@@ -71,7 +68,7 @@ int checkChallenge(const std::string& dataDirectory, const std::string& path) {
     return 2;
   }
   char time[32];
-  printTime(time, sizeof time, result.recordedTime);
+  LapTimeText::format(time, sizeof time, result.recordedTime);
   std::printf("challenge %s with %s: lap %s (%d ms, %u steps, driven again in %d ms)\n", result.track.c_str(),
               result.car.c_str(), time, result.recordedTime, result.steps, result.drivenTime);
   return 0;
