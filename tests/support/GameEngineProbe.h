@@ -17,7 +17,6 @@ public:
   explicit GameEngineProbe(GameEngine* engine) : e(engine) {}
 
   // The state machine (the step clock is StepClock, tested on its own).
-  GameEngine::State& state() const { return e->state; }
   GameEngine::State& oldState() const { return e->oldState; }
   int& stateChangeTime() const { return e->stateChangeTime; }
   void setState(GameEngine::State s) const { e->setState(s); }
@@ -30,9 +29,6 @@ public:
   PlayerChoices& choices() const { return e->choices; }
   RaceSession& race() const { return e->race; }
   void handleRaceEvent(Game::Event* event) const { e->handleRaceEvent(event); }
-
-  // The replay viewer (a game test sets its speed by keys: GameFixture::replaySpeed).
-  ReplayViewer& replayViewer() const { return e->replayViewer; }
 
   // The race display, drawn piece by piece, and its figures.
   void renderRace(Game::Surface* screen) const { e->renderRace(screen); }
