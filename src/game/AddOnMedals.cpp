@@ -5,10 +5,8 @@
 
 #include "AddOns.h"
 
-#ifndef __EMSCRIPTEN__
 #include "SourceText.h"
 #include "TrackSource.h"
-#endif
 
 namespace AddOnMedals {
 
@@ -28,13 +26,6 @@ Medals::Times fromMakersLap(int makersLap) {
   return t;
 }
 
-#ifdef __EMSCRIPTEN__
-
-// The browser's game builds no add-ons: no track of its has a source.
-bool of(Game::Framework*, const std::string&, int, Medals::Times&) { return false; }
-
-#else
-
 bool of(Game::Framework* framework, const std::string& name, int playersBest, Medals::Times& times) {
   std::vector<unsigned char> bytes;
   if (!AddOns::sourceOf(framework, name, bytes)) return false;
@@ -49,7 +40,5 @@ bool of(Game::Framework* framework, const std::string& name, int playersBest, Me
   times = fromMakersLap(playersBest);
   return true;
 }
-
-#endif
 
 }  // namespace AddOnMedals

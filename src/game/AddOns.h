@@ -81,7 +81,7 @@ public:
   // "cache/challenges/NAME.track" among the player's files (never in the
   // player's own "tracks", which stay the player's) and built as an add-on
   // is, into the same cache. False with `error` (one line) when it cannot be
-  // kept or does not build; in the browser, which builds no add-ons, always.
+  // kept or does not build.
   static constexpr const char* CarriedFolder = "cache/challenges";
   static bool buildCarried(Game::Framework* framework, const std::string& name,
                            const std::vector<unsigned char>& source, std::string& error);

@@ -37,7 +37,7 @@ bool prepare(Game::Framework* framework, const Challenge& challenge, std::string
     return false;
   }
   if (!AddOns::buildCarried(framework, name, challenge.source, error)) {
-    why = error.find("needs the desktop game") != std::string::npos ? error : "its track does not build: " + error;
+    why = "its track does not build: " + error;
     return false;
   }
   if (TrackPlace::check(framework, name) != challenge.trackCheck) {
