@@ -72,12 +72,12 @@ void TrackEditor::enter() {
     env->getMenu()->clear();
     page = EditPage;
     heldKey = 0;
-    dragging = false;
+    drag.dragging = false;
     return;
   }
   page = OpenPage;
   // Left for the main menu: the races of the track left go with it.
-  races.reset();
+  driverCheck.races.reset();
   fillOpenMenu();
 }
 
@@ -110,57 +110,57 @@ void TrackEditor::testDrive() {
 }
 
 void TrackEditor::raceIt() {
-  if (drivers == DriversFinish && !changed && !name.empty()) {
+  if (driverCheck.state == DriversFinish && !changed && !name.empty()) {
     testDriving = true;
     request = RaceItRequest;
     return;
   }
   if (!check.ok()) say("Mend the track's problems first");
   else if (changed || name.empty()) say("Save it first: the drivers try the saved track");
-  else if (drivers == DriversChecking) say("The drivers are still trying it");
+  else if (driverCheck.state == DriversChecking) say("The drivers are still trying it");
   else say("The drivers cannot finish it");
 }
 
 void TrackEditor::startDrivers() {
-  driversDue = false;
-  races.reset();
+  driverCheck.due = false;
+  driverCheck.races.reset();
   if (!check.ok() || name.empty()) {
-    drivers = DriversUnchecked;
-    driversText.clear();
+    driverCheck.state = DriversUnchecked;
+    driverCheck.text.clear();
     return;
   }
   // Raced as the game races it: the add-on built from the saved source.
   std::string refusal;
   if (!AddOns::prepareTrack(framework, name, refusal)) {
-    drivers = DriversRefused;
-    driversText = refusal;
+    driverCheck.state = DriversRefused;
+    driverCheck.text = refusal;
     return;
   }
   const char* carFolder = framework->findResource("cars", true);
-  races = std::make_unique<TrackRaces>(framework, check.getSource(), check.compiled, name,
+  driverCheck.races = std::make_unique<TrackRaces>(framework, check.getSource(), check.compiled, name,
                                        carFolder ? DirectoryList::subdirectories(carFolder) : std::vector<std::string>());
-  drivers = DriversChecking;
-  driversText = "Checking the drivers...";
+  driverCheck.state = DriversChecking;
+  driverCheck.text = "Checking the drivers...";
 }
 
 void TrackEditor::stepDrivers() {
-  if (!races) return;
+  if (!driverCheck.races) return;
   // A few race steps at each of the editor's: the editor goes on answering
   // its keys and drawing while the races run, and they need no thread of
   // their own (they load through the host, which is not for other threads).
-  if (!races->advance(DriverStepsPerStep)) {
-    driversText = "Checking the drivers... race " + std::to_string(races->getRace() + 1) + "/" +
+  if (!driverCheck.races->advance(DriverStepsPerStep)) {
+    driverCheck.text = "Checking the drivers... race " + std::to_string(driverCheck.races->getRace() + 1) + "/" +
                   std::to_string(TrackRaces::RaceCount);
     return;
   }
-  if (races->getErrors().empty()) {
-    drivers = DriversFinish;
-    driversText = "The drivers finish it: R races them";
+  if (driverCheck.races->getErrors().empty()) {
+    driverCheck.state = DriversFinish;
+    driverCheck.text = "The drivers finish it: R races them";
   } else {
-    drivers = DriversRefused;
-    driversText = races->getErrors().front();
+    driverCheck.state = DriversRefused;
+    driverCheck.text = driverCheck.races->getErrors().front();
   }
-  races.reset();
+  driverCheck.races.reset();
 }
 
 void TrackEditor::fillOpenMenu() {
@@ -248,10 +248,10 @@ void TrackEditor::startEditing() {
   checkDue = true;
   runCheck();
   // A track of the player's own is saved as it is: the drivers try it.
-  races.reset();
-  drivers = DriversUnchecked;
-  driversText.clear();
-  driversDue = !name.empty();
+  driverCheck.races.reset();
+  driverCheck.state = DriversUnchecked;
+  driverCheck.text.clear();
+  driverCheck.due = !name.empty();
 }
 
 void TrackEditor::say(const std::string& text) {
@@ -274,9 +274,9 @@ void TrackEditor::edited(bool didChange) {
   checkDue = true;
   confirmLeave = false;
   // What the drivers tried is not this track any more.
-  races.reset();
-  drivers = DriversUnchecked;
-  driversText.clear();
+  driverCheck.races.reset();
+  driverCheck.state = DriversUnchecked;
+  driverCheck.text.clear();
   selectedPoint = std::clamp(selectedPoint, 0, model.pointCount() - 1);
   if (selectedZone >= model.zoneCount()) selectedZone = model.zoneCount() - 1;
 }
@@ -291,8 +291,8 @@ void TrackEditor::step() {
   }
   // While a key is held or a point dragged the road is rebuilt a few times
   // a second, not at every step.
-  if (checkDue && ((!heldKey && !dragging) || heldSteps % 16 == 0)) runCheck();
-  if (driversDue && !checkDue) startDrivers();
+  if (checkDue && ((!heldKey && !drag.dragging) || heldSteps % 16 == 0)) runCheck();
+  if (driverCheck.due && !checkDue) startDrivers();
   stepDrivers();
 }
 
@@ -506,7 +506,7 @@ void TrackEditor::save() {
   confirmLeave = false;
   page = EditPage;
   checkDue = true;
-  driversDue = true;
+  driverCheck.due = true;
   say("Saved as " + name);
   // Briefly: the drivers' state takes the line.
   noticeSteps = 128;
@@ -528,22 +528,22 @@ void TrackEditor::pointer(const Game::Event& event) {
     if (near < 0) return;
     selectedPoint = near;
     mode = PointMode;
-    dragging = true;
-    pressX = x;
-    pressY = y;
-    pointerMoved = false;
-  } else if (dragging) {
+    drag.dragging = true;
+    drag.pressX = x;
+    drag.pressY = y;
+    drag.moved = false;
+  } else if (drag.dragging) {
     // A tap only picks the point (a finger lands a few pixels off it); the
     // point follows once the pointer has left where it went down, and the
     // whole drag is one edit. The release counts as the last move: a host
     // may send no motion for the last stretch before it.
-    if (!pointerMoved && (x != pressX || y != pressY)) {
-      pointerMoved = true;
+    if (!drag.moved && (x != drag.pressX || y != drag.pressY)) {
+      drag.moved = true;
       model.beginDrag();
     }
-    if (onMap && pointerMoved) edited(model.setPoint(selectedPoint, cx, cy));
+    if (onMap && drag.moved) edited(model.setPoint(selectedPoint, cx, cy));
     if (event.type == E::PointerButtonReleasedEvent) {
-      dragging = false;
+      drag.dragging = false;
       model.endDrag();
     }
   }
@@ -551,8 +551,8 @@ void TrackEditor::pointer(const Game::Event& event) {
 
 TrackEditorView::Scene TrackEditor::scene() const {
   return TrackEditorView::Scene{model,        check,       mode,  selectedPoint, selectedZone, selectedGate,
-                                lookRow,      selectedProblem, zoom, changed,     dragging,     notice,
-                                typed,        driversText, drivers == DriversFinish};
+                                lookRow,      selectedProblem, zoom, changed,     drag.dragging,     notice,
+                                typed,        driverCheck.text, driverCheck.state == DriversFinish};
 }
 
 void TrackEditor::render(Game::Surface* screen) {

@@ -76,14 +76,14 @@ public:
   int getZoom() const { return zoom; }
   const TrackEditorView& getView() const { return *view; }
   bool isChanged() const { return changed; }
-  bool isDragging() const { return dragging; }
+  bool isDragging() const { return drag.dragging; }
   const std::string& getNotice() const { return notice; }
   // The computer drivers' test races of the saved track, run a few steps at
   // each of the editor's steps once it is saved: none yet, running, passed
   // (Race It offered) or failed (the sentence why, as the track tool says it).
   enum Drivers { DriversUnchecked, DriversChecking, DriversFinish, DriversRefused };
-  Drivers getDrivers() const { return drivers; }
-  const std::string& getDriversText() const { return driversText; }
+  Drivers getDrivers() const { return driverCheck.state; }
+  const std::string& getDriversText() const { return driverCheck.text; }
   // Race steps run at each editor step while they check.
   static constexpr int DriverStepsPerStep = 96;
   // The path a track of this name is saved to.
@@ -108,18 +108,23 @@ private:
   bool confirmReplace = false;
   bool driveAfterSave = false;  // the name entry was opened by Test Drive
   bool testDriving = false;     // the engine is racing the track
-  Drivers drivers = DriversUnchecked;
-  bool driversDue = false;  // saved: the races start once it is checked
-  std::string driversText;
-  std::unique_ptr<TrackRaces> races;
+  struct DriverCheck {
+    Drivers state = DriversUnchecked;
+    bool due = false;  // saved: the races start once it is checked
+    std::string text;
+    std::unique_ptr<TrackRaces> races;
+  } driverCheck;
   int selectedPoint = 0, selectedZone = -1, selectedGate = 0, lookRow = 0, selectedProblem = 0;
   int zoom = 0;
   // The arrow held down, and for how many steps.
   int heldKey = 0, heldSteps = 0;
-  bool dragging = false;
-  // Where the pointer went down, and whether it has left there since.
-  int pressX = 0, pressY = 0;
-  bool pointerMoved = false;
+  // A point dragged by the pointer: where the pointer went down, and whether
+  // it has left there since.
+  struct Pointer {
+    bool dragging = false;
+    int pressX = 0, pressY = 0;
+    bool moved = false;
+  } drag;
   // The opening list's entries: "" for a new track, else the path to read
   // and whether it is a copy of a shipped track.
   struct Entry {
