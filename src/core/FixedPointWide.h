@@ -53,6 +53,29 @@ constexpr inline scalar FPHighPrecDivWide(scalar a, scalar b) {
   return FixedPointDetail::WideShiftedQuotient(a, 8, b >> 11);
 }
 
+namespace FixedPointDetail {
+// The high 64 bits of the 128-bit product a * b, from its four 32-bit
+// partial products (none of the sums can overflow).
+constexpr inline uint64_t MulHighOfParts(uint64_t a, uint64_t b) {
+  const uint64_t a0 = a & 0xffffffffu, a1 = a >> 32, b0 = b & 0xffffffffu, b1 = b >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t middle = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+  return p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+}
+
+// The same where the machine multiplies 64 by 64 bits into 128 in one
+// instruction. WebAssembly has no such multiply: the compiler's 128-bit
+// product is a library call there (a tenth of the browser's race frame), so
+// it takes the parts.
+constexpr inline uint64_t MulHigh(uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__) && !defined(__wasm__)
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64);
+#else
+  return MulHighOfParts(a, b);
+#endif
+}
+}  // namespace FixedPointDetail
+
 // Truncating division of several dividends by one divisor, at the price of
 // one division for all of them and a multiply for each: with the magic number
 // m = ceil(2^64 / |d|), floor(|n| * m / 2^64) = floor(|n| / |d|) exactly when
@@ -70,7 +93,7 @@ public:
   scalar64 divide(scalar64 n) const {
     const uint64_t a = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
     if (magic == 0 || a >= (uint64_t(1) << 40)) return n / divisor;
-    const scalar64 q = static_cast<scalar64>((static_cast<unsigned __int128>(a) * magic) >> 64);
+    const scalar64 q = static_cast<scalar64>(FixedPointDetail::MulHigh(a, magic));
     return (n < 0) != (divisor < 0) ? -q : q;
   }
 

@@ -67,3 +67,24 @@ TEST(FixedPointWideTest, ReciprocalDivisorMatchesDivision) {
     }
   }
 }
+
+// The high half of a 64 x 64-bit product from its 32-bit parts (the browser's
+// way) equals the machine's 128-bit product: at the carries' edges and at random.
+TEST(FixedPointWideTest, HighHalfOfPartsIsTheWideProducts) {
+  std::vector<uint64_t> values = {0, 1, 2, 0xffffffffull, 0x100000000ull, 0x100000001ull, 0x7fffffffffffffffull,
+                                  0x8000000000000000ull, 0xffffffff00000000ull, 0xfffffffffffffffeull, UINT64_MAX};
+  uint64_t seed = 0x2545f4914f6cdd1dull;
+  for (int i = 0; i < 300; i++) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    values.push_back(seed);
+  }
+  for (uint64_t a : values) {
+    for (uint64_t b : values) {
+      const uint64_t wide = static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64);
+      ASSERT_EQ(FixedPointDetail::MulHighOfParts(a, b), wide) << a << " * " << b;
+      ASSERT_EQ(FixedPointDetail::MulHigh(a, b), wide) << a << " * " << b;
+    }
+  }
+}
