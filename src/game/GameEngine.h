@@ -283,7 +283,6 @@ private:
   // Whether the player's result beats the track's records; sets race.madeRecord.
   void judgeRecords();
   void handleStateEvent(Game::Event* event);
-  void fillMenuWithDirectories(Menu* menu, const char* path);
   void fillMenuWithNames(Menu* menu, const std::vector<std::string>& names);
   void fillMenuWithTracks(Menu* menu);
   // allTracks anew, each track of the track menu's with its records and map.

@@ -13,7 +13,6 @@
 
 #include "AddOns.h"
 #include "Car.h"
-#include "DirectoryList.h"
 #include "Environment.h"
 #include "Menu.h"
 #include "Track.h"
@@ -538,10 +537,6 @@ void GameEngine::handleControlsAction(Menu::Action action, MenuItem* item) {
   } else {
     controlsScreen.handleAction(action, item);
   }
-}
-
-void GameEngine::fillMenuWithDirectories(Menu* menu, const char* path) {
-  fillMenuWithNames(menu, DirectoryList::subdirectories(path));
 }
 
 void GameEngine::fillMenuWithNames(Menu* menu, const std::vector<std::string>& names) {
