@@ -207,11 +207,7 @@ void driveKidney(KidneyGame& g) {
 
 // The time trial's track menu with the add-on, Kidney, selected.
 void toKidneyInTheTrackMenu(KidneyGame& g) {
-  g.choose(E::KeyReturn);
-  ASSERT_TRUE(chooseMenuEntry(g, "Main Menu"));
-  g.toFirstEntry();
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);
+  ASSERT_TRUE(g.resultsToTimeTrialTracks());
   ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
   g.host.pressAndReleaseKey(E::KeyDown);
   g.frames(12);

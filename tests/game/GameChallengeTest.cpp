@@ -339,11 +339,7 @@ TEST(GameChallenge, TheResultsShowTheMedalWonAndTheNextToChase) {
   EXPECT_TRUE(shownAt(g, "00:00'20", 108));
 
   // The lap is the track's record now, and its medal is the track menu's.
-  g.choose(E::KeyReturn);
-  ASSERT_TRUE(chooseMenuEntry(g, "Main Menu"));
-  g.toFirstEntry();
-  g.chooseEntry(GameFixture::TimeTrial);
-  g.chooseEntry(0);
+  ASSERT_TRUE(g.resultsToTimeTrialTracks());
   ASSERT_EQ(g.engine()->getState(), E::ChooseTrackState);
   g.frames(2);
   EXPECT_TRUE(shownAt(g, "Medal:", 4, true));

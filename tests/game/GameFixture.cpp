@@ -227,6 +227,15 @@ bool GameFixture::chooseEntryText(const char* text) {
   return false;
 }
 
+bool GameFixture::resultsToTimeTrialTracks() {
+  choose(Game::Event::KeyReturn);
+  if (!chooseEntryText("Main Menu")) return false;
+  toFirstEntry();
+  chooseEntry(TimeTrial);
+  chooseEntry(0);
+  return true;
+}
+
 bool GameFixture::shownAt(const char* text, int x, bool emphasis) {
   const Game::PixelFormat& f = screen()->format;
   const Game::Surface::Pixel colour =

@@ -81,14 +81,18 @@ public:
   // Whether the engine and effects channels are muted (volume 0).
   bool effectsMuted() const;
 
-  // Whether `text` drawn by `font` at (x, y) with `mask` appears on the
-  // screen: every pixel the text sets has that value there.
   // Moves the menu selection onto the entry with this text and chooses it,
   // by keys; false when the menu has none.
   bool chooseEntryText(const char* text);
+  // From a time trial's results, by keys: the race menu's Main Menu, then
+  // Time Trial and the first car, into the track menu; false when the race
+  // menu has no Main Menu.
+  bool resultsToTimeTrialTracks();
   // Whether `text` is drawn at x on some row of the screen, in white or in
   // the emphasis colour (the screen's full red).
   bool shownAt(const char* text, int x, bool emphasis = false);
+  // Whether `text` drawn by `font` at (x, y) with `mask` appears on the
+  // screen: every pixel the text sets has that value there.
   static ::testing::AssertionResult textAt(Game::Surface* screen, BitmapFont* font, const char* text, int x, int y,
                                            Game::Surface::Pixel mask);
 
