@@ -24,9 +24,7 @@ protected:
   TempDirectory data;
 
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy(SKIMMER_CONTENT_DATA_DIR, data.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(data.path() + "/settings.tag");
+    ASSERT_TRUE(data.copyContent(SKIMMER_CONTENT_DATA_DIR));
   }
 
   // The race's first 20 s from the countdown on, at the volumes given (-1:

@@ -22,6 +22,12 @@ public:
   // The path of `name` inside the directory (nothing is created); empty when
   // the directory is not there.
   std::string file(const std::string& name) const;
+  // Copies the built content in `from` into the directory while other tests
+  // may be writing their own files there: a player's file (a save, a replay,
+  // a ghost, a challenge, a half-written temporary, records) is no content,
+  // and a file that goes while the copy runs is skipped. False when `from`
+  // cannot be read.
+  bool copyContent(const std::string& from) const;
 
 private:
   std::string dirPath;

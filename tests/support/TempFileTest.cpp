@@ -102,3 +102,24 @@ TEST(TempFileTest, UnwritableBaseIsReportedNotHidden) {
   if (saved) setenv("TEST_TMPDIR", savedValue.c_str(), 1);
   else unsetenv("TEST_TMPDIR");
 }
+
+// Copying built content leaves the players' files other tests write among it.
+TEST(TempFileTest, ContentCopyLeavesPlayersFiles) {
+  TempDirectory from("content-from"), to("content-to");
+  namespace fs = std::filesystem;
+  const char* content[] = {"fonts/default.png", "tracks/oval/track.trk", "tracks/oval/source.track", "music/menu.mod.tag"};
+  const char* players[] = {"settings.tag",        "replay-001.tag",   "tracks/oval/ghost-arrow.tag", "challenge-oval-arrow.tag",
+                           "records/oval-1.tag",  "cache/tracks/x/t", "tracks/.oval.build/track.trk", "controls.tag.tmp.12.0"};
+  for (const char* name : content) {
+    fs::create_directories(fs::path(from.file(name)).parent_path());
+    std::ofstream(from.file(name)) << "content";
+  }
+  for (const char* name : players) {
+    fs::create_directories(fs::path(from.file(name)).parent_path());
+    std::ofstream(from.file(name)) << "a player's";
+  }
+  ASSERT_TRUE(to.copyContent(from.path()));
+  for (const char* name : content) EXPECT_TRUE(fs::exists(to.file(name))) << name;
+  for (const char* name : players) EXPECT_FALSE(fs::exists(to.file(name))) << name;
+  EXPECT_FALSE(to.copyContent(from.file("absent")));
+}
